@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package Vellumar needs to build, run and test.
+# Idempotent and quiet when everything is present; refreshes the package
+# lists only when something is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  # the program
+  qt6-base-dev libcurl4-openssl-dev
+  # SExtractor, started by the SExtractor methods
+  source-extractor
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libcfitsio-dev wcslib-dev libcpp-httplib-dev
+  python3 python3-numpy python3-astropy
+  xvfb xauth
+  # fuzzing
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,66 @@
+#include "core/calibration_state.h"
+
+namespace vellumar {
+
+CalibrationState::CalibrationState() {
+  tempFileNames = {"", "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT"};
+  for (int i = 2; i <= 9; ++i) serverAddress[i] = defaultServerAddress(i);
+  webSite = defaultWebSite;
+  supportMail = defaultSupportMail;
+}
+
+std::string defaultServerAddress(int serverIndex) {
+  const char* host = nullptr;
+  switch (serverIndex) {
+    case 2: host = "vizier.cds.unistra.fr"; break;       // Strasbourg, France
+    case 3: host = "vizier.hia.nrc.ca"; break;           // CADC, Canada
+    case 4: host = "vizier.ast.cam.ac.uk"; break;        // Cambridge, UK
+    case 5: host = "vizier.iucaa.in"; break;             // IUCAA, India
+    case 6: host = "vizier.idia.ac.za"; break;           // South Africa
+    case 7: host = "vizier.china-vo.org"; break;         // Beijing, China
+    case 8: host = "vizier.cfa.harvard.edu"; break;      // Cambridge, USA
+    case 9: host = "www.ukirt.jach.hawaii.edu"; break;   // UKIRT, Hawaii
+    default: return {};
+  }
+  return std::string("http://") + host + "/viz-bin/asu-tsv?";
+}
+
+std::string fileSetKey(const Ui& ui) {
+  return ui.text(Control::Edit5) + ui.text(Control::Edit1) + ui.text(Control::Edit2) +
+         ui.text(Control::Edit3);
+}
+
+void resetResults(CalibrationState& state, Ui& ui) {
+  for (Control c : {Control::Label33, Control::gFact, Control::gStdDev, Control::bFact,
+                    Control::bStdDev, Control::gRMS, Control::bRMS, Control::starsUsed}) {
+    ui.setText(c, "");
+  }
+  state.pixelReadError = false;
+  for (int c = redIndex; c <= blueIndex; ++c) state.sexStars[c].clear();
+  clearStarTable(ui);
+}
+
+void clearStarTable(Ui& ui) {
+  ui.setRowCount(Control::StringGrid1, 2);
+  ui.processMessages();
+  ui.setRowCount(Control::StringGrid1, 10);
+  int columns = ui.columnCount(Control::StringGrid1);
+  for (int row = 1; row <= 9; ++row)
+    for (int col = 0; col < columns; ++col) ui.setCell(Control::StringGrid1, col, row, " ");
+}
+
+void releaseImageData(CalibrationState& state, int channel) {
+  std::vector<int32_t>().swap(state.imageData[channel]);
+}
+
+void releaseUnkeptImageData(CalibrationState& state, const Ui& ui) {
+  if (state.pixelFileSet == fileSetKey(ui)) return;
+  for (int c = redIndex; c <= blueIndex; ++c)
+    if (!state.imageData[c].empty()) releaseImageData(state, c);
+}
+
+std::filesystem::path programFile(const CalibrationState& state, const std::string& name) {
+  return state.programFolder / name;
+}
+
+}  // namespace vellumar

@@ -1,0 +1,127 @@
+// The calibration state: everything the operations share — the menu-held
+// settings, the run's flags and re-use keys, the chosen images and their
+// pixels, the WCS parameter set, the catalogue stars, the measurements and
+// the results. One instance per window (or per test), passed explicitly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/constants.h"
+#include "core/records.h"
+#include "core/ui.h"
+
+namespace vellumar {
+
+struct CalibrationState {
+  CalibrationState();
+
+  // --- the program's folder: settings file, "vizier.tsv", temporary copies,
+  // SExtractor's catalogues and configuration. The executable's folder in the
+  // window; a folder of their own for the headless front end and the tests.
+  std::filesystem::path programFolder;
+
+  // --- settings held by the menus
+  int32_t calibrationMethod = 0;  // 1 Classic, 2 SExtractor, 3 Relaxed; 0 none chosen
+  int32_t serverLoc = 0;          // 1..8, Server menu order; 0 none chosen
+  int32_t GridSize = 10;          // n x n background cells
+  int32_t ApertureSize = 0;       // 0 Auto, 1..5 for 3x3 .. 11x11
+  int32_t PhotometricMethod = localBackground;
+
+  // --- settings families (indexed by classicSettings, sextractorSettings)
+  std::array<tDefaultSettings, 3> defaultSettings;
+  int32_t currentSettings = classicSettings;
+
+  // --- flags and keys of the run
+  bool useSExtractor = false;
+  bool sexRelaxed = false;
+  bool sexCancel = false;
+  bool downloadCancel = false;
+  bool pixelReadError = false;
+  std::string sexFileSet;
+  std::string lastDownloadKey;
+  std::string pixelFileSet;
+  // A run is in progress (it lets window messages run): a second one is refused.
+  bool runInProgress = false;
+
+  // --- images and pixels (slots 1..4; index 0 unused)
+  std::array<TimageData, 5> imageInfo;
+  std::array<std::optional<std::vector<std::string>>, 5> fitsHeaders;
+  std::array<int32_t, 4> fileTypes{};  // pixel-format code per colour slot
+  int32_t fileType = 0;                // code of the red image
+  std::array<std::vector<int32_t>, 4> imageData;  // channel pixels, x + y * naxis1
+  std::array<std::string, 4> tempFileNames;
+
+  // --- the WCS parameter set, indexed from 1 like the keywords
+  float cd[3][3] = {};   // radians per pixel
+  float cdelt[3] = {};   // degrees per pixel
+  float crpix[3] = {};   // pixels, first pixel is 1
+  float crval[3] = {};   // radians
+  float crota[3] = {};   // degrees
+  bool haveCD = true;
+  bool haveCDELT = true;
+  std::string vizierPosition;  // "&-c=...&-c.rm=..." part of the query
+  int32_t deadZoneWidth = 0;   // border in pixels in which stars are ignored
+
+  // --- catalogue
+  std::vector<CatalogStar> catalogStars;
+  std::string dataFileName;  // full path of the saved answer, empty until the first download
+  int32_t serverIndex = 0;   // 2..9, the mirror the download uses
+  int32_t minStarValue = 0;  // minimum star flux, converted by the parser
+  int32_t lastCatalogIndex = 0;
+
+  // --- mirror and web addresses (settings, never written by the program)
+  std::array<std::string, 10> serverAddress;  // by serverIndex 2..9
+  std::string webSite;
+  std::string supportMail;
+
+  // --- measurements and results
+  std::vector<std::vector<GridCell>> bgGrid;               // [i][j]
+  std::vector<std::vector<std::vector<int32_t>>> bgLevels;  // [c][i][j], empty until the first estimation
+  std::array<std::vector<tSexStar>, 4> sexStars;
+  std::array<float, 4> colorFactors{};
+  std::array<float, 4> stdDevs{};
+  std::vector<float> greenRatios;
+  std::vector<float> blueRatios;
+  int32_t starsUsedCount = 0;
+  float greenNomadFactor = 1.0f;
+  float blueNomadFactor = 1.0f;
+
+  // --- shared scratch
+  std::vector<std::string> workList;
+  std::string updateUrl;
+};
+
+// The default base address of each mirror by serverIndex (2..9); empty for
+// other indices.
+std::string defaultServerAddress(int serverIndex);
+inline constexpr const char* defaultWebSite = "http://www.vellumar.com";
+inline constexpr const char* defaultSupportMail = "support@vellumar.com";
+
+// The texts of the four file fields concatenated, in the order Edit5, Edit1,
+// Edit2, Edit3. Equal keys mean the same four files are chosen.
+std::string fileSetKey(const Ui& ui);
+
+// Clears the outcome of the previous run: the result captions, the read-error
+// flag, the SExtractor detections, and the star table (clearStarTable).
+void resetResults(CalibrationState& state, Ui& ui);
+
+// Shrinks the star table to 2 rows, lets window messages run once, sets it
+// back to 10 rows and writes one blank into every cell of rows 1 to 9.
+void clearStarTable(Ui& ui);
+
+// Releases the pixels of one channel.
+void releaseImageData(CalibrationState& state, int channel);
+
+// Releases each channel's pixels unless they are kept for the current files
+// (pixelFileSet equals fileSetKey).
+void releaseUnkeptImageData(CalibrationState& state, const Ui& ui);
+
+// A file in the program's folder.
+std::filesystem::path programFile(const CalibrationState& state, const std::string& name);
+
+}  // namespace vellumar

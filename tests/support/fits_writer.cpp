@@ -1,0 +1,81 @@
+#include "support/fits_writer.h"
+
+#include <fitsio.h>
+
+#include <stdexcept>
+
+namespace vellumar::testing {
+
+namespace {
+
+void check(int status, const char* what) {
+  if (status != 0) {
+    char text[FLEN_STATUS];
+    fits_get_errstatus(status, text);
+    throw std::runtime_error(std::string("cfitsio ") + what + ": " + text);
+  }
+}
+
+}  // namespace
+
+void writeFits(const std::filesystem::path& path, const FitsImage& image) {
+  std::filesystem::remove(path);
+  int status = 0;
+  fitsfile* f = nullptr;
+  fits_create_file(&f, path.c_str(), &status);
+  check(status, "create");
+  long axes[2] = {image.width, image.height};
+  fits_create_img(f, image.bitpix, 2, axes, &status);
+  for (const FitsKeyword& k : image.keywords) {
+    char* comment = k.comment.empty() ? nullptr : const_cast<char*>(k.comment.c_str());
+    char* name = const_cast<char*>(k.name.c_str());
+    if (auto s = std::get_if<std::string>(&k.value)) {
+      fits_update_key_str(f, name, const_cast<char*>(s->c_str()), comment, &status);
+    } else if (auto d = std::get_if<double>(&k.value)) {
+      fits_update_key_dbl(f, name, *d, -15, comment, &status);
+    } else if (auto l = std::get_if<long long>(&k.value)) {
+      fits_update_key_lng(f, name, *l, comment, &status);
+    } else if (auto b = std::get_if<bool>(&k.value)) {
+      fits_update_key_log(f, name, *b ? 1 : 0, comment, &status);
+    }
+  }
+  check(status, "keywords");
+  // Write the values as stored: no scaling by the BZERO/BSCALE just written.
+  fits_set_bscale(f, 1.0, 0.0, &status);
+  if (!image.stored.empty()) {
+    fits_write_img(f, TDOUBLE, 1, static_cast<LONGLONG>(image.stored.size()),
+                   const_cast<double*>(image.stored.data()), &status);
+  }
+  check(status, "pixels");
+  fits_close_file(f, &status);
+  check(status, "close");
+}
+
+std::string card(const std::string& keyword, const std::string& value, const std::string& comment) {
+  std::string c = keyword;
+  c.resize(8, ' ');
+  if (!value.empty()) {
+    c += "= ";
+    std::string v = value;
+    if (v.size() < 20 && v[0] != '\'') v.insert(0, 20 - v.size(), ' ');
+    c += v;
+    if (!comment.empty()) c += " / " + comment;
+  } else if (!comment.empty()) {
+    c += comment;
+  }
+  c.resize(80, ' ');
+  return c;
+}
+
+std::string headerRecords(const std::vector<std::string>& cards) {
+  std::string out;
+  for (const std::string& c : cards) {
+    std::string padded = c;
+    padded.resize(80, ' ');
+    out += padded;
+  }
+  if (out.size() % 2880 != 0) out.resize(out.size() + (2880 - out.size() % 2880), ' ');
+  return out;
+}
+
+}  // namespace vellumar::testing

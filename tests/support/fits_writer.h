@@ -1,0 +1,41 @@
+// FITS fixtures written by cfitsio, an independent writer: a test that used
+// our own writer to check our own reader would prove little.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vellumar::testing {
+
+// One header keyword. A string value is written as a FITS string ('Red');
+// use RawCard for a card that cfitsio would format differently.
+struct FitsKeyword {
+  std::string name;
+  std::variant<std::string, double, long long, bool> value;
+  std::string comment;
+};
+
+struct FitsImage {
+  int bitpix = 16;   // 8, 16, 32, -32, -64
+  int width = 0;
+  int height = 0;
+  // Pixel values exactly as stored in the file (no BZERO/BSCALE applied),
+  // row 0 first; width * height values.
+  std::vector<double> stored;
+  // Keywords after the mandatory ones, in order (BZERO, BSCALE, FILTER, WCS...).
+  std::vector<FitsKeyword> keywords;
+};
+
+// Writes the image with cfitsio, replacing the file. Throws on a cfitsio error.
+void writeFits(const std::filesystem::path& path, const FitsImage& image);
+
+// A header card of exactly 80 characters: keyword padded to 8, "= ", value
+// right-aligned to column 30 as FITS writers do, " / comment".
+std::string card(const std::string& keyword, const std::string& value = "",
+                 const std::string& comment = "");
+// Cards padded with blank cards to whole 2880-byte records.
+std::string headerRecords(const std::vector<std::string>& cards);
+
+}  // namespace vellumar::testing
