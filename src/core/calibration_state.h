@@ -24,6 +24,10 @@ struct CalibrationState {
   // SExtractor's catalogues and configuration. The executable's folder in the
   // window; a folder of their own for the headless front end and the tests.
   std::filesystem::path programFolder;
+  // The folder of the running executable, where the files the program ships
+  // (SExtractor's launcher and configuration) lie. Equal to programFolder in
+  // the window.
+  std::filesystem::path shippedFolder;
 
   // --- settings held by the menus
   int32_t calibrationMethod = 0;  // 1 Classic, 2 SExtractor, 3 Relaxed; 0 none chosen
