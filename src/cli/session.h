@@ -1,0 +1,25 @@
+// Applies vellumar-cli's actions to one window's state, as the user's clicks
+// and typing would.
+#pragma once
+
+#include <string>
+
+#include "cli/options.h"
+#include "core/calibration_state.h"
+#include "core/headless_ui.h"
+
+namespace vellumar::cli {
+
+struct SessionResult {
+  bool calibrationAsked = false;
+  bool lastCalibrationSucceeded = false;
+};
+
+// Starts the window (settings read, start values; no notices fetched), applies
+// every action in order, then closes it (temporary files deleted; the settings
+// file written only when asked). Bad values inside an action (an unknown
+// control name) are reported in `usageError` and stop the session.
+SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options& options,
+                         std::string& usageError);
+
+}  // namespace vellumar::cli

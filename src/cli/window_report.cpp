@@ -1,0 +1,163 @@
+#include "cli/window_report.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/number_text.h"
+
+namespace vellumar::cli {
+
+namespace {
+
+// The state members a user would ask for, as name and printed value.
+std::vector<std::pair<std::string, std::string>> stateMembers(const CalibrationState& s) {
+  auto num = [](double v) { return std::string(trimBlanks(formatFixed(v, 0, 6))); };
+  const char* methods[] = {"none", "classic", "sextractor", "relaxed"};
+  std::string method = (s.calibrationMethod >= 0 && s.calibrationMethod <= 3)
+                           ? methods[s.calibrationMethod]
+                           : std::to_string(s.calibrationMethod);
+  return {
+      {"calibrationMethod", std::to_string(s.calibrationMethod)},
+      {"method", method},
+      {"serverLoc", std::to_string(s.serverLoc)},
+      {"serverIndex", std::to_string(s.serverIndex)},
+      {"GridSize", std::to_string(s.GridSize)},
+      {"ApertureSize", std::to_string(s.ApertureSize)},
+      {"PhotometricMethod", std::to_string(s.PhotometricMethod)},
+      {"redFactor", num(s.colorFactors[redIndex])},
+      {"greenFactor", num(s.colorFactors[greenIndex])},
+      {"blueFactor", num(s.colorFactors[blueIndex])},
+      {"greenStdDev", num(s.stdDevs[greenIndex])},
+      {"blueStdDev", num(s.stdDevs[blueIndex])},
+      {"starsUsedCount", std::to_string(s.starsUsedCount)},
+      {"greenNomadFactor", num(s.greenNomadFactor)},
+      {"blueNomadFactor", num(s.blueNomadFactor)},
+      {"vizierPosition", s.vizierPosition},
+      {"deadZoneWidth", std::to_string(s.deadZoneWidth)},
+      {"fileType", std::to_string(s.fileType)},
+      {"catalogStars", std::to_string(s.catalogStars.size())},
+      {"dataFileName", s.dataFileName},
+      {"lastDownloadKey", s.lastDownloadKey},
+  };
+}
+
+bool isNumber(const std::string& name) {
+  return name != "method" && name != "vizierPosition" && name != "dataFileName" &&
+         name != "lastDownloadKey";
+}
+
+std::vector<std::vector<std::string>> starTable(const HeadlessUi& ui) {
+  std::vector<std::vector<std::string>> rows;
+  int columns = ui.columnCount(Control::StringGrid1);
+  for (int r = 0; r < ui.rowCount(Control::StringGrid1); ++r) {
+    std::vector<std::string> row;
+    for (int c = 0; c < columns; ++c) row.push_back(ui.cell(Control::StringGrid1, c, r));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Continuation lines of a multi-line text are indented under the first.
+std::string indented(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += "    ";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void printTextReport(std::ostream& out, const CalibrationState& state, const HeadlessUi& ui) {
+  for (const HeadlessUi::Event& e : ui.events()) {
+    if (e.kind == HeadlessUi::Event::Kind::message) {
+      out << "message: " << indented(e.text) << "\n";
+    } else {
+      out << "question: " << indented(e.text) << " -> " << (e.answer ? "yes" : "no") << "\n";
+    }
+  }
+  out << "\n[controls]\n";
+  for (int i = 0; i < controlCount; ++i) {
+    Control c = static_cast<Control>(i);
+    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+    out << controlName(c) << ": \"" << indented(ui.text(c)) << "\"" << (ui.checked(c) ? " checked" : "")
+        << (ui.enabled(c) ? "" : " disabled") << "\n";
+  }
+  out << "\n[state]\n";
+  for (const auto& [name, value] : stateMembers(state)) out << name << ": " << value << "\n";
+  out << "\n[table]\n";
+  for (const auto& row : starTable(ui)) {
+    for (size_t c = 0; c < row.size(); ++c) out << (c ? " | " : "") << row[c];
+    out << "\n";
+  }
+}
+
+void printJsonReport(std::ostream& out, const CalibrationState& state, const HeadlessUi& ui) {
+  out << "{\n  \"messages\": [";
+  bool first = true;
+  for (const std::string& m : ui.messages()) {
+    out << (first ? "" : ", ") << jsonString(m);
+    first = false;
+  }
+  out << "],\n  \"questions\": [";
+  first = true;
+  for (const HeadlessUi::Event& e : ui.events()) {
+    if (e.kind != HeadlessUi::Event::Kind::question) continue;
+    out << (first ? "" : ", ") << "{\"text\": " << jsonString(e.text)
+        << ", \"answer\": " << (e.answer ? "true" : "false") << "}";
+    first = false;
+  }
+  out << "],\n  \"controls\": {";
+  first = true;
+  for (int i = 0; i < controlCount; ++i) {
+    Control c = static_cast<Control>(i);
+    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+    out << (first ? "\n" : ",\n") << "    " << jsonString(std::string(controlName(c)))
+        << ": {\"text\": " << jsonString(ui.text(c)) << ", \"checked\": " << (ui.checked(c) ? "true" : "false")
+        << ", \"enabled\": " << (ui.enabled(c) ? "true" : "false") << "}";
+    first = false;
+  }
+  out << "\n  },\n  \"state\": {";
+  first = true;
+  for (const auto& [name, value] : stateMembers(state)) {
+    out << (first ? "\n" : ",\n") << "    " << jsonString(name) << ": "
+        << (isNumber(name) ? value : jsonString(value));
+    first = false;
+  }
+  out << "\n  },\n  \"table\": [";
+  first = true;
+  for (const auto& row : starTable(ui)) {
+    out << (first ? "\n" : ",\n") << "    [";
+    for (size_t c = 0; c < row.size(); ++c) out << (c ? ", " : "") << jsonString(row[c]);
+    out << "]";
+    first = false;
+  }
+  out << "\n  ]\n}\n";
+}
+
+}  // namespace vellumar::cli

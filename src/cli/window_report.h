@@ -1,0 +1,20 @@
+// What vellumar-cli prints at the end: every message and question in the
+// order shown, then the window — each control's text, check and enabled
+// state, the state members a user asks for, and the star table — as text or
+// as one JSON object.
+#pragma once
+
+#include <ostream>
+
+#include "core/calibration_state.h"
+#include "core/headless_ui.h"
+
+namespace vellumar::cli {
+
+void printTextReport(std::ostream& out, const CalibrationState& state, const HeadlessUi& ui);
+void printJsonReport(std::ostream& out, const CalibrationState& state, const HeadlessUi& ui);
+
+// A JSON string literal of the text (UTF-8 passed through, controls escaped).
+std::string jsonString(const std::string& text);
+
+}  // namespace vellumar::cli
