@@ -57,6 +57,7 @@ struct CalibrationState {
   std::array<std::optional<std::vector<std::string>>, 5> fitsHeaders;
   std::array<int32_t, 4> fileTypes{};  // pixel-format code per colour slot
   int32_t fileType = 0;                // code of the red image
+  int32_t wcsFileType = 0;             // code of the plate-solved image
   std::array<std::vector<int32_t>, 4> imageData;  // channel pixels, x + y * naxis1
   std::array<std::string, 4> tempFileNames;
 

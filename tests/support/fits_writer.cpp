@@ -37,6 +37,8 @@ void writeFits(const std::filesystem::path& path, const FitsImage& image) {
       fits_update_key_lng(f, name, *l, comment, &status);
     } else if (auto b = std::get_if<bool>(&k.value)) {
       fits_update_key_log(f, name, *b ? 1 : 0, comment, &status);
+    } else if (auto r = std::get_if<RawCard>(&k.value)) {
+      fits_write_record(f, r->text.c_str(), &status);
     }
   }
   check(status, "keywords");

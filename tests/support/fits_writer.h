@@ -9,11 +9,19 @@
 
 namespace vellumar::testing {
 
+// A header card written by cfitsio exactly as given (up to 80 characters),
+// for a value that cfitsio would format differently, such as 3.2768E4, or a
+// keyword that appears twice.
+struct RawCard {
+  std::string text;
+};
+
 // One header keyword. A string value is written as a FITS string ('Red');
-// use RawCard for a card that cfitsio would format differently.
+// use RawCard for a card that cfitsio would format differently (the name
+// and comment are then unused).
 struct FitsKeyword {
   std::string name;
-  std::variant<std::string, double, long long, bool> value;
+  std::variant<std::string, double, long long, bool, RawCard> value;
   std::string comment;
 };
 

@@ -1,0 +1,223 @@
+#include "astrometry/wcs_transforms.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "astrometry/checked_arithmetic.h"
+#include "core/constants.h"
+#include "core/errors.h"
+#include "fits/fits_header.h"
+
+namespace vellumar {
+
+namespace {
+
+// The factor as the parameter set was divided by it, so that sky positions
+// and reference values share one conversion.
+constexpr double keptDegreesPerRadian = degreesPerRadian;
+constexpr double exactRadiansPerDegree = std::numbers::pi / 180.0;
+
+bool isMissing(float value) { return !std::isfinite(value) || value > missingKeywordLimit; }
+
+// Standard coordinates of the gnomonic projection of (alpha, delta) about the
+// reference (alpha0, delta0), all in radians; xi and eta in radians.
+void gnomonic(double alpha, double delta, double alpha0, double delta0, double& xi, double& eta) {
+  const double cosDelta = std::cos(delta);
+  const double sinDelta = std::sin(delta);
+  const double cosDelta0 = std::cos(delta0);
+  const double sinDelta0 = std::sin(delta0);
+  const double cosDeltaAlpha = std::cos(alpha - alpha0);
+  const double divisor = checked::finite(sinDelta * sinDelta0 + cosDelta * cosDelta0 * cosDeltaAlpha);
+  xi = checked::divide(cosDelta * std::sin(alpha - alpha0), divisor);
+  eta = checked::divide(sinDelta * cosDelta0 - cosDelta * sinDelta0 * cosDeltaAlpha, divisor);
+}
+
+// The CD-matrix plate solution as the header holds it, degrees.
+struct CdSolution {
+  double crval1, crval2, crpix1, crpix2, cd11, cd12, cd21, cd22;
+};
+
+CdSolution readCdSolution(CalibrationState& state, Ui& ui, int slot) {
+  CdSolution s{};
+  s.crval1 = getFitsDouble(state, ui, slot, "CRVAL1");
+  s.crval2 = getFitsDouble(state, ui, slot, "CRVAL2");
+  s.cd11 = getFitsDouble(state, ui, slot, "CD1_1");
+  s.cd12 = getFitsDouble(state, ui, slot, "CD1_2");
+  s.cd21 = getFitsDouble(state, ui, slot, "CD2_1");
+  s.cd22 = getFitsDouble(state, ui, slot, "CD2_2");
+  s.crpix1 = getFitsDouble(state, ui, slot, "CRPIX1");
+  s.crpix2 = getFitsDouble(state, ui, slot, "CRPIX2");
+  return s;
+}
+
+}  // namespace
+
+bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
+  try {
+    state.haveCD = true;
+    state.haveCDELT = true;
+
+    const char* cdNames[2][2] = {{"CD1_1", "CD1_2"}, {"CD2_1", "CD2_2"}};
+    for (int i = 1; i <= 2; ++i) {
+      for (int j = 1; j <= 2; ++j) {
+        const float value = getFitsDouble(state, ui, slot, cdNames[i - 1][j - 1]);
+        if (isMissing(value)) state.haveCD = false;
+        state.cd[i][j] = value / degreesPerRadian;
+      }
+    }
+
+    for (int i = 1; i <= 2; ++i) {
+      state.cdelt[i] = getFitsDouble(state, ui, slot, i == 1 ? "CDELT1" : "CDELT2");
+      if (isMissing(state.cdelt[i])) state.haveCDELT = false;
+    }
+
+    for (int i = 1; i <= 2; ++i) {
+      state.crpix[i] = getFitsDouble(state, ui, slot, i == 1 ? "CRPIX1" : "CRPIX2");
+      if (isMissing(state.crpix[i])) state.haveCD = state.haveCDELT = false;
+    }
+
+    for (int i = 1; i <= 2; ++i) {
+      const float value = getFitsDouble(state, ui, slot, i == 1 ? "CRVAL1" : "CRVAL2");
+      if (isMissing(value)) state.haveCD = state.haveCDELT = false;
+      state.crval[i] = value / degreesPerRadian;
+    }
+
+    for (int i = 1; i <= 2; ++i) {
+      state.crota[i] = getFitsDouble(state, ui, slot, i == 1 ? "CROTA1" : "CROTA2");
+      if (isMissing(state.crota[i])) state.haveCDELT = false;
+    }
+
+    return state.haveCD || state.haveCDELT;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "\nin function loadWCS_KeyWords");
+    return false;
+  }
+}
+
+bool CalcXYFromWCS(CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
+                   int32_t& y) {
+  try {
+    // A plate solution whose first axis is the declination keeps its
+    // reference values in the other order.
+    const bool exchanged = !getFitsString(state, ui, slot, "CTYPE1", "DEC").empty();
+    const double alpha0 = exchanged ? state.crval[2] : state.crval[1];
+    const double delta0 = exchanged ? state.crval[1] : state.crval[2];
+
+    // Radians as 32-bit floats, the way the reference values were kept, so
+    // that a star at the reference point lies exactly on it; then stay on the
+    // reference's side of right ascension 0/360.
+    double alpha = ra / degreesPerRadian;
+    const double delta = dec / degreesPerRadian;
+    const double offset = static_cast<double>(ra) - alpha0 * keptDegreesPerRadian;
+    if (offset > 180.0) {
+      alpha -= 360.0 / keptDegreesPerRadian;
+    } else if (offset < -180.0) {
+      alpha += 360.0 / keptDegreesPerRadian;
+    }
+
+    const bool tan1 = !getFitsString(state, ui, slot, "CTYPE1", "TAN").empty();
+    const bool tan2 = !getFitsString(state, ui, slot, "CTYPE2", "TAN").empty();
+    double xi = 0;
+    double eta = 0;
+    if (tan1 && tan2) {
+      gnomonic(alpha, delta, alpha0, delta0, xi, eta);
+      xi *= keptDegreesPerRadian;
+      eta *= keptDegreesPerRadian;
+    } else if (tan1) {
+      xi = (alpha - alpha0) * keptDegreesPerRadian;
+      eta = (delta - delta0) * keptDegreesPerRadian;
+    } else {
+      xi = (delta - delta0) * keptDegreesPerRadian;
+      eta = (alpha - alpha0) * keptDegreesPerRadian;
+    }
+
+    // The rotation is the mean of the two axes' angles.
+    const double rho =
+        checked::finite((static_cast<double>(state.crota[1]) + state.crota[2]) / 2.0) / keptDegreesPerRadian;
+    if (rho != 0.0) {
+      const double rotatedXi = xi * std::cos(rho) + eta * std::sin(rho);
+      const double rotatedEta = eta * std::cos(rho) - xi * std::sin(rho);
+      xi = rotatedXi;
+      eta = rotatedEta;
+    }
+
+    xi = checked::divide(xi, state.cdelt[1]);
+    eta = checked::divide(eta, state.cdelt[2]);
+
+    double column = state.crpix[1] + xi;
+    double row = state.crpix[2] + eta;
+    if (!state.useSExtractor) {
+      column -= 1.0;
+      row -= 1.0;
+    }
+    const int32_t roundedColumn = checked::roundToInt32(column);
+    const int32_t roundedRow = checked::roundToInt32(row);
+    x = roundedColumn;
+    y = roundedRow;
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function CalcXYFromWCS.");
+    return false;
+  }
+}
+
+bool getRaDECxy(CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
+                int32_t& y) {
+  try {
+    const CdSolution s = readCdSolution(state, ui, slot);
+    const double det = checked::finite(s.cd11 * s.cd22 - s.cd21 * s.cd12);
+    if (det == 0.0) throw OperationError(checked::divisionByZeroText);
+
+    double xi = 0;
+    double eta = 0;
+    gnomonic(ra * exactRadiansPerDegree, dec * exactRadiansPerDegree, s.crval1 * exactRadiansPerDegree,
+             s.crval2 * exactRadiansPerDegree, xi, eta);
+    xi /= exactRadiansPerDegree;
+    eta /= exactRadiansPerDegree;
+
+    const double column = s.crpix1 + checked::divide(s.cd22 * xi - s.cd12 * eta, det);
+    const double row = s.crpix2 + checked::divide(-s.cd21 * xi + s.cd11 * eta, det);
+    const int32_t roundedColumn = checked::roundToInt32(column);
+    const int32_t roundedRow = checked::roundToInt32(row);
+    x = roundedColumn;
+    y = roundedRow;
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function getRaDECxy.");
+    return false;
+  }
+}
+
+bool getXY_RaDec(CalibrationState& state, Ui& ui, int slot, float x, float y, float& ra,
+                 float& dec) {
+  try {
+    const CdSolution s = readCdSolution(state, ui, slot);
+    const double dx = static_cast<double>(x) - s.crpix1;
+    const double dy = static_cast<double>(y) - s.crpix2;
+    const double xi = checked::finite(dx * s.cd11 + dy * s.cd12) * exactRadiansPerDegree;
+    const double eta = checked::finite(dx * s.cd21 + dy * s.cd22) * exactRadiansPerDegree;
+    const double alpha0 = s.crval1 * exactRadiansPerDegree;
+    const double delta0 = s.crval2 * exactRadiansPerDegree;
+
+    const double denominator = std::cos(delta0) - eta * std::sin(delta0);
+    const double alpha = checked::finite(alpha0 + std::atan2(xi, denominator));
+    const double delta = checked::finite(
+        std::atan2(std::sin(delta0) + eta * std::cos(delta0), std::sqrt(xi * xi + denominator * denominator)));
+
+    // Right ascension in [0, 360), also for a reference outside that range
+    // and for a value that rounds up to 360 as a 32-bit float.
+    double raDegrees = std::fmod(alpha / exactRadiansPerDegree, 360.0);
+    if (raDegrees < 0.0) raDegrees += 360.0;
+    if (raDegrees == 0.0) raDegrees = 0.0;  // no negative zero
+    float raResult = static_cast<float>(raDegrees);
+    if (raResult >= 360.0f) raResult = 0.0f;
+    ra = raResult;
+    dec = static_cast<float>(delta / exactRadiansPerDegree);
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function getXY_RaDec.");
+    return false;
+  }
+}
+
+}  // namespace vellumar

@@ -1,0 +1,140 @@
+#include "calibration/colour_factors.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "calibration/shown_numbers.h"
+#include "core/errors.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr Control starTable = Control::StringGrid1;
+constexpr int flagColumn = 0;
+constexpr int colourIndexColumn = 5;
+
+}  // namespace
+
+bool computeGridCol(CalibrationState& state, Ui& ui, int channel, std::string& factorText) {
+  try {
+    if (channel < redIndex || channel > blueIndex) {
+      throw OperationError("Channel " + std::to_string(channel) + " is not red, green or blue");
+    }
+    const bool green = channel == greenIndex;
+    std::vector<float>* ratios = green ? &state.greenRatios
+                                 : channel == blueIndex ? &state.blueRatios
+                                                        : nullptr;
+    const float nomadFactor = green ? state.greenNomadFactor
+                              : channel == blueIndex ? state.blueNomadFactor
+                                                     : 1.0f;
+    const Control rmsLabel = green ? Control::gRMS : Control::bRMS;
+    const Control stdDevLabel = green ? Control::gStdDev : Control::bStdDev;
+
+    state.colorFactors[channel] = 0.0f;
+    const int rows = ui.rowCount(starTable);
+    if (ratios) ratios->resize(rows > 1 ? static_cast<size_t>(rows - 1) : 0);
+
+    int count = 0;
+    float sum = 0.0f;
+    float sumOfSquares = 0.0f;
+    for (int row = 1; row < rows; ++row) {
+      if (ui.cell(starTable, flagColumn, row) != "Yes") continue;
+      const std::string text = ui.cell(starTable, channel, row);
+      if (text.empty()) continue;
+      const float value = starTableNumber(text);
+      if (ratios) {
+        const float adjusted = value * nomadFactor;
+        sumOfSquares += adjusted * adjusted;
+      }
+      sum += value;
+      ++count;
+      if (ratios) (*ratios)[count - 1] = value;
+    }
+    state.starsUsedCount = count;
+
+    state.colorFactors[channel] = checkedQuotient(sum, static_cast<float>(count));
+    // The per-star factors are unadjusted; the shown average carries the
+    // NOMAD constant (the switch takes it off again when the user asks).
+    if (ratios) state.colorFactors[channel] *= nomadFactor;
+
+    if (ratios) {
+      const float rms = std::sqrt(checkedQuotient(sumOfSquares, static_cast<float>(count)));
+      ui.setText(rmsLabel, twoDecimalsTrimmed(rms));
+    }
+    factorText = twoDecimals(state.colorFactors[channel]);
+    if (ratios) {
+      ui.setText(stdDevLabel, "");
+      if (count > 1) {
+        state.stdDevs[channel] = sampleStdDev(*ratios, 0, count - 1);
+        ui.setText(stdDevLabel, twoDecimalsTrimmed(state.stdDevs[channel]));
+      }
+    }
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function computeGridCol");
+    return false;
+  }
+}
+
+bool computerResultCol(CalibrationState& state, Ui& ui) {
+  try {
+    int count = 0;
+    const int rows = ui.rowCount(starTable);
+    for (int row = 1; row < rows; ++row) {
+      if (ui.cell(starTable, flagColumn, row) == "Yes" && !ui.cell(starTable, colourIndexColumn, row).empty()) {
+        ++count;
+      }
+    }
+    state.starsUsedCount = count;
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function computerResultCol");
+    return false;
+  }
+}
+
+bool computeCalibration(CalibrationState& state, Ui& ui) {
+  try {
+    const std::pair<int, Control> channels[] = {
+        {redIndex, Control::rFact}, {greenIndex, Control::gFact}, {blueIndex, Control::bFact}};
+    for (const auto& [channel, label] : channels) {
+      std::string factorText;
+      computeGridCol(state, ui, channel, factorText);
+      ui.setText(label, factorText);
+    }
+    computerResultCol(state, ui);
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function computeCalibration");
+    return false;
+  }
+}
+
+float sampleStdDev(const std::vector<float>& values, int first, int last) {
+  if (first < 0 || last < first || static_cast<size_t>(last) >= values.size()) {
+    throw std::out_of_range("Standard deviation of entries " + std::to_string(first) + " to " +
+                            std::to_string(last) + " of " + std::to_string(values.size()) + " values");
+  }
+  const int n = last - first + 1;
+  float sum = 0.0f;
+  for (int i = first; i <= last; ++i) sum += values[i];
+  const float mean = sum / static_cast<float>(n);
+  float squares = 0.0f;
+  for (int i = first; i <= last; ++i) {
+    const float deviation = values[i] - mean;
+    squares += deviation * deviation;
+  }
+  return std::sqrt(checkedQuotient(squares, static_cast<float>(n - 1)));
+}
+
+bool showMethodName(CalibrationState& /*state*/, Ui& ui) {
+  const bool classic = ui.checked(Control::Vellumar1);
+  if (classic && ui.checked(Control::StarCentersOnly1)) ui.setText(Control::Label33, "Star Centers Only");
+  if (classic && ui.checked(Control::UseLocalBackground1)) ui.setText(Control::Label33, "Vellumar Classic");
+  if (!classic && ui.checked(Control::SExtractor1)) ui.setText(Control::Label33, "SExtractor");
+  if (!classic && ui.checked(Control::SExtractor2)) ui.setText(Control::Label33, "SExtractor Relaxed");
+  return true;
+}
+
+}  // namespace vellumar

@@ -1,0 +1,67 @@
+#include "calibration/outlier_removal.h"
+
+#include <string>
+
+#include "calibration/colour_factors.h"
+#include "calibration/nomad_adjustment.h"
+#include "calibration/shown_numbers.h"
+#include "core/errors.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr Control starTable = Control::StringGrid1;
+constexpr int flagColumn = 0;
+
+}  // namespace
+
+bool removeOutLiners(CalibrationState& state, Ui& ui, int channel) {
+  try {
+    if (channel != greenIndex && channel != blueIndex) {
+      throw OperationError("Channel " + std::to_string(channel) + " is not green or blue");
+    }
+    float& average = state.colorFactors[channel];
+    if (ui.text(Control::nomadBtn) == nomadInForceCaption) {
+      const float nomadFactor = channel == greenIndex ? state.greenNomadFactor : state.blueNomadFactor;
+      average = checkedQuotient(1.0f, nomadFactor) * average;
+    }
+    const float mean = average;
+    const float sd = state.stdDevs[channel];
+    const int rows = ui.rowCount(starTable);
+    for (int row = 1; row < rows; ++row) {
+      const float value = starTableNumber(ui.cell(starTable, channel, row));
+      if (mean - sd > value) ui.setCell(starTable, flagColumn, row, "No");
+      // Written as "not within" so that a factor that is not a number is an
+      // outlier too.
+      if (!(mean + sd >= value)) ui.setCell(starTable, flagColumn, row, "No");
+    }
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function removeOutLiners");
+    return false;
+  }
+}
+
+bool Button7Click(CalibrationState& state, Ui& ui) {
+  try {
+    restoreNomadAdjustment(state, ui);
+    removeOutLiners(state, ui, blueIndex);
+    removeOutLiners(state, ui, greenIndex);
+    const std::pair<int, Control> channels[] = {
+        {redIndex, Control::rFact}, {greenIndex, Control::gFact}, {blueIndex, Control::bFact}};
+    for (const auto& [channel, label] : channels) {
+      std::string factorText;
+      computeGridCol(state, ui, channel, factorText);
+      ui.setText(label, factorText);
+    }
+    computerResultCol(state, ui);
+    ui.setText(Control::starsUsed, std::to_string(state.starsUsedCount) + " star(s) used.");
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in procedure Button7Click.");
+    return false;
+  }
+}
+
+}  // namespace vellumar

@@ -1,0 +1,67 @@
+#include "calibration/star_table_interaction.h"
+
+#include <array>
+#include <string>
+
+#include "calibration/colour_factors.h"
+#include "calibration/nomad_adjustment.h"
+#include "calibration/shown_numbers.h"
+#include "calibration/star_table_sort.h"
+#include "core/number_text.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr Control starTable = Control::StringGrid1;
+
+bool makeReference(Ui& ui, Control reference, const std::array<Control, 4>& rescaled) {
+  try {
+    if (ui.text(reference) == "1.00") return true;
+    for (Control target : rescaled) rescaleLabel(ui, reference, target);
+    ui.setText(reference, "1.00");
+    return true;
+  } catch (const std::exception& e) {
+    ui.showMessage(e.what());
+    return false;
+  }
+}
+
+}  // namespace
+
+bool StringGrid1DblClick(CalibrationState& state, Ui& ui, int column, int row) {
+  restoreNomadAdjustment(state, ui);
+  ui.processMessages();
+  if (column == 0 && row != 0) {
+    if (row < 0 || row >= ui.rowCount(starTable)) return true;
+    const std::string flag = ui.cell(starTable, 0, row);
+    if (trimBlanks(flag).empty()) return true;
+    ui.setCell(starTable, 0, row, flag != "Yes" ? "Yes" : "No");
+    ui.processMessages();
+    const bool computed = computeCalibration(state, ui);
+    ui.setText(Control::starsUsed, std::to_string(state.starsUsedCount) + " star(s) used.");
+    return computed;
+  }
+  if (column >= 1 && column <= 8) return SortStringGrid(ui, starTable, column);
+  return true;
+}
+
+void rescaleLabel(Ui& ui, Control base, Control target) {
+  const double divisor = shownNumber(ui.text(base));
+  const double value = shownNumber(ui.text(target));
+  ui.setText(target, std::string(trimBlanks(formatFixed(checkedQuotient(value, divisor), 8, 2))));
+}
+
+bool rFactDblClick(CalibrationState& /*state*/, Ui& ui) {
+  return makeReference(ui, Control::rFact, {Control::bFact, Control::gFact, Control::gRMS, Control::bRMS});
+}
+
+bool gFactDblClick(CalibrationState& /*state*/, Ui& ui) {
+  return makeReference(ui, Control::gFact, {Control::rFact, Control::bFact, Control::gRMS, Control::bRMS});
+}
+
+bool bFactDblClick(CalibrationState& /*state*/, Ui& ui) {
+  return makeReference(ui, Control::bFact, {Control::rFact, Control::gFact, Control::gRMS, Control::bRMS});
+}
+
+}  // namespace vellumar

@@ -1,0 +1,308 @@
+#include "catalogue/catalogue_download.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include "core/errors.h"
+#include "core/number_text.h"
+
+namespace vellumar {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t pieceSize = 1024;
+// How often the window runs while the server is silent.
+constexpr auto idleInterval = std::chrono::milliseconds(50);
+// Giving up on a host that does not accept the connection at all; a mirror
+// that answers slowly is never cut off while it still sends.
+constexpr long connectTimeoutSeconds = 30;
+// A mirror that has sent nothing at all for this long is taken as gone.
+constexpr long stalledSeconds = 300;
+constexpr long maxRedirects = 10;
+
+void initialiseCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+  size_t n = std::char_traits<char>::length(prefix);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string cannotWriteFileText(const std::filesystem::path& path, int errorNumber) {
+  return "Cannot write file \"" + path.string() + "\". " + std::strerror(errorNumber);
+}
+
+// The system's proxy bypass list, with the loopback hosts added: a local
+// server is never reached through a proxy.
+std::string proxyBypassList() {
+  const char* env = std::getenv("no_proxy");
+  if (!env || !*env) env = std::getenv("NO_PROXY");
+  std::string list = env ? env : "";
+  if (!list.empty()) list += ",";
+  list += "localhost,127.0.0.1,::1";
+  return list;
+}
+
+// One transfer: the file it writes, the running KB count and how it ended.
+struct Transfer {
+  Transfer(CalibrationState& s, Ui& u, std::filesystem::path f)
+      : state(s), ui(u), fileName(std::move(f)) {}
+
+  CalibrationState& state;
+  Ui& ui;
+  std::filesystem::path fileName;
+  std::FILE* file = nullptr;
+  int32_t kilobytes = 0;
+  bool cancelled = false;
+  std::optional<std::string> fileError;  // the file could not be created or written
+  std::optional<std::string> otherError;  // anything else raised inside a callback
+  Clock::time_point lastWindowRun = Clock::now();
+
+  bool openFile() {
+    if (file) return true;
+    file = std::fopen(fileName.c_str(), "wb");
+    if (!file) fileError = cannotOpenFileText(fileName, errno);
+    return file != nullptr;
+  }
+
+  void closeFile() {
+    if (!file) return;
+    if (std::fclose(file) != 0 && !fileError) fileError = cannotWriteFileText(fileName, errno);
+    file = nullptr;
+  }
+
+  void runWindow() {
+    ui.processMessages();
+    lastWindowRun = Clock::now();
+  }
+
+  // One piece of the answer: write it, count it, show it, let the window run
+  // and test for Cancel. False stops the transfer.
+  bool takePiece(const char* data, size_t size) {
+    if (std::fwrite(data, 1, size, file) != size) {
+      fileError = cannotWriteFileText(fileName, errno);
+      return false;
+    }
+    ui.setEnabled(Control::Button8, true);
+    kilobytes += static_cast<int32_t>(roundHalfEven(static_cast<double>(size) / 1024.0));
+    ui.setText(Control::FTPlabel, std::to_string(kilobytes) + " KB");
+    runWindow();
+    if (state.downloadCancel) {
+      cancelled = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* context) {
+  auto& transfer = *static_cast<Transfer*>(context);
+  size_t total = size * count;
+  try {
+    if (!transfer.openFile()) return 0;
+    for (size_t done = 0; done < total; done += pieceSize) {
+      if (!transfer.takePiece(data + done, std::min(pieceSize, total - done))) return 0;
+    }
+  } catch (const std::exception& e) {
+    transfer.otherError = e.what();
+    return 0;
+  } catch (...) {
+    transfer.otherError = "Unknown error";
+    return 0;
+  }
+  return total;
+}
+
+// Called by libcurl also while nothing arrives: keeps the window alive at a
+// bounded rate and honours Cancel on a silent server.
+int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(context);
+  try {
+    if (Clock::now() - transfer.lastWindowRun >= idleInterval) transfer.runWindow();
+  } catch (const std::exception& e) {
+    transfer.otherError = e.what();
+    return 1;
+  } catch (...) {
+    transfer.otherError = "Unknown error";
+    return 1;
+  }
+  if (transfer.state.downloadCancel) {
+    transfer.cancelled = true;
+    return 1;
+  }
+  return 0;
+}
+
+// The libcurl handles of one transfer, released in the order the transfer
+// opened them in reverse: the request, then the session.
+struct CurlHandles {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  bool added = false;
+  ~CurlHandles() {
+    if (added) curl_multi_remove_handle(multi, easy);
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+  }
+};
+
+// Runs the request to its end, letting the window run while it waits.
+CURLcode perform(CurlHandles& handles, Transfer& transfer) {
+  int running = 1;
+  while (running) {
+    if (curl_multi_perform(handles.multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (!running) break;
+    if (curl_multi_poll(handles.multi, nullptr, 0, static_cast<int>(idleInterval.count()), nullptr) !=
+        CURLM_OK)
+      return CURLE_FAILED_INIT;
+    // libcurl calls the progress function on every turn; this covers the
+    // moments when it does not (name resolution on some builds).
+    if (onProgress(&transfer, 0, 0, 0, 0) != 0) {
+      return CURLE_ABORTED_BY_CALLBACK;
+    }
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(handles.multi, &queued)) {
+    if (message->msg == CURLMSG_DONE) return message->data.result;
+  }
+  return CURLE_FAILED_INIT;
+}
+
+// Shows the progress panel for the time of a transfer and hides it at every exit.
+class ProgressPanel {
+ public:
+  explicit ProgressPanel(Ui& ui) : ui_(ui) {
+    ui_.setText(Control::FTPlabel, "");
+    ui_.setVisible(Control::ftpPanel, true);
+    ui_.processMessages();
+    ui_.setAnimating(Control::Animate, true);
+  }
+  ~ProgressPanel() {
+    ui_.setAnimating(Control::Animate, false);
+    ui_.setVisible(Control::ftpPanel, false);
+  }
+  ProgressPanel(const ProgressPanel&) = delete;
+  ProgressPanel& operator=(const ProgressPanel&) = delete;
+
+ private:
+  Ui& ui_;
+};
+
+}  // namespace
+
+std::string downloadKey(const CalibrationState& state, const Ui& ui) {
+  return ui.text(Control::Edit5) + std::to_string(state.serverIndex) + "3";
+}
+
+std::string vizierQueryUrl(const CalibrationState& state) {
+  return serverBaseAddress(state, state.serverIndex) + nomadSourcePart + nomadOutputPart +
+         state.vizierPosition;
+}
+
+bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
+                       const std::filesystem::path& fileName) {
+  ProgressPanel panel(ui);
+  state.downloadCancel = false;
+
+  // Only web addresses are fetched; anything else (an empty base address
+  // among them) cannot be opened.
+  if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://")) return false;
+
+  initialiseCurlOnce();
+  Transfer transfer(state, ui, fileName);
+  CURLcode result = CURLE_OK;
+  long status = 0;
+  {
+    CurlHandles handles;
+    handles.multi = curl_multi_init();
+    handles.easy = curl_easy_init();
+    if (!handles.multi || !handles.easy) return false;
+    CURL* easy = handles.easy;
+    std::string bypass = proxyBypassList();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Vellumar");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, bypass.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stalledSeconds);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    if (curl_multi_add_handle(handles.multi, easy) != CURLM_OK) return false;
+    handles.added = true;
+
+    result = perform(handles, transfer);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    // An answer without a body is still an answer: its file exists, empty.
+    if (result == CURLE_OK && !transfer.cancelled) transfer.openFile();
+    transfer.closeFile();
+  }
+
+  if (transfer.fileError) throw OperationError(*transfer.fileError);
+  if (transfer.otherError) throw OperationError(*transfer.otherError);
+  if (transfer.cancelled || result != CURLE_OK) return false;
+  // A mirror's error page is a failed transfer, not an answer about the sky.
+  return status < 400;
+}
+
+bool downloadVizier(CalibrationState& state, Ui& ui) {
+  try {
+    std::string url = vizierQueryUrl(state);
+    state.dataFileName = programFile(state, "vizier.tsv").string();
+    // The key is taken now: the window runs during the transfer, and a field
+    // or mirror chosen meanwhile must not be credited with this answer.
+    std::string key = downloadKey(state, ui);
+    if (key == state.lastDownloadKey) return true;
+
+    std::filesystem::path file(state.dataFileName);
+    if (std::filesystem::exists(file)) {
+      std::filesystem::remove(file);
+      ui.processMessages();
+    }
+
+    bool received = downloadUrlToFile(state, ui, url, file);
+    if (received && std::filesystem::exists(file)) {
+      state.lastDownloadKey = key;
+      return true;
+    }
+    state.lastDownloadKey = "failed";
+    if (received) {
+      ui.showMessage("Download failed... try again.");
+    } else if (state.downloadCancel) {
+      ui.showMessage("Download aborted by the user.");
+    } else {
+      ui.showMessage("Error downloading NOMAD data.");
+    }
+    return false;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function downloadVizier");
+    return false;
+  }
+}
+
+}  // namespace vellumar

@@ -1,0 +1,280 @@
+#include "catalogue/nomad_parser.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "core/common_messages.h"
+#include "core/errors.h"
+#include "core/message_pump.h"
+#include "core/number_text.h"
+
+namespace vellumar {
+
+namespace {
+
+// Lines 0 to 51 of the answer are its header; the last line is its footer.
+constexpr size_t firstCandidateLine = 52;
+// An answer with fewer lines has no data rows: the field is not covered.
+constexpr size_t minimumAnswerLines = 75;
+constexpr size_t fieldsNeeded = 16;
+constexpr size_t raField = 0;
+constexpr size_t decField = 1;
+constexpr size_t bField = 11;
+constexpr size_t vField = 13;
+constexpr size_t rField = 15;
+
+// A double as a 32-bit float; values beyond the float range become infinite.
+float toFloat32(double value) {
+  if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+// The text of an edit field without its leading blanks, or nothing when
+// what remains is empty or ends (or starts) with a blank or control
+// character: a typed number may not carry trailing blanks.
+std::optional<std::string_view> typedNumberText(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size() && text[begin] == ' ') ++begin;
+  text.remove_prefix(begin);
+  if (text.empty()) return std::nullopt;
+  if (static_cast<unsigned char>(text.front()) <= ' ' || static_cast<unsigned char>(text.back()) <= ' ')
+    return std::nullopt;
+  return text;
+}
+
+std::optional<float> typedNumber(const Ui& ui, Control field) {
+  std::string text = ui.text(field);
+  std::optional<std::string_view> body = typedNumberText(text);
+  if (!body) return std::nullopt;
+  std::optional<double> value = parseDecimal(*body);
+  if (!value) return std::nullopt;
+  return toFloat32(*value);
+}
+
+std::optional<int32_t> typedWholeNumber(const Ui& ui, Control field) {
+  std::string text = ui.text(field);
+  std::optional<std::string_view> body = typedNumberText(text);
+  if (!body) return std::nullopt;
+  return parseInteger(*body);
+}
+
+std::optional<float> catalogueNumber(std::string_view field) {
+  std::optional<double> value = parseDecimal(trimBlanks(field));
+  if (!value) return std::nullopt;
+  return toFloat32(*value);
+}
+
+// The filter settings of a parse, converted and checked.
+struct Windows {
+  float bvMin = 0, bvMax = 0, vrMin = 0, vrMax = 0;
+  float minMag = 0, maxMag = 0;
+};
+
+// Converts and checks the typed settings in their fixed order. Shows the
+// first failure and gives nothing.
+std::optional<Windows> readSettings(CalibrationState& state, Ui& ui) {
+  Windows w;
+  auto number = [&](Control field, float& into, const char* message) {
+    std::optional<float> value = typedNumber(ui, field);
+    if (!value) {
+      ui.showMessage(message);
+      return false;
+    }
+    into = *value;
+    return true;
+  };
+  if (!number(Control::bvMin, w.bvMin, "Min b-v is not a number")) return std::nullopt;
+  if (!number(Control::bvMax, w.bvMax, "Max b-v is not a number")) return std::nullopt;
+  if (!number(Control::vrMin, w.vrMin, "Min v-r is not a number.")) return std::nullopt;
+  if (!number(Control::vrMax, w.vrMax, "Max v-r is not a number.")) return std::nullopt;
+  if (!number(Control::edMaxMag, w.maxMag, "Max magnitude is not a number.")) return std::nullopt;
+  if (!number(Control::edMinMag, w.minMag, "Min magnitude is not a number.")) return std::nullopt;
+
+  std::optional<int32_t> minFlux = typedWholeNumber(ui, Control::minStar);
+  if (!minFlux) {
+    ui.showMessage("Min Star Value is not a number.");
+    return std::nullopt;
+  }
+  state.minStarValue = *minFlux;
+  if (*minFlux < 0) {
+    ui.showMessage("Invalid value for Min Star Value.");
+    return std::nullopt;
+  }
+
+  if (!number(Control::grnConstant, state.greenNomadFactor, "The green NOMAD constant is not a number."))
+    return std::nullopt;
+  if (state.greenNomadFactor < 0.85f || state.greenNomadFactor > 1.00f) {
+    ui.showMessage("The green NOMAD constant is out of range.\nEnter a number from 0.85 to 1.00.");
+    return std::nullopt;
+  }
+  if (!number(Control::blueConstant, state.blueNomadFactor, "The blue NOMAD constant is not a number."))
+    return std::nullopt;
+  if (state.blueNomadFactor < 0.80f || state.blueNomadFactor > 1.00f) {
+    ui.showMessage("The blue NOMAD constant is out of range.\nEnter a number from 0.80 to 1.00.");
+    return std::nullopt;
+  }
+  return w;
+}
+
+bool inWindow(float value, float low, float high) { return low <= value && value <= high; }
+
+// The star of one candidate row, or nothing when the row does not pass.
+std::optional<CatalogStar> starOfRow(std::string_view row, const Windows& w) {
+  std::vector<std::string_view> fields = splitTabFields(row, fieldsNeeded);
+  if (fields.size() < fieldsNeeded) return std::nullopt;
+  std::optional<float> b = catalogueNumber(fields[bField]);
+  if (!b || !inWindow(*b, w.minMag, w.maxMag)) return std::nullopt;
+  std::optional<float> v = catalogueNumber(fields[vField]);
+  if (!v || !inWindow(*v, w.minMag, w.maxMag)) return std::nullopt;
+  std::optional<float> r = catalogueNumber(fields[rField]);
+  if (!r || !inWindow(*r, w.minMag, w.maxMag)) return std::nullopt;
+  std::optional<float> ra = catalogueNumber(fields[raField]);
+  if (!ra) return std::nullopt;
+  std::optional<float> dec = catalogueNumber(fields[decField]);
+  if (!dec) return std::nullopt;
+  float bv = *b - *v;
+  float vr = *v - *r;
+  if (!inWindow(bv, w.bvMin, w.bvMax) || !inWindow(vr, w.vrMin, w.vrMax)) return std::nullopt;
+  CatalogStar star;
+  star.bMag = *b;
+  star.vMag = *v;
+  star.bvIndex = bv;
+  star.ra = *ra;
+  star.dec = *dec;
+  return star;
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitTabFields(std::string_view row, size_t maxFields) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  const size_t n = row.size();
+  while (i < n && fields.size() < maxFields) {
+    size_t start = i;
+    char quote = 0;
+    while (i < n) {
+      char c = row[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '\t' || c == '\r' || c == '\n') {
+        break;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      }
+      ++i;
+    }
+    if (i > start) fields.push_back(row.substr(start, i - start));
+    ++i;  // past the separator
+  }
+  return fields;
+}
+
+void readTextLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
+  lines.clear();
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throwCannotOpen(file, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  std::vector<char> buffer(1 << 16);
+  std::string pending;        // the start of a line that continues in the next block
+  bool haveLine = false;      // pending holds a line that has begun
+  bool afterCR = false;       // the last byte was a CR: an LF now ends nothing
+  for (;;) {
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw OperationError("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
+    }
+    if (got == 0) break;
+    const char* p = buffer.data();
+    const char* end = p + got;
+    while (p < end) {
+      if (afterCR && *p == '\n') {
+        afterCR = false;
+        ++p;
+        continue;
+      }
+      afterCR = false;
+      const char* stop = p;
+      while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+      if (stop == end) {
+        pending.append(p, stop);
+        haveLine = true;
+        break;
+      }
+      if (pending.empty()) {
+        lines.emplace_back(p, stop);
+      } else {
+        pending.append(p, stop);
+        lines.push_back(std::move(pending));
+        pending = std::string();
+      }
+      haveLine = false;
+      afterCR = *stop == '\r';
+      p = stop + 1;
+    }
+  }
+  if (haveLine) lines.push_back(std::move(pending));
+}
+
+bool loadAladinData(CalibrationState& state, Ui& ui) {
+  try {
+    releaseUnkeptImageData(state, ui);
+    std::filesystem::path file = programFile(state, "vizier.tsv");
+    if (!std::filesystem::exists(file)) {
+      ui.showMessage("Data file not found.\nSelecting a different server may help.");
+      return false;
+    }
+    readTextLines(file, state.workList);
+    if (state.workList.size() < minimumAnswerLines) {
+      ui.showMessage("The FOV is not covered by\nNOMAD database.\n");
+      return false;
+    }
+    return parse_NOMAD(state, ui);
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function loadAladinData.");
+    return false;
+  }
+}
+
+bool parse_NOMAD(CalibrationState& state, Ui& ui) {
+  try {
+    std::optional<Windows> windows = readSettings(state, ui);
+    if (!windows) return false;
+
+    state.lastCatalogIndex = -1;
+    state.catalogStars.clear();
+    const std::vector<std::string>& lines = state.workList;
+    MessagePump pump(ui);
+    for (size_t i = firstCandidateLine; i + 1 < lines.size(); ++i) {
+      pump.tick();
+      std::optional<CatalogStar> star = starOfRow(lines[i], *windows);
+      if (!star) continue;
+      state.catalogStars.push_back(*star);
+      ++state.lastCatalogIndex;
+    }
+    state.catalogStars.shrink_to_fit();
+
+    if (state.lastCatalogIndex >= 0) {
+      ui.setText(Control::nomadBtn, "Turn NOMAD Adj OFF");
+      return true;
+    }
+    showNoUsefulStars(ui);
+    return false;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function parse_NOMAD.");
+    return false;
+  }
+}
+
+}  // namespace vellumar

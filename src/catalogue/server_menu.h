@@ -1,0 +1,46 @@
+// The Server menu: one entry per VizieR mirror, the two numbers each entry
+// sets, and the base address of each mirror.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/calibration_state.h"
+#include "core/controls.h"
+#include "core/ui.h"
+
+namespace vellumar {
+
+// One Server menu entry. `serverIndex` picks the address the download uses;
+// `serverLoc` is the menu position, which the settings file stores.
+struct MirrorEntry {
+  Control item;
+  const char* caption;  // the menu caption, trailing blanks included
+  int32_t serverIndex;
+  int32_t serverLoc;
+};
+
+// The Server menu in menu order (serverLoc 1 to 8).
+extern const std::array<MirrorEntry, 8> mirrorTable;
+
+// The entry of a Server menu item; nothing for any other control.
+std::optional<MirrorEntry> mirrorEntry(Control item);
+
+// The Server menu item at a menu position (serverLoc 1 to 8); nothing for any
+// other value. The settings reader and `--mirror N` choose entries this way.
+std::optional<Control> serverEntry(int serverLoc);
+
+// Chooses a mirror as a click on its Server menu entry does: serverLabel
+// becomes "Downloading from " and the entry's caption, serverIndex and
+// serverLoc take the entry's numbers, every Server entry is unticked and the
+// chosen one ticked. A control that is no Server entry changes nothing and
+// gives false.
+bool selectServer(CalibrationState& state, Ui& ui, Control entry);
+
+// The base address of a mirror by serverIndex: the configured address
+// (scheme, host, "/viz-bin/asu-tsv?") for 2 to 9, empty for any other index.
+std::string serverBaseAddress(const CalibrationState& state, int32_t serverIndex);
+
+}  // namespace vellumar

@@ -1,0 +1,246 @@
+#include "core/ini_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "core/number_text.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void throwCannotWrite(const std::filesystem::path& path, int errorNumber) {
+  throw OperationError("Cannot write file \"" + path.string() + "\". " + std::strerror(errorNumber));
+}
+
+// Writes all bytes, riding out interrupted and partial writes.
+bool writeAll(int fd, const std::string& bytes, int& errorNumber) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      errorNumber = errno;
+      return false;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+IniFile IniFile::load(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return IniFile();
+    throwCannotOpen(path, errno);
+  }
+  std::string contents;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int errorNumber = errno;
+      ::close(fd);
+      throwCannotOpen(path, errorNumber);
+    }
+    if (got == 0) break;
+    contents.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return parse(contents);
+}
+
+IniFile IniFile::parse(std::string_view text) {
+  IniFile file;
+  if (text.substr(0, utf8ByteOrderMark.size()) == utf8ByteOrderMark) {
+    file.byteOrderMark_ = true;
+    text.remove_prefix(utf8ByteOrderMark.size());
+  }
+  if (text.empty()) return file;
+  file.finalLineBreak_ = text.back() == '\n';
+  bool firstLine = true;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    bool hasBreak = end != std::string_view::npos;
+    if (!hasBreak) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+      // A file written on Windows keeps its CR LF line breaks.
+      if (firstLine && hasBreak) file.lineBreak_ = "\r\n";
+    }
+    firstLine = false;
+    file.lines_.push_back(classify(std::string(line)));
+    start = end + 1;
+  }
+  return file;
+}
+
+IniFile::Line IniFile::classify(std::string text) {
+  Line line;
+  std::string_view trimmed = trimBlanks(text);
+  if (!trimmed.empty() && trimmed.front() == '[') {
+    size_t close = trimmed.find(']');
+    if (close != std::string_view::npos) {
+      line.kind = Line::Kind::section;
+      line.name = std::string(trimBlanks(trimmed.substr(1, close - 1)));
+    }
+  } else if (!trimmed.empty() && trimmed.front() != ';' && trimmed.front() != '#') {
+    size_t equals = trimmed.find('=');
+    if (equals != std::string_view::npos) {
+      std::string_view name = trimBlanks(trimmed.substr(0, equals));
+      if (!name.empty()) {
+        line.kind = Line::Kind::key;
+        line.name = std::string(name);
+        line.value = std::string(trimBlanks(trimmed.substr(equals + 1)));
+      }
+    }
+  }
+  line.text = std::move(text);
+  return line;
+}
+
+size_t IniFile::findSection(std::string_view section) const {
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].kind == Line::Kind::section && equalNoCase(lines_[i].name, section)) return i;
+  return std::string::npos;
+}
+
+size_t IniFile::sectionEnd(size_t header) const {
+  size_t i = header + 1;
+  while (i < lines_.size() && lines_[i].kind != Line::Kind::section) ++i;
+  return i;
+}
+
+std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
+  size_t header = findSection(section);
+  if (header == std::string::npos) return std::nullopt;
+  size_t end = sectionEnd(header);
+  for (size_t i = header + 1; i < end; ++i)
+    if (lines_[i].kind == Line::Kind::key && equalNoCase(lines_[i].name, key)) return lines_[i].value;
+  return std::nullopt;
+}
+
+std::string IniFile::readString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
+  std::optional<std::string> found = value(section, key);
+  return found ? *found : std::string(fallback);
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+  std::string oneLine(value);
+  for (char& c : oneLine)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::string keyLine = std::string(key) + "=" + oneLine;
+
+  size_t header = findSection(section);
+  if (header == std::string::npos) {
+    if (!lines_.empty() && !trimBlanks(lines_.back().text).empty())
+      lines_.push_back(classify(""));
+    lines_.push_back(classify("[" + std::string(section) + "]"));
+    lines_.push_back(classify(keyLine));
+    return;
+  }
+  size_t end = sectionEnd(header);
+  size_t lastKey = header;
+  for (size_t i = header + 1; i < end; ++i) {
+    if (lines_[i].kind != Line::Kind::key) continue;
+    if (equalNoCase(lines_[i].name, key)) {
+      lines_[i] = classify(keyLine);
+      return;
+    }
+    lastKey = i;
+  }
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastKey + 1), classify(keyLine));
+}
+
+std::string IniFile::text() const {
+  std::string out;
+  if (byteOrderMark_) out += utf8ByteOrderMark;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    out += lines_[i].text;
+    if (i + 1 < lines_.size() || finalLineBreak_) out += lineBreak_;
+  }
+  return out;
+}
+
+void IniFile::save(const std::filesystem::path& path) const {
+  // A settings file that is a link to another file: replace the file linked
+  // to, and keep the link.
+  std::filesystem::path target = path;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    if (!ec) target = resolved;
+  }
+
+  struct stat old {};
+  bool hadOld = ::stat(target.c_str(), &old) == 0;
+
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = target;
+    temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) throwCannotWrite(target, errno);
+  }
+  if (fd < 0) throwCannotWrite(target, EEXIST);
+
+  int errorNumber = 0;
+  bool ok = writeAll(fd, text(), errorNumber);
+  // The new file keeps the old one's permissions; not being allowed to copy
+  // them is no reason to lose the settings.
+  if (ok && hadOld) (void)::fchmod(fd, old.st_mode & 07777);
+  if (ok && ::fsync(fd) != 0) {
+    errorNumber = errno;
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    errorNumber = errno;
+    ok = false;
+  }
+  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    errorNumber = errno;
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    throwCannotWrite(target, errorNumber);
+  }
+  // Make the rename itself durable.
+  std::filesystem::path folder = target.parent_path();
+  int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+}  // namespace vellumar

@@ -1,0 +1,75 @@
+// A settings file in INI layout, held as its lines so that writing it back
+// changes only the values written: unknown sections and keys, comments, blank
+// lines, line order and line endings all stay as the user left them.
+//
+// Layout read: "[Section]" header lines, "key=value" lines, comment lines
+// starting with ";" or "#", anything else kept and ignored. Section and key
+// names compare without regard to letter case, as INI readers do; blanks
+// around names and values are not part of them. The first of several equal
+// sections or keys is the one read and written.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumar {
+
+class IniFile {
+ public:
+  // An empty file.
+  IniFile() = default;
+
+  // Reads the file at `path`. A file that does not exist reads as an empty
+  // one. Raises OperationError ("Cannot open file ...") when the file exists
+  // but cannot be read.
+  static IniFile load(const std::filesystem::path& path);
+  // The file whose contents are `text`.
+  static IniFile parse(std::string_view text);
+
+  // The value of the key in the section, blanks around it removed; nothing
+  // when the section or the key is absent.
+  std::optional<std::string> value(std::string_view section, std::string_view key) const;
+  // The value, or `fallback` when the section or key is absent.
+  std::string readString(std::string_view section, std::string_view key,
+                         std::string_view fallback) const;
+
+  // Sets the key's value. An existing key line is rewritten in place; a new
+  // key goes after the last key of its section; a new section goes at the end
+  // of the file. Line breaks inside the value become blanks, so a value can
+  // never start a line of its own.
+  void writeString(std::string_view section, std::string_view key, std::string_view value);
+
+  // The whole file as text.
+  std::string text() const;
+
+  // Writes the file to `path` so that the old file is replaced only by a
+  // complete new one: the text goes into a temporary file in the same folder,
+  // is flushed to disk and then renamed over the old file (whose permissions
+  // it takes). A crash or a full disk leaves either the old or the new file,
+  // never a truncated one. Raises OperationError with the system's reason
+  // ("Cannot write file ...") on failure; the old file is then unchanged.
+  void save(const std::filesystem::path& path) const;
+
+ private:
+  struct Line {
+    std::string text;     // as in the file, without its line break
+    enum class Kind { other, section, key } kind = Kind::other;
+    std::string name;     // section or key name, trimmed
+    std::string value;    // key lines: the value, trimmed
+  };
+  static Line classify(std::string text);
+  // Index of the first section header with this name, or npos.
+  size_t findSection(std::string_view section) const;
+  // Index one past the section's last line (the next header or the end).
+  size_t sectionEnd(size_t header) const;
+
+  std::vector<Line> lines_;
+  std::string lineBreak_ = "\n";
+  bool finalLineBreak_ = true;
+  bool byteOrderMark_ = false;
+};
+
+}  // namespace vellumar

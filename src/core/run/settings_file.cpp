@@ -1,0 +1,231 @@
+#include "core/run/settings_file.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "catalogue/server_menu.h"
+#include "core/errors.h"
+#include "core/ini_file.h"
+#include "core/number_text.h"
+#include "core/run/window_commands.h"
+
+namespace vellumar {
+
+namespace {
+
+// The stored value of a key, or nothing when the key counts as missing.
+std::optional<std::string> storedValue(const IniFile& file, const char* key) {
+  std::string text = file.readString(settingsSection, key, missingSettingText);
+  if (text == missingSettingText) return std::nullopt;
+  return text;
+}
+
+// The folder part of a path with its trailing separator; empty when the path
+// names no folder (the prompt text of an empty field, say).
+std::string folderPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void applyLastPath(const IniFile& file) {
+  std::optional<std::string> folder = storedValue(file, "lastPath");
+  if (!folder || folder->empty()) return;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(*folder, ec)) return;
+  // A folder that exists but cannot be entered is passed over like one that
+  // no longer exists: the remaining settings still apply.
+  std::filesystem::current_path(*folder, ec);
+}
+
+void applyPhotometricMethod(CalibrationState& state, Ui& ui, const IniFile& file) {
+  std::optional<std::string> text = storedValue(file, "PhotometricMethod");
+  if (!text) return;
+  std::optional<int> method = parseInteger(*text);
+  if (!method) {
+    ui.setChecked(Control::UseLocalBackground1, true);
+    ui.setChecked(Control::StarCentersOnly1, false);
+    ui.setEnabled(Control::GridSize1, true);
+    ui.setEnabled(Control::ApertureSize1, true);
+    return;
+  }
+  state.PhotometricMethod = *method;
+  if (*method == localBackground) UseLocalBackground1Click(state, ui);
+  else if (*method == starCentersOnly) StarCentersOnly1Click(state, ui);
+}
+
+// The stored sizes the photometry can use. Values off the menus inside these
+// ranges (a GridSize of 12) are kept; values outside them (a zero or negative
+// grid, a grid of millions of cells, an aperture beyond 11 x 11) are passed
+// over like a text that is not a number.
+constexpr int32_t smallestGridSize = 1;
+constexpr int32_t largestGridSize = 100;
+constexpr int32_t largestApertureIndex = 5;
+
+template <size_t N>
+void applyMenuSize(Ui& ui, const IniFile& file, const char* key,
+                   const std::array<MenuChoice, N>& items, Control whenMissing, int32_t lowest,
+                   int32_t highest, int32_t& member) {
+  std::optional<std::string> text = storedValue(file, key);
+  if (!text) {
+    ui.setChecked(whenMissing, true);
+    return;
+  }
+  std::optional<int> value = parseInteger(*text);
+  if (!value || *value < lowest || *value > highest) return;
+  for (const MenuChoice& choice : items) ui.setChecked(choice.item, false);
+  member = *value;
+  for (const MenuChoice& choice : items)
+    if (choice.value == *value) ui.setChecked(choice.item, true);
+}
+
+void applyCalibrationMethod(CalibrationState& state, Ui& ui, const IniFile& file) {
+  std::optional<std::string> text = storedValue(file, "calibrationMethod");
+  int method = text ? leadingDigitsValue(*text) : 1;
+  switch (method) {
+    case 1: Vellumar1Click(state, ui); break;
+    case 2: SExtractor1Click(state, ui); break;
+    case 3: SExtractor2Click(state, ui); break;
+    default: break;  // no method chosen; calibrationMethod keeps its value
+  }
+}
+
+void applyServer(CalibrationState& state, Ui& ui, const IniFile& file) {
+  std::optional<std::string> text = storedValue(file, "serverLoc");
+  int serverLoc = text ? leadingDigitsValue(*text) : 1;
+  if (std::optional<Control> entry = serverEntry(serverLoc)) selectServer(state, ui, *entry);
+}
+
+void applyText(const IniFile& file, const char* key, std::string& target) {
+  if (std::optional<std::string> text = storedValue(file, key)) target = *text;
+}
+
+void applyControlText(Ui& ui, const IniFile& file, const char* key, Control control,
+                      const char* whenMissing) {
+  std::optional<std::string> text = storedValue(file, key);
+  ui.setText(control, text ? *text : std::string(whenMissing));
+}
+
+std::string decimal(int32_t value) { return std::to_string(value); }
+
+}  // namespace
+
+std::filesystem::path settingsFilePath(const CalibrationState& state) {
+  return programFile(state, settingsFileName);
+}
+
+bool readIniFile(CalibrationState& state, Ui& ui) {
+  try {
+    IniFile file = IniFile::load(settingsFilePath(state));
+    applyLastPath(file);
+    applyPhotometricMethod(state, ui, file);
+    applyMenuSize(ui, file, "GridSize", gridSizeItems, Control::Grid10x101, smallestGridSize,
+                  largestGridSize, state.GridSize);
+    applyMenuSize(ui, file, "ApertureSize", apertureSizeItems, Control::ApertureAuto1, 0,
+                  largestApertureIndex, state.ApertureSize);
+    applyCalibrationMethod(state, ui, file);
+    applyServer(state, ui, file);
+    tDefaultSettings& classic = state.defaultSettings[classicSettings];
+    tDefaultSettings& sextractor = state.defaultSettings[sextractorSettings];
+    applyText(file, "MinMag", classic.minMag);
+    applyText(file, "MaxMag", classic.maxMag);
+    applyText(file, "MinStarVal", classic.minStarVal);
+    applyText(file, "MinMag2", sextractor.minMag);
+    applyText(file, "MaxMag2", sextractor.maxMag);
+    applyText(file, "MinStarVal2", sextractor.minStarVal);
+    applyControlText(ui, file, "greenNomadConstant", Control::grnConstant, "0.93");
+    applyControlText(ui, file, "blueNomadConstant", Control::blueConstant, "0.88");
+    for (int index = 2; index <= 9; ++index)
+      applyText(file, ("serverAddress" + std::to_string(index)).c_str(), state.serverAddress[index]);
+    applyText(file, "webSite", state.webSite);
+    applyText(file, "supportMail", state.supportMail);
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function readIniFile");
+    return false;
+  }
+}
+
+bool updateIniFile(CalibrationState& state, Ui& ui) {
+  try {
+    std::filesystem::path path = settingsFilePath(state);
+    IniFile file = IniFile::load(path);
+    auto write = [&file](const char* key, const std::string& value) {
+      file.writeString(settingsSection, key, value);
+    };
+    std::string lastPath = folderPart(ui.text(Control::Edit1));
+    if (!lastPath.empty()) write("lastPath", lastPath);
+    write("PhotometricMethod", "1");
+    write("calibrationMethod", decimal(state.calibrationMethod));
+    write("serverLoc", decimal(state.serverLoc));
+    write("GridSize", decimal(state.GridSize));
+    write("ApertureSize", decimal(state.ApertureSize));
+    const tDefaultSettings& classic = state.defaultSettings[classicSettings];
+    const tDefaultSettings& sextractor = state.defaultSettings[sextractorSettings];
+    write("MinMag", classic.minMag);
+    write("MaxMag", classic.maxMag);
+    write("MinStarVal", classic.minStarVal);
+    write("MinMag2", sextractor.minMag);
+    write("MaxMag2", sextractor.maxMag);
+    write("MinStarVal2", sextractor.minStarVal);
+    write("greenNomadConstant", ui.text(Control::grnConstant));
+    write("blueNomadConstant", ui.text(Control::blueConstant));
+    file.save(path);
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function updateIniFile");
+    return false;
+  }
+}
+
+void saveCurrentSettings(CalibrationState& state, const Ui& ui) {
+  if (state.currentSettings != classicSettings && state.currentSettings != sextractorSettings) return;
+  tDefaultSettings& family = state.defaultSettings[state.currentSettings];
+  family.minMag = ui.text(Control::edMinMag);
+  family.maxMag = ui.text(Control::edMaxMag);
+  family.minStarVal = ui.text(Control::minStar);
+}
+
+void showCurrentSettings(const CalibrationState& state, Ui& ui) {
+  if (state.currentSettings != classicSettings && state.currentSettings != sextractorSettings) return;
+  const tDefaultSettings& family = state.defaultSettings[state.currentSettings];
+  ui.setText(Control::edMinMag, family.minMag);
+  ui.setText(Control::edMaxMag, family.maxMag);
+  ui.setText(Control::minStar, family.minStarVal);
+}
+
+void Button10Click(CalibrationState& state, Ui& ui) {
+  if (state.currentSettings == classicSettings) {
+    ui.setText(Control::edMinMag, "14");
+    ui.setText(Control::edMaxMag, "18");
+    ui.setText(Control::minStar, "125");
+  } else if (state.currentSettings == sextractorSettings) {
+    ui.setText(Control::edMinMag, "14");
+    ui.setText(Control::edMaxMag, "18");
+    ui.setText(Control::minStar, "2000");
+  }
+  saveCurrentSettings(state, ui);
+}
+
+void Button1Click(CalibrationState&, Ui& ui) {
+  ui.setText(Control::bvMin, "0.6");
+  ui.setText(Control::bvMax, "0.7");
+  ui.setText(Control::vrMin, "0.2");
+  ui.setText(Control::vrMax, "0.6");
+}
+
+bool deadZoneExit(CalibrationState& state, Ui& ui) {
+  std::optional<double> value = parseDecimal(ui.text(Control::deadZone));
+  double rounded = value ? roundHalfEven(*value) : 0.0;
+  if (!value || !std::isfinite(rounded) || rounded < std::numeric_limits<int32_t>::min() ||
+      rounded > std::numeric_limits<int32_t>::max()) {
+    ui.showMessage("Dead Zone is not a number");
+    ui.setFocus(Control::deadZone);
+    return false;
+  }
+  state.deadZoneWidth = static_cast<int32_t>(rounded);
+  return true;
+}
+
+}  // namespace vellumar

@@ -1,0 +1,116 @@
+#include "core/run/startup.h"
+
+#include <system_error>
+
+#include "core/errors.h"
+#include "core/run/settings_file.h"
+#include "photometry/star_table.h"
+
+namespace vellumar {
+
+const std::array<const char*, 7> temporaryFileNames = {
+    "wcs_temp_vell.FIT", "rFlux_temp_vell.FIT", "gFlux_temp_vell.FIT", "bFlux_temp_vell.FIT",
+    "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT",
+};
+
+namespace {
+
+// The message and update notices from the maker's web site. They come with
+// the notice panels; until then start-up fetches nothing and shows no panel,
+// exactly as when the site cannot be reached.
+void fetchNotices(CalibrationState&, Ui&) {}
+
+void setStartValues(CalibrationState& state, Ui& ui) {
+  state.sexFileSet.clear();
+  state.pixelFileSet.clear();
+  state.ApertureSize = 0;
+  state.GridSize = 10;
+  state.PhotometricMethod = localBackground;
+  state.currentSettings = classicSettings;
+  state.useSExtractor = false;
+  state.sexRelaxed = false;
+  ui.setText(Control::Label28, "WCS File");
+  ui.setEnabled(Control::PhotometryMethod1, true);
+}
+
+}  // namespace
+
+bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options) {
+  try {
+    // 1. The names of the temporary copies; the window gives Animate its clip.
+    state.tempFileNames = {"", "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT"};
+    // 2.
+    setStartValues(state, ui);
+    // 3. A failed read has reported itself; start-up goes on with what it read.
+    readIniFile(state, ui);
+    // 4.
+    showCurrentSettings(state, ui);
+    // 5.
+    state.workList.clear();
+    setStarTableLayout(ui, nomadMode);
+    ui.clearSelection(Control::StringGrid1);
+    ui.processMessages();
+    // 6.
+    resetResults(state, ui);
+    for (Control c : {Control::Label33, Control::raLabel, Control::decLabel, Control::searLabel})
+      ui.setText(c, "");
+    ui.setBusyCursor(false);
+    // 7.
+    ui.setEnabled(Control::Button3, false);
+    for (int slot = redIndex; slot <= blueIndex; ++slot) state.imageInfo[slot] = TimageData{};
+    state.greenNomadFactor = 1.0f;
+    state.blueNomadFactor = 1.0f;
+    // 8. updatePanel and messagePanel stand at top 84, left 123: the window
+    // places them.
+    // 9.
+    if (options.fetchNotices) fetchNotices(state, ui);
+    // 10. ftpPanel and progressPanel are centred by the window.
+    // 11.
+    ui.processMessages();
+    ui.setVisible(Control::bvPanel, true);
+    ui.setVisible(Control::gbPanel, true);
+    ui.setText(Control::nomadBtn, "Turn NOMAD Adj OFF");
+    ui.setEnabled(Control::nomadBtn, true);
+    ui.setVisible(Control::nomadBtn, true);
+    setStarTableLayout(ui, nomadMode);
+    // 12.
+    ui.setVisible(Control::Form1, true);
+    // 13.
+    for (const std::string& parameter : options.parameters)
+      ui.showMessage("Running with input param... " + parameter);
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in procedure FormCreate.");
+    ui.setVisible(Control::Form1, true);
+    return false;
+  }
+}
+
+bool FormClose(CalibrationState& state, Ui& ui, bool writeSettings) {
+  try {
+    // 1. What is typed in the magnitude and flux fields belongs to the
+    // current family and is kept with it; the fields then show that family.
+    saveCurrentSettings(state, ui);
+    showCurrentSettings(state, ui);
+    // 2. A temporary copy that cannot be deleted stays behind without a
+    // message, as a missing one does.
+    for (const char* name : temporaryFileNames) {
+      std::error_code ec;
+      std::filesystem::path path = programFile(state, name);
+      if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) ||
+          std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+        std::filesystem::remove(path, ec);
+    }
+    // 3. A failed write has reported itself.
+    if (writeSettings) updateIniFile(state, ui);
+    // 4.
+    for (int channel = redIndex; channel <= blueIndex; ++channel) state.fitsHeaders[channel].reset();
+    releaseUnkeptImageData(state, ui);
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in procedure FormClose.");
+    return false;
+  }
+}
+
+}  // namespace vellumar

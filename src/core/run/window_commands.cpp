@@ -1,0 +1,179 @@
+#include "core/run/window_commands.h"
+
+#include "core/run/settings_file.h"
+#include "photometry/star_table.h"
+
+namespace vellumar {
+
+const std::array<MenuChoice, 5> gridSizeItems = {{
+    {Control::Grid5x51, 5},
+    {Control::Grid7x71, 7},
+    {Control::Grid10x101, 10},
+    {Control::Grid14x141, 14},
+    {Control::Grid20x201, 20},
+}};
+
+const std::array<MenuChoice, 6> apertureSizeItems = {{
+    {Control::ApertureAuto1, 0},
+    {Control::Aperture3x31, 1},
+    {Control::Aperture5x51, 2},
+    {Control::Aperture7x71, 3},
+    {Control::Aperture9x91, 4},
+    {Control::Aperture11x111, 5},
+}};
+
+namespace {
+
+template <size_t N>
+std::optional<Control> itemOf(const std::array<MenuChoice, N>& items, int32_t value) {
+  for (const MenuChoice& choice : items)
+    if (choice.value == value) return choice.item;
+  return std::nullopt;
+}
+
+template <size_t N>
+bool chooseItem(const std::array<MenuChoice, N>& items, Ui& ui, Control item, int32_t& member) {
+  const MenuChoice* chosen = nullptr;
+  for (const MenuChoice& choice : items)
+    if (choice.item == item) chosen = &choice;
+  if (!chosen) return false;
+  member = chosen->value;
+  for (const MenuChoice& choice : items) ui.setChecked(choice.item, false);
+  ui.setChecked(chosen->item, true);
+  return true;
+}
+
+// What the three method commands share before their own settings.
+void beginMethodChange(CalibrationState& state, Ui& ui) {
+  saveCurrentSettings(state, ui);
+  showCatalogPanel(state, ui, nomadMode);
+}
+
+void endMethodChange(CalibrationState& state, Ui& ui, int family) {
+  state.currentSettings = family;
+  showCurrentSettings(state, ui);
+}
+
+void setResultCaptions(Ui& ui, const char* fileLabel) {
+  ui.setText(Control::Label21, "StdDev");
+  ui.setText(Control::Label22, "RMS");
+  ui.setText(Control::Label28, fileLabel);
+}
+
+void disableClassicMenus(Ui& ui) {
+  ui.setEnabled(Control::PhotometryMethod1, false);
+  ui.setEnabled(Control::GridSize1, false);
+  ui.setEnabled(Control::ApertureSize1, false);
+}
+
+}  // namespace
+
+std::optional<Control> gridSizeItem(int32_t size) { return itemOf(gridSizeItems, size); }
+std::optional<Control> apertureSizeItem(int32_t index) { return itemOf(apertureSizeItems, index); }
+
+void Vellumar1Click(CalibrationState& state, Ui& ui) {
+  beginMethodChange(state, ui);
+  state.calibrationMethod = 1;
+  state.useSExtractor = false;
+  state.sexRelaxed = false;
+  ui.setChecked(Control::SExtractor1, false);
+  ui.setChecked(Control::SExtractor2, false);
+  ui.setChecked(Control::Manual1, false);
+  ui.setChecked(Control::Vellumar1, true);
+  ui.setEnabled(Control::PhotometryMethod1, true);
+  bool localSky = ui.checked(Control::UseLocalBackground1);
+  ui.setEnabled(Control::GridSize1, localSky);
+  ui.setEnabled(Control::ApertureSize1, localSky);
+  setResultCaptions(ui, "WCS File");
+  endMethodChange(state, ui, classicSettings);
+}
+
+void SExtractor1Click(CalibrationState& state, Ui& ui) {
+  beginMethodChange(state, ui);
+  state.calibrationMethod = 2;
+  state.useSExtractor = true;
+  // Coming from "SExtractor Relaxed": that method is no longer the chosen one.
+  state.sexRelaxed = false;
+  ui.setChecked(Control::SExtractor2, false);
+  ui.setChecked(Control::Vellumar1, false);
+  ui.setChecked(Control::Manual1, false);
+  ui.setChecked(Control::SExtractor1, true);
+  disableClassicMenus(ui);
+  setResultCaptions(ui, "Sum File");
+  endMethodChange(state, ui, sextractorSettings);
+}
+
+void SExtractor2Click(CalibrationState& state, Ui& ui) {
+  beginMethodChange(state, ui);
+  state.calibrationMethod = 3;
+  state.useSExtractor = false;
+  state.sexRelaxed = true;
+  ui.setChecked(Control::SExtractor1, false);
+  ui.setChecked(Control::Vellumar1, false);
+  ui.setChecked(Control::SExtractor2, true);
+  disableClassicMenus(ui);
+  setResultCaptions(ui, "Sum File");
+  endMethodChange(state, ui, sextractorSettings);
+}
+
+void Manual1Click(CalibrationState& state, Ui& ui) {
+  ui.setEnabled(Control::Form1, false);
+  state.calibrationMethod = 1;
+  ui.setVisible(Control::Form6, true);
+}
+
+void showCatalogPanel(CalibrationState&, Ui& ui, int mode) {
+  if (mode != nomadMode) return;
+  ui.setVisible(Control::bvPanel, true);
+  ui.setVisible(Control::nomadBtn, true);
+  ui.setText(Control::bvMin, "0.6");
+  ui.setText(Control::bvMax, "0.7");
+  ui.setText(Control::vrMin, "0.2");
+  ui.setText(Control::vrMax, "0.6");
+  setStarTableLayout(ui, nomadMode);
+}
+
+bool GridSizeClick(CalibrationState& state, Ui& ui, Control item) {
+  return chooseItem(gridSizeItems, ui, item, state.GridSize);
+}
+
+bool ApertureSizeClick(CalibrationState& state, Ui& ui, Control item) {
+  return chooseItem(apertureSizeItems, ui, item, state.ApertureSize);
+}
+
+void UseLocalBackground1Click(CalibrationState& state, Ui& ui) {
+  state.PhotometricMethod = localBackground;
+  ui.setChecked(Control::UseLocalBackground1, true);
+  ui.setChecked(Control::StarCentersOnly1, false);
+  ui.setEnabled(Control::GridSize1, true);
+  ui.setEnabled(Control::ApertureSize1, true);
+}
+
+void StarCentersOnly1Click(CalibrationState& state, Ui& ui) {
+  state.PhotometricMethod = starCentersOnly;
+  ui.setChecked(Control::StarCentersOnly1, true);
+  ui.setChecked(Control::UseLocalBackground1, false);
+  ui.setEnabled(Control::GridSize1, false);
+  ui.setEnabled(Control::ApertureSize1, false);
+}
+
+void TurnOn1Click(CalibrationState&, Ui& ui) {
+  ui.setChecked(Control::TurnOff1, false);
+  ui.setChecked(Control::TurnOn1, true);
+}
+
+void TurnOff1Click(CalibrationState&, Ui& ui) {
+  ui.setChecked(Control::TurnOn1, false);
+  ui.setChecked(Control::TurnOff1, true);
+}
+
+void Button4Click(CalibrationState& state, Ui&) { state.sexCancel = true; }
+
+void Button8Click(CalibrationState& state, Ui& ui) {
+  state.downloadCancel = true;
+  ui.processMessages();
+}
+
+void Button9Click(CalibrationState&, Ui& ui) { ui.setVisible(Control::messagePanel, false); }
+
+}  // namespace vellumar

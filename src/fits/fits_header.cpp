@@ -1,0 +1,141 @@
+#include "fits/fits_header.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "fits/header_cards.h"
+
+namespace vellumar {
+
+namespace {
+
+// The kept cards of a slot; an empty list when the slot's header has not
+// been read. Raises OperationError for a slot outside 1..4.
+const std::vector<std::string>& headerOf(const CalibrationState& state, int slot) {
+  static const std::vector<std::string> none;
+  if (slot < redIndex || slot > wcsIndex)
+    throw OperationError("Image slot " + std::to_string(slot) + " does not exist");
+  const auto& cards = state.fitsHeaders[slot];
+  return cards ? *cards : none;
+}
+
+std::string wantedKeyword(std::string_view keyword) { return upperAscii(trimBlanks(keyword)); }
+
+// The first card whose keyword is the wanted one; the search stops there.
+const std::string* findCard(const std::vector<std::string>& cards, const std::string& keyword) {
+  for (const std::string& card : cards)
+    if (cardKeyword(card) == keyword) return &card;
+  return nullptr;
+}
+
+void showNotFound(Ui& ui, const std::string& keyword) {
+  ui.showMessage("Keyword, " + keyword + ", not found in the FITS header.");
+}
+
+// A signed decimal integer and nothing else: sign, then digits only.
+bool isDecimalInteger(std::string_view token) {
+  size_t i = (!token.empty() && (token[0] == '+' || token[0] == '-')) ? 1 : 0;
+  if (i == token.size()) return false;
+  for (; i < token.size(); ++i)
+    if (token[i] < '0' || token[i] > '9') return false;
+  return true;
+}
+
+// The nearest 32-bit float; beyond the float range the infinity of its sign
+// (a plain conversion would be undefined there).
+float toFloat(double value) {
+  constexpr double largest = std::numeric_limits<float>::max();
+  if (value > largest) return std::numeric_limits<float>::infinity();
+  if (value < -largest) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
+bool isEndCard(std::string_view card) {
+  if (card.size() < 3) return false;
+  if (upperAscii(card.substr(0, 3)) != "END") return false;
+  for (size_t i = 3; i < 8 && i < card.size(); ++i)
+    if (card[i] != ' ') return false;
+  return true;
+}
+
+bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot) {
+  try {
+    headerOf(state, slot);
+    auto& cards = state.fitsHeaders[slot];
+    if (!cards) cards.emplace();
+    cards->clear();
+    RawFileReader file(state.imageInfo[slot].fileName);
+    return readHeaderRecords(file, KeptCards::upToEnd, &*cards);
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function loadFitsHeader");
+    ui.showMessage("Function loadFitsHeader failed.");
+    return false;
+  }
+}
+
+float getFitsDouble(CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
+  try {
+    std::string key = wantedKeyword(keyword);
+    const std::string* card = findCard(headerOf(state, slot), key);
+    if (!card) return missingKeywordValue;
+    std::optional<double> value = parseDecimal(cardValueToken(*card));
+    if (!value) {
+      showNotFound(ui, key);
+      return missingKeywordValue;
+    }
+    return toFloat(*value);
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function getFitsDouble");
+    return missingKeywordValue;
+  }
+}
+
+int32_t getFitsInteger(CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
+  try {
+    ui.processMessages();
+    std::string key = wantedKeyword(keyword);
+    const std::string* card = findCard(headerOf(state, slot), key);
+    if (!card) return 0;
+    std::string_view token = cardValueToken(*card);
+    std::optional<int> value = isDecimalInteger(token) ? parseInteger(token) : std::nullopt;
+    if (!value) {
+      showNotFound(ui, key);
+      return 0;
+    }
+    return *value;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function getFitsInteger");
+    return 0;
+  }
+}
+
+std::string getFitsString(CalibrationState& state, Ui& ui, int slot, std::string_view keyword,
+                          std::string_view wanted) {
+  try {
+    ui.processMessages();
+    const std::string* card = findCard(headerOf(state, slot), wantedKeyword(keyword));
+    if (!card) return {};
+    std::string upperWanted = upperAscii(wanted);
+    if (cardValueToken(*card).find(upperWanted) == std::string_view::npos) return {};
+    return upperWanted;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function getFitsString");
+    return {};
+  }
+}
+
+bool fitsKeywordPresent(CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
+  try {
+    ui.processMessages();
+    return findCard(headerOf(state, slot), wantedKeyword(keyword)) != nullptr;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function fitsKeywordPresent");
+    return false;
+  }
+}
+
+}  // namespace vellumar

@@ -1,0 +1,51 @@
+#include "fits/header_cards.h"
+
+#include "core/number_text.h"
+#include "fits/fits_header.h"
+
+namespace vellumar {
+
+std::string upperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string cardKeyword(std::string_view card) {
+  return upperAscii(trimBlanks(card.substr(0, 8)));
+}
+
+std::string_view cardValueToken(std::string_view card) {
+  if (card.size() <= 10) return {};
+  std::string_view token = trimBlanks(card.substr(10, 69));
+  size_t cut = token.find_first_of(" /");
+  return cut == std::string_view::npos ? token : token.substr(0, cut);
+}
+
+bool readHeaderRecords(RawFileReader& file, KeptCards kept, std::vector<std::string>* cards) {
+  char record[fitsRecordBytes];
+  for (;;) {
+    if (file.read(record, fitsRecordBytes) < fitsRecordBytes) return false;
+    bool endFound = false;
+    for (size_t i = 0; i < fitsCardsPerRecord; ++i) {
+      std::string_view card(record + i * fitsCardBytes, fitsCardBytes);
+      bool isEnd = !endFound && isEndCard(card);
+      bool keep = false;
+      switch (kept) {
+        case KeptCards::none: break;
+        case KeptCards::upToEnd: keep = !endFound; break;
+        case KeptCards::beforeEnd: keep = !endFound && !isEnd; break;
+        case KeptCards::wholeRecords: keep = true; break;
+      }
+      if (keep) cards->emplace_back(card);
+      if (isEnd) {
+        endFound = true;
+        if (kept != KeptCards::wholeRecords) break;
+      }
+    }
+    if (endFound) return true;
+  }
+}
+
+}  // namespace vellumar

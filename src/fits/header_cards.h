@@ -1,0 +1,45 @@
+// The pieces of a FITS header shared by the header reader, the filter test,
+// the pixel loaders and the PixInsight copies: record and card sizes, the
+// keyword and value token of a card, and reading header records up to the
+// END card.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fits/raw_file.h"
+
+namespace vellumar {
+
+inline constexpr size_t fitsRecordBytes = 2880;
+inline constexpr size_t fitsCardBytes = 80;
+inline constexpr size_t fitsCardsPerRecord = fitsRecordBytes / fitsCardBytes;
+
+// ASCII letters upper-cased; other bytes unchanged.
+std::string upperAscii(std::string_view text);
+
+// The card's keyword: its first 8 characters, blanks trimmed, upper-cased.
+std::string cardKeyword(std::string_view card);
+
+// The card's value token: columns 11 to 79, blanks trimmed, cut before the
+// first blank or "/". Quotes stay: 'RA---TAN' keeps both quote characters.
+std::string_view cardValueToken(std::string_view card);
+
+// Which cards readHeaderRecords hands back.
+enum class KeptCards {
+  none,            // skip the header only
+  upToEnd,         // every card up to and including the END card
+  beforeEnd,       // every card before the END card
+  wholeRecords,    // every card of every record read, END and its padding included
+};
+
+// Reads 2880-byte records from the file's current position until the record
+// that holds the END card; the next read starts at the data. True when the
+// END card was found; false when a record came back shorter than 2880 bytes
+// first (the cards of the short record are not kept). Read errors raise
+// OperationError.
+bool readHeaderRecords(RawFileReader& file, KeptCards kept, std::vector<std::string>* cards);
+
+}  // namespace vellumar

@@ -1,0 +1,143 @@
+#include "fits/pixel_format.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "fits/fits_header.h"
+#include "fits/header_cards.h"
+
+namespace vellumar {
+
+namespace {
+
+// The integer part (truncated toward zero) of a keyword value equals n.
+// Works in floating point, so huge or infinite values simply do not match.
+bool integerPartIs(float value, int n) { return std::trunc(value) == static_cast<float>(n); }
+
+bool bitpixIs(CalibrationState& state, Ui& ui, int slot, int32_t bitpix) {
+  return fitsKeywordPresent(state, ui, slot, "BITPIX") &&
+         getFitsInteger(state, ui, slot, "BITPIX") == bitpix;
+}
+
+void checkSlot(int slot) {
+  if (slot < redIndex || slot > wcsIndex)
+    throw OperationError("Image slot " + std::to_string(slot) + " does not exist");
+}
+
+}  // namespace
+
+bool unsigned16Bit(CalibrationState& state, Ui& ui, int slot) {
+  try {
+    checkSlot(slot);
+    if (!bitpixIs(state, ui, slot, 16)) return false;
+    if (!fitsKeywordPresent(state, ui, slot, "BZERO")) return false;
+    float bzero = getFitsDouble(state, ui, slot, "BZERO");
+    int32_t offset;
+    if (integerPartIs(bzero, 32767)) offset = 32767;
+    else if (integerPartIs(bzero, 32768)) offset = 32768;
+    else return false;
+    state.imageInfo[slot].bzero = offset;
+    if (!fitsKeywordPresent(state, ui, slot, "BSCALE")) return true;
+    return integerPartIs(getFitsDouble(state, ui, slot, "BSCALE"), 1);
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function unsigned16Bit.");
+    return false;
+  }
+}
+
+bool signed16BitFile(CalibrationState& state, Ui& ui, int slot) {
+  try {
+    checkSlot(slot);
+    if (!bitpixIs(state, ui, slot, 16)) return false;
+    bool haveBzero = fitsKeywordPresent(state, ui, slot, "BZERO");
+    bool haveBscale = fitsKeywordPresent(state, ui, slot, "BSCALE");
+    if (!haveBzero && !haveBscale) return true;
+    if (!haveBzero || !haveBscale) return false;
+    return integerPartIs(getFitsDouble(state, ui, slot, "BZERO"), 0) &&
+           integerPartIs(getFitsDouble(state, ui, slot, "BSCALE"), 1);
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function signed16BitFile.");
+    return false;
+  }
+}
+
+bool float32File(CalibrationState& state, Ui& ui, int slot) {
+  try {
+    checkSlot(slot);
+    return bitpixIs(state, ui, slot, -32);
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function float32File.");
+    return false;
+  }
+}
+
+bool integer32File(CalibrationState& state, Ui& ui, int slot) {
+  try {
+    checkSlot(slot);
+    return bitpixIs(state, ui, slot, 32);
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function integer32File.");
+    return false;
+  }
+}
+
+int32_t getTypeofFile(CalibrationState& state, Ui& ui, int slot) {
+  try {
+    checkSlot(slot);
+    state.imageInfo[slot].bzero = 0;
+    if (unsigned16Bit(state, ui, slot)) return formatUnsigned16;
+    if (integer32File(state, ui, slot)) return formatInteger32;
+    if (float32File(state, ui, slot)) return formatFloat32;
+    if (signed16BitFile(state, ui, slot)) return formatSigned16;
+    return formatUnsupported;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function getTypeofFile");
+    return formatUnsupported;
+  }
+}
+
+int32_t filterColor(CalibrationState& /*state*/, Ui& ui, const std::string& path) {
+  try {
+    std::vector<std::string> cards;
+    {
+      RawFileReader file(path);
+      if (!readHeaderRecords(file, KeptCards::beforeEnd, &cards)) return 0;
+    }
+    for (const std::string& card : cards) {
+      if (cardKeyword(card) != "FILTER") continue;
+      std::string value = upperAscii(cardValueToken(card));
+      if (value.find("RED") != std::string::npos) return redIndex;
+      if (value.find("GREEN") != std::string::npos) return greenIndex;
+      if (value.find("BLUE") != std::string::npos) return blueIndex;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function filterColor");
+    return 0;
+  }
+}
+
+bool isPixInsight(CalibrationState& state, Ui& ui) {
+  try {
+    if (ui.checked(Control::forcePixInsight)) return true;
+    const auto& header = state.fitsHeaders[wcsIndex];
+    if (!header) return false;
+    const std::string* program = nullptr;
+    bool haveCd11 = false;
+    for (const std::string& card : *header) {
+      std::string keyword = cardKeyword(card);
+      if (!program && keyword == "PROGRAM") program = &card;
+      if (keyword == "CD1_1") haveCd11 = true;
+    }
+    if (!program) return false;
+    if (upperAscii(*program).find("PIXINSIGHT") == std::string::npos) return false;
+    if (!haveCd11) return false;
+    ui.setChecked(Control::forcePixInsight, true);
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function isPixInsight");
+    return false;
+  }
+}
+
+}  // namespace vellumar

@@ -1,0 +1,52 @@
+#include "photometry/pixel_access.h"
+
+namespace vellumar {
+
+namespace {
+
+const std::vector<int32_t>* channelPixels(const CalibrationState& state, int channel) {
+  if (channel < redIndex || channel > blueIndex) return nullptr;
+  return &state.imageData[channel];
+}
+
+}  // namespace
+
+std::string pixelReadErrorText() {
+  return "Range check error"
+         "\nIn function getPixelValues.\n"
+         "The FITS files may not all have the same bits/pixel."
+         "\n"
+         "The FITS files may not all be the same size.";
+}
+
+int32_t getPixelValues(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int channel) {
+  const std::vector<int32_t>* pixels = channelPixels(state, channel);
+  int64_t index = static_cast<int64_t>(y) * state.imageInfo[redIndex].naxis1 + x;
+  if (pixels == nullptr || index < 0 || index >= static_cast<int64_t>(pixels->size())) {
+    ui.setBusyCursor(false);
+    ui.showMessage(pixelReadErrorText());
+    state.pixelReadError = true;
+    return pixelReadFailed;
+  }
+  int32_t value = (*pixels)[static_cast<size_t>(index)];
+  return value < 0 ? 0 : value;
+}
+
+PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x0, int64_t y0,
+                           int64_t x1, int64_t y1) {
+  PixelBlock block;
+  const std::vector<int32_t>* pixels = channelPixels(state, channel);
+  int64_t width = state.imageInfo[redIndex].naxis1;
+  // With a positive width the element index grows with both x and y, so the
+  // rectangle lies inside when its first and last elements do.
+  if (pixels == nullptr || width <= 0 || x1 < x0 || y1 < y0) return block;
+  int64_t size = static_cast<int64_t>(pixels->size());
+  int64_t first = y0 * width + x0;
+  int64_t last = y1 * width + x1;
+  if (first < 0 || last >= size) return block;
+  block.pixels = pixels->data();
+  block.width = width;
+  return block;
+}
+
+}  // namespace vellumar

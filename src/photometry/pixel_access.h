@@ -1,0 +1,50 @@
+// The guarded pixel access of the photometry, and the block reads that the
+// star and cell loops use to check a whole rectangle once instead of every
+// pixel.
+//
+// Pixels are addressed by column x and row y from 0; the pixel (x, y) of a
+// channel is element y * W + x of imageData[channel], W being the red image's
+// width (imageInfo[redIndex].naxis1) for all three channels.
+#pragma once
+
+#include <cstdint>
+
+#include "core/calibration_state.h"
+#include "core/ui.h"
+
+namespace vellumar {
+
+// What getPixelValues returns after it has reported a read outside a channel.
+inline constexpr int32_t pixelReadFailed = -10000;
+
+// The text shown for a read outside a channel's pixels.
+std::string pixelReadErrorText();
+
+// The value of pixel (x, y) in channel redIndex, greenIndex or blueIndex, a
+// negative value read as 0. When the element index y * W + x lies outside the
+// channel's array (negative, not below its length, a channel not loaded, a
+// channel number other than 1..3), sets the normal cursor, shows
+// pixelReadErrorText(), sets state.pixelReadError and returns pixelReadFailed
+// (-10000).
+int32_t getPixelValues(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int channel);
+
+// A rectangle of one channel, columns x0..x1 and rows y0..y1 inclusive,
+// checked once: when every element index of the rectangle lies inside the
+// channel, `pixels` points at the channel's first element and `width` is W,
+// so pixel (x, y) of the rectangle is pixels[y * width + x] (raw value, not
+// yet raised to 0). Otherwise `pixels` is null and the caller reads pixel by
+// pixel through getPixelValues, which reports the first bad read exactly as
+// the plain loop would.
+struct PixelBlock {
+  const int32_t* pixels = nullptr;
+  int64_t width = 0;
+  bool inside() const { return pixels != nullptr; }
+  int32_t at(int64_t x, int64_t y) const {
+    int32_t v = pixels[y * width + x];
+    return v < 0 ? 0 : v;
+  }
+};
+PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x0, int64_t y0,
+                           int64_t x1, int64_t y1);
+
+}  // namespace vellumar

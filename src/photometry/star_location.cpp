@@ -1,0 +1,151 @@
+#include "photometry/star_location.h"
+
+#include <utility>
+
+#include "astrometry/wcs_transforms.h"
+#include "core/common_messages.h"
+#include "core/errors.h"
+#include "core/message_pump.h"
+#include "photometry/pixel_access.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr int32_t pinPointHalfWidth = 5;
+
+// The in-place exchange sort of both orderings: gaps halving from (n - 1) / 2
+// (1 for two records); after each exchange j steps back one gap, or to 0
+// when it is no further than one gap from the start.
+template <typename OutOfOrder>
+void gappedSort(std::vector<CatalogStar>& stars, OutOfOrder outOfOrder) {
+  int64_t n = static_cast<int64_t>(stars.size());
+  int64_t gap = n == 2 ? 1 : (n - 1) / 2;
+  while (gap > 0) {
+    for (int64_t i = 0; i <= n - 1 - gap; ++i) {
+      int64_t j = i;
+      while (j >= 0 && outOfOrder(stars[j], stars[j + gap])) {
+        std::swap(stars[j], stars[j + gap]);
+        j = j > gap ? j - gap : 0;
+      }
+    }
+    gap /= 2;
+  }
+}
+
+bool wcsTransformGivesFitsPositions(const CalibrationState& state) {
+  // The CDELT transform gives array positions for the Classic method; the CD
+  // matrix transform always gives FITS positions.
+  return state.haveCDELT ? state.useSExtractor : true;
+}
+
+}  // namespace
+
+PixelPosition pinPointStar(CalibrationState& state, Ui& ui, int32_t x, int32_t y) {
+  try {
+    int64_t x0 = int64_t(x) - pinPointHalfWidth, x1 = int64_t(x) + pinPointHalfWidth;
+    int64_t y0 = int64_t(y) - pinPointHalfWidth, y1 = int64_t(y) + pinPointHalfWidth;
+    int32_t best = 0;
+    PixelPosition bestPosition;
+    PixelBlock block = checkPixelBlock(state, redIndex, x0, y0, x1, y1);
+    for (int64_t cx = x0; cx <= x1; ++cx)
+      for (int64_t cy = y0; cy <= y1; ++cy) {
+        int32_t v;
+        if (block.inside()) {
+          v = block.at(cx, cy);
+        } else {
+          v = getPixelValues(state, ui, static_cast<int32_t>(cx), static_cast<int32_t>(cy), redIndex);
+          if (v == pixelReadFailed) return {pinPointFailed, pinPointFailed};
+        }
+        if (v > best) {
+          best = v;
+          bestPosition = {static_cast<int32_t>(cx), static_cast<int32_t>(cy)};
+        }
+      }
+    return bestPosition;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function pinPointStar.");
+    return {pinPointFailed, pinPointFailed};
+  }
+}
+
+bool sort_SDSS_IfOnImage(CalibrationState& state, Ui& ui) {
+  try {
+    gappedSort(state.catalogStars,
+               [](const CatalogStar& a, const CatalogStar& b) { return !a.onImage && b.onImage; });
+    ui.processMessages();
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function sort_SDSS_IfOnImage.");
+    return false;
+  }
+}
+
+bool sort_SDSS_By_gMag(CalibrationState& state, Ui& ui) {
+  try {
+    gappedSort(state.catalogStars,
+               [](const CatalogStar& a, const CatalogStar& b) { return a.vMag > b.vMag; });
+    ui.processMessages();
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function sort_SDSS_By_gMag.");
+    return false;
+  }
+}
+
+bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
+  try {
+    int32_t onImageCount = 0;
+    int slot = ui.text(Control::Edit5) == "Using Red File" ? redIndex : wcsIndex;
+    int64_t width = state.imageInfo[redIndex].naxis1;
+    int64_t height = state.imageInfo[redIndex].naxis2;
+    int64_t dz = state.deadZoneWidth;
+    bool sextractorMethod = state.useSExtractor || state.sexRelaxed;
+    // Mirrored RGB data: the star's row is mirrored before it is tested and
+    // refined, so the refinement searches around the star itself.
+    bool flip = ui.checked(Control::flipForPixInsight);
+    int64_t mirrorSum = int64_t(state.imageInfo[wcsIndex].naxis2) +
+                        (wcsTransformGivesFitsPositions(state) ? 1 : -1);
+    MessagePump pump(ui);
+
+    for (CatalogStar& star : state.catalogStars) {
+      int32_t px = 0;
+      int32_t py = 0;
+      bool projected = state.haveCDELT ? CalcXYFromWCS(state, ui, slot, star.ra, star.dec, px, py)
+                                       : getRaDECxy(state, ui, slot, star.ra, star.dec, px, py);
+      // The transform has shown its message; stop rather than place the star
+      // anywhere (or repeat the message for every star).
+      if (!projected) return false;
+      int64_t row = flip ? mirrorSum - py : py;
+      pump.tick(121);
+      if (!(dz < px && px < width - dz && dz < row && row < height - dz)) continue;
+      star.onImage = true;
+      if (sextractorMethod) {
+        star.x = px;
+        star.y = static_cast<int32_t>(row);
+      } else {
+        PixelPosition refined = pinPointStar(state, ui, px, static_cast<int32_t>(row));
+        if (refined.x == pinPointFailed) return false;
+        star.x = refined.x;
+        star.y = refined.y;
+      }
+      ++onImageCount;
+    }
+
+    if (onImageCount < 1) {
+      showNoUsefulStars(ui);
+      return false;
+    }
+    sort_SDSS_IfOnImage(state, ui);
+    state.catalogStars.resize(static_cast<size_t>(onImageCount));
+    sort_SDSS_By_gMag(state, ui);
+    if (state.catalogStars.size() > maxLocatedStars) state.catalogStars.resize(maxLocatedStars);
+    ui.processMessages();
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function getCCDsoftXYstarLocations.");
+    return false;
+  }
+}
+
+}  // namespace vellumar

@@ -1,0 +1,240 @@
+#include "photometry/star_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/errors.h"
+#include "core/message_pump.h"
+#include "core/number_text.h"
+#include "photometry/background.h"
+#include "photometry/pixel_access.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr int32_t maxHalfWidth = 5;
+
+struct PixelPositionSlot {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+constexpr std::array<const char*, 9> headers = {"   Y/N", "  Red", " Green", "  Blue", " bMag",
+                                                "   b-v ", "    X", "    Y", "ApSize"};
+constexpr std::array<const char*, 5> apertureTexts = {" 3 x 3", " 5 x 5", " 7 x 7", " 9 x 9", " 11x11"};
+
+int32_t clampToInt32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The sum and count of the square of half-width r around (x, y) in one
+// channel, columns outer and rows inner. False when a read failed (reported).
+bool squareSum(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r,
+               int64_t& sum, int64_t& count) {
+  int64_t x0 = int64_t(x) - r, x1 = int64_t(x) + r;
+  int64_t y0 = int64_t(y) - r, y1 = int64_t(y) + r;
+  sum = 0;
+  count = (x1 - x0 + 1) * (y1 - y0 + 1);
+  PixelBlock block = checkPixelBlock(state, channel, x0, y0, x1, y1);
+  if (block.inside()) {
+    for (int64_t cy = y0; cy <= y1; ++cy) {
+      const int32_t* row = block.pixels + cy * block.width;
+      for (int64_t cx = x0; cx <= x1; ++cx) sum += row[cx] < 0 ? 0 : row[cx];
+    }
+    return true;
+  }
+  for (int64_t cx = x0; cx <= x1; ++cx)
+    for (int64_t cy = y0; cy <= y1; ++cy) {
+      int32_t v = getPixelValues(state, ui, static_cast<int32_t>(cx), static_cast<int32_t>(cy), channel);
+      if (v == pixelReadFailed) return false;
+      sum += v;
+    }
+  return true;
+}
+
+// The ring (or, for r <= 1, square) mean less background; false when a read
+// failed.
+bool ringFlux(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r,
+              int32_t background, int32_t& flux) {
+  int64_t sum = 0, count = 0;
+  if (!squareSum(state, ui, channel, x, y, std::max(r, 0), sum, count)) return false;
+  if (r > 1) {
+    int64_t innerSum = 0, innerCount = 0;
+    if (!squareSum(state, ui, channel, x, y, r - 1, innerSum, innerCount)) return false;
+    sum -= innerSum;
+    count -= innerCount;
+  }
+  flux = clampToInt32(sum / count - background);
+  return true;
+}
+
+int32_t apertureHalfWidth(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int32_t background,
+                          bool& readFailed) {
+  readFailed = false;
+  int32_t centre = 0;
+  if (!ringFlux(state, ui, redIndex, x, y, 1, background, centre)) {
+    readFailed = true;
+    return 1;
+  }
+  int32_t third = centre / 3;
+  int64_t limit = static_cast<int64_t>(std::trunc(static_cast<double>(centre) / 4.5));
+  int32_t r = 1;
+  while (true) {
+    ++r;
+    int32_t ring = 0;
+    if (!ringFlux(state, ui, redIndex, x, y, r, background, ring)) {
+      readFailed = true;
+      return std::min(r, maxHalfWidth);
+    }
+    if (ring < limit) {
+      --r;
+      break;
+    }
+    if (r > maxHalfWidth) break;
+    if (ring < third) break;
+  }
+  return std::min(r, maxHalfWidth);
+}
+
+// The background level of a channel and cell; a level missing for the cell
+// is a range error.
+int32_t cellLevel(const CalibrationState& state, int channel, const GridIndex& cell) {
+  const auto& levels = state.bgLevels;
+  size_t c = static_cast<size_t>(channel - 1);
+  if (c >= levels.size() || cell.i < 0 || size_t(cell.i) >= levels[c].size() || cell.j < 0 ||
+      size_t(cell.j) >= levels[c][cell.i].size())
+    throw OperationError("Range check error");
+  return levels[c][cell.i][cell.j];
+}
+
+std::string twoDecimals(float value) { return formatFixed(value, 4, 2); }
+
+}  // namespace
+
+std::string starTableHeader(int column) {
+  return column >= 0 && column < static_cast<int>(headers.size()) ? headers[column] : "";
+}
+
+void setStarTableLayout(Ui& ui, int /*catalogMode*/) {
+  for (int col = 0; col < static_cast<int>(headers.size()); ++col)
+    ui.setCell(Control::StringGrid1, col, 0, headers[col]);
+  ui.setRowCount(Control::StringGrid1, 10);
+}
+
+int32_t getStarFluxForAperture(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y,
+                               int32_t r, int32_t background) {
+  try {
+    int32_t flux = 0;
+    if (!ringFlux(state, ui, channel, x, y, r, background, flux)) return pixelReadFailed;
+    return flux;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function getStarFluxForAperture.");
+    return 0;
+  }
+}
+
+int32_t getApertureSize(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int32_t background) {
+  try {
+    bool readFailed = false;
+    return apertureHalfWidth(state, ui, x, y, background, readFailed);
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function getApertureSize.");
+    return maxHalfWidth;
+  }
+}
+
+bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
+  try {
+    if (apertureSetting < 0 || apertureSetting > maxHalfWidth)
+      throw OperationError("The aperture setting " + std::to_string(apertureSetting) +
+                           " is outside 0 (Auto) to 5 (11 x 11).");
+    const std::vector<CatalogStar>& stars = state.catalogStars;
+    size_t n = stars.size();
+    // Positions of the measured stars; slot row + 1 may still hold a star
+    // dropped for low flux, which keeps blocking its neighbours until the
+    // next measured star takes the slot.
+    std::vector<PixelPositionSlot> slots;
+    slots.reserve(n);
+    state.greenRatios.assign(n, 0.0f);
+    state.blueRatios.assign(n, 0.0f);
+    ui.setRowCount(Control::StringGrid1, static_cast<int>(n + 1));
+    int64_t row = -1;
+    GridIndex cell;
+    bool local = state.PhotometricMethod == localBackground;
+    MessagePump pump(ui);
+
+    for (size_t t = 0; t < n; ++t) {
+      const CatalogStar& star = stars[t];
+      int32_t x = star.x;
+      int32_t y = star.y;
+      bool crowded = false;
+      for (const PixelPositionSlot& s : slots)
+        if (std::llabs(int64_t(s.x) - x) < crowdingDistance && std::llabs(int64_t(s.y) - y) < crowdingDistance) {
+          crowded = true;
+          break;
+        }
+      if (local) getBackGroundGrid(state, ui, x, y, cell);
+      if (crowded) continue;
+      ++row;
+
+      int32_t hw = apertureSetting;
+      if (hw == 0) {
+        int32_t background = state.bgLevels.empty() ? 0 : cellLevel(state, redIndex, cell);
+        bool readFailed = false;
+        hw = apertureHalfWidth(state, ui, x, y, background, readFailed);
+        if (readFailed) return false;
+      }
+      if (size_t(row) < slots.size()) slots[row] = {x, y};
+      else slots.push_back({x, y});
+
+      std::array<int32_t, 4> flux{};
+      for (int channel : {redIndex, blueIndex, greenIndex}) {
+        int64_t sum = 0, count = 0;
+        if (!squareSum(state, ui, channel, x, y, hw, sum, count)) return false;
+        int32_t value = clampToInt32(sum / count);
+        if (local) value = std::max<int32_t>(0, clampToInt32(int64_t(value) - cellLevel(state, channel, cell)));
+        flux[channel] = value;
+      }
+      if (t > 34) pump.tick(static_cast<uint32_t>(3 * (2 * hw + 1) * (2 * hw + 1)));
+
+      int32_t red = flux[redIndex], green = flux[greenIndex], blue = flux[blueIndex];
+      bool bright = red >= state.minStarValue && green >= state.minStarValue && blue >= state.minStarValue;
+      // A green or blue flux of 0 gives no ratio: such a star is dropped like
+      // a faint one rather than ending the whole fill.
+      if (!bright || green == 0 || blue == 0) {
+        --row;
+        continue;
+      }
+      float greenRatio = static_cast<float>(static_cast<long double>(red) / green);
+      float blueRatio = static_cast<float>(static_cast<long double>(red) / blue);
+      state.greenRatios[row] = greenRatio;
+      state.blueRatios[row] = blueRatio;
+      int tableRow = static_cast<int>(row + 1);
+      auto put = [&](int col, const std::string& text) { ui.setCell(Control::StringGrid1, col, tableRow, text); };
+      put(0, "Yes");
+      put(1, "1.000");
+      put(2, twoDecimals(greenRatio));
+      put(3, twoDecimals(blueRatio));
+      put(4, std::string(trimBlanks(twoDecimals(star.bMag))));
+      put(5, std::string(trimBlanks(twoDecimals(star.bvIndex))));
+      put(6, formatInteger(x, 4));
+      put(7, formatInteger(y, 4));
+      put(8, apertureTexts[hw - 1]);
+    }
+
+    if (row < 0) {
+      ui.setRowCount(Control::StringGrid1, 10);
+      return false;
+    }
+    ui.setRowCount(Control::StringGrid1, static_cast<int>(row + 2));
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function fillGrid.");
+    return false;
+  }
+}
+
+}  // namespace vellumar

@@ -1,0 +1,25 @@
+// The files SExtractor needs in the program's folder: the launcher "extract"
+// and the configuration SExtractor reads from its working folder
+// (default.sex, default.param, default.conv, default.nnw).
+#pragma once
+
+#include <array>
+
+#include "core/calibration_state.h"
+
+namespace vellumar {
+
+// The launcher and configuration files, by name.
+inline constexpr std::array<const char*, 5> sextractorSetupFiles = {"extract", "default.sex", "default.param",
+                                                                    "default.conv", "default.nnw"};
+
+// Copies each of the files that the program's folder lacks from
+// state.shippedFolder, where the build puts them beside the executables, so
+// that every program folder can run SExtractor. A file already in the
+// program's folder (the user's own configuration, say) is never replaced;
+// a file missing from the shipped folder too is left missing, so that the
+// runs report it. The launcher keeps its permission to run. Throws
+// std::filesystem::filesystem_error when a copy fails.
+void ensureSExtractorSetup(const CalibrationState& state);
+
+}  // namespace vellumar

@@ -1,0 +1,94 @@
+// Reading the plate solution into the parameter set: which keywords make
+// which flag, what counts as missing, and the units the set is kept in.
+#include <gtest/gtest.h>
+
+#include "astrometry/header_fixture.h"
+#include "astrometry/wcs_transforms.h"
+#include "core/headless_ui.h"
+
+namespace vellumar {
+namespace {
+
+using testing::HeaderValues;
+using testing::with;
+using testing::without;
+
+HeaderValues cdOnly() { return testing::workedExampleCd(); }
+HeaderValues cdeltOnly() { return testing::workedExampleCdelt(); }
+HeaderValues both() {
+  HeaderValues values = cdeltOnly();
+  for (const auto& entry : cdOnly()) values = with(values, entry.first, entry.second);
+  return values;
+}
+
+struct FlagCase {
+  const char* name;
+  HeaderValues header;
+  bool haveCD;
+  bool haveCDELT;
+  bool result;
+  std::vector<std::string> messages;
+};
+
+class LoadWcsKeywords : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(LoadWcsKeywords, SetsFlagsAndResult) {
+  const FlagCase& c = GetParam();
+  CalibrationState state;
+  HeadlessUi ui;
+  state.haveCD = !c.haveCD;  // the flags are set afresh on every load
+  state.haveCDELT = !c.haveCDELT;
+  testing::keepHeader(state, wcsIndex, c.header);
+
+  EXPECT_EQ(loadWCS_KeyWords(state, ui, wcsIndex), c.result);
+  EXPECT_EQ(state.haveCD, c.haveCD);
+  EXPECT_EQ(state.haveCDELT, c.haveCDELT);
+  EXPECT_EQ(ui.messages(), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, LoadWcsKeywords,
+    ::testing::Values(
+        FlagCase{"cdMatrixWithoutCdelt", cdOnly(), true, false, true, {}},
+        FlagCase{"cdeltAndCrotaWithoutCd", cdeltOnly(), false, true, true, {}},
+        FlagCase{"bothForms", both(), true, true, true, {}},
+        FlagCase{"cdeltWithoutCrotaAndNoCd", without(without(cdeltOnly(), "CROTA1"), "CROTA2"), false, false,
+                 false, {}},
+        FlagCase{"oneCrotaMissing", without(cdeltOnly(), "CROTA2"), false, false, false, {}},
+        FlagCase{"oneCdEntryMissing", without(both(), "CD2_1"), false, true, true, {}},
+        FlagCase{"crpixBeyond19000", with(both(), "CRPIX1", "20500"), false, false, false, {}},
+        FlagCase{"crpixJustBelow19000", with(both(), "CRPIX1", "18999.5"), true, true, true, {}},
+        FlagCase{"crvalMissing", without(both(), "CRVAL2"), false, false, false, {}},
+        FlagCase{"negativeValuesAreNeverMissing",
+                 with(with(both(), "CRPIX2", "-25000"), "CROTA1", "-20000"), true, true, true, {}},
+        FlagCase{"valueNotANumber", with(cdOnly(), "CD1_1", "NaN"), false, false, false,
+                 {"Keyword, CD1_1, not found in the FITS header."}},
+        FlagCase{"infinitePositiveValue", with(both(), "CDELT1", "1E39"), true, false, true, {}},
+        FlagCase{"infiniteNegativeValue", with(both(), "CD2_2", "-1E39"), false, true, true, {}},
+        FlagCase{"emptyHeader", HeaderValues{}, false, false, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadWcsKeywords, KeepsAnglesAndScalesInTheirUnits) {
+  CalibrationState state;
+  HeadlessUi ui;
+  testing::keepHeader(state, redIndex,
+                      with(with(with(both(), "CD1_2", "0.0001"), "CROTA1", "10"), "CROTA2", "20"));
+
+  ASSERT_TRUE(loadWCS_KeyWords(state, ui, redIndex));
+  // CRVAL and CD in radians through the kept factor, the rest as written.
+  EXPECT_FLOAT_EQ(state.crval[1], 180.0f / 57.29578f);
+  EXPECT_FLOAT_EQ(state.crval[2], 45.0f / 57.29578f);
+  EXPECT_FLOAT_EQ(state.cd[1][1], -0.0005f / 57.29578f);
+  EXPECT_FLOAT_EQ(state.cd[1][2], 0.0001f / 57.29578f);
+  EXPECT_EQ(state.cd[2][1], 0.0f);
+  EXPECT_FLOAT_EQ(state.cd[2][2], 0.0005f / 57.29578f);
+  EXPECT_FLOAT_EQ(state.cdelt[1], -0.0005f);
+  EXPECT_FLOAT_EQ(state.cdelt[2], 0.0005f);
+  EXPECT_FLOAT_EQ(state.crpix[1], 1000.5f);
+  EXPECT_FLOAT_EQ(state.crpix[2], 1000.5f);
+  EXPECT_FLOAT_EQ(state.crota[1], 10.0f);
+  EXPECT_FLOAT_EQ(state.crota[2], 20.0f);
+}
+
+}  // namespace
+}  // namespace vellumar

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "calibration/colour_factors.h"
+#include "calibration/nomad_adjustment.h"
+#include "core/headless_ui.h"
+#include "star_table_fixture.h"
+
+namespace vellumar {
+namespace {
+
+using testing::columnCells;
+using testing::writeStarTable;
+
+struct ResultLabels {
+  std::string rFact, gFact, bFact, gRMS, bRMS, gStdDev, bStdDev;
+  bool operator==(const ResultLabels&) const = default;
+};
+
+ResultLabels labels(const Ui& ui) {
+  return {ui.text(Control::rFact), ui.text(Control::gFact),   ui.text(Control::bFact),  ui.text(Control::gRMS),
+          ui.text(Control::bRMS),  ui.text(Control::gStdDev), ui.text(Control::bStdDev)};
+}
+
+void printTo(const ResultLabels& l, std::ostream* os) {
+  *os << l.rFact << " " << l.gFact << " " << l.bFact << " rms " << l.gRMS << " " << l.bRMS << " sd "
+      << l.gStdDev << " " << l.bStdDev;
+}
+
+TEST(NomadSwitch, OffAndOnAgainRescalesTheShownResultsAndLeavesTheSpread) {
+  CalibrationState state;
+  HeadlessUi ui;
+  state.greenNomadFactor = 0.93f;
+  state.blueNomadFactor = 0.88f;
+  writeStarTable(ui, {{"Yes", "1.00", "1.40"}, {"Yes", "1.20", "1.60"}});
+  ASSERT_TRUE(computeCalibration(state, ui));
+  const ResultLabels adjusted = labels(ui);
+  ASSERT_EQ(adjusted, (ResultLabels{"1.00", "1.02", "1.32", "1.03", "1.32", "0.14", "0.14"}));
+  const auto stdDevs = state.stdDevs;
+
+  EXPECT_TRUE(nomadBtnClick(state, ui));
+  EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj ON");
+  // gRMS comes from the shown 1.03: 1.03 / 0.93 = 1.108, where the RMS of the
+  // unadjusted factors would give 1.10.
+  EXPECT_EQ(labels(ui), (ResultLabels{"1.00", "1.10", "1.50", "1.11", "1.50", "0.14", "0.14"}));
+  EXPECT_FLOAT_EQ(state.colorFactors[greenIndex], 1.10f);
+  EXPECT_FLOAT_EQ(state.colorFactors[blueIndex], 1.50f);
+
+  EXPECT_TRUE(nomadBtnClick(state, ui));
+  EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
+  EXPECT_EQ(labels(ui), adjusted);
+  EXPECT_EQ(state.stdDevs, stdDevs);
+  EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "Yes"}));
+  EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST(NomadSwitch, RmsIsRescaledFromItsRoundedTextSoItDrifts) {
+  CalibrationState state;
+  HeadlessUi ui;
+  state.greenNomadFactor = 0.93f;
+  state.blueNomadFactor = 0.88f;
+  ui.setText(Control::gRMS, "1.01");
+  ui.setText(Control::bRMS, "1.53");
+  // Off, on, off: 1.01 / 0.93 = 1.086 -> 1.09; x 0.93 = 1.014 -> 1.01; and
+  // 1.53 / 0.88 = 1.739 -> 1.74; x 0.88 = 1.531 -> 1.53; / 0.88 = 1.739.
+  ASSERT_TRUE(nomadBtnClick(state, ui));
+  EXPECT_EQ(ui.text(Control::gRMS), "1.09");
+  EXPECT_EQ(ui.text(Control::bRMS), "1.74");
+  ASSERT_TRUE(nomadBtnClick(state, ui));
+  EXPECT_EQ(ui.text(Control::gRMS), "1.01");
+  ui.setText(Control::gRMS, "1.00");
+  ASSERT_TRUE(nomadBtnClick(state, ui));
+  // 1.00 / 0.93 = 1.0753 -> 1.08; back: 1.08 x 0.93 = 1.0044 -> 1.00; but a
+  // shown 1.08 switched off again gives 1.16, not the 1.08 x 1.0753.
+  EXPECT_EQ(ui.text(Control::gRMS), "1.08");
+}
+
+TEST(NomadSwitch, BeforeAnyCalibrationShowsZeros) {
+  CalibrationState state;
+  HeadlessUi ui;
+  ASSERT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
+
+  EXPECT_TRUE(nomadBtnClick(state, ui));
+
+  EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj ON");
+  for (Control label : {Control::gFact, Control::bFact, Control::gRMS, Control::bRMS}) {
+    EXPECT_EQ(ui.text(label), "0.00") << controlName(label);
+  }
+  EXPECT_EQ(ui.text(Control::rFact), "");
+}
+
+TEST(NomadSwitch, AZeroConstantCannotBeSwitchedOffAndNothingChanges) {
+  CalibrationState state;
+  HeadlessUi ui;
+  state.greenNomadFactor = 0.0f;
+  state.blueNomadFactor = 0.88f;
+  writeStarTable(ui, {{"Yes", "1.00", "1.40"}, {"Yes", "1.20", "1.60"}});
+  ASSERT_TRUE(computeCalibration(state, ui));
+  const ResultLabels before = labels(ui);
+  const auto factors = state.colorFactors;
+
+  EXPECT_FALSE(nomadBtnClick(state, ui));
+
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{"Floating point division by zero"});
+  EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
+  EXPECT_EQ(labels(ui), before);
+  EXPECT_EQ(state.colorFactors, factors);
+}
+
+TEST(NomadSwitch, RestoreActsOnlyWhileSwitchedOff) {
+  CalibrationState state;
+  HeadlessUi ui;
+  state.greenNomadFactor = 0.5f;
+  state.colorFactors[greenIndex] = 2.0f;
+  EXPECT_TRUE(restoreNomadAdjustment(state, ui));
+  EXPECT_EQ(state.colorFactors[greenIndex], 2.0f);
+
+  ui.setText(Control::nomadBtn, "Turn NOMAD Adj ON");
+  EXPECT_TRUE(restoreNomadAdjustment(state, ui));
+  EXPECT_EQ(state.colorFactors[greenIndex], 1.0f);
+  EXPECT_EQ(ui.text(Control::gFact), "1.00");
+  EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
+}
+
+}  // namespace
+}  // namespace vellumar

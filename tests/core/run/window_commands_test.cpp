@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "photometry/star_table.h"
+#include "window_fixture.h"
+
+namespace vellumar::testing {
+namespace {
+
+// The three method commands, one row each, with everything the command sets.
+struct MethodCase {
+  const char* name;
+  void (*command)(CalibrationState&, Ui&);
+  int32_t method;
+  bool useSExtractor;
+  bool sexRelaxed;
+  const char* checkedItem;
+  bool classicMenusEnabled;
+  const char* fileLabel;
+  int family;
+};
+
+void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.name; }
+
+class MethodCommand : public WindowTest, public ::testing::WithParamInterface<MethodCase> {};
+
+TEST_P(MethodCommand, SetsTheMethodItsFlagsChecksMenusCaptionsAndFamily) {
+  const MethodCase& c = GetParam();
+  start();
+  // Start from another method, with both flags set, so that every change shows.
+  if (c.method == 1) SExtractor1Click(state, ui);
+  else Vellumar1Click(state, ui);
+  state.useSExtractor = !c.useSExtractor;
+  state.sexRelaxed = !c.sexRelaxed;
+  ui.setText(Control::Label21, "x");
+  ui.setText(Control::Label22, "y");
+
+  c.command(state, ui);
+
+  EXPECT_EQ(state.calibrationMethod, c.method);
+  EXPECT_EQ(state.useSExtractor, c.useSExtractor);
+  EXPECT_EQ(state.sexRelaxed, c.sexRelaxed);
+  EXPECT_EQ(checkedMethodItems(), Names{c.checkedItem});
+  EXPECT_EQ(ui.enabled(Control::PhotometryMethod1), c.classicMenusEnabled);
+  EXPECT_EQ(ui.enabled(Control::GridSize1), c.classicMenusEnabled);
+  EXPECT_EQ(ui.enabled(Control::ApertureSize1), c.classicMenusEnabled);
+  EXPECT_EQ(ui.text(Control::Label21), "StdDev");
+  EXPECT_EQ(ui.text(Control::Label22), "RMS");
+  EXPECT_EQ(ui.text(Control::Label28), c.fileLabel);
+  EXPECT_EQ(state.currentSettings, c.family);
+}
+
+TEST_P(MethodCommand, ResetsTheColourWindowAndTheTableTitles) {
+  start();
+  for (Control field : {Control::bvMin, Control::bvMax, Control::vrMin, Control::vrMax})
+    ui.setText(field, "1.5");
+  ui.setVisible(Control::bvPanel, false);
+  ui.setCell(Control::StringGrid1, 2, 0, "stale");
+  GetParam().command(state, ui);
+  EXPECT_EQ(ui.text(Control::bvMin), "0.6");
+  EXPECT_EQ(ui.text(Control::bvMax), "0.7");
+  EXPECT_EQ(ui.text(Control::vrMin), "0.2");
+  EXPECT_EQ(ui.text(Control::vrMax), "0.6");
+  EXPECT_TRUE(ui.visible(Control::bvPanel));
+  EXPECT_TRUE(ui.visible(Control::nomadBtn));
+  EXPECT_EQ(ui.cell(Control::StringGrid1, 2, 0), starTableHeader(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, MethodCommand,
+    ::testing::Values(
+        MethodCase{"Classic", Vellumar1Click, 1, false, false, "Vellumar1", true, "WCS File",
+                   classicSettings},
+        MethodCase{"SExtractor", SExtractor1Click, 2, true, false, "SExtractor1", false,
+                   "Sum File", sextractorSettings},
+        MethodCase{"SExtractorRelaxed", SExtractor2Click, 3, false, true, "SExtractor2", false,
+                   "Sum File", sextractorSettings}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using WindowCommands = WindowTest;
+
+TEST_F(WindowCommands, ClassicKeepsGridAndApertureDisabledUnderStarCentersOnly) {
+  start();
+  StarCentersOnly1Click(state, ui);
+  SExtractor1Click(state, ui);
+  Vellumar1Click(state, ui);
+  EXPECT_TRUE(ui.enabled(Control::PhotometryMethod1));
+  EXPECT_FALSE(ui.enabled(Control::GridSize1));
+  EXPECT_FALSE(ui.enabled(Control::ApertureSize1));
+  UseLocalBackground1Click(state, ui);
+  EXPECT_EQ(state.PhotometricMethod, 1);
+  EXPECT_TRUE(ui.checked(Control::UseLocalBackground1));
+  EXPECT_FALSE(ui.checked(Control::StarCentersOnly1));
+  EXPECT_TRUE(ui.enabled(Control::GridSize1));
+  EXPECT_TRUE(ui.enabled(Control::ApertureSize1));
+}
+
+TEST_F(WindowCommands, EveryGridItemSetsItsSizeAndMovesTheOnlyCheck) {
+  start();
+  for (const MenuChoice& choice : gridSizeItems) {
+    ASSERT_TRUE(GridSizeClick(state, ui, choice.item));
+    EXPECT_EQ(state.GridSize, choice.value);
+    EXPECT_EQ(checkedGridItems(), Names{std::string(controlName(choice.item))});
+    EXPECT_EQ(gridSizeItem(choice.value), choice.item);
+  }
+  EXPECT_FALSE(GridSizeClick(state, ui, Control::Aperture3x31));
+  EXPECT_EQ(state.GridSize, 20);
+  EXPECT_EQ(gridSizeItem(12), std::nullopt);
+}
+
+TEST_F(WindowCommands, EveryApertureItemSetsItsIndexAndMovesTheOnlyCheck) {
+  start();
+  for (const MenuChoice& choice : apertureSizeItems) {
+    ASSERT_TRUE(ApertureSizeClick(state, ui, choice.item));
+    EXPECT_EQ(state.ApertureSize, choice.value);
+    EXPECT_EQ(checkedApertureItems(), Names{std::string(controlName(choice.item))});
+    EXPECT_EQ(apertureSizeItem(choice.value), choice.item);
+  }
+  EXPECT_FALSE(ApertureSizeClick(state, ui, Control::Grid5x51));
+  EXPECT_EQ(state.ApertureSize, 5);
+}
+
+TEST_F(WindowCommands, GridCheckComesBackAfterAStoredSizeOffTheMenu) {
+  start("[Vellumar]\nGridSize=12\n");
+  ASSERT_TRUE(GridSizeClick(state, ui, Control::Grid7x71));
+  EXPECT_EQ(checkedGridItems(), Names{"Grid7x71"});
+}
+
+TEST_F(WindowCommands, StayOnTopChecksTheChosenItemOnly) {
+  start();
+  EXPECT_EQ(checkedOf({Control::TurnOn1, Control::TurnOff1}), Names{"TurnOff1"});
+  TurnOn1Click(state, ui);
+  EXPECT_EQ(checkedOf({Control::TurnOn1, Control::TurnOff1}), Names{"TurnOn1"});
+  TurnOff1Click(state, ui);
+  EXPECT_EQ(checkedOf({Control::TurnOn1, Control::TurnOff1}), Names{"TurnOff1"});
+}
+
+TEST_F(WindowCommands, CancelButtonsOnlySetTheirFlag) {
+  start();
+  Button4Click(state, ui);
+  EXPECT_TRUE(state.sexCancel);
+  EXPECT_FALSE(state.downloadCancel);
+  int before = ui.processMessagesCount();
+  Button8Click(state, ui);
+  EXPECT_TRUE(state.downloadCancel);
+  EXPECT_EQ(ui.processMessagesCount(), before + 1);
+}
+
+TEST_F(WindowCommands, CloseMessageHidesTheMessagePanel) {
+  start();
+  ui.setVisible(Control::messagePanel, true);
+  Button9Click(state, ui);
+  EXPECT_FALSE(ui.visible(Control::messagePanel));
+}
+
+TEST_F(WindowCommands, ManualDisablesTheWindowAndShowsTheCalculatorWithoutChangingChecks) {
+  start("[Vellumar]\ncalibrationMethod=2\n");
+  Manual1Click(state, ui);
+  EXPECT_FALSE(ui.enabled(Control::Form1));
+  EXPECT_TRUE(ui.visible(Control::Form6));
+  EXPECT_EQ(state.calibrationMethod, 1);
+  EXPECT_EQ(checkedMethodItems(), Names{"SExtractor1"});
+  EXPECT_TRUE(state.useSExtractor);
+}
+
+}  // namespace
+}  // namespace vellumar::testing

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include "photometry/background.h"
+#include "photometry_fixture.h"
+
+namespace vellumar {
+namespace {
+
+using testing::makeImage;
+using testing::setPixel;
+
+const char* const deadZoneText = "Range check error\nin procedure QuickSort.\nThe Dead Zone value may be too high.";
+
+void expectCell(const GridCell& cell, int firstCol, int lastCol, int firstRow, int lastRow) {
+  EXPECT_EQ(cell.firstCol, firstCol);
+  EXPECT_EQ(cell.lastCol, lastCol);
+  EXPECT_EQ(cell.firstRow, firstRow);
+  EXPECT_EQ(cell.lastRow, lastRow);
+}
+
+TEST(CreateGrids, CutsTheUsableAreaIntoCellsOfCwPlusOneColumnsAndChPlusOneRows) {
+  CalibrationState state;
+  HeadlessUi ui;
+  state.imageInfo[redIndex].naxis1 = 1000;
+  state.imageInfo[redIndex].naxis2 = 800;
+  state.deadZoneWidth = 80;
+  state.GridSize = 10;
+  ASSERT_TRUE(createGrids(state, ui));
+  ASSERT_EQ(state.bgGrid.size(), 10u);
+  // cw = 840 / 10 = 84, ch = 640 / 10 = 64.
+  expectCell(state.bgGrid[0][0], 80, 164, 80, 144);
+  expectCell(state.bgGrid[1][0], 165, 249, 80, 144);
+  expectCell(state.bgGrid[0][1], 80, 164, 145, 209);
+  expectCell(state.bgGrid[9][9], 845, 920, 665, 720);  // cut from 929 and 729
+}
+
+TEST(CreateGrids, WithoutABorderStopsTheLastCellsAtTheImagesEdge) {
+  // With a dead zone of 0 the cut at W - 0 would be one column (and row)
+  // beyond the image and every estimation would fail with a read error.
+  CalibrationState state;
+  HeadlessUi ui;
+  state.imageInfo[redIndex].naxis1 = 100;
+  state.imageInfo[redIndex].naxis2 = 50;
+  state.deadZoneWidth = 0;
+  state.GridSize = 5;  // cw = 20, ch = 10
+  ASSERT_TRUE(createGrids(state, ui));
+  expectCell(state.bgGrid[4][4], 84, 99, 44, 49);
+  makeImage(state, 100, 50, 7);
+  EXPECT_TRUE(getBackGroundLevel(state, ui));
+  EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST(CreateGrids, RefusesAGridSizeItCannotBuild) {
+  for (int32_t size : {0, -3, maxGridSize + 1}) {
+    CalibrationState state;
+    HeadlessUi ui;
+    state.imageInfo[redIndex].naxis1 = 100;
+    state.imageInfo[redIndex].naxis2 = 100;
+    state.GridSize = size;
+    EXPECT_FALSE(createGrids(state, ui)) << size;
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0], "The background grid size " + std::to_string(size) +
+                                    " is outside 1 to 1000.... in function createGrids");
+    EXPECT_TRUE(state.bgGrid.empty());
+    // The estimation that follows in the run refuses the missing grid too.
+    EXPECT_FALSE(getBackGroundLevel(state, ui));
+    EXPECT_EQ(ui.messages().back(), "The background grid has not been built for the grid size " +
+                                        std::to_string(size) + ".... in function getBackGroundLevel");
+  }
+}
+
+TEST(CreateGrids, AcceptsASizeOutsideTheMenusSuchAs12) {
+  CalibrationState state;
+  HeadlessUi ui;
+  makeImage(state, 240, 240, 3);
+  state.deadZoneWidth = 0;
+  state.GridSize = 12;
+  ASSERT_TRUE(createGrids(state, ui));
+  ASSERT_TRUE(getBackGroundLevel(state, ui));
+  EXPECT_EQ(state.bgLevels[2][11][11], 3);
+}
+
+// The level as the plain method computes it: sort the whole cell, then the
+// 32-bit float mean of the sorted values lo .. lo + m.
+int32_t levelBySortingAll(std::vector<int32_t> values) {
+  HeadlessUi ui;
+  for (int32_t& v : values) v = std::max(v, 0);
+  int32_t h = static_cast<int32_t>(values.size()) - 1;
+  EXPECT_TRUE(QuickSort(ui, values, 0, h));
+  float loF = static_cast<float>(static_cast<long double>(h) * 0.01L);
+  float mF = static_cast<float>(static_cast<long double>(h) * 0.15L);
+  int lo = static_cast<int>(std::nearbyint(loF));
+  int m = static_cast<int>(std::nearbyint(mF));
+  float sum = 0;
+  for (int i = lo; i <= lo + m; ++i) sum = static_cast<float>(static_cast<long double>(sum) + values[i]);
+  float mean = static_cast<float>(static_cast<long double>(sum) / (m + 1));
+  return static_cast<int32_t>(std::trunc(mean));
+}
+
+// One cell covering a whole width x height image (grid 1, no border).
+int32_t levelOfWholeImage(const std::vector<int32_t>& pixels, int width, int height, int channel = redIndex) {
+  CalibrationState state;
+  HeadlessUi ui;
+  makeImage(state, width, height);
+  state.imageData[channel] = pixels;
+  state.GridSize = 1;
+  state.deadZoneWidth = 0;
+  EXPECT_TRUE(createGrids(state, ui));
+  EXPECT_TRUE(getBackGroundLevel(state, ui));
+  EXPECT_TRUE(ui.messages().empty());
+  return state.bgLevels[channel - 1][0][0];
+}
+
+TEST(GetBackGroundLevel, The5525PixelCellAveragesSortedValues55To884) {
+  // h = 5524: lo = 55.24 -> 55, m = 828.6 -> 829.
+  std::vector<int32_t> pixels(85 * 65);
+  std::iota(pixels.begin(), pixels.end(), 0);
+  std::shuffle(pixels.begin(), pixels.end(), std::mt19937(5));
+  // Mean of 55 .. 884 is 469.5, truncated.
+  EXPECT_EQ(levelOfWholeImage(pixels, 85, 65), 469);
+  // Shifted beyond the counting range, the selection gives the same level.
+  for (int32_t& v : pixels) v += 100000;
+  EXPECT_EQ(levelOfWholeImage(pixels, 85, 65, blueIndex), 100469);
+}
+
+struct SmallCell {
+  const char* name;
+  std::vector<int32_t> pixels;
+  int width, height;
+  int32_t level;
+};
+
+class GetBackGroundLevelSmallCells : public ::testing::TestWithParam<SmallCell> {};
+
+TEST_P(GetBackGroundLevelSmallCells, GivesTheLevel) {
+  const SmallCell& c = GetParam();
+  EXPECT_EQ(levelOfWholeImage(c.pixels, c.width, c.height, greenIndex), c.level);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GetBackGroundLevelSmallCells,
+    ::testing::Values(
+        SmallCell{"OnePixelIsItsOwnLevel", {4321}, 1, 1, 4321},
+        SmallCell{"AllZeroGivesZero", std::vector<int32_t>(400, 0), 20, 20, 0},
+        SmallCell{"NegativesCountAsZero", {-50, -50, -50, -50}, 2, 2, 0},
+        // h = 9: lo = 0.09 -> 0, m = 1.35 -> 1: mean of the two faintest.
+        SmallCell{"TenPixelsAverageTheTwoFaintest", {90, 11, 80, 70, 60, 50, 40, 30, 20, 14}, 5, 2, 12},
+        // h = 10: m = 1.5 rounds to the even 2: the three faintest.
+        SmallCell{"HalfRoundsToEven", {9, 1, 2, 3, 8, 8, 8, 8, 8, 8, 8}, 11, 1, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GetBackGroundLevel, CountingAndSelectionGiveTheLevelOfAFullSortOnRandomCells) {
+  std::mt19937 random(20240611);
+  struct Shape {
+    int32_t low, high;  // value range before the negatives are raised to 0
+  };
+  const Shape shapes[] = {{0, 65535}, {-200, 300}, {1000, 1010}, {0, 2000000000}, {60000, 70000}, {-5, 65535}};
+  for (const Shape& shape : shapes)
+    for (int round = 0; round < 12; ++round) {
+      int width = std::uniform_int_distribution<int>(1, 90)(random);
+      int height = std::uniform_int_distribution<int>(1, 70)(random);
+      std::uniform_int_distribution<int32_t> value(shape.low, shape.high);
+      std::vector<int32_t> pixels(static_cast<size_t>(width) * height);
+      // Mostly sky with a few bright stars, so the faint end matters.
+      for (int32_t& v : pixels) v = value(random) / (random() % 7 == 0 ? 1 : 8);
+      EXPECT_EQ(levelOfWholeImage(pixels, width, height), levelBySortingAll(pixels))
+          << width << " x " << height << " in " << shape.low << ".." << shape.high;
+    }
+}
+
+TEST(GetBackGroundLevel, GivesEachCellAndChannelItsOwnLevel) {
+  CalibrationState state;
+  HeadlessUi ui;
+  makeImage(state, 40, 30);
+  state.deadZoneWidth = 5;
+  state.GridSize = 2;  // cw = 15, ch = 10
+  ASSERT_TRUE(createGrids(state, ui));
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      const GridCell& cell = state.bgGrid[i][j];
+      for (int x = cell.firstCol; x <= cell.lastCol; ++x)
+        for (int y = cell.firstRow; y <= cell.lastRow; ++y)
+          for (int c = redIndex; c <= blueIndex; ++c) setPixel(state, c, x, y, 100 * c + 10 * i + j);
+    }
+  ASSERT_TRUE(getBackGroundLevel(state, ui));
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) EXPECT_EQ(state.bgLevels[c][i][j], 100 * (c + 1) + 10 * i + j);
+  EXPECT_GE(ui.processMessagesCount(), 2);
+}
+
+TEST(GetBackGroundLevel, Grid20OnA50PixelUsableWidthStopsWithTheDeadZoneMessage) {
+  CalibrationState state;
+  HeadlessUi ui;
+  makeImage(state, 250, 250, 10);
+  state.deadZoneWidth = 100;  // usable 50 x 50: cw = ch = 2, cells of 3 pixels
+  state.GridSize = 20;
+  ASSERT_TRUE(createGrids(state, ui));
+  // 17 cells reach the cut at 150; the last three of each row are empty.
+  expectCell(state.bgGrid[16][0], 148, 150, 100, 102);
+  EXPECT_GT(state.bgGrid[17][0].firstCol, state.bgGrid[17][0].lastCol);
+  EXPECT_FALSE(getBackGroundLevel(state, ui));
+  ASSERT_EQ(ui.messages().size(), 1u);
+  EXPECT_EQ(ui.messages()[0], deadZoneText);
+}
+
+TEST(GetBackGroundLevel, AChannelSmallerThanRedStopsAtItsFirstBadReadWithOneMessage) {
+  CalibrationState state;
+  HeadlessUi ui;
+  makeImage(state, 60, 40, 5);
+  state.imageData[blueIndex].resize(60 * 20);
+  state.GridSize = 5;
+  state.deadZoneWidth = 2;
+  ASSERT_TRUE(createGrids(state, ui));
+  EXPECT_FALSE(getBackGroundLevel(state, ui));
+  ASSERT_EQ(ui.messages().size(), 1u);
+  EXPECT_EQ(ui.messages()[0].rfind("Range check error\nIn function getPixelValues.", 0), 0u);
+  EXPECT_TRUE(state.pixelReadError);
+  EXPECT_EQ(state.bgLevels[1][4][4], 5);  // red and green were done
+}
+
+TEST(QuickSort, SortsTheRangeAndLeavesTheRestAlone) {
+  HeadlessUi ui;
+  std::vector<int32_t> values = {9, 5, 7, 5, 1, -3, 8, 0};
+  ASSERT_TRUE(QuickSort(ui, values, 1, 6));
+  EXPECT_EQ(values, (std::vector<int32_t>{9, -3, 1, 5, 5, 7, 8, 0}));
+  std::mt19937 random(3);
+  std::vector<int32_t> many(20000);
+  for (int32_t& v : many) v = static_cast<int32_t>(random() % 50);  // many equal keys
+  ASSERT_TRUE(QuickSort(ui, many, 0, 19999));
+  EXPECT_TRUE(std::is_sorted(many.begin(), many.end()));
+  EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST(QuickSort, AnEmptyRangeStepsOutsideTheArrayAndSaysTheDeadZoneMayBeTooHigh) {
+  for (size_t size : {size_t(0), size_t(4)}) {
+    HeadlessUi ui;
+    std::vector<int32_t> values(size, 1);
+    EXPECT_FALSE(QuickSort(ui, values, 0, -1));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0], deadZoneText);
+  }
+}
+
+TEST(GetBackGroundGrid, FindsTheFirstCellHoldingThePixelAndOtherwiseKeepsTheCell) {
+  CalibrationState state;
+  HeadlessUi ui;
+  state.imageInfo[redIndex].naxis1 = 1000;
+  state.imageInfo[redIndex].naxis2 = 800;
+  state.deadZoneWidth = 80;
+  state.GridSize = 10;
+  ASSERT_TRUE(createGrids(state, ui));
+  struct Case {
+    int x, y, i, j;
+  };
+  for (Case c : {Case{80, 80, 0, 0}, Case{164, 144, 0, 0}, Case{165, 145, 1, 1}, Case{920, 720, 9, 9},
+                 Case{500, 300, 4, 3}, Case{505, 340, 5, 4}}) {
+    GridIndex cell{7, 7};
+    getBackGroundGrid(state, ui, c.x, c.y, cell);
+    EXPECT_EQ(cell.i, c.i) << c.x << "," << c.y;
+    EXPECT_EQ(cell.j, c.j) << c.x << "," << c.y;
+  }
+  for (auto [x, y] : {std::pair{79, 300}, std::pair{921, 300}, std::pair{500, 721}}) {
+    GridIndex cell{2, 6};
+    getBackGroundGrid(state, ui, x, y, cell);
+    EXPECT_EQ(cell.i, 2);
+    EXPECT_EQ(cell.j, 6);
+  }
+}
+
+}  // namespace
+}  // namespace vellumar

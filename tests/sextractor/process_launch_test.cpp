@@ -1,0 +1,127 @@
+// Starting a program from a command line without a shell, and waiting for it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sextractor/process_launch.h"
+#include "support/scratch_folder.h"
+
+namespace vellumar {
+namespace {
+
+using testing::readFile;
+using testing::ScratchFolder;
+using testing::writeFile;
+
+struct WordsCase {
+  const char* name;
+  std::string line;
+  std::vector<std::string> words;
+};
+
+class CommandLineWords : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(CommandLineWords, SplitsAtBlanksOnly) {
+  EXPECT_EQ(commandLineWords(GetParam().line), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineWords,
+    ::testing::Values(WordsCase{"sextractor_run",
+                                "extract /d/sum.fit,/d/r.fit -CATALOG_NAME r.txt",
+                                {"extract", "/d/sum.fit,/d/r.fit", "-CATALOG_NAME", "r.txt"}},
+                      WordsCase{"empty", "", {}}, WordsCase{"blanks_only", "   ", {}},
+                      WordsCase{"repeated_and_outer_blanks", "  a   b ", {"a", "b"}},
+                      WordsCase{"quotes_stay_in_the_word", "x \"a b\"", {"x", "\"a", "b\""}},
+                      WordsCase{"shell_characters_are_plain", "x $(id);rm *|y", {"x", "$(id);rm", "*|y"}},
+                      WordsCase{"tab_is_part_of_a_word", "x a\tb", {"x", "a\tb"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class RunAndWait : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous); }
+
+  // A program in the working folder that writes its arguments, one a line,
+  // to args.txt and ends with the given status.
+  void writeProgram(const std::string& name, int status) {
+    writeFile(folder.file(name),
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\nexit " +
+                  std::to_string(status) + "\n");
+    std::filesystem::permissions(folder.file(name), std::filesystem::perms::owner_all);
+  }
+
+  ScratchFolder folder;
+  std::filesystem::path previous;
+};
+
+TEST_F(RunAndWait, RunsTheProgramOfTheWorkingFolderWithTheWordsAsArguments) {
+  writeProgram("extract", 0);
+  int status = -1;
+  EXPECT_EQ(runAndWait("extract a,b $(touch pwned) ;x -CATALOG_NAME r.txt", &status), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(folder.file("args.txt")), "a,b\n$(touch\npwned)\n;x\n-CATALOG_NAME\nr.txt\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.file("pwned")));
+}
+
+TEST_F(RunAndWait, PrefersTheWorkingFoldersProgramToThePath) {
+  writeProgram("true", 7);
+  int status = -1;
+  EXPECT_EQ(runAndWait("true", &status), 0);
+  EXPECT_EQ(status, 7);
+}
+
+TEST_F(RunAndWait, ReportsTheExitStatusButCountsTheRunAsEnded) {
+  writeProgram("extract", 3);
+  int status = -1;
+  EXPECT_EQ(runAndWait("extract x", &status), 0);
+  EXPECT_EQ(status, 3);
+}
+
+TEST_F(RunAndWait, FindsAProgramOnThePathWhenTheFolderHasNone) {
+  int status = -1;
+  EXPECT_EQ(runAndWait("true", &status), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(runAndWait("false", &status), 0);
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(RunAndWait, AFailedStartGivesTheSystemsErrorNumber) {
+  EXPECT_EQ(runAndWait("vellumar-no-such-program x"), ENOENT);
+  EXPECT_EQ(runAndWait(""), EINVAL);
+  writeFile(folder.file("extract"), "#!/bin/sh\nexit 0\n");  // not executable
+  EXPECT_EQ(runAndWait("./extract"), EACCES);
+}
+
+TEST_F(RunAndWait, TheProgramInheritsNoOpenFilesOfOurs) {
+  int file = ::open(folder.file("ours").c_str(), O_CREAT | O_WRONLY, 0600);  // no close-on-exec
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::dup2(file, 57), 57);
+  writeFile(folder.file("probe"),
+            "#!/bin/sh\nif [ -e /proc/$$/fd/57 ]; then echo open; else echo closed; fi > fd.txt\n");
+  std::filesystem::permissions(folder.file("probe"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(runAndWait("probe"), 0);
+  ::close(57);
+  ::close(file);
+  EXPECT_EQ(readFile(folder.file("fd.txt")), "closed\n");
+}
+
+TEST_F(RunAndWait, ASignalEndingTheProgramGivesStatusAbove128) {
+  writeFile(folder.file("selfkill"), "#!/bin/sh\nkill -9 $$\n");
+  std::filesystem::permissions(folder.file("selfkill"), std::filesystem::perms::owner_all);
+  int status = -1;
+  EXPECT_EQ(runAndWait("selfkill", &status), 0);
+  EXPECT_EQ(status, 128 + 9);
+}
+
+}  // namespace
+}  // namespace vellumar

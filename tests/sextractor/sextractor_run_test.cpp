@@ -1,0 +1,309 @@
+// The SExtractor runs with the real source-extractor through the shipped
+// launcher: success with and without copies, the PixInsight copies, the
+// progress panel, Cancel, a missing launcher, a failing run; and the
+// catalogues matched back to the stars that were drawn.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "core/calibration_state.h"
+#include "core/headless_ui.h"
+#include "sextractor/sextractor_catalog.h"
+#include "sextractor/sextractor_run.h"
+#include "sextractor/sextractor_setup.h"
+#include "sextractor/star_field.h"
+#include "support/scratch_folder.h"
+
+namespace vellumar {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fieldStars;
+using testing::readFile;
+using testing::ScratchFolder;
+using testing::writeFile;
+using testing::writeStarField;
+
+const fs::path shipped = fs::path(VELLUMAR_BINARY_DIR) / "bin";
+const std::string checkPaths =
+    "Check the paths and file names for\n"
+    "the Sum, Red, Green and Blue images \n"
+    "for spaces and special characters.";
+
+std::vector<std::string> lines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+double mean(const std::vector<float>& v, size_t n) {
+  return std::accumulate(v.begin(), v.begin() + static_cast<long>(n), 0.0) / static_cast<double>(n);
+}
+
+class SExtractorRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists("/usr/bin/source-extractor")) << "the real SExtractor is needed";
+    ASSERT_TRUE(fs::exists(shipped / "extract")) << "the build ships the launcher beside the tests";
+    state.programFolder = program.path();
+    state.shippedFolder = shipped;
+    startFolder = fs::current_path();
+    ui.onProcessMessages = [this] {
+      std::string label = ui.text(Control::progressLabel);
+      if (!label.empty() && (labels.empty() || labels.back() != label)) labels.push_back(label);
+      if (ui.visible(Control::progressPanel))
+        maxPosition = std::max(maxPosition, ui.position(Control::ProgressBar1));
+      if (whileRunning) whileRunning();
+    };
+  }
+  void TearDown() override { fs::current_path(startFolder); }
+
+  // Red, green and blue with the stars' flux divided by 1, 1.25 and 1.6, and
+  // a Sum image, in `folder`; the fields name them.
+  void writeImages(const fs::path& folder, int bitpix) {
+    fs::create_directories(folder);
+    writeStarField(folder / "sum.fit", 1.0 / 3.0, bitpix, 1);
+    writeStarField(folder / "red.fit", 1.0, bitpix, 2);
+    writeStarField(folder / "green.fit", 1.25, bitpix, 3);
+    writeStarField(folder / "blue.fit", 1.6, bitpix, 4);
+    ui.setText(Control::Edit5, (folder / "sum.fit").string());
+    ui.setText(Control::Edit1, (folder / "red.fit").string());
+    ui.setText(Control::Edit2, (folder / "green.fit").string());
+    ui.setText(Control::Edit3, (folder / "blue.fit").string());
+  }
+
+  // Reads the three catalogues as the run does, places the drawn stars in
+  // SExtractor's convention (first pixel 1) and fills the star table.
+  size_t matchDrawnStars() {
+    for (int c = redIndex; c <= blueIndex; ++c) {
+      const char* names[] = {"", "r.txt", "g.txt", "b.txt"};
+      state.workList = lines(program.file(names[c]));
+      EXPECT_GE(state.workList.size(), 11u);
+      state.sexStars[c].assign(state.workList.size() - 11, tSexStar{});
+      readSExtractorCatalog(state, ui, c);
+      sortRGBData(state.sexStars[c]);
+      state.workList.clear();
+    }
+    state.catalogStars.clear();
+    for (const testing::FieldStar& s : fieldStars()) {
+      CatalogStar star;
+      star.x = static_cast<int>(std::lround(s.x + 1));
+      star.y = static_cast<int>(std::lround(s.y + 1));
+      star.onImage = true;
+      state.catalogStars.push_back(star);
+    }
+    state.minStarValue = 100;
+    if (!SExtractorFillGrid(state, ui)) return 0;
+    return static_cast<size_t>(ui.rowCount(Control::StringGrid1) - 1);
+  }
+
+  void expectTrueFactors(double green, double blue) {
+    size_t stars = matchDrawnStars();
+    EXPECT_GE(stars, 30u);
+    if (stars == 0) return;
+    EXPECT_NEAR(mean(state.greenRatios, stars), green, green * 0.03);
+    EXPECT_NEAR(mean(state.blueRatios, stars), blue, blue * 0.03);
+  }
+
+  ScratchFolder program;
+  ScratchFolder images;
+  CalibrationState state;
+  HeadlessUi ui;
+  fs::path startFolder;
+  std::vector<std::string> labels;
+  int maxPosition = 0;
+  std::function<void()> whileRunning;
+};
+
+class SExtractorRunFormats : public SExtractorRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SExtractorRunFormats, PlainPathsRunWithoutCopiesAndGiveTheTrueFactors) {
+  writeImages(images.path(), GetParam());
+  state.sexFileSet = "earlier";
+  ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  EXPECT_TRUE(ui.messages().empty());
+  EXPECT_TRUE(state.useSExtractor);
+  EXPECT_EQ(state.sexFileSet, fileSetKey(ui));
+  EXPECT_EQ(fs::current_path(), startFolder);
+  EXPECT_FALSE(ui.visible(Control::progressPanel));
+  EXPECT_FALSE(ui.busyCursor());
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"Running SExtractor on Red file", "Running SExtractor on Green file",
+                                      "Running SExtractor on Blue file"}));
+  EXPECT_EQ(maxPosition, 3);
+  for (const char* copy :
+       {"wcs_temp_vell.FIT", "rFlux_temp_vell.FIT", "gFlux_temp_vell.FIT", "bFlux_temp_vell.FIT"}) {
+    EXPECT_FALSE(fs::exists(program.file(copy))) << copy;
+  }
+  // The catalogue layout the reader relies on.
+  std::vector<std::string> red = lines(program.file("r.txt"));
+  ASSERT_GT(red.size(), 11u + 30u);
+  for (size_t i = 11; i < red.size(); ++i) ASSERT_EQ(red[i].size(), 110u) << red[i];
+  expectTrueFactors(1.25, 1.6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, SExtractorRunFormats, ::testing::Values(16, -32),
+                         [](const auto& info) { return info.param == 16 ? "unsigned16" : "float32"; });
+
+TEST_F(SExtractorRun, PathsWithABlankAreCopiedIntoTheProgramFolder) {
+  fs::path folder = images.path() / "my images";
+  writeImages(folder, 16);
+  ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  EXPECT_EQ(state.sexFileSet, fileSetKey(ui));
+  EXPECT_EQ(readFile(program.file("wcs_temp_vell.FIT")), readFile(folder / "sum.fit"));
+  EXPECT_EQ(readFile(program.file("rFlux_temp_vell.FIT")), readFile(folder / "red.fit"));
+  EXPECT_EQ(readFile(program.file("gFlux_temp_vell.FIT")), readFile(folder / "green.fit"));
+  EXPECT_EQ(readFile(program.file("bFlux_temp_vell.FIT")), readFile(folder / "blue.fit"));
+  expectTrueFactors(1.25, 1.6);
+}
+
+TEST_F(SExtractorRun, RelativePathsNameFilesFromTheFolderTheRunStartedIn) {
+  writeImages(images.path() / "set", 16);
+  fs::current_path(images.path());
+  for (Control field : {Control::Edit5, Control::Edit1, Control::Edit2, Control::Edit3}) {
+    ui.setText(field, fs::relative(ui.text(field), images.path()).string());
+  }
+  ASSERT_EQ(ui.text(Control::Edit1), "set/red.fit");
+  state.programFolder = fs::relative(program.path(), images.path());
+  ASSERT_TRUE(state.programFolder.is_relative());
+  ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  EXPECT_EQ(fs::current_path(), images.path());
+  state.programFolder = program.path();
+  expectTrueFactors(1.25, 1.6);
+}
+
+TEST_F(SExtractorRun, PixInsightFloatDataIsMeasuredOnTheScaledCopies) {
+  writeImages(images.path(), -32);
+  // The scaled copies that the run writes before SExtractor: here with other
+  // colours, so that the factors show which images were measured.
+  writeStarField(program.file(state.tempFileNames[redIndex]), 1.0, -32, 5);
+  writeStarField(program.file(state.tempFileNames[greenIndex]), 2.0, -32, 6);
+  writeStarField(program.file(state.tempFileNames[blueIndex]), 0.5, -32, 7);
+  state.fileType = 2;
+  ui.setChecked(Control::forcePixInsight, true);
+  ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  EXPECT_FALSE(fs::exists(program.file("rFlux_temp_vell.FIT")));
+  expectTrueFactors(2.0, 0.5);
+}
+
+TEST_F(SExtractorRun, AMissingLauncherFailsWithThreeMessagesAndTheNextRunTriesAgain) {
+  writeImages(images.path(), 16);
+  ScratchFolder emptyShipped;
+  state.shippedFolder = emptyShipped.path();
+  state.sexFileSet = "earlier";
+  writeFile(program.file("r.txt"), "stale catalogue of other images\n");
+  EXPECT_FALSE(runSExtractor(state, ui));
+  EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Could not execute extract.exe (SExtractor)",
+                                                     "SExtractor failed for the Red image.", checkPaths}));
+  EXPECT_EQ(state.sexFileSet, "earlier");
+  EXPECT_FALSE(fs::exists(program.file("r.txt"))) << "catalogues of earlier runs are deleted first";
+  EXPECT_EQ(fs::current_path(), startFolder);
+  EXPECT_FALSE(ui.visible(Control::progressPanel));
+  EXPECT_FALSE(ui.busyCursor());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Running SExtractor on Red file"}));
+
+  ui.clearEvents();
+  state.shippedFolder = shipped;
+  EXPECT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  EXPECT_EQ(state.sexFileSet, fileSetKey(ui));
+}
+
+TEST_F(SExtractorRun, CancelDuringTheRedRunStopsBeforeGreen) {
+  writeImages(images.path(), 16);
+  state.sexFileSet = "earlier";
+  // Cancel pressed while the red run works takes effect when it has ended.
+  whileRunning = [this] {
+    if (fs::exists(program.file("r.txt"))) Button4Click(state);
+  };
+  EXPECT_FALSE(runSExtractor(state, ui));
+  EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor canceled by user"}));
+  EXPECT_TRUE(fs::exists(program.file("r.txt")));
+  EXPECT_FALSE(fs::exists(program.file("g.txt")));
+  EXPECT_FALSE(fs::exists(program.file("b.txt")));
+  EXPECT_EQ(state.sexFileSet, "earlier");
+  EXPECT_EQ(labels, (std::vector<std::string>{"Running SExtractor on Red file"}));
+  EXPECT_EQ(fs::current_path(), startFolder);
+  EXPECT_FALSE(ui.visible(Control::progressPanel));
+
+  // The next run clears the request.
+  whileRunning = nullptr;
+  ui.clearEvents();
+  EXPECT_TRUE(runSExtractor(state, ui));
+  EXPECT_FALSE(state.sexCancel);
+}
+
+TEST_F(SExtractorRun, ARunThatFailsLeavesNoCatalogueToPassForAResult) {
+  writeImages(images.path(), 16);
+  // SExtractor writes a header-only catalogue for a missing measurement image
+  // and ends with status 1.
+  ui.setText(Control::Edit2, (images.path() / "no-such-green.fit").string());
+  EXPECT_FALSE(runSExtractor(state, ui));
+  EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor failed for the Green image.", checkPaths}));
+  EXPECT_TRUE(fs::exists(program.file("r.txt")));
+  EXPECT_FALSE(fs::exists(program.file("g.txt")));
+  EXPECT_TRUE(fs::exists(program.file("b.txt")));
+  EXPECT_TRUE(state.sexFileSet.empty());
+}
+
+TEST_F(SExtractorRun, AnImageThatCannotBeCopiedRaisesWithTheFolderRestored) {
+  writeImages(images.path(), 16);
+  ui.setText(Control::Edit1, (images.path() / "missing red.fit").string());
+  EXPECT_THROW(runSExtractor(state, ui), fs::filesystem_error);
+  EXPECT_EQ(fs::current_path(), startFolder);
+  EXPECT_FALSE(ui.visible(Control::progressPanel));
+  EXPECT_TRUE(state.sexFileSet.empty());
+}
+
+TEST(SExtractorFiles, ClearAndCheckTheThreeCataloguesInTheWorkingFolder) {
+  ScratchFolder folder;
+  fs::path start = fs::current_path();
+  fs::current_path(folder.path());
+  HeadlessUi ui;
+  EXPECT_TRUE(clearSExtractorFiles(ui)) << "missing files are no error";
+  writeFile(folder.file("r.txt"), "r");
+  writeFile(folder.file("b.txt"), "b");
+  EXPECT_FALSE(SExtractorFilesOK(ui));
+  writeFile(folder.file("g.txt"), "g");
+  EXPECT_TRUE(SExtractorFilesOK(ui));
+  EXPECT_TRUE(clearSExtractorFiles(ui));
+  EXPECT_FALSE(SExtractorFilesOK(ui));
+  EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor failed for the Green image.",
+                                                     "SExtractor failed for the Red image."}));
+
+  // A catalogue name taken by a folder with content cannot be deleted.
+  fs::create_directories(folder.file("g.txt") / "x");
+  ui.clearEvents();
+  EXPECT_FALSE(clearSExtractorFiles(ui));
+  ASSERT_EQ(ui.messages().size(), 1u);
+  EXPECT_NE(ui.messages()[0].find("... in procedure clearSExtractorFiles."), std::string::npos);
+  fs::current_path(start);
+}
+
+TEST(SExtractorSetup, CopiesWhatTheProgramFolderLacksAndKeepsTheUsersFiles) {
+  ScratchFolder program;
+  ScratchFolder shippedCopy;
+  for (const char* name : sextractorSetupFiles) {
+    if (std::string(name) != "default.nnw") fs::copy_file(shipped / name, shippedCopy.file(name));
+  }
+  writeFile(program.file("default.sex"), "# the user's own configuration\n");
+  CalibrationState state;
+  state.programFolder = program.path();
+  state.shippedFolder = shippedCopy.path();
+  ensureSExtractorSetup(state);
+  EXPECT_EQ(readFile(program.file("default.sex")), "# the user's own configuration\n");
+  EXPECT_EQ(readFile(program.file("default.param")), readFile(shipped / "default.param"));
+  EXPECT_TRUE(fs::exists(program.file("default.conv")));
+  EXPECT_FALSE(fs::exists(program.file("default.nnw"))) << "nothing to copy it from";
+  EXPECT_NE(fs::status(program.file("extract")).permissions() & fs::perms::owner_exec, fs::perms::none);
+  // Run again: nothing changes, nothing fails.
+  ensureSExtractorSetup(state);
+  EXPECT_EQ(readFile(program.file("default.sex")), "# the user's own configuration\n");
+}
+
+}  // namespace
+}  // namespace vellumar

@@ -1,0 +1,201 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <system_error>
+
+namespace vellumar::synthetic {
+
+namespace {
+
+std::invalid_argument usage(const std::string& text) { return std::invalid_argument(text); }
+
+double number(const std::string& option, const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end)
+    throw usage("The value of " + option + " is not a number: \"" + text + "\".");
+  return value;
+}
+
+long long integer(const std::string& option, const std::string& text) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end)
+    throw usage("The value of " + option + " is not a whole number: \"" + text + "\".");
+  return value;
+}
+
+int count(const std::string& option, const std::string& text) {
+  const long long value = integer(option, text);
+  if (value < 0 || value > 1000000)
+    throw usage("The value of " + option + " must lie between 0 and 1000000: \"" + text + "\".");
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::string usageText() {
+  return R"(Usage: vellumar-synthetic-sky --out FOLDER [options]
+
+Writes FOLDER/<name>_red.fit, _green.fit, _blue.fit, _wcs.fit (the plate-solved
+image) and _nomad.tsv (the NOMAD answer for the local catalogue server). A star
+of solar colour has green flux = red flux / GREEN and blue flux = red flux /
+BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
+
+  --out FOLDER            folder for the files (created when missing)
+  --name BASE             base of the file names (default field)
+  --width N, --height N   image size in pixels (default 1600 x 1200)
+  --format F              u16 (BZERO 32768), u16-32767, s16, i32, f32 or
+                          pixinsight (32-bit float in 0..1); default u16
+  --plate cd|cdelt        CD matrix, or CDELT with CROTA (default cdelt)
+  --ra DEG, --dec DEG     field centre, CRVAL1 and CRVAL2 (default 150, 30)
+  --crpix1 X, --crpix2 Y  reference pixel (default the image middle)
+  --scale ARCSEC          pixel scale (default 1.2)
+  --rotation DEG          CROTA2 (default 0)
+  --east-right            right ascension grows to the right (CDELT1 > 0)
+  --mirror                store the red, green and blue rows mirrored
+  --solve-red             also write the plate solution into the red image
+  --sky R,G,B | --sky S   sky levels in ADU (default 1000,900,800)
+  --gradient ADU          sky rise from the left to the right edge (default 0)
+  --noise ADU             Gaussian noise per pixel (default 10)
+  --fwhm PX               FWHM of the Gaussian stars (default 3)
+  --green F, --blue F     true factors red/green, red/blue (default 1.25, 1.60)
+  --green-nomad F, --blue-nomad F   NOMAD constants (default 0.93, 0.88)
+  --scatter F             relative spread of solar stars' ratios (default 0.01)
+  --ref-mag M, --ref-flux ADU       a star of R = M has red flux ADU
+                          (default 19, 16000)
+  --solar N, --border N, --off-image N, --off-colour N, --off-magnitude N,
+  --crowded N             catalogue stars of each kind
+                          (default 120, 12, 12, 40, 30, 10)
+  --seed N                random seed (default 1)
+  --help                  this text
+)";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  FieldOptions& o = line.options;
+  bool haveFolder = false;
+
+  using Handler = std::function<void(const std::string& option, const std::string& value)>;
+  const std::map<std::string, Handler> valued = {
+      {"--out", [&](auto&, auto& v) { line.folder = v; haveFolder = !v.empty(); }},
+      {"--name", [&](auto&, auto& v) { o.baseName = v; }},
+      {"--width", [&](auto& n, auto& v) { o.width = static_cast<int>(std::clamp(integer(n, v), -1ll, 1000000ll)); }},
+      {"--height", [&](auto& n, auto& v) { o.height = static_cast<int>(std::clamp(integer(n, v), -1ll, 1000000ll)); }},
+      {"--format",
+       [&](auto& n, auto& v) {
+         o.pixInsight = false;
+         o.unsignedZero = 32768;
+         if (v == "u16") o.format = PixelFormat::Unsigned16;
+         else if (v == "u16-32767") o.format = PixelFormat::Unsigned16, o.unsignedZero = 32767;
+         else if (v == "s16") o.format = PixelFormat::Signed16;
+         else if (v == "i32") o.format = PixelFormat::Integer32;
+         else if (v == "f32") o.format = PixelFormat::Float32;
+         else if (v == "pixinsight") o.format = PixelFormat::Float32, o.pixInsight = true;
+         else throw usage("Unknown " + n + " \"" + v + "\": use u16, u16-32767, s16, i32, f32 or pixinsight.");
+       }},
+      {"--plate",
+       [&](auto& n, auto& v) {
+         if (v == "cd") o.plateSolution = PlateSolution::CdMatrix;
+         else if (v == "cdelt") o.plateSolution = PlateSolution::CdeltCrota;
+         else throw usage("Unknown " + n + " \"" + v + "\": use cd or cdelt.");
+       }},
+      {"--ra", [&](auto& n, auto& v) { o.centreRa = number(n, v); }},
+      {"--dec", [&](auto& n, auto& v) { o.centreDec = number(n, v); }},
+      {"--crpix1", [&](auto& n, auto& v) { o.crpix1 = number(n, v); }},
+      {"--crpix2", [&](auto& n, auto& v) { o.crpix2 = number(n, v); }},
+      {"--scale", [&](auto& n, auto& v) { o.pixelScale = number(n, v); }},
+      {"--rotation", [&](auto& n, auto& v) { o.rotation = number(n, v); }},
+      {"--sky",
+       [&](auto& n, auto& v) {
+         std::vector<double> levels;
+         std::size_t start = 0;
+         while (true) {
+           const std::size_t comma = v.find(',', start);
+           levels.push_back(number(n, v.substr(start, comma - start)));
+           if (comma == std::string::npos) break;
+           start = comma + 1;
+         }
+         if (levels.size() == 1) levels = {levels[0], levels[0], levels[0]};
+         if (levels.size() != 3) throw usage("The value of " + n + " must be one level or three: \"" + v + "\".");
+         o.skyRed = levels[0], o.skyGreen = levels[1], o.skyBlue = levels[2];
+       }},
+      {"--gradient", [&](auto& n, auto& v) { o.skyGradient = number(n, v); }},
+      {"--noise", [&](auto& n, auto& v) { o.noise = number(n, v); }},
+      {"--fwhm", [&](auto& n, auto& v) { o.fwhm = number(n, v); }},
+      {"--green", [&](auto& n, auto& v) { o.trueGreen = number(n, v); }},
+      {"--blue", [&](auto& n, auto& v) { o.trueBlue = number(n, v); }},
+      {"--green-nomad", [&](auto& n, auto& v) { o.greenNomad = number(n, v); }},
+      {"--blue-nomad", [&](auto& n, auto& v) { o.blueNomad = number(n, v); }},
+      {"--scatter", [&](auto& n, auto& v) { o.ratioScatter = number(n, v); }},
+      {"--ref-mag", [&](auto& n, auto& v) { o.referenceMag = number(n, v); }},
+      {"--ref-flux", [&](auto& n, auto& v) { o.referenceRedFlux = number(n, v); }},
+      {"--solar", [&](auto& n, auto& v) { o.counts.solar = count(n, v); }},
+      {"--border", [&](auto& n, auto& v) { o.counts.border = count(n, v); }},
+      {"--off-image", [&](auto& n, auto& v) { o.counts.offImage = count(n, v); }},
+      {"--off-colour", [&](auto& n, auto& v) { o.counts.offColour = count(n, v); }},
+      {"--off-magnitude", [&](auto& n, auto& v) { o.counts.offMagnitude = count(n, v); }},
+      {"--crowded", [&](auto& n, auto& v) { o.counts.crowded = count(n, v); }},
+      {"--seed",
+       [&](auto& n, auto& v) {
+         std::uint64_t value = 0;
+         const char* end = v.data() + v.size();
+         auto [ptr, ec] = std::from_chars(v.data(), end, value);
+         if (v.empty() || ec != std::errc() || ptr != end)
+           throw usage("The value of " + n + " is not a whole number of 0 or more: \"" + v + "\".");
+         o.seed = value;
+       }},
+  };
+  const std::map<std::string, std::function<void()>> flags = {
+      {"--east-right", [&] { o.eastLeft = false; }},
+      {"--mirror", [&] { o.mirrorRgb = true; }},
+      {"--solve-red", [&] { o.plateSolveRed = true; }},
+      {"--help", [&] { line.help = true; }},
+  };
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& option = arguments[i];
+    if (auto flag = flags.find(option); flag != flags.end()) {
+      flag->second();
+      continue;
+    }
+    auto handler = valued.find(option);
+    if (handler == valued.end()) throw usage("Unknown option \"" + option + "\".");
+    if (i + 1 >= arguments.size()) throw usage("The option " + option + " needs a value.");
+    handler->second(option, arguments[++i]);
+  }
+  if (!line.help && !haveFolder) throw usage("The option --out FOLDER is required.");
+  return line;
+}
+
+std::string summaryText(const SyntheticField& field) {
+  char text[256];
+  std::string out;
+  out += "red " + field.red.string() + "\n";
+  out += "green " + field.green.string() + "\n";
+  out += "blue " + field.blue.string() + "\n";
+  out += "wcs " + field.wcs.string() + "\n";
+  out += "answer " + field.answer.string() + "\n";
+  std::snprintf(text, sizeof text,
+                "true-green %.4f\ntrue-blue %.4f\nexpected-gFact %.4f\nexpected-bFact %.4f\n"
+                "search-radius-arcmin %.3f\ndead-zone %d\n",
+                field.trueGreen, field.trueBlue, field.expectedGreenFactor, field.expectedBlueFactor,
+                field.searchRadiusArcmin, field.defaultDeadZone);
+  out += text;
+  std::map<std::string, int> kinds;
+  for (StarKind k : {StarKind::Solar, StarKind::Crowded, StarKind::Border, StarKind::OffImage,
+                     StarKind::OffColour, StarKind::OffMagnitude})
+    kinds[kindName(k)] = 0;
+  for (const SyntheticStar& s : field.stars) ++kinds[kindName(s.kind)];
+  for (const auto& [name, n] : kinds) out += "stars-" + name + " " + std::to_string(n) + "\n";
+  return out;
+}
+
+}  // namespace vellumar::synthetic

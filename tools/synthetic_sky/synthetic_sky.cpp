@@ -1,0 +1,135 @@
+#include "synthetic_sky.h"
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "fits_output.h"
+#include "image_render.h"
+#include "plate_solution.h"
+#include "star_population.h"
+
+namespace vellumar::synthetic {
+
+namespace {
+
+enum class Channel { Red, Green, Blue, Plate };
+
+// Each image draws its noise from its own stream of the one seed.
+std::uint64_t imageSeed(std::uint64_t seed, Channel channel) {
+  return seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull * (static_cast<std::uint64_t>(channel) + 1);
+}
+
+HeaderKeywords commonKeywords(const FieldOptions& o) {
+  HeaderKeywords k = {
+      {"OBJECT", std::string("Synthetic field"), "invented stars with known colours"},
+      {"CREATOR", std::string("vellumar-synthetic-sky"), "program that wrote the file"},
+      {"EXPTIME", 300.0, "exposure time, s"},
+  };
+  if (o.pixInsight) k.push_back({"PROGRAM", std::string("PixInsight 1.8.9"), "data in 0..1 like PixInsight's"});
+  return k;
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("Cannot write " + path.string() + ".");
+}
+
+}  // namespace
+
+std::string kindName(StarKind kind) {
+  switch (kind) {
+    case StarKind::Solar: return "solar";
+    case StarKind::Border: return "border";
+    case StarKind::OffImage: return "off-image";
+    case StarKind::OffColour: return "off-colour";
+    case StarKind::OffMagnitude: return "off-magnitude";
+    case StarKind::Crowded: return "crowded";
+  }
+  return "unknown";
+}
+
+int StarCounts::total() const { return solar + border + offImage + offColour + offMagnitude + crowded; }
+
+SyntheticField generateField(const FieldOptions& options, const std::filesystem::path& folder) {
+  checkOptions(options);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder))
+    throw std::runtime_error("Cannot create the folder " + folder.string() + ": " +
+                             (error ? error.message() : "a file of that name is in the way") + ".");
+
+  const PlateSolutionModel solution = makePlateSolution(options);
+  Projection projection(solution);
+
+  SyntheticField field;
+  field.trueGreen = options.trueGreen;
+  field.trueBlue = options.trueBlue;
+  field.expectedGreenFactor = options.trueGreen * options.greenNomad;
+  field.expectedBlueFactor = options.trueBlue * options.blueNomad;
+  field.searchRadiusArcmin = searchRadiusArcmin(options);
+  field.defaultDeadZone = defaultDeadZone(options);
+  field.stars = makeStars(options, projection);
+
+  const std::string base = options.baseName;
+  field.red = folder / (base + "_red.fit");
+  field.green = folder / (base + "_green.fit");
+  field.blue = folder / (base + "_blue.fit");
+  field.wcs = folder / (base + "_wcs.fit");
+  field.answer = folder / (base + "_nomad.tsv");
+
+  const StoredFormat format{options.format, options.unsignedZero, options.pixInsight};
+  struct ChannelImage {
+    Channel channel;
+    const std::filesystem::path* path;
+    const char* filter;
+    double sky;
+  };
+  const ChannelImage colours[] = {{Channel::Red, &field.red, "Red", options.skyRed},
+                                  {Channel::Green, &field.green, "Green", options.skyGreen},
+                                  {Channel::Blue, &field.blue, "Blue", options.skyBlue}};
+  std::vector<StarImage> drawn(field.stars.size());
+  for (const ChannelImage& c : colours) {
+    for (std::size_t i = 0; i < field.stars.size(); ++i) {
+      const SyntheticStar& s = field.stars[i];
+      const double flux = c.channel == Channel::Red     ? s.redFlux
+                          : c.channel == Channel::Green ? s.greenFlux
+                                                        : s.blueFlux;
+      drawn[i] = {s.rgbX, s.rgbY, flux};
+    }
+    HeaderKeywords keywords = commonKeywords(options);
+    keywords.push_back({"FILTER", std::string(c.filter), "colour filter"});
+    if (c.channel == Channel::Red && options.plateSolveRed) {
+      const HeaderKeywords own = plateSolutionKeywords(
+          options.mirrorRgb ? mirroredRows(solution, options.height) : solution);
+      keywords.insert(keywords.end(), own.begin(), own.end());
+    }
+    const std::vector<float> adu =
+        renderImage(options.width, options.height, {c.sky, options.skyGradient, options.noise},
+                    options.fwhm, drawn, imageSeed(options.seed, c.channel));
+    writeFitsImage(*c.path, format, options.width, options.height, adu, keywords);
+  }
+
+  // The plate-solved image: the mean of the three channels, not mirrored.
+  for (std::size_t i = 0; i < field.stars.size(); ++i) {
+    const SyntheticStar& s = field.stars[i];
+    drawn[i] = {s.wcsX - 1.0, s.wcsY - 1.0, (s.redFlux + s.greenFlux + s.blueFlux) / 3.0};
+  }
+  HeaderKeywords keywords = commonKeywords(options);
+  const HeaderKeywords plate = plateSolutionKeywords(solution);
+  keywords.insert(keywords.end(), plate.begin(), plate.end());
+  const SkyModel sky{(options.skyRed + options.skyGreen + options.skyBlue) / 3.0, options.skyGradient,
+                     options.noise / std::sqrt(3.0)};
+  const std::vector<float> adu = renderImage(options.width, options.height, sky, options.fwhm, drawn,
+                                             imageSeed(options.seed, Channel::Plate));
+  writeFitsImage(field.wcs, format, options.width, options.height, adu, keywords);
+
+  writeText(field.answer, nomadAnswer(field.stars, solution.crval1, solution.crval2,
+                                      field.searchRadiusArcmin));
+  return field;
+}
+
+}  // namespace vellumar::synthetic

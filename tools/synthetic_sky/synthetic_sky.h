@@ -1,0 +1,168 @@
+// The synthetic-sky generator: a red, a green, a blue and a plate-solved FITS
+// image of an invented star field, written with cfitsio, and the NOMAD answer
+// that a VizieR mirror would give for that field, for the local catalogue
+// server. The colour factors that a correct calibration must find are known.
+//
+// The meaning of the true factors. A star of solar colour has, in total ADU,
+//     green flux = red flux / trueGreen      blue flux = red flux / trueBlue
+// so the per-star factors the program measures, red flux ÷ green flux and
+// red flux ÷ blue flux, come out as trueGreen and trueBlue; multiplying the
+// green channel by trueGreen and the blue one by trueBlue makes the star
+// white. With the NOMAD adjustment constants in force (green 0.93, blue 0.88
+// by default) the shown factors are trueGreen × 0.93 and trueBlue × 0.88:
+// `expectedGreenFactor` and `expectedBlueFactor` of the result.
+//
+// Stars are placed with wcslib from the plate solution written into the
+// files; the program's own transforms are never used here.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vellumar::synthetic {
+
+// The four pixel formats the program reads. The numbers are its format codes.
+enum class PixelFormat {
+  Unsigned16 = 1,  // BITPIX 16 with BZERO 32768 (or 32767) and BSCALE 1
+  Float32 = 2,     // BITPIX -32, values in ADU (or 0..1 for PixInsight data)
+  Integer32 = 3,   // BITPIX 32, no BZERO or BSCALE
+  Signed16 = 4,    // BITPIX 16, no BZERO or BSCALE
+};
+
+// The form of the plate solution written into the plate-solved image.
+enum class PlateSolution {
+  CdMatrix,    // CD1_1 .. CD2_2 (no CDELT, no CROTA)
+  CdeltCrota,  // CDELT1, CDELT2, CROTA1 = CROTA2 (no CD matrix)
+};
+
+// What each catalogue star is there to exercise.
+enum class StarKind {
+  Solar,         // inside the colour and magnitude windows, inside the usable area
+  Border,        // as Solar, but in the dead-zone border (10 % of the height)
+  OffImage,      // as Solar, but outside the image, inside the search circle
+  OffColour,     // magnitudes inside the window, B − V or V − R outside it;
+                 // flux ratios follow its colour, so it would spoil the result
+  OffMagnitude,  // solar colour, B, V or R outside the magnitude window
+                 // (brighter ones saturate the 16-bit formats)
+  Crowded,       // as Solar, fainter, 8 to 20 pixels from a Solar star in x and y
+};
+
+std::string kindName(StarKind kind);
+
+struct StarCounts {
+  int solar = 120;
+  int border = 12;
+  int offImage = 12;
+  int offColour = 40;
+  int offMagnitude = 30;
+  int crowded = 10;  // each beside a different Solar star; at most `solar`
+  int total() const;
+};
+
+struct FieldOptions {
+  int width = 1600;   // NAXIS1, pixels
+  int height = 1200;  // NAXIS2, pixels
+  PixelFormat format = PixelFormat::Unsigned16;
+  int unsignedZero = 32768;  // BZERO of Unsigned16: 32768 or 32767
+  // Float32 only: PixInsight data, values in 0.0..1.0 (ADU / 65000, the
+  // program's scale for such data) and a PROGRAM card naming PixInsight in
+  // every header. The program recognises them only with a CD matrix.
+  bool pixInsight = false;
+
+  PlateSolution plateSolution = PlateSolution::CdeltCrota;
+  double centreRa = 150.0;   // CRVAL1, degrees
+  double centreDec = 30.0;   // CRVAL2, degrees
+  double crpix1 = 0.0;       // CRPIX1, FITS pixels (first pixel 1); 0: image middle
+  double crpix2 = 0.0;       // CRPIX2; 0: image middle
+  double pixelScale = 1.2;   // arc seconds per pixel, both axes
+  double rotation = 0.0;     // degrees, CROTA2 sense (north from +y towards -x)
+  bool eastLeft = true;      // right ascension grows to the left (CDELT1 < 0)
+  // The red, green and blue images are stored with their rows reversed
+  // against the plate-solved image: row r of a colour image holds row
+  // height − 1 − r of the plate-solved one (the PixInsight case).
+  bool mirrorRgb = false;
+  // Also write the red image's own plate solution into its header, so that
+  // the red image can serve as the plate-solved image ("Using Red File").
+  bool plateSolveRed = false;
+
+  double skyRed = 1000.0;    // sky level per pixel, ADU
+  double skyGreen = 900.0;
+  double skyBlue = 800.0;
+  double skyGradient = 0.0;  // ADU added from the left edge (0) to the right edge
+  double noise = 10.0;       // Gaussian noise per pixel, ADU (0: none)
+  double fwhm = 3.0;         // FWHM of the Gaussian PSF, pixels
+
+  double trueGreen = 1.25;   // red ÷ green flux of a solar star
+  double trueBlue = 1.60;    // red ÷ blue flux of a solar star
+  double greenNomad = 0.93;  // NOMAD constants, for the expected shown factors
+  double blueNomad = 0.88;
+  // Relative spread (Gaussian, 1 sigma) of the flux ratios of the solar
+  // stars about the true factors, as real solar analogues scatter.
+  double ratioScatter = 0.01;
+
+  double referenceMag = 19.0;       // R magnitude of ...
+  double referenceRedFlux = 16000;  // ... a star of this total red flux, ADU
+
+  // The windows the catalogue is built around (the program's defaults).
+  double bvMin = 0.6, bvMax = 0.7;
+  double vrMin = 0.2, vrMax = 0.6;
+  double magMin = 16.0, magMax = 19.0;
+  double solarBv = 0.65;  // colours at which the flux ratios equal the true factors
+  double solarVr = 0.40;
+
+  StarCounts counts;
+  std::uint64_t seed = 1;
+  std::string baseName = "field";  // files <base>_red.fit, ..._green, ..._blue, ..._wcs
+};
+
+struct SyntheticStar {
+  StarKind kind = StarKind::Solar;
+  double ra = 0, dec = 0;                 // degrees, exactly as written in the answer
+  double bMag = 0, vMag = 0, rMag = 0;    // exactly as written in the answer
+  // Centre in the plate-solved image, FITS pixels (first pixel 1), computed
+  // by wcslib from ra, dec.
+  double wcsX = 0, wcsY = 0;
+  // Centre in the red, green and blue pixel arrays: column and row from 0,
+  // row 0 first stored (mirrored when `mirrorRgb`).
+  double rgbX = 0, rgbY = 0;
+  double redFlux = 0, greenFlux = 0, blueFlux = 0;  // total ADU
+  bool onImage = false;  // the centre lies inside the image
+  // Flux ratios red ÷ green and red ÷ blue of this star.
+  double greenRatio() const { return redFlux / greenFlux; }
+  double blueRatio() const { return redFlux / blueFlux; }
+};
+
+struct SyntheticField {
+  std::filesystem::path red, green, blue, wcs;  // the four FITS files
+  std::filesystem::path answer;                 // "<base>_nomad.tsv", the NOMAD answer
+  double trueGreen = 0, trueBlue = 0;           // as in the options
+  double expectedGreenFactor = 0;               // trueGreen × greenNomad
+  double expectedBlueFactor = 0;                // trueBlue × blueNomad
+  // Search radius the program derives from the plate solution (half the
+  // diagonal, at most 75 arc minutes); the answer covers this circle.
+  double searchRadiusArcmin = 0;
+  int defaultDeadZone = 0;  // round(0.1 × height), the program's default border
+  std::vector<SyntheticStar> stars;  // in the order of the answer's data rows
+};
+
+// Writes the five files into `folder` (created when missing) and returns
+// their paths, the truths and the stars. Deterministic for one seed.
+// Throws std::invalid_argument for options that cannot make a field (with a
+// message naming the option) and std::runtime_error when a file cannot be
+// written (with the path and cfitsio's reason).
+SyntheticField generateField(const FieldOptions& options, const std::filesystem::path& folder);
+
+// The text of a VizieR NOMAD answer (tab-separated, LF line ends) holding the
+// given stars in order: 52 header lines, one data row per star, one closing
+// comment line. Fields 0 and 1 of a row are the right ascension and the
+// declination in degrees, 11, 13 and 15 the B, V and R magnitudes; no field
+// is empty. `centreRa`, `centreDec` and `radiusArcmin` go into the header.
+std::string nomadAnswer(const std::vector<SyntheticStar>& stars, double centreRa, double centreDec,
+                        double radiusArcmin);
+
+// Number of header lines before the first data row of `nomadAnswer`.
+inline constexpr int nomadHeaderLines = 52;
+
+}  // namespace vellumar::synthetic
