@@ -22,10 +22,10 @@ bool computeGridCol(CalibrationState& state, Ui& ui, int channel, std::string& f
       throw OperationError("Channel " + std::to_string(channel) + " is not red, green or blue");
     }
     const bool green = channel == greenIndex;
-    std::vector<float>* ratios = green ? &state.greenRatios
+    std::vector<float>* ratios = green                  ? &state.greenRatios
                                  : channel == blueIndex ? &state.blueRatios
                                                         : nullptr;
-    const float nomadFactor = green ? state.greenNomadFactor
+    const float nomadFactor = green                  ? state.greenNomadFactor
                               : channel == blueIndex ? state.blueNomadFactor
                                                      : 1.0f;
     const Control rmsLabel = green ? Control::gRMS : Control::bRMS;
@@ -82,7 +82,8 @@ bool computerResultCol(CalibrationState& state, Ui& ui) {
     int count = 0;
     const int rows = ui.rowCount(starTable);
     for (int row = 1; row < rows; ++row) {
-      if (ui.cell(starTable, flagColumn, row) == "Yes" && !ui.cell(starTable, colourIndexColumn, row).empty()) {
+      if (ui.cell(starTable, flagColumn, row) == "Yes" &&
+          !ui.cell(starTable, colourIndexColumn, row).empty()) {
         ++count;
       }
     }

@@ -38,8 +38,10 @@ std::string starTableCollationKey(std::string_view text) {
   std::string key(text);
   const bool negative = isNegativeDecimal(text);
   for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    else if (negative && isDigit(c)) c = static_cast<char>('9' - (c - '0'));
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+    else if (negative && isDigit(c))
+      c = static_cast<char>('9' - (c - '0'));
   }
   return key;
 }

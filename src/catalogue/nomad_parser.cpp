@@ -125,8 +125,9 @@ std::optional<Windows> readSettings(CalibrationState& state, Ui& ui) {
 bool inWindow(float value, float low, float high) { return low <= value && value <= high; }
 
 // The star of one candidate row, or nothing when the row does not pass.
-std::optional<CatalogStar> starOfRow(std::string_view row, const Windows& w) {
-  std::vector<std::string_view> fields = splitTabFields(row, fieldsNeeded);
+std::optional<CatalogStar> starOfRow(std::string_view row, const Windows& w,
+                                     std::vector<std::string_view>& fields) {
+  splitTabFields(row, fields, fieldsNeeded);
   if (fields.size() < fieldsNeeded) return std::nullopt;
   std::optional<float> b = catalogueNumber(fields[bField]);
   if (!b || !inWindow(*b, w.minMag, w.maxMag)) return std::nullopt;
@@ -154,6 +155,12 @@ std::optional<CatalogStar> starOfRow(std::string_view row, const Windows& w) {
 
 std::vector<std::string_view> splitTabFields(std::string_view row, size_t maxFields) {
   std::vector<std::string_view> fields;
+  splitTabFields(row, fields, maxFields);
+  return fields;
+}
+
+void splitTabFields(std::string_view row, std::vector<std::string_view>& fields, size_t maxFields) {
+  fields.clear();
   size_t i = 0;
   const size_t n = row.size();
   while (i < n && fields.size() < maxFields) {
@@ -173,7 +180,6 @@ std::vector<std::string_view> splitTabFields(std::string_view row, size_t maxFie
     if (i > start) fields.push_back(row.substr(start, i - start));
     ++i;  // past the separator
   }
-  return fields;
 }
 
 void readTextLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
@@ -186,16 +192,45 @@ void readTextLines(const std::filesystem::path& file, std::vector<std::string>& 
   } closer{fd};
 
   std::vector<char> buffer(1 << 16);
+  auto readBlock = [&]() -> size_t {
+    for (;;) {
+      ssize_t got = ::read(fd, buffer.data(), buffer.size());
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR)
+        throw OperationError("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
+    }
+  };
+
+  // A first pass counts the lines, so that the list is allocated once at
+  // its final size: a large answer then needs little more than its lines.
+  size_t count = 0;
+  bool open = false;
+  bool crBefore = false;
+  while (size_t got = readBlock()) {
+    for (size_t i = 0; i < got; ++i) {
+      char c = buffer[i];
+      if (c == '\n' && crBefore) {
+        crBefore = false;
+        continue;
+      }
+      crBefore = c == '\r';
+      if (c == '\r' || c == '\n') {
+        ++count;
+        open = false;
+      } else {
+        open = true;
+      }
+    }
+  }
+  if (open) ++count;
+  lines.reserve(count);
+  if (::lseek(fd, 0, SEEK_SET) != 0)
+    throw OperationError("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
+
   std::string pending;        // the start of a line that continues in the next block
   bool haveLine = false;      // pending holds a line that has begun
   bool afterCR = false;       // the last byte was a CR: an LF now ends nothing
-  for (;;) {
-    ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw OperationError("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
-    }
-    if (got == 0) break;
+  while (size_t got = readBlock()) {
     const char* p = buffer.data();
     const char* end = p + got;
     while (p < end) {
@@ -256,9 +291,11 @@ bool parse_NOMAD(CalibrationState& state, Ui& ui) {
     state.catalogStars.clear();
     const std::vector<std::string>& lines = state.workList;
     MessagePump pump(ui);
+    std::vector<std::string_view> fields;
+    fields.reserve(fieldsNeeded);
     for (size_t i = firstCandidateLine; i + 1 < lines.size(); ++i) {
       pump.tick();
-      std::optional<CatalogStar> star = starOfRow(lines[i], *windows);
+      std::optional<CatalogStar> star = starOfRow(lines[i], *windows, fields);
       if (!star) continue;
       state.catalogStars.push_back(*star);
       ++state.lastCatalogIndex;

@@ -23,6 +23,10 @@ namespace vellumar {
 // maxFields fields are returned. The views point into `row`.
 std::vector<std::string_view> splitTabFields(std::string_view row,
                                              size_t maxFields = std::numeric_limits<size_t>::max());
+// The same into `fields` (replaced), so that a loop over many rows reuses
+// one list.
+void splitTabFields(std::string_view row, std::vector<std::string_view>& fields,
+                    size_t maxFields = std::numeric_limits<size_t>::max());
 
 // Reads a text file as lines, replacing `lines`: a line ends at CR, LF or
 // CR LF, and a line end at the very end of the file opens no further line.

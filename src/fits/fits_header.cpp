@@ -43,12 +43,13 @@ bool isDecimalInteger(std::string_view token) {
   return true;
 }
 
-// The nearest 32-bit float; beyond the float range the infinity of its sign
-// (a plain conversion would be undefined there).
-float toFloat(double value) {
+// The nearest 32-bit float. A value beyond the float range is an error
+// rather than an infinity that later arithmetic would carry on with.
+float toFloat(double value, const std::string& keyword, std::string_view token) {
   constexpr double largest = std::numeric_limits<float>::max();
-  if (value > largest) return std::numeric_limits<float>::infinity();
-  if (value < -largest) return -std::numeric_limits<float>::infinity();
+  if (!(value >= -largest && value <= largest))
+    throw OperationError("The value " + std::string(token) + " of keyword " + keyword +
+                         " is outside the 32-bit floating-point range");
   return static_cast<float>(value);
 }
 
@@ -82,12 +83,13 @@ float getFitsDouble(CalibrationState& state, Ui& ui, int slot, std::string_view 
     std::string key = wantedKeyword(keyword);
     const std::string* card = findCard(headerOf(state, slot), key);
     if (!card) return missingKeywordValue;
-    std::optional<double> value = parseDecimal(cardValueToken(*card));
+    std::string_view token = cardValueToken(*card);
+    std::optional<double> value = parseDecimal(token);
     if (!value) {
       showNotFound(ui, key);
       return missingKeywordValue;
     }
-    return toFloat(*value);
+    return toFloat(*value, key, token);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function getFitsDouble");
     return missingKeywordValue;

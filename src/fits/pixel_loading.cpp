@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <new>
 
 #include "core/errors.h"
 #include "core/message_pump.h"
@@ -48,29 +48,32 @@ inline int32_t roundToInt32(float value) {
 inline bool inInt32Range(float value) { return value >= -2147483648.0f && value < 2147483648.0f; }
 
 // How one loader turns the bytes of a chunk into stored values.
-struct Unsigned16 {
+// The 16-bit conversions add BZERO and fold the sum back into the format's
+// range. With an offset of usual size the sum fits 32 bits and the loop
+// vectorises; any other offset is added in 64 bits.
+template <int64_t largest>
+struct Sixteen {
   static constexpr size_t bytesPerValue = 2;
   int64_t bzero;
   void convert(Bytes in, size_t count, int32_t* out, size_t /*first*/) const {
+    if (bzero > -(int64_t{1} << 30) && bzero < (int64_t{1} << 30)) {
+      const int32_t offset = static_cast<int32_t>(bzero);
+      for (size_t i = 0; i < count; ++i) {
+        int32_t v = static_cast<int32_t>(bigEndian16(in + 2 * i)) + offset;
+        out[i] = v > largest ? v - 65536 : v;
+      }
+      return;
+    }
     for (size_t i = 0; i < count; ++i) {
       int64_t v = int64_t{bigEndian16(in + 2 * i)} + bzero;
-      if (v > 65535) v -= 65536;
+      if (v > largest) v -= 65536;
       out[i] = static_cast<int32_t>(v);
     }
   }
 };
 
-struct Signed16 {
-  static constexpr size_t bytesPerValue = 2;
-  int64_t bzero;
-  void convert(Bytes in, size_t count, int32_t* out, size_t /*first*/) const {
-    for (size_t i = 0; i < count; ++i) {
-      int64_t v = int64_t{bigEndian16(in + 2 * i)} + bzero;
-      if (v > 32767) v -= 65536;
-      out[i] = static_cast<int32_t>(v);
-    }
-  }
-};
+using Unsigned16 = Sixteen<65535>;
+using Signed16 = Sixteen<32767>;
 
 struct Integer32 {
   static constexpr size_t bytesPerValue = 4;
@@ -103,6 +106,17 @@ struct Float32 {
   }
 };
 
+// Grows or reserves an array, with a message that names the file when the
+// memory runs out.
+template <class Vector, class Change>
+void growFor(Vector& values, const std::filesystem::path& file, Change change) {
+  try {
+    change(values);
+  } catch (const std::bad_alloc&) {
+    throw OperationError("Not enough memory for the pixels of \"" + file.string() + "\"");
+  }
+}
+
 [[noreturn]] void throwHeaderEnds(const std::filesystem::path& file) {
   throw OperationError("The file \"" + file.string() + "\" ends inside its FITS header");
 }
@@ -118,12 +132,12 @@ void loadChannel(const std::filesystem::path& fileName, const Conversion& conver
   if (!readHeaderRecords(file, KeptCards::none, nullptr)) throwHeaderEnds(fileName);
   // The file's size bounds what can be read: one allocation up front for
   // the usual case, and the array still grows with the data actually read.
-  out.reserve(file.size() / Conversion::bytesPerValue);
+  growFor(out, fileName, [&](auto& v) { v.reserve(file.size() / Conversion::bytesPerValue); });
   for (;;) {
     size_t got = file.read(buffer.data(), chunkBytes);
     size_t count = got / Conversion::bytesPerValue;
     size_t first = out.size();
-    out.resize(first + count);
+    growFor(out, fileName, [&](auto& v) { v.resize(first + count); });
     conversion.convert(buffer.data(), count, out.data() + first, first);
     if (pump) pump->tick(static_cast<uint32_t>(count));
     if (got < chunkBytes) break;
@@ -176,12 +190,12 @@ bool copyChannelTimes65000(CalibrationState& state, Ui& ui, int channel,
   {
     RawFileReader file(source);
     if (!readHeaderRecords(file, KeptCards::wholeRecords, &cards)) throwHeaderEnds(source);
-    values.reserve(file.size() / 4);
+    growFor(values, source, [&](auto& v) { v.reserve(file.size() / 4); });
     for (;;) {
       size_t got = file.read(buffer.data(), chunkBytes);
       size_t count = got / 4;
       size_t first = values.size();
-      values.resize(first + count);
+      growFor(values, source, [&](auto& v) { v.resize(first + count); });
       for (size_t i = 0; i < count; ++i) values[first + i] = bigEndianFloat(buffer.data() + 4 * i);
       pump.tick(static_cast<uint32_t>(count));
       if (got < chunkBytes) break;

@@ -20,21 +20,27 @@ namespace {
 }  // namespace
 
 RawFileReader::RawFileReader(const std::filesystem::path& path) : path_(path) {
+  // Only plain files: opening a pipe would wait for a writer, and a device
+  // such as /dev/zero never ends.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) throwCannotOpen(path, EISDIR);
+    throw OperationError("Cannot open file \"" + path.string() + "\". It is not a plain file");
+  }
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throwCannotOpen(path, errno);
-  struct stat info {};
   if (::fstat(fd_, &info) != 0) {
     int error = errno;
     ::close(fd_);
     fd_ = -1;
     throwCannotOpen(path, error);
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (!S_ISREG(info.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    throwCannotOpen(path, EISDIR);
+    throw OperationError("Cannot open file \"" + path.string() + "\". It is not a plain file");
   }
-  if (S_ISREG(info.st_mode) && info.st_size > 0) size_ = static_cast<unsigned long long>(info.st_size);
+  if (info.st_size > 0) size_ = static_cast<unsigned long long>(info.st_size);
 }
 
 RawFileReader::~RawFileReader() {

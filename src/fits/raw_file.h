@@ -13,7 +13,8 @@ namespace vellumar {
 class RawFileReader {
  public:
   // Opens the file. Raises OperationError ("Cannot open file ...") when it is
-  // missing, unreadable or a folder.
+  // missing, unreadable, a folder or anything but a plain file (a pipe, a
+  // device).
   explicit RawFileReader(const std::filesystem::path& path);
   ~RawFileReader();
   RawFileReader(const RawFileReader&) = delete;

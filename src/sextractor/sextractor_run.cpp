@@ -134,11 +134,12 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   ui.setPosition(Control::ProgressBar1, 0);
   advanceProgress(ui, redIndex);
 
-  // PixInsight floating-point data is measured on the scaled copies that the
-  // run wrote before (copyTimes40k); the detection image stays the Sum file.
-  const bool pixInsightCopies = state.fileType == formatFloat32 && isPixInsight(state, ui);
   bool launched = true;
   if (!state.sexCancel) {
+    // PixInsight floating-point data is measured on the scaled copies that
+    // the run wrote before (copyTimes40k); the detection image stays the Sum
+    // file.
+    const bool pixInsightCopies = state.fileType == formatFloat32 && isPixInsight(state, ui);
     const fs::path& start = scope.startFolder();
     std::string detection =
         usableImagePath(fieldPath(ui, Control::Edit5, start), "wcs_temp_vell.FIT", programFolder);

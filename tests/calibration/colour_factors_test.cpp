@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -23,6 +25,7 @@ struct FactorCase {
   const char* gRMS;
   int starsUsed;
 };
+void PrintTo(const FactorCase& c, std::ostream* os) { *os << c.name; }
 
 class GreenResult : public ::testing::TestWithParam<FactorCase> {};
 
@@ -58,15 +61,35 @@ INSTANTIATE_TEST_SUITE_P(
         // RMS sqrt((0.93^2 + 1.116^2) / 2) = 1.027.
         FactorCase{"two_rows_adjusted", {yes100, yes120}, 0.93f, "1.02", "0.14", "1.03", 2},
         FactorCase{"no_row_with_extreme_factor_ignored",
-                   {yes100, {"No", "9.99", "9.99"}, yes120}, 1.0f, "1.10", "0.14", "1.10", 2},
-        FactorCase{"lower_case_yes_ignored", {yes100, {"yes", "9.99", "9.99"}, yes120}, 1.0f, "1.10", "0.14",
-                   "1.10", 2},
+                   {yes100, {"No", "9.99", "9.99"}, yes120},
+                   1.0f,
+                   "1.10",
+                   "0.14",
+                   "1.10",
+                   2},
+        FactorCase{"lower_case_yes_ignored",
+                   {yes100, {"yes", "9.99", "9.99"}, yes120},
+                   1.0f,
+                   "1.10",
+                   "0.14",
+                   "1.10",
+                   2},
         // The green channel skips the empty cell; the count of stars used
         // comes from the rows with a colour index, so it still holds 3.
-        FactorCase{"empty_green_cell_skipped_by_green_only", {yes100, {"Yes", "", "1.50"}, yes120}, 1.0f,
-                   "1.10", "0.14", "1.10", 3},
+        FactorCase{"empty_green_cell_skipped_by_green_only",
+                   {yes100, {"Yes", "", "1.50"}, yes120},
+                   1.0f,
+                   "1.10",
+                   "0.14",
+                   "1.10",
+                   3},
         FactorCase{"row_without_colour_index_not_counted_as_used",
-                   {yes100, yes120, {"Yes", "1.10", "1.50", ""}}, 1.0f, "1.10", "0.10", "1.10", 2}),
+                   {yes100, yes120, {"Yes", "1.10", "1.50", ""}},
+                   1.0f,
+                   "1.10",
+                   "0.10",
+                   "1.10",
+                   2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ComputeCalibration, AllRowsNoReportsEachChannelAndKeepsTheSpreadLabels) {
@@ -146,8 +169,9 @@ TEST(ComputeCalibration, ACellHoldingNoNumberFailsOnlyItsChannel) {
 
   EXPECT_TRUE(computeCalibration(state, ui));
 
-  EXPECT_EQ(ui.messages(), (std::vector<std::string>{
-                               "\"n/a\" in the star table is not a number... in function computeGridCol"}));
+  EXPECT_EQ(
+      ui.messages(),
+      (std::vector<std::string>{"\"n/a\" in the star table is not a number... in function computeGridCol"}));
   EXPECT_EQ(ui.text(Control::rFact), "1.00");
   EXPECT_EQ(ui.text(Control::gFact), "");
   EXPECT_EQ(ui.text(Control::bFact), "1.50");
@@ -194,6 +218,7 @@ struct MethodCase {
   bool classic, localBackground, centersOnly, sextractor, relaxed;
   const char* caption;
 };
+void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
 
 class MethodName : public ::testing::TestWithParam<MethodCase> {};
 
@@ -213,13 +238,14 @@ TEST_P(MethodName, FollowsTheMenuChecks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MethodName,
-    ::testing::Values(MethodCase{"classic_local_background", true, true, false, false, false, "Vellumar Classic"},
-                      MethodCase{"classic_star_centers", true, false, true, false, false, "Star Centers Only"},
-                      MethodCase{"sextractor", false, true, false, true, false, "SExtractor"},
-                      MethodCase{"sextractor_relaxed", false, true, false, false, true, "SExtractor Relaxed"},
-                      // Classic wins over a stray SExtractor check.
-                      MethodCase{"classic_over_sextractor", true, true, false, true, false, "Vellumar Classic"},
-                      MethodCase{"no_match_keeps_caption", false, true, false, false, false, "previous"}),
+    ::testing::Values(
+        MethodCase{"classic_local_background", true, true, false, false, false, "Vellumar Classic"},
+        MethodCase{"classic_star_centers", true, false, true, false, false, "Star Centers Only"},
+        MethodCase{"sextractor", false, true, false, true, false, "SExtractor"},
+        MethodCase{"sextractor_relaxed", false, true, false, false, true, "SExtractor Relaxed"},
+        // Classic wins over a stray SExtractor check.
+        MethodCase{"classic_over_sextractor", true, true, false, true, false, "Vellumar Classic"},
+        MethodCase{"no_match_keeps_caption", false, true, false, false, false, "previous"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

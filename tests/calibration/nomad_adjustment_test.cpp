@@ -17,11 +17,12 @@ struct ResultLabels {
 };
 
 ResultLabels labels(const Ui& ui) {
-  return {ui.text(Control::rFact), ui.text(Control::gFact),   ui.text(Control::bFact),  ui.text(Control::gRMS),
-          ui.text(Control::bRMS),  ui.text(Control::gStdDev), ui.text(Control::bStdDev)};
+  return {ui.text(Control::rFact),  ui.text(Control::gFact), ui.text(Control::bFact),
+          ui.text(Control::gRMS),   ui.text(Control::bRMS),  ui.text(Control::gStdDev),
+          ui.text(Control::bStdDev)};
 }
 
-void printTo(const ResultLabels& l, std::ostream* os) {
+void PrintTo(const ResultLabels& l, std::ostream* os) {
   *os << l.rFact << " " << l.gFact << " " << l.bFact << " rms " << l.gRMS << " " << l.bRMS << " sd "
       << l.gStdDev << " " << l.bStdDev;
 }
@@ -53,25 +54,22 @@ TEST(NomadSwitch, OffAndOnAgainRescalesTheShownResultsAndLeavesTheSpread) {
   EXPECT_TRUE(ui.messages().empty());
 }
 
-TEST(NomadSwitch, RmsIsRescaledFromItsRoundedTextSoItDrifts) {
+TEST(NomadSwitch, RmsIsRescaledFromItsRoundedTextSoItCanDrift) {
   CalibrationState state;
   HeadlessUi ui;
-  state.greenNomadFactor = 0.93f;
+  state.greenNomadFactor = 1.2f;
   state.blueNomadFactor = 0.88f;
-  ui.setText(Control::gRMS, "1.01");
+  ui.setText(Control::gRMS, "0.51");
   ui.setText(Control::bRMS, "1.53");
-  // Off, on, off: 1.01 / 0.93 = 1.086 -> 1.09; x 0.93 = 1.014 -> 1.01; and
-  // 1.53 / 0.88 = 1.739 -> 1.74; x 0.88 = 1.531 -> 1.53; / 0.88 = 1.739.
+  // 0.51 / 1.2 = 0.425 -> 0.42, and 0.42 x 1.2 = 0.504 -> 0.50: the shown
+  // text, not the stored value, is rescaled. 1.53 / 0.88 = 1.739 -> 1.74,
+  // 1.74 x 0.88 = 1.531 -> 1.53.
   ASSERT_TRUE(nomadBtnClick(state, ui));
-  EXPECT_EQ(ui.text(Control::gRMS), "1.09");
+  EXPECT_EQ(ui.text(Control::gRMS), "0.42");
   EXPECT_EQ(ui.text(Control::bRMS), "1.74");
   ASSERT_TRUE(nomadBtnClick(state, ui));
-  EXPECT_EQ(ui.text(Control::gRMS), "1.01");
-  ui.setText(Control::gRMS, "1.00");
-  ASSERT_TRUE(nomadBtnClick(state, ui));
-  // 1.00 / 0.93 = 1.0753 -> 1.08; back: 1.08 x 0.93 = 1.0044 -> 1.00; but a
-  // shown 1.08 switched off again gives 1.16, not the 1.08 x 1.0753.
-  EXPECT_EQ(ui.text(Control::gRMS), "1.08");
+  EXPECT_EQ(ui.text(Control::gRMS), "0.50");
+  EXPECT_EQ(ui.text(Control::bRMS), "1.53");
 }
 
 TEST(NomadSwitch, BeforeAnyCalibrationShowsZeros) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "calibration/colour_factors.h"
 #include "calibration/nomad_adjustment.h"
 #include "calibration/outlier_removal.h"
@@ -21,10 +23,11 @@ const std::vector<std::string> withoutOutlier = {"1.45", "1.45", "1.55", "1.55"}
 
 struct BandCase {
   const char* name;
-  int channel;        // the channel holding the outlier
-  float nomadFactor;  // that channel's constant, in force
-  const char* factor; // its factor after the removal
+  int channel;         // the channel holding the outlier
+  float nomadFactor;   // that channel's constant, in force
+  const char* factor;  // its factor after the removal
 };
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
 class RemoveOutliersBand : public ::testing::TestWithParam<BandCase> {};
 
@@ -36,7 +39,8 @@ TEST_P(RemoveOutliersBand, FlagsOnlyTheStarOutsideOneSdOfTheUnadjustedMean) {
   (green ? state.greenNomadFactor : state.blueNomadFactor) = c.nomadFactor;
   std::vector<StarRow> rows;
   for (size_t i = 0; i < withOutlier.size(); ++i) {
-    rows.push_back({"Yes", green ? withOutlier[i] : withoutOutlier[i], green ? withoutOutlier[i] : withOutlier[i]});
+    rows.push_back(
+        {"Yes", green ? withOutlier[i] : withoutOutlier[i], green ? withoutOutlier[i] : withOutlier[i]});
   }
   writeStarTable(ui, rows);
   ASSERT_TRUE(computeCalibration(state, ui));
@@ -53,15 +57,14 @@ TEST_P(RemoveOutliersBand, FlagsOnlyTheStarOutsideOneSdOfTheUnadjustedMean) {
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RemoveOutliersBand,
-    ::testing::Values(BandCase{"green_unadjusted", greenIndex, 1.0f, "1.05"},
-                      BandCase{"green_adjusted_093", greenIndex, 0.93f, "0.98"},
-                      // Against the adjusted mean 0.91 (band 0.73 to 1.09) 1.10
-                      // would go too.
-                      BandCase{"green_adjusted_080", greenIndex, 0.80f, "0.84"},
-                      BandCase{"blue_adjusted_088", blueIndex, 0.88f, "0.92"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveOutliersBand,
+                         ::testing::Values(BandCase{"green_unadjusted", greenIndex, 1.0f, "1.05"},
+                                           BandCase{"green_adjusted_093", greenIndex, 0.93f, "0.98"},
+                                           // Against the adjusted mean 0.91 (band 0.73 to 1.09) 1.10
+                                           // would go too.
+                                           BandCase{"green_adjusted_080", greenIndex, 0.80f, "0.84"},
+                                           BandCase{"blue_adjusted_088", blueIndex, 0.88f, "0.92"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BoundCase {
   const char* name;
@@ -69,6 +72,7 @@ struct BoundCase {
   float nomadFactor;
   float storedMean;
 };
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
 
 class RemoveOutLinersBounds : public ::testing::TestWithParam<BoundCase> {};
 
@@ -107,6 +111,7 @@ struct OutlierErrorCase {
   std::string message;
   std::vector<std::string> flags;
 };
+void PrintTo(const OutlierErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class RemoveOutLinersErrors : public ::testing::TestWithParam<OutlierErrorCase> {};
 
@@ -127,17 +132,17 @@ TEST_P(RemoveOutLinersErrors, ReportAndKeepWhatWasFlagged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemoveOutLinersErrors,
-    ::testing::Values(
-        OutlierErrorCase{"zero_constant_in_force",
-                         0.0f,
-                         {{"Yes", "1.00", "1.50"}},
-                         "Floating point division by zero... in function removeOutLiners",
-                         {"Yes"}},
-        OutlierErrorCase{"cell_holding_no_number",
-                         1.0f,
-                         {{"Yes", "1.00", "1.50"}, {"Yes", "abc", "1.50"}, {"Yes", "1.00", "1.50"}},
-                         "\"abc\" in the star table is not a number... in function removeOutLiners",
-                         {"No", "Yes", "Yes"}}),
+    ::testing::Values(OutlierErrorCase{"zero_constant_in_force",
+                                       0.0f,
+                                       {{"Yes", "1.00", "1.50"}},
+                                       "Floating point division by zero... in function removeOutLiners",
+                                       {"Yes"}},
+                      OutlierErrorCase{
+                          "cell_holding_no_number",
+                          1.0f,
+                          {{"Yes", "1.00", "1.50"}, {"Yes", "abc", "1.50"}, {"Yes", "1.00", "1.50"}},
+                          "\"abc\" in the star table is not a number... in function removeOutLiners",
+                          {"No", "Yes", "Yes"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RemoveOutliers, BringsASwitchedOffAdjustmentBackFirst) {

@@ -11,15 +11,15 @@
 namespace vellumar::testing {
 
 struct StarRow {
-  std::string flag;   // column 0
-  std::string green;  // column 2, red / green
-  std::string blue;   // column 3, red / blue
+  std::string flag;         // column 0
+  std::string green;        // column 2, red / green
+  std::string blue;         // column 3, red / blue
   std::string bv = "0.62";  // column 5
 };
 
 inline const std::vector<std::string>& starTableTitles() {
-  static const std::vector<std::string> titles = {"   Y/N", "  Red", " Green", "  Blue", " bMag",
-                                                  "   b-v ", "    X", "    Y", "ApSize"};
+  static const std::vector<std::string> titles = {"   Y/N",  "  Red", " Green", "  Blue", " bMag",
+                                                  "   b-v ", "    X", "    Y",  "ApSize"};
   return titles;
 }
 

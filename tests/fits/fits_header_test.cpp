@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <limits>
+
 #include "core/constants.h"
 #include "fits/fits_header.h"
 #include "fits_fixture.h"
@@ -116,6 +120,7 @@ TEST_F(FitsHeaderTest, FileEndingInsideItsHeaderIsFalseWithoutMessage) {
 
 TEST_F(FitsHeaderTest, FileThatCannotBeReadShowsTwoMessages) {
   std::filesystem::create_directory(scratch.file("folder.fit"));
+  ASSERT_EQ(::mkfifo(scratch.file("pipe.fit").c_str(), 0600), 0);
   struct Case { const char* name; std::string path; std::string firstMessage; };
   for (const Case& c : std::vector<Case>{
            {"missing file", scratch.file("none.fit").string(),
@@ -127,6 +132,12 @@ TEST_F(FitsHeaderTest, FileThatCannotBeReadShowsTwoMessages) {
            // Opens, but every read fails.
            {"unreadable file", "/proc/self/mem",
             "Cannot read file \"/proc/self/mem\". Input/output error... in function loadFitsHeader"},
+           // Neither would ever end (or even open, for a pipe without a writer).
+           {"pipe", scratch.file("pipe.fit").string(),
+            "Cannot open file \"" + scratch.file("pipe.fit").string() +
+                "\". It is not a plain file... in function loadFitsHeader"},
+           {"device", "/dev/zero",
+            "Cannot open file \"/dev/zero\". It is not a plain file... in function loadFitsHeader"},
            {"no file chosen", "", "Cannot open file \"\". No such file or directory... in function loadFitsHeader"},
        }) {
     SCOPED_TRACE(c.name);
@@ -215,7 +226,9 @@ TEST_F(KeywordQueryTest, NumberGrammarOfDoubleValues) {
       {"/ only a comment", missingKeywordValue},
       {"0x10", missingKeywordValue},
       {"inf", missingKeywordValue},
-      {"1e999", std::numeric_limits<float>::infinity()},
+      {"1e999", missingKeywordValue},
+      {"-3.5e38", missingKeywordValue},
+      {"3.4e38", 3.4e38f},
   };
   std::vector<FitsKeyword> cards;
   for (size_t i = 0; i < cases.size(); ++i)
@@ -229,6 +242,14 @@ TEST_F(KeywordQueryTest, NumberGrammarOfDoubleValues) {
     bool fails = cases[i].expected == missingKeywordValue;
     EXPECT_EQ(ui.messages().size(), fails ? 1u : 0u) << cases[i].value;
   }
+}
+
+TEST_F(KeywordQueryTest, ValueBeyondTheFloatRangeIsAnError) {
+  load({raw("CDELT1  =               1E39")});
+  EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, "CDELT1"), missingKeywordValue);
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{
+                               "The value 1E39 of keyword CDELT1 is outside the 32-bit floating-point "
+                               "range... in function getFitsDouble"});
 }
 
 TEST_F(KeywordQueryTest, NumberGrammarOfIntegerValues) {

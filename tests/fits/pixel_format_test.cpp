@@ -16,6 +16,8 @@ struct FormatCase {
   int32_t bzero;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class PixelFormatTest : public FitsTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(PixelFormatTest, CodeAndOffset) {
@@ -97,6 +99,8 @@ struct FilterCase {
   int32_t color;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+
 class FilterColorTest : public FitsTest, public ::testing::WithParamInterface<FilterCase> {};
 
 TEST_P(FilterColorTest, ColourSlot) {
@@ -158,6 +162,8 @@ struct PixInsightCase {
   bool forced;
   bool pixInsight;
 };
+
+void PrintTo(const PixInsightCase& c, std::ostream* os) { *os << c.name; }
 
 class PixInsightTest : public FitsTest, public ::testing::WithParamInterface<PixInsightCase> {};
 

@@ -237,6 +237,16 @@ TEST_F(SExtractorRun, CancelDuringTheRedRunStopsBeforeGreen) {
   EXPECT_FALSE(state.sexCancel);
 }
 
+TEST_F(SExtractorRun, EscBeforeTheRedRunStartsNoRunAndMakesNoCopy) {
+  writeImages(images.path() / "with blank", 16);
+  whileRunning = [this] { Button4Click(state); };
+  EXPECT_FALSE(runSExtractor(state, ui));
+  EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor canceled by user"}));
+  EXPECT_FALSE(fs::exists(program.file("r.txt")));
+  EXPECT_FALSE(fs::exists(program.file("wcs_temp_vell.FIT")));
+  EXPECT_TRUE(state.sexFileSet.empty());
+}
+
 TEST_F(SExtractorRun, ARunThatFailsLeavesNoCatalogueToPassForAResult) {
   writeImages(images.path(), 16);
   // SExtractor writes a header-only catalogue for a missing measurement image

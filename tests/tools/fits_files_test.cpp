@@ -65,25 +65,30 @@ TEST_P(PixelFormats, StoreTheSkyInTheFormatsKeywordsAndRange) {
     EXPECT_EQ(image.height, o.height);
     EXPECT_EQ(image.number("BZERO"), c.bzero);
     EXPECT_EQ(image.number("BSCALE"), c.bscale);
-    if (f.filter)
+    if (f.filter) {
       EXPECT_EQ(image.keyword("FILTER"), std::string(f.filter));
-    else
+    } else {
       EXPECT_FALSE(image.keyword("FILTER"));
+    }
     const auto program = image.keyword("PROGRAM");
     EXPECT_EQ(program.has_value(), c.pixInsight);
-    if (program) EXPECT_NE(program->find("PixInsight"), std::string::npos);
+    if (program) {
+      EXPECT_NE(program->find("PixInsight"), std::string::npos);
+    }
 
     // The sky: the median pixel, stars and noise aside.
     EXPECT_NEAR(median(image.physical) / c.adcScale, f.sky, 3.0);
     const double top = *std::max_element(image.physical.begin(), image.physical.end());
     const double bottom = *std::min_element(image.physical.begin(), image.physical.end());
-    if (c.ceiling)
+    if (c.ceiling) {
       EXPECT_EQ(top, *c.ceiling);
-    else
+    } else {
       EXPECT_GT(top, 100000.0) << "no clipping expected";
+    }
     EXPECT_GE(bottom, c.pixInsight ? 0.0 : f.sky - 100.0);
-    if (c.format != PixelFormat::Float32)
+    if (c.format != PixelFormat::Float32) {
       for (double v : image.physical) ASSERT_EQ(v, std::nearbyint(v)) << "integer format";
+    }
   }
 }
 

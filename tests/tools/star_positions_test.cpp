@@ -61,7 +61,8 @@ TEST_P(StarPositions, PeakWhereTheHeaderPlateSolutionProjectsTheCataloguePositio
   for (const auto& star : field.stars) {
     if (star.kind == StarKind::OffImage) {
       const auto [x, y] = plate.toPixel(star.ra, star.dec);
-      EXPECT_TRUE(x < 0.5 - 15 || x > o.width + 0.5 + 15 || y < 0.5 - 15 || y > o.height + 0.5 + 15)
+      // At least 15 pixels off an edge (array positions are FITS ones less 1).
+      EXPECT_TRUE(x - 1 < -14.99 || x - 1 > o.width - 1 + 14.99 || y - 1 < -14.99 || y - 1 > o.height - 1 + 14.99)
           << "off-image star at " << x << ", " << y;
       continue;
     }

@@ -64,12 +64,15 @@ Colours inWindowColours(Random& random, const FieldOptions& o) {
 Colours offWindowColours(Random& random, const FieldOptions& o) {
   Colours c = inWindowColours(random, o);
   const std::size_t which = random.index(3);  // 0: B − V out, 1: V − R out, 2: both
+  // Three in four are redder than the window, as most field stars are
+  // redder than the Sun; so they would pull the factors up if kept.
+  const auto redder = [&] { return random.uniform(0.0, 1.0) < 0.75; };
   if (which != 1)
-    c.bv = random.coin() ? random.uniform(o.bvMax + 0.05, o.bvMax + 0.8)
-                         : random.uniform(o.bvMin - 0.6, o.bvMin - 0.05);
+    c.bv = redder() ? random.uniform(o.bvMax + 0.05, o.bvMax + 0.8)
+                    : random.uniform(o.bvMin - 0.6, o.bvMin - 0.05);
   if (which != 0)
-    c.vr = random.coin() ? random.uniform(o.vrMax + 0.05, o.vrMax + 0.5)
-                         : random.uniform(o.vrMin - 0.4, o.vrMin - 0.05);
+    c.vr = redder() ? random.uniform(o.vrMax + 0.05, o.vrMax + 0.5)
+                    : random.uniform(o.vrMin - 0.4, o.vrMin - 0.05);
   return c;
 }
 

@@ -219,7 +219,13 @@ void showFileNameEnds(Ui& ui) {
 bool Button3Click(CalibrationState& state, Ui& ui) {
   RunGuard guard(state);
   if (guard.refused()) return false;
-  return runSteps(state, ui);
+  bool result = runSteps(state, ui);
+  // Each SExtractor run sets useSExtractor, so fresh catalogues are read with
+  // the strict criteria and SExtractor's pixel convention. Afterwards the flag
+  // goes back to what the chosen method says, so that "SExtractor Relaxed"
+  // reads re-used catalogues with its relaxed criteria.
+  if (sextractorMethodChosen(state)) state.useSExtractor = state.calibrationMethod == 2;
+  return result;
 }
 
 }  // namespace vellumar

@@ -119,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(t.checkedMethodItems(), Names{"Vellumar1"});
                      EXPECT_EQ(s.calibrationMethod, 0);
                      EXPECT_EQ(u.text(Control::Label28), "WCS File");
-                     EXPECT_EQ(t.shownFamily(), (Names{"16.0", "19.0", "50"}));
+                     // No method command captured the form's texts, so the
+                     // fields show the Classic family as the file left it.
+                     EXPECT_EQ(t.shownFamily(), (Names{"", "", ""}));
                    }},
         StoredCase{"MethodZeroRunsNoCommand", "calibrationMethod=0\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {

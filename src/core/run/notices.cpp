@@ -1,0 +1,216 @@
+#include "core/run/notices.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/number_text.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr long connectTimeoutSeconds = 3;
+constexpr long totalTimeoutSeconds = 6;
+constexpr size_t pieceSize = 1024;
+
+struct Fetch {
+  const std::function<void(const std::string&)>* onPiece;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* fetch = static_cast<Fetch*>(user);
+  size_t bytes = size * count;
+  for (size_t offset = 0; offset < bytes; offset += pieceSize) {
+    size_t n = std::min(pieceSize, bytes - offset);
+    (*fetch->onPiece)(std::string(data + offset, n));
+  }
+  return bytes;
+}
+
+std::vector<std::string> memoLines(const Ui& ui, Control memo) {
+  std::vector<std::string> lines;
+  std::string text = ui.text(memo);
+  if (text.empty()) return lines;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+void setMemoLines(Ui& ui, Control memo, const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+  ui.setText(memo, text);
+}
+
+// Fetches a notice into a memo, emptied first.
+bool fetchIntoMemo(Ui& ui, Control memo, const std::string& address) {
+  ui.setText(memo, "");
+  return fetchNotice(address, [&](const std::string& piece) { appendPieceToMemo(ui, memo, piece); });
+}
+
+std::string siteAddress(const CalibrationState& state, const char* path) {
+  std::string site = state.webSite;
+  while (!site.empty() && site.back() == '/') site.pop_back();
+  return site + path;
+}
+
+}  // namespace
+
+std::string messageNoticeAddress(const CalibrationState& state) {
+  return siteAddress(state, "/Vellumar/vellNomadMsg.txt");
+}
+
+std::string updateNoticeAddress(const CalibrationState& state) {
+  return siteAddress(state, "/Vellumar/updateNomad.txt");
+}
+
+bool fetchNotice(const std::string& address, const std::function<void(const std::string&)>& onPiece) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  CURL* easy = curl_easy_init();
+  if (!easy) return false;
+  Fetch fetch{&onPiece};
+  struct curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, "Cache-Control: no-cache");
+  headers = curl_slist_append(headers, "Pragma: no-cache");
+  curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "MyApp");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, totalTimeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &fetch);
+  CURLcode result = curl_easy_perform(easy);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(easy);
+  return result == CURLE_OK;
+}
+
+void appendPieceToMemo(Ui& ui, Control memo, const std::string& piece) {
+  std::string line = piece.substr(0, piece.find('\0'));
+  // The memo's own line breaks: CR LF, LF or CR; a break that ends the piece
+  // starts no further line.
+  std::string text;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\r') {
+      text += '\n';
+      if (i + 1 < line.size() && line[i + 1] == '\n') ++i;
+    } else {
+      text += line[i];
+    }
+  }
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  std::string current = ui.text(memo);
+  ui.setText(memo, current.empty() && memoLines(ui, memo).empty() ? text : current + "\n" + text);
+}
+
+void checkMessageNotice(CalibrationState& state, Ui& ui) {
+  if (!fetchIntoMemo(ui, Control::Memo2, messageNoticeAddress(state))) return;
+  std::vector<std::string> lines = memoLines(ui, Control::Memo2);
+  if (lines.empty() || lines[0] != "//No Message") return;
+  lines.erase(lines.begin());
+  setMemoLines(ui, Control::Memo2, lines);
+  ui.setVisible(Control::messagePanel, true);
+}
+
+void checkForUpdate(CalibrationState& state, Ui& ui, const std::string& currentVersion) {
+  try {
+    ui.setVisible(Control::updatePanel, false);
+    if (!fetchIntoMemo(ui, Control::Memo1, updateNoticeAddress(state))) return;
+    std::vector<std::string> lines = memoLines(ui, Control::Memo1);
+    if (lines.empty()) return;
+    std::string latest(trimBlanks(lines[0]));
+    if (!(latest > currentVersion)) return;
+    ui.setText(Control::Label27, "The latest version is " + latest);
+    state.updateUrl = lines.size() > 1 ? std::string(trimBlanks(lines[1])) : std::string();
+    for (int i = 0; i < 2 && !lines.empty(); ++i) {
+      lines.erase(lines.begin());
+      setMemoLines(ui, Control::Memo1, lines);
+      ui.processMessages();
+    }
+    ui.setVisible(Control::updatePanel, true);
+  } catch (const std::exception&) {
+    // The update notice is a courtesy: its failures are never reported.
+  }
+}
+
+bool isWebAddress(const std::string& address) {
+  std::string lower;
+  for (char c : address.substr(0, 8)) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+void Button5Click(CalibrationState& state, Ui& ui) {
+  try {
+    if (isWebAddress(state.updateUrl)) {
+      ui.openInDefaultHandler(state.updateUrl);
+    } else {
+      ui.showMessage("The update address is not a web address, so it was not opened:\n" + state.updateUrl);
+    }
+    ui.processMessages();
+    ui.setVisible(Control::updatePanel, false);
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... Update download failed.");
+  }
+}
+
+void Button6Click(Ui& ui) { ui.setVisible(Control::updatePanel, false); }
+
+void UsingPixInsightData1Click(CalibrationState& state, Ui& ui) {
+  const char* text =
+      "With version 4.2, Vellumar supports PixInsight\n"
+      "32-bit floating point and both 16-bit signed and\n"
+      "unsigned FITS files.\n"
+      "\n"
+      "The default PixInsight settings are assumed.\n"
+      "Vellumar rescales the 32-bit floating point\n"
+      "files to a range of 0 to 65535. \n"
+      "\n"
+      "PixInsight's Image Solver introduces a vertical\n"
+      "flip.  If the WCS File is plate solved by PixInsight,\n"
+      "Vellumar flips the RGB data to match. There\n"
+      "is a check box to turn this feature ON and OFF.\n"
+      "\n"
+      "It is suggested to run Vellumar with the\n"
+      "vertical flip ON and OFF. The run with the most\n"
+      "useable calibration stars is the correct choice.\n"
+      "\n"
+      "Click YES for more detailed information.";
+  if (ui.askYesNo(text)) ui.openInDefaultHandler(siteAddress(state, "/Vellumar/vellPixInsight2.htm"));
+}
+
+void ForcingPixInsightRoutines1Click(Ui& ui) {
+  ui.showMessage(
+      "If Vellumar fails to detect PixInsight data,\n"
+      "you can force the use of PI routines by  \n"
+      "checking the \"Force PixInsight Routines\"\n"
+      "check box.");
+}
+
+void GoToVellumarWebPage1Click(CalibrationState& state, Ui& ui) {
+  try {
+    ui.openInDefaultHandler(siteAddress(state, "/Vellumar/vellumar2.htm"));
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in procedure CheclForUpdates1Click.");
+  }
+}
+
+void SuggestionsReportingBugs1Click(CalibrationState& state, Ui& ui) {
+  ui.openInDefaultHandler("mailto:" + state.supportMail + "?subject=Vellumar...");
+}
+
+}  // namespace vellumar

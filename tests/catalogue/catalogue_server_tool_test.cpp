@@ -1,0 +1,140 @@
+// The local catalogue server of tools/, run as the demo runs it: a process
+// on loopback whose first output line is the mirror address.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue_download.h"
+#include "catalogue/nomad_parser.h"
+#include "core/headless_ui.h"
+#include "support/scratch_folder.h"
+
+extern char** environ;
+
+namespace vellumar {
+namespace {
+
+using testing::readFile;
+using testing::ScratchFolder;
+using testing::writeFile;
+
+constexpr const char* script = VELLUMAR_SOURCE_DIR "/tools/catalogue_server/catalogue_server.py";
+
+// The server process for the time of a test.
+class CatalogueServerProcess {
+ public:
+  explicit CatalogueServerProcess(std::vector<std::string> options) {
+    std::vector<std::string> args = {"/usr/bin/python3", script};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (failed) {
+      close(out[0]);
+      throw std::runtime_error("cannot start the catalogue server");
+    }
+    // The first line is the mirror address; wait for it at most 10 s.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    char c;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd waiting{out[0], POLLIN, 0};
+      if (poll(&waiting, 1, 100) <= 0) continue;
+      if (read(out[0], &c, 1) != 1 || c == '\n') break;
+      address_ += c;
+    }
+    close(out[0]);
+  }
+  ~CatalogueServerProcess() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+struct ToolRun {
+  ScratchFolder folder;
+  CalibrationState state;
+  HeadlessUi ui;
+  explicit ToolRun(const std::string& mirror) {
+    state.programFolder = folder.path();
+    state.serverAddress[9] = mirror;
+    state.vizierPosition = "&-c=83.822083-5.391111&-c.rm=12.000";
+    ui.setText(Control::Edit5, "/images/m42.fit");
+    selectServer(state, ui, Control::HiloHawaii1);
+  }
+};
+
+TEST(CatalogueServerTool, ServesAnAnswerFileAndLogsTheRequest) {
+  ScratchFolder files;
+  std::string answer = readFile(VELLUMAR_SOURCE_DIR "/tests/catalogue/data/m42_nomad.tsv");
+  writeFile(files.file("answer.tsv"), answer);
+  CatalogueServerProcess server({"--answer", files.file("answer.tsv").string(), "--log",
+                                 files.file("requests.log").string()});
+  ASSERT_EQ(server.address().rfind("http://127.0.0.1:", 0), 0u) << server.address();
+  ASSERT_EQ(server.address().substr(server.address().size() - 18), "/viz-bin/asu-tsv?");
+
+  ToolRun run(server.address());
+  ASSERT_TRUE(downloadVizier(run.state, run.ui)) << ::testing::PrintToString(run.ui.messages());
+  EXPECT_EQ(readFile(run.folder.file("vizier.tsv")), answer);
+  ASSERT_TRUE(loadAladinData(run.state, run.ui));
+  EXPECT_EQ(run.state.catalogStars.size(), 9u);
+
+  std::string log = readFile(files.file("requests.log"));
+  EXPECT_NE(log.find("GET /viz-bin/asu-tsv?-source=+NOMAD&-out.add=_RAJ%2C_DEJ&"), std::string::npos) << log;
+  EXPECT_NE(log.find("&-c=83.822083-5.391111&-c.rm=12.000 -> 200"), std::string::npos) << log;
+  EXPECT_NE(log.find("agent='Vellumar'"), std::string::npos) << log;
+}
+
+TEST(CatalogueServerTool, GeneratesAnAnswerFromAStarList) {
+  ScratchFolder files;
+  std::string stars = "# ra dec B V R\n";
+  for (int i = 0; i < 20; ++i)
+    stars += std::to_string(83.8 + i * 0.001) + " -5.39 17.65 17.0 16.6\n";
+  stars += "83.9 -5.4 - 17.0 16.6\n";       // no B magnitude: never kept
+  stars += "83.95 -5.45 18.0 17.0 16.6\n";  // too red
+  writeFile(files.file("stars.txt"), stars);
+  CatalogueServerProcess server({"--stars", files.file("stars.txt").string(), "--log",
+                                 files.file("requests.log").string()});
+  ToolRun run(server.address());
+  ASSERT_TRUE(downloadVizier(run.state, run.ui));
+  ASSERT_TRUE(loadAladinData(run.state, run.ui));
+  ASSERT_EQ(run.state.catalogStars.size(), 20u);
+  EXPECT_EQ(run.state.catalogStars[19].ra, 83.819f);
+  EXPECT_EQ(run.state.catalogStars[0].bMag, 17.65f);
+}
+
+TEST(CatalogueServerTool, AnErrorStatusIsAFailedDownload) {
+  ScratchFolder files;
+  writeFile(files.file("answer.tsv"), "<html>overloaded</html>");
+  CatalogueServerProcess server({"--answer", files.file("answer.tsv").string(), "--status", "503",
+                                 "--log", files.file("requests.log").string()});
+  ToolRun run(server.address());
+  EXPECT_FALSE(downloadVizier(run.state, run.ui));
+  EXPECT_EQ(run.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data."});
+}
+
+}  // namespace
+}  // namespace vellumar

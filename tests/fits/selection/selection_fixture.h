@@ -1,0 +1,83 @@
+// A headless main window with its own program folder, and the FITS files the
+// image-selection tests choose, written by cfitsio.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/calibration_state.h"
+#include "core/headless_ui.h"
+#include "support/fits_writer.h"
+#include "support/scratch_folder.h"
+
+namespace vellumar::testing {
+
+inline const std::string promptText = "Double click to select image";
+inline const std::string unsupportedFormatText =
+    "Vellumar can only use FITS\n16-bit signed\n16-bit unsigned or\n32-bit float or\n32-bit integer files";
+
+struct Window {
+  ScratchFolder scratch;
+  CalibrationState state;
+  HeadlessUi ui;
+  Window() { state.programFolder = scratch.path(); }
+
+  // Writes the image into the scratch folder and gives its full path.
+  std::string write(const std::string& name, const FitsImage& image) {
+    const auto path = scratch.file(name);
+    writeFits(path, image);
+    return path.string();
+  }
+  // Answers the next file dialog with these files.
+  void choose(std::vector<std::string> paths) { ui.queueFiles(std::move(paths)); }
+};
+
+// An unsigned 16-bit image (BZERO 32768) of 8 x 6 pixels, with a FILTER
+// keyword unless the filter is empty.
+inline FitsImage colourImage(const std::string& filter, int bitpix = 16) {
+  FitsImage image;
+  image.bitpix = bitpix;
+  image.width = 8;
+  image.height = 6;
+  image.stored.assign(48, 0.0);
+  if (bitpix == 16) image.keywords.push_back({"BZERO", 32768.0, ""});
+  if (!filter.empty()) image.keywords.push_back({"FILTER", filter, ""});
+  return image;
+}
+
+// A plate-solved 40 x 30 image at RA 83.625 (05:34:30), Dec -5.375
+// (-05:22:30), 0.01 degrees per pixel: a search radius of
+// sqrt(20^2 + 15^2) * 0.01 * 60 = 15 arc minutes, a dead zone of 3.
+inline FitsImage plateSolvedImage(int bitpix = 16) {
+  FitsImage image = colourImage("Red", bitpix);
+  image.width = 40;
+  image.height = 30;
+  image.stored.assign(1200, 0.0);
+  for (FitsKeyword k : std::vector<FitsKeyword>{{"CTYPE1", std::string("RA---TAN"), ""},
+                                                {"CTYPE2", std::string("DEC--TAN"), ""},
+                                                {"CRVAL1", 83.625, ""},
+                                                {"CRVAL2", -5.375, ""},
+                                                {"CRPIX1", 20.5, ""},
+                                                {"CRPIX2", 15.5, ""},
+                                                {"CDELT1", -0.01, ""},
+                                                {"CDELT2", 0.01, ""},
+                                                {"CROTA1", 0.0, ""},
+                                                {"CROTA2", 0.0, ""}}) {
+    image.keywords.push_back(k);
+  }
+  return image;
+}
+
+inline const std::string plateSolvedQuery = "&-c=83.625000-5.375000&-c.rm=15.000";
+
+// The image without the named keywords.
+inline FitsImage without(FitsImage image, const std::vector<std::string>& names) {
+  std::erase_if(image.keywords, [&](const FitsKeyword& k) {
+    for (const std::string& n : names)
+      if (k.name == n) return true;
+    return false;
+  });
+  return image;
+}
+
+}  // namespace vellumar::testing

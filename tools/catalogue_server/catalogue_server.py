@@ -1,0 +1,272 @@
+#!/usr/bin/python3
+"""A local VizieR mirror for Vellumar's demo and tests.
+
+Answers GET /viz-bin/asu-tsv?... on 127.0.0.1 with a NOMAD answer in the
+layout the program reads: either the bytes of an answer file (read afresh for
+every request, so a script may replace it) or an answer generated from a star
+list. Every request is logged. Nothing but the loopback interface is used.
+
+Usage:
+  catalogue_server.py (--answer FILE | --stars FILE) [--port N] [--port-file FILE]
+                      [--log FILE] [--status CODE] [--write FILE]
+
+  --answer FILE     serve FILE as it is
+  --stars FILE      serve an answer made from a star list: one star a line,
+                    "ra dec B V R" (degrees, magnitudes; "-" for a missing
+                    magnitude); blank lines and lines starting with "#" skipped
+  --port N          the port to listen on (default 0: one the system picks)
+  --port-file FILE  write the port number to FILE once listening
+  --log FILE        append one line per request to FILE (default: standard error)
+  --status CODE     answer with this HTTP status instead of 200 (an error page)
+  --write FILE      write the generated answer of --stars to FILE and exit
+
+Once listening, the first line on standard output is the mirror's base
+address, "http://127.0.0.1:PORT/viz-bin/asu-tsv?", the value for the
+settings keys serverAddress2 .. serverAddress9.
+"""
+
+import argparse
+import datetime
+import http.server
+import os
+import signal
+import sys
+import threading
+
+MIRROR_PATH = "/viz-bin/asu-tsv"
+
+HEADER = [
+    "#",
+    "#   VizieR Astronomical Server (local catalogue server for Vellumar)",
+    "#    Date: {date} [V7.33.3]",
+    "#   In case of problem, please report to:\tnobody@localhost",
+    "#",
+    "#",
+    "#Coosys\tJ2000:\teq_FK5 J2000",
+    "#INFO\tvotable-version=1.99+ (14-Oct-2013)\t",
+    "#INFO\t-ref=VIZ0000000000000\t",
+    "#INFO\t-out.max=100000\t",
+    "#INFO\tqueryParameters=14\t",
+    "#-oc.form=dec",
+    "#-out.max=100000",
+    "#-out.add=_RAJ,_DEJ",
+    "#{position}",
+    "#-meta.ucd=2",
+    "#-meta.foot=1",
+    "#",
+    "#RESOURCE=yCat_1297",
+    "#Name: I/297",
+    "#Title: NOMAD Catalog Version 1 (Zacharias+ 2005)",
+    "#Coosys\tJ2000_2000.000:\teq_FK5 J2000",
+    "#Table\tI_297_out:",
+    "#Name: I/297/out",
+    "#Title: NOMAD Catalog (1.1 billion stars)",
+    "#---Details of Columns:",
+    "#Column\t_RAJ2000\t(F10.6)\tRight ascension (FK5, Equinox=J2000.0) (computed by VizieR)\t[ucd=pos.eq.ra]",
+    "#Column\t_DEJ2000\t(F10.6)\tDeclination (FK5, Equinox=J2000.0) (computed by VizieR)\t[ucd=pos.eq.dec]",
+    "#Column\tNOMAD1\t(a12)\tNOMAD-1.0 designation\t[ucd=meta.id;meta.main]",
+    "#Column\tYM\t(A1)\t[YM] Flag (1)\t[ucd=meta.code]",
+    "#Column\tRAJ2000\t(F11.7)\tRight ascension at Epoch=J2000, Equinox=J2000\t[ucd=pos.eq.ra;meta.main]",
+    "#Column\tDEJ2000\t(F11.7)\tDeclination at Epoch=J2000, Equinox=J2000\t[ucd=pos.eq.dec;meta.main]",
+    "#Column\tr\t(a1)\t[ABCGHMNOSUY] Astrometric source flag (2)\t[ucd=meta.ref]",
+    "#Column\tpmRA\t(I6)\tProper motion in RA*cos(DE)\t[ucd=pos.pm;pos.eq.ra]",
+    "#Column\te_pmRA\t(I4)\tMean error on pmRA\t[ucd=stat.error]",
+    "#Column\tpmDE\t(I6)\tProper motion in Dec\t[ucd=pos.pm;pos.eq.dec]",
+    "#Column\te_pmDE\t(I4)\tMean error on pmDE\t[ucd=stat.error]",
+    "#Column\tBmag\t(F6.3)\t? Photographic blue magnitude\t[ucd=phot.mag;em.opt.B]",
+    "#Column\tr_Bmag\t(a1)\t[ABCGHMNOSUY] Source of B magnitude (2)\t[ucd=meta.ref]",
+    "#Column\tVmag\t(F6.3)\t? V magnitude\t[ucd=phot.mag;em.opt.V]",
+    "#Column\tr_Vmag\t(a1)\t[ABCGHMNOSUY] Source of V magnitude (2)\t[ucd=meta.ref]",
+    "#Column\tRmag\t(F6.3)\t? Photographic red magnitude\t[ucd=phot.mag;em.opt.R]",
+    "#Column\tr_Rmag\t(a1)\t[ABCGHMNOSUY] Source of R magnitude (2)\t[ucd=meta.ref]",
+    "#Column\tJmag\t(F6.3)\t? J magnitude (from 2MASS)\t[ucd=phot.mag;em.IR.J]",
+    "#Column\tHmag\t(F6.3)\t? H magnitude (from 2MASS)\t[ucd=phot.mag;em.IR.H]",
+    "#Column\tKmag\t(F6.3)\t? K magnitude (from 2MASS)\t[ucd=phot.mag;em.IR.K]",
+    "#Column\tR\t(a1)\t[R] Recommended astrometric object\t[ucd=meta.code]",
+    "#",
+    "#INFO\tTruncated=0\t",
+    "#INFO\tmatches={count}\t",
+    "",
+    "",
+    "_RAJ2000\t_DEJ2000\tNOMAD1\tYM\tRAJ2000\tDEJ2000\tr\tpmRA\te_pmRA\tpmDE\te_pmDE\tBmag\tr_Bmag"
+    "\tVmag\tr_Vmag\tRmag\tr_Rmag\tJmag\tHmag\tKmag\tR",
+    "deg\tdeg\t \t \tdeg\tdeg\t \tmas/yr\tmas/yr\tmas/yr\tmas/yr\tmag\t \tmag\t \tmag\t \tmag\tmag\tmag\t ",
+    "----------\t----------\t------------\t-\t-----------\t-----------\t-\t------\t----\t------\t----"
+    "\t------\t-\t------\t-\t------\t-\t------\t------\t------\t-",
+]
+
+
+class UsageError(Exception):
+    pass
+
+
+def read_stars(path):
+    """The stars of a star list: (ra, dec, b, v, r), a magnitude None when "-"."""
+    stars = []
+    try:
+        with open(path, encoding="utf-8") as handle:
+            for number, line in enumerate(handle, 1):
+                text = line.strip()
+                if not text or text.startswith("#"):
+                    continue
+                words = text.split()
+                if len(words) != 5:
+                    raise UsageError(f"{path}:{number}: expected \"ra dec B V R\", found {len(words)} values")
+                try:
+                    values = [float(w) if w != "-" else None for w in words]
+                except ValueError:
+                    raise UsageError(f"{path}:{number}: not a number in \"{text}\"") from None
+                if values[0] is None or values[1] is None:
+                    raise UsageError(f"{path}:{number}: the position may not be missing")
+                stars.append(tuple(values))
+    except OSError as error:
+        raise UsageError(f"cannot read the star list {path}: {error.strerror}") from None
+    return stars
+
+
+def magnitude(value):
+    return "      " if value is None else f"{value:6.3f}"
+
+
+def star_row(number, star):
+    ra, dec, b, v, r = star
+    flag = lambda value, letter: " " if value is None else letter
+    zone = int((dec + 90.0) * 10.0)
+    return "\t".join([
+        f"{ra:010.6f}", f"{dec:+010.6f}", f"{zone:04d}-{number:07d}", " ", f"{ra:011.7f}", f"{dec:+011.7f}",
+        "M", "     0", "   5", "     0", "   5",
+        magnitude(b), flag(b, "B"), magnitude(v), flag(v, "T"), magnitude(r), flag(r, "B"),
+        "      ", "      ", "      ", " ",
+    ])
+
+
+def nomad_answer(stars, position="-c=0.000000+0.000000&-c.rm=0.000"):
+    """The answer for the stars: 55 header lines, one row per star, an empty last line."""
+    date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S")
+    lines = [line.format(date=date, position=position, count=len(stars)) if "{" in line else line
+             for line in HEADER]
+    lines += [star_row(i + 1, star) for i, star in enumerate(stars)]
+    lines.append("")
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
+def query_position(query):
+    """The "-c=...&-c.rm=..." part of a query, for the answer's header."""
+    parts = [p for p in query.split("&") if p.startswith("-c=") or p.startswith("-c.rm=")]
+    return "&".join(parts) if parts else "-c=?"
+
+
+class Log:
+    def __init__(self, path):
+        self.lock = threading.Lock()
+        self.handle = open(path, "a", encoding="utf-8") if path else sys.stderr
+
+    def write(self, text):
+        stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%fZ")
+        with self.lock:
+            self.handle.write(f"{stamp} {text}\n")
+            self.handle.flush()
+
+
+def make_handler(options, log):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        server_version = "VellumarCatalogueServer/1.0"
+        sys_version = ""
+
+        def log_message(self, format, *args):  # replaced by the request log
+            pass
+
+        def send_body(self, status, body, content_type):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            log.write(f"{self.address_string()} GET {self.path} -> {status} {len(body)} bytes "
+                      f"agent={self.headers.get('User-Agent', '')!r}")
+
+        def do_GET(self):
+            path, _, query = self.path.partition("?")
+            if path != MIRROR_PATH:
+                self.send_body(404, b"Not a VizieR query: use " + MIRROR_PATH.encode() + b"?...\n", "text/plain")
+                return
+            if options.answer:
+                try:
+                    with open(options.answer, "rb") as handle:
+                        body = handle.read()
+                except OSError as error:
+                    self.send_body(500, f"cannot read the answer file: {error.strerror}\n".encode(), "text/plain")
+                    return
+            else:
+                body = nomad_answer(options.star_list, query_position(query))
+            self.send_body(options.status, body, "text/tab-separated-values")
+
+    return Handler
+
+
+def parse_options(argv):
+    parser = argparse.ArgumentParser(description="A local VizieR mirror serving NOMAD answers on 127.0.0.1.")
+    source = parser.add_mutually_exclusive_group(required=True)
+    source.add_argument("--answer", help="serve this answer file as it is")
+    source.add_argument("--stars", help="serve an answer made from this star list (ra dec B V R a line)")
+    parser.add_argument("--port", type=int, default=0, help="port to listen on (0: the system picks one)")
+    parser.add_argument("--port-file", help="write the port number to this file once listening")
+    parser.add_argument("--log", help="append one line per request to this file (default: standard error)")
+    parser.add_argument("--status", type=int, default=200, help="HTTP status of every answer (default 200)")
+    parser.add_argument("--write", help="write the answer of --stars to this file and exit")
+    options = parser.parse_args(argv)
+    if not 0 <= options.port <= 65535:
+        parser.error("--port must lie between 0 and 65535")
+    if not 200 <= options.status <= 599:
+        parser.error("--status must lie between 200 and 599")
+    if options.write and not options.stars:
+        parser.error("--write needs --stars")
+    if options.answer and not os.path.isfile(options.answer):
+        parser.error(f"the answer file {options.answer} does not exist")
+    return options
+
+
+def main(argv):
+    options = parse_options(argv)
+    try:
+        options.star_list = read_stars(options.stars) if options.stars else []
+        if options.write:
+            with open(options.write, "wb") as handle:
+                handle.write(nomad_answer(options.star_list))
+            return 0
+        log = Log(options.log)
+    except UsageError as error:
+        print(f"catalogue_server: {error}", file=sys.stderr)
+        return 2
+    except OSError as error:
+        print(f"catalogue_server: {error.filename}: {error.strerror}", file=sys.stderr)
+        return 2
+
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", options.port), make_handler(options, log))
+    except OSError as error:
+        print(f"catalogue_server: cannot listen on 127.0.0.1:{options.port}: {error.strerror}", file=sys.stderr)
+        return 1
+    server.daemon_threads = True
+    port = server.server_address[1]
+    if options.port_file:
+        with open(options.port_file, "w", encoding="ascii") as handle:
+            handle.write(f"{port}\n")
+    print(f"http://127.0.0.1:{port}{MIRROR_PATH}?", flush=True)
+
+    def stop(signum, frame):
+        raise SystemExit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except SystemExit:
+        pass
+    finally:
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
