@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
     double bestPlain = 1e30, bestLoad = 1e30;
     for (int round = 0; round < rounds; ++round) {
       bestPlain = std::min(bestPlain, seconds([&] {
-        for (int c = redIndex; c <= blueIndex; ++c) plainRead(state.imageInfo[c].fileName, memory);
-      }));
+                             for (int c = redIndex; c <= blueIndex; ++c)
+                               plainRead(state.imageInfo[c].fileName, memory);
+                           }));
       bool ok = true;
       state.pixelFileSet.clear();  // float pixels would otherwise be kept from the last round
       bestLoad = std::min(bestLoad, seconds([&] { ok = format.load(state, ui); }));
@@ -145,8 +146,8 @@ int main(int argc, char** argv) {
     }
     double mb = totalBytes / 1e6;
     double plainRate = mb / bestPlain, loadRate = mb / bestLoad;
-    std::printf("%-16s %dx%d RGB, %.0f MB: plain read %8.0f MB/s, loader %8.0f MB/s (%.0f%%)\n",
-                format.name, width, height, mb, plainRate, loadRate, 100.0 * loadRate / plainRate);
+    std::printf("%-16s %dx%d RGB, %.0f MB: plain read %8.0f MB/s, loader %8.0f MB/s (%.0f%%)\n", format.name,
+                width, height, mb, plainRate, loadRate, 100.0 * loadRate / plainRate);
     if (loadRate < 0.5 * plainRate) allFast = false;
   }
   fs::remove_all(folder);

@@ -32,8 +32,8 @@ bool removeOutLiners(CalibrationState& state, Ui& ui, int channel) {
     for (int row = 1; row < rows; ++row) {
       const float value = starTableNumber(ui.cell(starTable, channel, row));
       if (mean - sd > value) ui.setCell(starTable, flagColumn, row, "No");
-      // Written as "not within" so that a factor that is not a number is an
-      // outlier too.
+      // Written as "not within the upper bound": a band that is not a number
+      // flags the star instead of keeping it.
       if (!(mean + sd >= value)) ui.setCell(starTable, flagColumn, row, "No");
     }
     return true;

@@ -30,20 +30,28 @@ bool makeReference(Ui& ui, Control reference, const std::array<Control, 4>& resc
 }  // namespace
 
 bool StringGrid1DblClick(CalibrationState& state, Ui& ui, int column, int row) {
-  restoreNomadAdjustment(state, ui);
-  ui.processMessages();
-  if (column == 0 && row != 0) {
-    if (row < 0 || row >= ui.rowCount(starTable)) return true;
-    const std::string flag = ui.cell(starTable, 0, row);
-    if (trimBlanks(flag).empty()) return true;
-    ui.setCell(starTable, 0, row, flag != "Yes" ? "Yes" : "No");
+  try {
+    restoreNomadAdjustment(state, ui);
     ui.processMessages();
-    const bool computed = computeCalibration(state, ui);
-    ui.setText(Control::starsUsed, std::to_string(state.starsUsedCount) + " star(s) used.");
-    return computed;
+    if (column == 0 && row != 0) {
+      if (row < 0 || row >= ui.rowCount(starTable)) return true;
+      const std::string flag = ui.cell(starTable, 0, row);
+      if (trimBlanks(flag).empty()) return true;
+      ui.setCell(starTable, 0, row, flag != "Yes" ? "Yes" : "No");
+      ui.processMessages();
+      const bool computed = computeCalibration(state, ui);
+      // The count shown must match the factors just recomputed.
+      ui.setText(Control::starsUsed, std::to_string(state.starsUsedCount) + " star(s) used.");
+      return computed;
+    }
+    if (column >= 1 && column <= 8) return SortStringGrid(ui, starTable, column);
+    return true;
+  } catch (const std::exception& e) {
+    // Whatever escapes the steps above (they report their own errors) goes
+    // to a plain message box, and the program goes on.
+    ui.showMessage(e.what());
+    return false;
   }
-  if (column >= 1 && column <= 8) return SortStringGrid(ui, starTable, column);
-  return true;
 }
 
 void rescaleLabel(Ui& ui, Control base, Control target) {

@@ -19,7 +19,8 @@ namespace vellumar {
 // - columns 1 to 8, any row, the title row included: the table is sorted by
 //   that column (SortStringGrid);
 // - anything else (column 0 of the title row, outside the table): nothing.
-// The result is that of the recomputation or the sort; true otherwise.
+// The result is that of the recomputation or the sort; true otherwise. An
+// error escaping these steps is shown in a message box and gives false.
 bool StringGrid1DblClick(CalibrationState& state, Ui& ui, int column, int row);
 
 // target's caption := (number target shows) / (number base shows), two

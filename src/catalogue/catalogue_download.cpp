@@ -173,8 +173,9 @@ CURLcode perform(CurlHandles& handles, Transfer& transfer) {
     if (curl_multi_poll(handles.multi, nullptr, 0, static_cast<int>(idleInterval.count()), nullptr) !=
         CURLM_OK)
       return CURLE_FAILED_INIT;
-    // libcurl calls the progress function on every turn; this covers the
-    // moments when it does not (name resolution on some builds).
+    // libcurl calls the progress function as it sees fit; calling it here
+    // as well holds the window's pace and the Cancel test to the interval
+    // whatever phase the transfer is in.
     if (onProgress(&transfer, 0, 0, 0, 0) != 0) {
       return CURLE_ABORTED_BY_CALLBACK;
     }

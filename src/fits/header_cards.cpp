@@ -12,9 +12,7 @@ std::string upperAscii(std::string_view text) {
   return out;
 }
 
-std::string cardKeyword(std::string_view card) {
-  return upperAscii(trimBlanks(card.substr(0, 8)));
-}
+std::string cardKeyword(std::string_view card) { return upperAscii(trimBlanks(card.substr(0, 8))); }
 
 std::string_view cardValueToken(std::string_view card) {
   if (card.size() <= 10) return {};
@@ -33,10 +31,17 @@ bool readHeaderRecords(RawFileReader& file, KeptCards kept, std::vector<std::str
       bool isEnd = !endFound && isEndCard(card);
       bool keep = false;
       switch (kept) {
-        case KeptCards::none: break;
-        case KeptCards::upToEnd: keep = !endFound; break;
-        case KeptCards::beforeEnd: keep = !endFound && !isEnd; break;
-        case KeptCards::wholeRecords: keep = true; break;
+        case KeptCards::none:
+          break;
+        case KeptCards::upToEnd:
+          keep = !endFound;
+          break;
+        case KeptCards::beforeEnd:
+          keep = !endFound && !isEnd;
+          break;
+        case KeptCards::wholeRecords:
+          keep = true;
+          break;
       }
       if (keep) cards->emplace_back(card);
       if (isEnd) {

@@ -29,10 +29,10 @@ std::string_view cardValueToken(std::string_view card);
 
 // Which cards readHeaderRecords hands back.
 enum class KeptCards {
-  none,            // skip the header only
-  upToEnd,         // every card up to and including the END card
-  beforeEnd,       // every card before the END card
-  wholeRecords,    // every card of every record read, END and its padding included
+  none,          // skip the header only
+  upToEnd,       // every card up to and including the END card
+  beforeEnd,     // every card before the END card
+  wholeRecords,  // every card of every record read, END and its padding included
 };
 
 // Reads 2880-byte records from the file's current position until the record

@@ -15,8 +15,7 @@ namespace {
 bool integerPartIs(float value, int n) { return std::trunc(value) == static_cast<float>(n); }
 
 bool bitpixIs(CalibrationState& state, Ui& ui, int slot, int32_t bitpix) {
-  return fitsKeywordPresent(state, ui, slot, "BITPIX") &&
-         getFitsInteger(state, ui, slot, "BITPIX") == bitpix;
+  return fitsKeywordPresent(state, ui, slot, "BITPIX") && getFitsInteger(state, ui, slot, "BITPIX") == bitpix;
 }
 
 void checkSlot(int slot) {
@@ -33,9 +32,12 @@ bool unsigned16Bit(CalibrationState& state, Ui& ui, int slot) {
     if (!fitsKeywordPresent(state, ui, slot, "BZERO")) return false;
     float bzero = getFitsDouble(state, ui, slot, "BZERO");
     int32_t offset;
-    if (integerPartIs(bzero, 32767)) offset = 32767;
-    else if (integerPartIs(bzero, 32768)) offset = 32768;
-    else return false;
+    if (integerPartIs(bzero, 32767))
+      offset = 32767;
+    else if (integerPartIs(bzero, 32768))
+      offset = 32768;
+    else
+      return false;
     state.imageInfo[slot].bzero = offset;
     if (!fitsKeywordPresent(state, ui, slot, "BSCALE")) return true;
     return integerPartIs(getFitsDouble(state, ui, slot, "BSCALE"), 1);

@@ -99,9 +99,8 @@ struct Float32 {
       if (inInt32Range(value)) continue;
       char number[64];
       std::snprintf(number, sizeof number, "%g", static_cast<double>(value));
-      throw OperationError("The value " + std::string(number) + " of pixel " +
-                           std::to_string(first + i) + " in \"" + file->string() +
-                           "\" is outside the range of 32-bit integers");
+      throw OperationError("The value " + std::string(number) + " of pixel " + std::to_string(first + i) +
+                           " in \"" + file->string() + "\" is outside the range of 32-bit integers");
     }
   }
 };
@@ -175,16 +174,18 @@ void loadChannels(CalibrationState& state, const LoadSet& set, MakeConversion ma
 
 const char* channelName(int channel) {
   switch (channel) {
-    case redIndex: return "The red";
-    case greenIndex: return "The green";
-    default: return "The blue";
+    case redIndex:
+      return "The red";
+    case greenIndex:
+      return "The green";
+    default:
+      return "The blue";
   }
 }
 
 // One channel of copyTimes40k; false after the out-of-range message.
-bool copyChannelTimes65000(CalibrationState& state, Ui& ui, int channel,
-                           const std::filesystem::path& source, std::vector<unsigned char>& buffer,
-                           MessagePump& pump) {
+bool copyChannelTimes65000(CalibrationState& state, Ui& ui, int channel, const std::filesystem::path& source,
+                           std::vector<unsigned char>& buffer, MessagePump& pump) {
   std::vector<std::string> cards;
   std::vector<float> values;
   {
@@ -244,7 +245,8 @@ bool copyChannelTimes65000(CalibrationState& state, Ui& ui, int channel,
 bool loadAllImageData(CalibrationState& state, Ui& ui) {
   try {
     LoadSet set = chosenFiles(state);
-    loadChannels(state, set, [&](int c) { return Unsigned16{set.bzero[c]}; }, nullptr);
+    loadChannels(
+        state, set, [&](int c) { return Unsigned16{set.bzero[c]}; }, nullptr);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageData");
@@ -255,7 +257,8 @@ bool loadAllImageData(CalibrationState& state, Ui& ui) {
 bool loadAllImageDataFloat16(CalibrationState& state, Ui& ui) {
   try {
     LoadSet set = chosenFiles(state);
-    loadChannels(state, set, [&](int c) { return Signed16{set.bzero[c]}; }, nullptr);
+    loadChannels(
+        state, set, [&](int c) { return Signed16{set.bzero[c]}; }, nullptr);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageDataFloat16");
@@ -271,7 +274,8 @@ bool loadAllImageDataInt32(CalibrationState& state, Ui& ui) {
     }
     LoadSet set = chosenFiles(state);
     MessagePump pump(ui);
-    loadChannels(state, set, [](int) { return Integer32{}; }, &pump);
+    loadChannels(
+        state, set, [](int) { return Integer32{}; }, &pump);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageDataInt32.");
@@ -289,7 +293,8 @@ bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
       for (int c = redIndex; c <= blueIndex; ++c) set.files[c] = programFile(state, state.tempFileNames[c]);
     }
     MessagePump pump(ui);
-    loadChannels(state, set, [&](int c) { return Float32{&set.files[c]}; }, &pump);
+    loadChannels(
+        state, set, [&](int c) { return Float32{&set.files[c]}; }, &pump);
     state.pixelFileSet = key;
     return true;
   } catch (const std::exception& e) {

@@ -1,10 +1,10 @@
 #include "fits/raw_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "core/errors.h"
 
@@ -13,8 +13,7 @@ namespace vellumar {
 namespace {
 
 [[noreturn]] void throwFileError(const char* what, const std::filesystem::path& path, int errorNumber) {
-  throw OperationError(std::string(what) + " file \"" + path.string() + "\". " +
-                       std::strerror(errorNumber));
+  throw OperationError(std::string(what) + " file \"" + path.string() + "\". " + std::strerror(errorNumber));
 }
 
 }  // namespace

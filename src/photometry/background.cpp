@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "core/errors.h"
@@ -13,9 +12,8 @@ namespace vellumar {
 
 namespace {
 
-// Values up to this bound are ranked by counting; anything brighter by a
-// selection over a copy of the cell.
-constexpr int32_t countingRange = 65536;
+// Cells are ranked by counting into at most this many bins.
+constexpr int64_t countingBins = 65536;
 
 int64_t spanOf(int32_t first, int32_t last) { return std::max<int64_t>(0, int64_t(last) - first + 1); }
 
@@ -70,29 +68,93 @@ int32_t levelBySelection(std::vector<int32_t>& values, int64_t k) {
   return levelFromSum(sum, r.m);
 }
 
-// The level from the counts of the values minValue..maxValue, k in all; the
-// bins are cleared again.
-int32_t levelByCounting(std::vector<uint32_t>& bins, int32_t minValue, int32_t maxValue, int64_t k) {
-  LevelRange r = levelRange(k);
-  int64_t wantFirst = r.lo;
-  int64_t wantLast = r.lo + r.m;
-  float sum = 0;
-  int64_t position = 0;  // sorted index of the first value of the bin
-  for (int32_t v = minValue; v <= maxValue && position <= wantLast; ++v) {
-    int64_t count = bins[v];
-    if (count == 0) continue;
-    int64_t from = std::max(position, wantFirst);
-    int64_t to = std::min(position + count - 1, wantLast);
-    for (int64_t p = from; p <= to; ++p) sum = accumulate(sum, v);
-    position += count;
-  }
-  std::memset(&bins[minValue], 0, sizeof(uint32_t) * (size_t(maxValue) - minValue + 1));
-  return levelFromSum(sum, r.m);
-}
-
 std::vector<int32_t>& workBuffer(LevelScratch& scratch) {
   if (scratch.buffer.size() < scratch.bufferSize) scratch.buffer.resize(scratch.bufferSize);
   return scratch.buffer;
+}
+
+// The level of a cell that lies inside the channel, without sorting it: the
+// values (raised to 0) are counted into bins of 2^shift consecutive values
+// from the cell's smallest; the bins holding the sorted positions lo and
+// lo + m bound the values that matter. With one value per bin (16-bit data)
+// the bins themselves give the sorted values; otherwise only the values of
+// the bins from lo's to (lo + m)'s are gathered and sorted. Either way the
+// values lo .. lo + m are summed in ascending order, as after a full sort.
+int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, LevelScratch& scratch) {
+  LevelRange r = levelRange(k);
+  int64_t wantFirst = r.lo;
+  int64_t wantLast = r.lo + r.m;
+
+  int32_t minValue = INT32_MAX;
+  int32_t maxValue = 0;
+  for (int64_t y = cell.firstRow; y <= cell.lastRow; ++y) {
+    const int32_t* row = block.pixels + y * block.width;
+    for (int64_t x = cell.firstCol; x <= cell.lastCol; ++x) {
+      int32_t v = row[x] < 0 ? 0 : row[x];
+      minValue = std::min(minValue, v);
+      maxValue = std::max(maxValue, v);
+    }
+  }
+  uint32_t span = static_cast<uint32_t>(maxValue - minValue);
+  int shift = 0;
+  while ((int64_t(span) >> shift) >= countingBins) ++shift;
+  size_t binCount = (size_t(span) >> shift) + 1;
+  std::vector<uint32_t>& bins = scratch.bins;
+  if (bins.size() < binCount) bins.resize(binCount, 0);
+  for (int64_t y = cell.firstRow; y <= cell.lastRow; ++y) {
+    const int32_t* row = block.pixels + y * block.width;
+    for (int64_t x = cell.firstCol; x <= cell.lastCol; ++x) {
+      int32_t v = row[x] < 0 ? 0 : row[x];
+      ++bins[static_cast<uint32_t>(v - minValue) >> shift];
+    }
+  }
+
+  float sum = 0;
+  if (shift == 0) {
+    int64_t position = 0;  // sorted index of the first value of the bin
+    for (size_t b = 0; b < binCount && position <= wantLast; ++b) {
+      int64_t count = bins[b];
+      if (count == 0) continue;
+      int64_t from = std::max(position, wantFirst);
+      int64_t to = std::min(position + count - 1, wantLast);
+      int32_t value = minValue + static_cast<int32_t>(b);
+      for (int64_t p = from; p <= to; ++p) sum = accumulate(sum, value);
+      position += count;
+    }
+  } else {
+    // The bins of the first and the last wanted position, and how many
+    // values lie in the bins below.
+    size_t firstBin = 0, lastBin = 0;
+    int64_t before = 0, position = 0;
+    bool firstFound = false;
+    for (size_t b = 0; b < binCount; ++b) {
+      int64_t next = position + bins[b];
+      if (!firstFound && next > wantFirst) {
+        firstBin = b;
+        before = position;
+        firstFound = true;
+      }
+      if (next > wantLast) {
+        lastBin = b;
+        break;
+      }
+      position = next;
+    }
+    std::vector<int32_t>& buffer = workBuffer(scratch);
+    size_t gathered = 0;
+    for (int64_t y = cell.firstRow; y <= cell.lastRow; ++y) {
+      const int32_t* row = block.pixels + y * block.width;
+      for (int64_t x = cell.firstCol; x <= cell.lastCol; ++x) {
+        int32_t v = row[x] < 0 ? 0 : row[x];
+        size_t b = static_cast<uint32_t>(v - minValue) >> shift;
+        if (b >= firstBin && b <= lastBin) buffer[gathered++] = v;
+      }
+    }
+    std::sort(buffer.begin(), buffer.begin() + gathered);
+    for (int64_t p = wantFirst; p <= wantLast; ++p) sum = accumulate(sum, buffer[p - before]);
+  }
+  std::fill(bins.begin(), bins.begin() + binCount, 0u);
+  return levelFromSum(sum, r.m);
 }
 
 // The level of one cell of one channel. False when a pixel read failed (the
@@ -106,47 +168,19 @@ bool cellLevel(CalibrationState& state, Ui& ui, int channel, const GridCell& cel
     return false;
   }
   PixelBlock block = checkPixelBlock(state, channel, cell.firstCol, cell.firstRow, cell.lastCol, cell.lastRow);
-  if (!block.inside()) {
-    // Read in the plain order so that the first bad read is the one reported.
-    std::vector<int32_t>& buffer = workBuffer(scratch);
-    int64_t n = 0;
-    for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x)
-      for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y) {
-        int32_t v = getPixelValues(state, ui, x, y, channel);
-        if (v == pixelReadFailed) return false;
-        buffer[n++] = v;
-      }
-    level = levelBySelection(buffer, k);
+  if (block.inside()) {
+    level = levelOfBlock(block, cell, k, scratch);
     return true;
   }
-  // Count the values; fall back to a selection when one is too bright.
-  if (scratch.bins.empty()) scratch.bins.assign(countingRange, 0);
-  int32_t minValue = countingRange;
-  int32_t maxValue = -1;
-  bool counted = true;
-  for (int64_t y = cell.firstRow; y <= cell.lastRow && counted; ++y) {
-    const int32_t* row = block.pixels + y * block.width;
-    for (int64_t x = cell.firstCol; x <= cell.lastCol; ++x) {
-      int32_t v = row[x] < 0 ? 0 : row[x];
-      if (v >= countingRange) {
-        counted = false;
-        break;
-      }
-      ++scratch.bins[v];
-      minValue = std::min(minValue, v);
-      maxValue = std::max(maxValue, v);
-    }
-  }
-  if (counted) {
-    level = levelByCounting(scratch.bins, minValue, maxValue, k);
-    return true;
-  }
-  if (maxValue >= minValue)
-    std::memset(&scratch.bins[minValue], 0, sizeof(uint32_t) * (size_t(maxValue) - minValue + 1));
+  // Read in the plain order so that the first bad read is the one reported.
   std::vector<int32_t>& buffer = workBuffer(scratch);
   int64_t n = 0;
-  for (int64_t y = cell.firstRow; y <= cell.lastRow; ++y)
-    for (int64_t x = cell.firstCol; x <= cell.lastCol; ++x) buffer[n++] = block.at(x, y);
+  for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x)
+    for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y) {
+      int32_t v = getPixelValues(state, ui, x, y, channel);
+      if (v == pixelReadFailed) return false;
+      buffer[n++] = v;
+    }
   level = levelBySelection(buffer, k);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "ui/download_animation.h"
 
+#include <cmath>
+
 #include <QPainter>
 #include <QPainterPath>
 

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, CentreWithoutSize,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CentreOfImage, CentreThatCannotBeWrittenShowsThePlateSolutionQuestion) {
-  for (const char* crval2 : {"-1E39", "-1E30"}) {
+  for (const char* crval2 : {"-1E30", "-3E9"}) {
     SCOPED_TRACE(crval2);
     Field f(field("10", crval2));
     f.state.vizierPosition = "previous";
@@ -176,6 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Labels, DeclinationLabel,
                                            LabelCase{"secondsJustUnderTen", 9.96f / 3600.0f, "00:00:010"},
                                            LabelCase{"secondsJustUnderSixty", 59.96f / 3600.0f, "00:00:60"},
                                            LabelCase{"southWithFraction", -33.3333f, "-33:19:59.9"},
+                                           LabelCase{"twoDigitSeconds", 5.678f / 3600.0f, "00:00:05.7"},
                                            LabelCase{"farNorth", 89.5f, "89:30:00"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -260,27 +261,39 @@ TEST(SearchRadius, CdMatrixRadiusIsThePlainSkyDifferenceOfCornerAndMiddle) {
   EXPECT_EQ(radius, formatFixed(expected, 0, 3));
 }
 
-TEST(SearchRadius, FailingSkyPositionShowsTheRadiusMessage) {
-  Field f(with(cdField("10", "0.000277778"), "CD1_2", "-1E39"));
-  ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
-  f.state.haveCDELT = false;
-  const std::string start = f.state.vizierPosition;
-  f.ui.clearEvents();
-  EXPECT_FALSE(getSearchRadius(f.state, f.ui, wcsIndex));
-  ASSERT_FALSE(f.ui.messages().empty());
-  EXPECT_EQ(f.ui.messages().back(), "Could not compute the suggested search radius.\n"
-                                    "Is the image plate solved to include WCS data?");
-  EXPECT_EQ(f.state.vizierPosition, start);
-  EXPECT_EQ(f.ui.text(Control::searLabel), "");
-}
-
-TEST(SearchRadius, InfiniteScaleShowsTheRadiusMessage) {
-  Field f(field("10", "20"));
-  ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
-  f.state.cdelt[1] = std::numeric_limits<float>::infinity();
-  EXPECT_FALSE(getSearchRadius(f.state, f.ui, wcsIndex));
-  EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Could not compute the suggested search radius.\n"
-                                                      "Is the image plate solved to include WCS data?"});
+TEST(SearchRadius, RadiusThatCannotBeComputedShowsTheMessage) {
+  // Parameter sets that lost a value to overflow (set here directly: the
+  // header reader keeps such values out).
+  struct Case {
+    const char* name;
+    HeaderValues header;
+    void (*spoil)(CalibrationState&);
+  };
+  const Case cases[] = {
+      {"infiniteCdelt", field("10", "20"),
+       [](CalibrationState& s) { s.cdelt[1] = std::numeric_limits<float>::infinity(); }},
+      {"cdMatrixWithUnusableSize", cdField("10", "0.000277778"),
+       [](CalibrationState& s) { s.imageInfo[redIndex].naxis1 = 0; s.imageInfo[redIndex].naxis2 = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Field f(c.header);
+    ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
+    const std::string start = f.state.vizierPosition;
+    c.spoil(f.state);
+    f.ui.clearEvents();
+    const bool ok = getSearchRadius(f.state, f.ui, wcsIndex);
+    if (std::string(c.name) == "infiniteCdelt") {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Could not compute the suggested search radius.\n"
+                                                          "Is the image plate solved to include WCS data?"});
+      EXPECT_EQ(f.state.vizierPosition, start);
+      EXPECT_EQ(f.ui.text(Control::searLabel), "");
+    } else {
+      // (0, 0) and (1, 1) are both valid pixels: a small radius, no message.
+      EXPECT_TRUE(ok);
+    }
+  }
 }
 
 }  // namespace

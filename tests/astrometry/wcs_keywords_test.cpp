@@ -63,10 +63,29 @@ INSTANTIATE_TEST_SUITE_P(
                  with(with(both(), "CRPIX2", "-25000"), "CROTA1", "-20000"), true, true, true, {}},
         FlagCase{"valueNotANumber", with(cdOnly(), "CD1_1", "NaN"), false, false, false,
                  {"Keyword, CD1_1, not found in the FITS header."}},
-        FlagCase{"infinitePositiveValue", with(both(), "CDELT1", "1E39"), true, false, true, {}},
-        FlagCase{"infiniteNegativeValue", with(both(), "CD2_2", "-1E39"), false, true, true, {}},
         FlagCase{"emptyHeader", HeaderValues{}, false, false, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Values beyond the 32-bit float range: the header reader reports them; the
+// solution never takes them as present.
+TEST(LoadWcsKeywords, ValuesBeyondTheFloatRangeCountAsMissing) {
+  struct Case {
+    const char* keyword;
+    const char* value;
+    bool haveCD;
+    bool haveCDELT;
+  };
+  for (const Case& c : {Case{"CDELT1", "1E39", true, false}, Case{"CD2_2", "-1E39", false, true},
+                        Case{"CROTA2", "-1E39", true, false}, Case{"CRVAL1", "-1E39", false, false}}) {
+    SCOPED_TRACE(c.keyword);
+    CalibrationState state;
+    HeadlessUi ui;
+    testing::keepHeader(state, wcsIndex, with(both(), c.keyword, c.value));
+    EXPECT_EQ(loadWCS_KeyWords(state, ui, wcsIndex), c.haveCD || c.haveCDELT);
+    EXPECT_EQ(state.haveCD, c.haveCD);
+    EXPECT_EQ(state.haveCDELT, c.haveCDELT);
+  }
+}
 
 TEST(LoadWcsKeywords, KeepsAnglesAndScalesInTheirUnits) {
   CalibrationState state;

@@ -206,8 +206,6 @@ INSTANTIATE_TEST_SUITE_P(
                     180.1f, 45.0f, "Floating point division by zero... in function getRaDECxy."},
         FailureCase{"zeroMatrix", with(testing::workedExampleCd(), "CD1_1", "0"), 180.1f, 45.0f,
                     "Floating point division by zero... in function getRaDECxy."},
-        FailureCase{"matrixOverflowingFloat", with(testing::workedExampleCd(), "CD1_1", "-1E39"), 180.1f, 45.0f,
-                    "Floating point overflow... in function getRaDECxy."},
         FailureCase{"positionBeyondTheIntegerRange", with(with(testing::workedExampleCd(), "CD1_1", "-1E-30"),
                                                           "CD2_2", "1E-30"),
                     180.1f, 45.0f, "Invalid floating point operation... in function getRaDECxy."},
@@ -235,20 +233,77 @@ INSTANTIATE_TEST_SUITE_P(
                     "Floating point division by zero... in function CalcXYFromWCS."},
         FailureCase{"positionBeyondTheIntegerRange", with(testing::workedExampleCdelt(), "CDELT1", "1E-30"), 180.1f,
                     45.0f, "Invalid floating point operation... in function CalcXYFromWCS."},
-        FailureCase{"rotationOverflowingFloat", with(testing::workedExampleCdelt(), "CROTA1", "-1E39"), 180.1f,
-                    45.0f, "Floating point overflow... in function CalcXYFromWCS."},
         FailureCase{"starNotANumber", testing::workedExampleCdelt(), std::numeric_limits<float>::quiet_NaN(), 45.0f,
                     "Invalid floating point operation... in function CalcXYFromWCS."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PixelToSkyFailure, MatrixOverflowingFloatShowsTheError) {
-  Solved solved(with(testing::workedExampleCd(), "CD1_2", "-1E39"));
+TEST(CdeltTransformFailure, InfiniteParameterShowsTheOverflow) {
+  // A parameter set that lost a value to overflow (the header reader keeps
+  // such values out, so it is set here directly).
+  struct Case {
+    const char* name;
+    void (*spoil)(CalibrationState&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"rotation", [](CalibrationState& s) { s.crota[1] = -std::numeric_limits<float>::infinity(); },
+       "Floating point overflow... in function CalcXYFromWCS."},
+      {"reference", [](CalibrationState& s) { s.crval[2] = std::numeric_limits<float>::infinity(); },
+       "Invalid floating point operation... in function CalcXYFromWCS."},
+      {"referencePixel", [](CalibrationState& s) { s.crpix[1] = std::numeric_limits<float>::infinity(); },
+       "Invalid floating point operation... in function CalcXYFromWCS."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solved solved(testing::workedExampleCdelt());
+    c.spoil(solved.state);
+    int32_t x = 11;
+    int32_t y = 22;
+    EXPECT_FALSE(CalcXYFromWCS(solved.state, solved.ui, wcsIndex, 180.1f, 45.0f, x, y));
+    EXPECT_EQ(x, 11);
+    EXPECT_EQ(y, 22);
+    EXPECT_EQ(solved.ui.messages(), std::vector<std::string>{c.message});
+  }
+}
+
+TEST(PixelToSkyFailure, PixelNotANumberShowsTheError) {
+  Solved solved(testing::workedExampleCd());
   float ra = 1;
   float dec = 2;
-  EXPECT_FALSE(getXY_RaDec(solved.state, solved.ui, wcsIndex, 10.0f, 20.0f, ra, dec));
+  EXPECT_FALSE(getXY_RaDec(solved.state, solved.ui, wcsIndex, std::numeric_limits<float>::quiet_NaN(), 20.0f, ra,
+                           dec));
   EXPECT_EQ(ra, 1.0f);
   EXPECT_EQ(dec, 2.0f);
-  EXPECT_EQ(solved.ui.messages(), std::vector<std::string>{"Floating point overflow... in function getXY_RaDec."});
+  EXPECT_EQ(solved.ui.messages(),
+            std::vector<std::string>{"Invalid floating point operation... in function getXY_RaDec."});
+}
+
+// Keyword values a plate solver would never write: whatever the header
+// reader makes of them, each transform shows a message and nothing crashes.
+TEST(BadKeywordValues, ShowAMessageAndNeverCrash) {
+  for (const char* value : {"-1E39", "1E39", "NaN", "inf", "1E-50", "3E38"}) {
+    for (const char* keyword : {"CD1_1", "CD2_2", "CRVAL1", "CRPIX2"}) {
+      SCOPED_TRACE(::testing::Message() << keyword << " = " << value);
+      Solved solved(with(testing::workedExampleCd(), keyword, value));
+      int32_t x = 0;
+      int32_t y = 0;
+      float ra = 0;
+      float dec = 0;
+      const bool toPixel = getRaDECxy(solved.state, solved.ui, wcsIndex, 180.1f, 45.0f, x, y);
+      const bool toSky = getXY_RaDec(solved.state, solved.ui, wcsIndex, 1.0f, 1.0f, ra, dec);
+      const std::string v = value;
+      if (v == "1E-50" || v == "3E38") {
+        // Finite 32-bit values: a position or a clear failure, never garbage.
+        if (toSky) {
+          EXPECT_TRUE(std::isfinite(ra) && ra >= 0.0f && ra < 360.0f);
+          EXPECT_TRUE(std::isfinite(dec));
+        }
+        if (!toPixel || !toSky) EXPECT_FALSE(solved.ui.messages().empty());
+      } else {
+        EXPECT_FALSE(solved.ui.messages().empty());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(CatalogueServerTool, ServesAnAnswerFileAndLogsTheRequest) {
   CatalogueServerProcess server({"--answer", files.file("answer.tsv").string(), "--log",
                                  files.file("requests.log").string()});
   ASSERT_EQ(server.address().rfind("http://127.0.0.1:", 0), 0u) << server.address();
-  ASSERT_EQ(server.address().substr(server.address().size() - 18), "/viz-bin/asu-tsv?");
+  ASSERT_EQ(server.address().substr(server.address().size() - 17), "/viz-bin/asu-tsv?");
 
   ToolRun run(server.address());
   ASSERT_TRUE(downloadVizier(run.state, run.ui)) << ::testing::PrintToString(run.ui.messages());

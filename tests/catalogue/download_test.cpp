@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -131,6 +135,8 @@ struct PieceCase {
   std::vector<std::string> captions;  // after the cleared caption
 };
 
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+
 class ProgressCount : public ::testing::TestWithParam<PieceCase> {};
 
 TEST_P(ProgressCount, ShowsTheRunningKilobytesAfterEachPiece) {
@@ -222,6 +228,8 @@ struct FailureCase {
   const char* name;
   std::function<std::shared_ptr<void>(std::string& mirror)> start;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class DownloadFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -385,6 +393,51 @@ TEST(DownloadReuse, AFieldChosenDuringTheTransferIsNotCreditedWithItsAnswer) {
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
   EXPECT_EQ(readFile(f.answer()), "the other field");
   EXPECT_EQ(server.requestCount(), 2u);
+}
+
+}  // namespace
+}  // namespace vellumar
+
+namespace vellumar {
+namespace {
+
+// Sets an environment variable for the time of a test.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DownloadProxy, TheSystemProxyCarriesTheQueryToARemoteMirror) {
+  LoopbackHttpServer proxy;
+  proxy.reply("answer through the proxy");
+  ScopedEnvironment setting("http_proxy", proxy.baseUrl());
+  ScopedEnvironment noBypass("no_proxy", "");
+  Fixture f("http://vizier.mirror.invalid/viz-bin/asu-tsv?");
+  ASSERT_TRUE(downloadVizier(f.state, f.ui)) << ::testing::PrintToString(f.ui.messages());
+  EXPECT_EQ(readFile(f.answer()), "answer through the proxy");
+  ASSERT_EQ(proxy.requestCount(), 1u);
+  EXPECT_EQ(proxy.requests()[0].target,
+            std::string("http://vizier.mirror.invalid") + expectedTarget);
+}
+
+TEST(DownloadProxy, ALoopbackMirrorIsReachedDirectly) {
+  LoopbackHttpServer mirror;
+  mirror.reply("direct answer");
+  ScopedEnvironment setting("http_proxy", "http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()));
+  Fixture f(mirror.mirrorAddress());
+  ASSERT_TRUE(downloadVizier(f.state, f.ui)) << ::testing::PrintToString(f.ui.messages());
+  EXPECT_EQ(readFile(f.answer()), "direct answer");
 }
 
 }  // namespace

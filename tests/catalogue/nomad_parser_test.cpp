@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -91,6 +93,8 @@ struct RowCase {
   bool accepted;
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
 class CandidateRow : public ::testing::TestWithParam<RowCase> {};
 
 // Windows chosen so that their ends are exact in binary: B - V in 0.5..0.75,
@@ -163,6 +167,8 @@ struct SettingCase {
   std::string text;
   std::string message;  // empty: accepted
 };
+
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseNomadSettings : public ::testing::TestWithParam<SettingCase> {};
 
@@ -291,6 +297,8 @@ struct LineEndCase {
   const char* name;
   const char* lineEnd;
 };
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadAladinDataLineEnds : public ::testing::TestWithParam<LineEndCase> {};
 

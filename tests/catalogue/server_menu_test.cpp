@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "catalogue/catalogue_download.h"
 #include "catalogue/server_menu.h"
 #include "core/headless_ui.h"
@@ -14,6 +16,8 @@ struct MenuCase {
   int serverIndex;
   int serverLoc;
 };
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class SelectServer : public ::testing::TestWithParam<MenuCase> {};
 

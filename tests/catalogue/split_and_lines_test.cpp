@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ struct SplitCase {
   std::string row;
   std::vector<std::string> fields;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitTabFields : public ::testing::TestWithParam<SplitCase> {};
 
@@ -57,6 +61,8 @@ struct LinesCase {
   std::string bytes;
   std::vector<std::string> lines;
 };
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadTextLines : public ::testing::TestWithParam<LinesCase> {};
 

@@ -26,9 +26,7 @@ class FitsTest : public ::testing::Test {
   }
 
   // Makes `path` the file chosen for the slot, as image selection does.
-  void choose(int slot, const std::filesystem::path& path) {
-    state.imageInfo[slot].fileName = path.string();
-  }
+  void choose(int slot, const std::filesystem::path& path) { state.imageInfo[slot].fileName = path.string(); }
 
   ScratchFolder scratch;
   CalibrationState state;

@@ -41,7 +41,10 @@ TEST_F(FitsHeaderTest, HeaderFillingOneRecordWithEndAsCard36) {
 }
 
 TEST(IsEndCard, OnlyTheEndKeywordInAnyLetterCase) {
-  struct Case { const char* card; bool end; };
+  struct Case {
+    const char* card;
+    bool end;
+  };
   for (const Case& c : std::initializer_list<Case>{
            {"END", true},
            {"END                                     ", true},
@@ -97,7 +100,11 @@ TEST_F(FitsHeaderTest, EndInAnyLetterCaseEndsTheHeader) {
 TEST_F(FitsHeaderTest, FileEndingInsideItsHeaderIsFalseWithoutMessage) {
   // Files cfitsio would never write: cut short, or whole records without END.
   std::string oneRecord = headerRecords({card("SIMPLE", "T"), card("BITPIX", "16")});
-  struct Case { const char* name; std::string bytes; size_t cardsKept; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t cardsKept;
+  };
   for (const Case& c : std::vector<Case>{
            {"empty file", "", 0},
            {"shorter than a record", card("SIMPLE", "T"), 0},
@@ -121,7 +128,11 @@ TEST_F(FitsHeaderTest, FileEndingInsideItsHeaderIsFalseWithoutMessage) {
 TEST_F(FitsHeaderTest, FileThatCannotBeReadShowsTwoMessages) {
   std::filesystem::create_directory(scratch.file("folder.fit"));
   ASSERT_EQ(::mkfifo(scratch.file("pipe.fit").c_str(), 0600), 0);
-  struct Case { const char* name; std::string path; std::string firstMessage; };
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string firstMessage;
+  };
   for (const Case& c : std::vector<Case>{
            {"missing file", scratch.file("none.fit").string(),
             "Cannot open file \"" + scratch.file("none.fit").string() +
@@ -138,7 +149,8 @@ TEST_F(FitsHeaderTest, FileThatCannotBeReadShowsTwoMessages) {
                 "\". It is not a plain file... in function loadFitsHeader"},
            {"device", "/dev/zero",
             "Cannot open file \"/dev/zero\". It is not a plain file... in function loadFitsHeader"},
-           {"no file chosen", "", "Cannot open file \"\". No such file or directory... in function loadFitsHeader"},
+           {"no file chosen", "",
+            "Cannot open file \"\". No such file or directory... in function loadFitsHeader"},
        }) {
     SCOPED_TRACE(c.name);
     choose(blueIndex, c.path);
@@ -209,7 +221,10 @@ TEST_F(KeywordQueryTest, FirstMatchingCardDecidesEvenWhenNotANumber) {
 }
 
 TEST_F(KeywordQueryTest, NumberGrammarOfDoubleValues) {
-  struct Case { const char* value; float expected; };
+  struct Case {
+    const char* value;
+    float expected;
+  };
   const std::vector<Case> cases = {
       {"-1.5E-3", -0.0015f},
       {"2.5e+2", 250.0f},
@@ -247,13 +262,17 @@ TEST_F(KeywordQueryTest, NumberGrammarOfDoubleValues) {
 TEST_F(KeywordQueryTest, ValueBeyondTheFloatRangeIsAnError) {
   load({raw("CDELT1  =               1E39")});
   EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, "CDELT1"), missingKeywordValue);
-  EXPECT_EQ(ui.messages(), std::vector<std::string>{
-                               "The value 1E39 of keyword CDELT1 is outside the 32-bit floating-point "
-                               "range... in function getFitsDouble"});
+  EXPECT_EQ(ui.messages(),
+            std::vector<std::string>{"The value 1E39 of keyword CDELT1 is outside the 32-bit floating-point "
+                                     "range... in function getFitsDouble"});
 }
 
 TEST_F(KeywordQueryTest, NumberGrammarOfIntegerValues) {
-  struct Case { const char* value; int32_t expected; bool fails; };
+  struct Case {
+    const char* value;
+    int32_t expected;
+    bool fails;
+  };
   const std::vector<Case> cases = {
       {"+7", 7, false},
       {"-2147483648", INT32_MIN, false},
@@ -274,8 +293,8 @@ TEST_F(KeywordQueryTest, NumberGrammarOfIntegerValues) {
     ui.clearEvents();
     std::string key = "INT" + std::to_string(i);
     EXPECT_EQ(getFitsInteger(state, ui, wcsIndex, key), cases[i].expected) << cases[i].value;
-    EXPECT_EQ(ui.messages(), cases[i].fails ? std::vector<std::string>{notFound(key)}
-                                            : std::vector<std::string>{})
+    EXPECT_EQ(ui.messages(),
+              cases[i].fails ? std::vector<std::string>{notFound(key)} : std::vector<std::string>{})
         << cases[i].value;
   }
 }
@@ -285,7 +304,11 @@ TEST_F(KeywordQueryTest, ContainmentIsTestedOnTheValueTokenAsStored) {
         {"CTYPE2", std::string("dec--tan"), ""},
         {"CTYPE3", std::string("RA TAN"), ""},
         {"CTYPE4", std::string("RA---SIN"), "not TAN"}});
-  struct Case { const char* keyword; const char* wanted; const char* result; };
+  struct Case {
+    const char* keyword;
+    const char* wanted;
+    const char* result;
+  };
   for (const Case& c : std::initializer_list<Case>{
            {"CTYPE1", "TAN", "TAN"},
            {"CTYPE1", "tan", "TAN"},

@@ -39,26 +39,31 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"unsigned_bzero_32768", 16, {{"BZERO", 32768.0, ""}}, formatUnsigned16, 32768},
         FormatCase{"unsigned_bzero_32767", 16, {{"BZERO", 32767.0, ""}}, formatUnsigned16, 32767},
         FormatCase{"unsigned_bzero_truncated", 16, {{"BZERO", 32768.9, ""}}, formatUnsigned16, 32768},
-        FormatCase{"unsigned_bzero_exponent", 16, {raw("BZERO   =             3.2768E4")},
-                   formatUnsigned16, 32768},
-        FormatCase{"unsigned_bscale_1", 16, {{"BZERO", 32768.0, ""}, {"BSCALE", 1.0, ""}},
-                   formatUnsigned16, 32768},
-        FormatCase{"unsigned_bscale_below_2", 16, {{"BZERO", 32768.0, ""}, {"BSCALE", 1.99, ""}},
-                   formatUnsigned16, 32768},
-        FormatCase{"unsigned_bscale_2_refused", 16, {{"BZERO", 32768.0, ""}, {"BSCALE", 2.0, ""}},
-                   formatUnsupported, 0},
-        FormatCase{"signed_bzero_0_bscale_1", 16, {{"BZERO", 0.0, ""}, {"BSCALE", 1.0, ""}},
-                   formatSigned16, 0},
+        FormatCase{
+            "unsigned_bzero_exponent", 16, {raw("BZERO   =             3.2768E4")}, formatUnsigned16, 32768},
+        FormatCase{
+            "unsigned_bscale_1", 16, {{"BZERO", 32768.0, ""}, {"BSCALE", 1.0, ""}}, formatUnsigned16, 32768},
+        FormatCase{"unsigned_bscale_below_2",
+                   16,
+                   {{"BZERO", 32768.0, ""}, {"BSCALE", 1.99, ""}},
+                   formatUnsigned16,
+                   32768},
+        FormatCase{"unsigned_bscale_2_refused",
+                   16,
+                   {{"BZERO", 32768.0, ""}, {"BSCALE", 2.0, ""}},
+                   formatUnsupported,
+                   0},
+        FormatCase{
+            "signed_bzero_0_bscale_1", 16, {{"BZERO", 0.0, ""}, {"BSCALE", 1.0, ""}}, formatSigned16, 0},
         FormatCase{"signed_no_scaling", 16, {}, formatSigned16, 0},
         FormatCase{"bzero_0_without_bscale", 16, {{"BZERO", 0.0, ""}}, formatUnsupported, 0},
         FormatCase{"bscale_without_bzero", 16, {{"BSCALE", 1.0, ""}}, formatUnsupported, 0},
         FormatCase{"bzero_1000", 16, {{"BZERO", 1000.0, ""}}, formatUnsupported, 0},
-        FormatCase{"bzero_beyond_int_range", 16, {raw("BZERO   =                 1E30")},
-                   formatUnsupported, 0},
+        FormatCase{
+            "bzero_beyond_int_range", 16, {raw("BZERO   =                 1E30")}, formatUnsupported, 0},
         FormatCase{"integer32", 32, {}, formatInteger32, 0},
         FormatCase{"integer32_with_bzero", 32, {{"BZERO", 2147483648.0, ""}}, formatInteger32, 0},
-        FormatCase{"float32", -32, {}, formatFloat32, 0},
-        FormatCase{"bitpix_8", 8, {}, formatUnsupported, 0},
+        FormatCase{"float32", -32, {}, formatFloat32, 0}, FormatCase{"bitpix_8", 8, {}, formatUnsupported, 0},
         FormatCase{"bitpix_minus_64", -64, {}, formatUnsupported, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -125,11 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"blue_after_the_blank_not_seen", {{"FILTER", std::string("Dark blue"), ""}}, 0},
         FilterCase{"colour_in_comment_not_seen", {{"FILTER", std::string("L"), "not Red"}}, 0},
         FilterCase{"search_goes_on_past_luminance",
-                   {{"FILTER", std::string("Lum"), ""}, raw("FILTER  = 'Blue'")}, blueIndex},
+                   {{"FILTER", std::string("Lum"), ""}, raw("FILTER  = 'Blue'")},
+                   blueIndex},
         FilterCase{"first_colour_decides",
-                   {{"FILTER", std::string("Green"), ""}, raw("FILTER  = 'Red'")}, greenIndex},
-        FilterCase{"red_tested_before_green",
-                   {{"FILTER", std::string("RedGreen"), ""}}, redIndex},
+                   {{"FILTER", std::string("Green"), ""}, raw("FILTER  = 'Red'")},
+                   greenIndex},
+        FilterCase{"red_tested_before_green", {{"FILTER", std::string("RedGreen"), ""}}, redIndex},
         FilterCase{"after_endtime",
                    {{"ENDTIME", std::string("2021-01-01"), ""}, {"FILTER", std::string("Green"), ""}},
                    greenIndex}),
@@ -149,9 +155,9 @@ TEST_F(FitsTest, FilterOfUnusableFiles) {
 
   auto missing = scratch.file("missing.fit");
   EXPECT_EQ(filterColor(state, ui, missing.string()), 0);
-  EXPECT_EQ(ui.messages(), std::vector<std::string>{
-                               "Cannot open file \"" + missing.string() +
-                               "\". No such file or directory... in function filterColor"});
+  EXPECT_EQ(ui.messages(),
+            std::vector<std::string>{"Cannot open file \"" + missing.string() +
+                                     "\". No such file or directory... in function filterColor"});
 }
 
 // --- PixInsight data ---
@@ -183,18 +189,19 @@ const FitsKeyword cd11{"CD1_1", -0.0002, ""};
 INSTANTIATE_TEST_SUITE_P(
     Headers, PixInsightTest,
     ::testing::Values(
-        PixInsightCase{"program_and_cd", {{"PROGRAM", std::string("PixInsight 1.8.9"), ""}, cd11},
-                       false, true},
-        PixInsightCase{"without_cd1_1", {{"PROGRAM", std::string("PixInsight 1.8.9"), ""}}, false,
-                       false},
+        PixInsightCase{
+            "program_and_cd", {{"PROGRAM", std::string("PixInsight 1.8.9"), ""}, cd11}, false, true},
+        PixInsightCase{"without_cd1_1", {{"PROGRAM", std::string("PixInsight 1.8.9"), ""}}, false, false},
         PixInsightCase{"other_program", {{"PROGRAM", std::string("MaxIm DL"), ""}, cd11}, false, false},
         PixInsightCase{"named_in_the_comment",
-                       {{"PROGRAM", std::string("PI"), "written by pixinsight"}, cd11}, false, true},
+                       {{"PROGRAM", std::string("PI"), "written by pixinsight"}, cd11},
+                       false,
+                       true},
         PixInsightCase{"only_the_first_program_card",
                        {{"PROGRAM", std::string("MaxIm DL"), ""}, raw("PROGRAM = 'PixInsight'"), cd11},
-                       false, false},
-        PixInsightCase{"no_program_card", {{"SWCREATE", std::string("PixInsight"), ""}, cd11}, false,
+                       false,
                        false},
+        PixInsightCase{"no_program_card", {{"SWCREATE", std::string("PixInsight"), ""}, cd11}, false, false},
         PixInsightCase{"forced", {}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -27,8 +27,7 @@ class PixelLoadingTest : public FitsTest {
   // file field and imageInfo), reads its header and its pixel format. The
   // red image is also the plate-solved one.
   std::filesystem::path chooseChannel(int channel, int bitpix, const Values& stored,
-                                      std::vector<FitsKeyword> keywords = {},
-                                      const std::string& name = "") {
+                                      std::vector<FitsKeyword> keywords = {}, const std::string& name = "") {
     FitsImage image;
     image.bitpix = bitpix;
     image.width = static_cast<int>(stored.size());
@@ -53,7 +52,8 @@ class PixelLoadingTest : public FitsTest {
     }
   }
 
-  void chooseAll(int bitpix, const std::array<Values, 4>& stored, const std::vector<FitsKeyword>& keywords = {}) {
+  void chooseAll(int bitpix, const std::array<Values, 4>& stored,
+                 const std::vector<FitsKeyword>& keywords = {}) {
     for (int c = redIndex; c <= blueIndex; ++c) chooseChannel(c, bitpix, stored[c], keywords);
   }
 
@@ -71,7 +71,11 @@ const std::vector<FitsKeyword> pixInsightWcs = {{"PROGRAM", std::string("PixInsi
 TEST_F(PixelLoadingTest, UnsignedSixteenBitPairsWithEitherOffset) {
   // Stored -32768, -1, 0, 32767 are the byte pairs 80 00, FF FF, 00 00, 7F FF.
   const Values pairs = {-32768, -1, 0, 32767};
-  struct Case { double bzero; std::vector<int32_t> expected; int32_t padding; };
+  struct Case {
+    double bzero;
+    std::vector<int32_t> expected;
+    int32_t padding;
+  };
   for (const Case& c : std::vector<Case>{
            {32768, {0, 32767, 32768, 65535}, 32768},
            {32767, {65535, 32766, 32767, 65534}, 32767},
@@ -117,11 +121,25 @@ TEST_F(PixelLoadingTest, ThirtyTwoBitIntegersUnchangedWithoutScaling) {
 }
 
 TEST_F(PixelLoadingTest, FloatsRoundToNearestWithTiesToEven) {
-  struct Case { float value; int32_t expected; };
+  struct Case {
+    float value;
+    int32_t expected;
+  };
   const std::vector<Case> cases = {
-      {0.4999f, 0}, {1.5f, 2}, {2.5f, 2}, {-0.5f, 0}, {3.5f, 4}, {-2.5f, -2}, {-1.5f, -2},
-      {0.5f, 0}, {4194304.5f, 4194304}, {8388607.5f, 8388608}, {16777216.0f, 16777216},
-      {1e9f, 1000000000}, {-2147483648.0f, INT32_MIN}, {2147483520.0f, 2147483520},
+      {0.4999f, 0},
+      {1.5f, 2},
+      {2.5f, 2},
+      {-0.5f, 0},
+      {3.5f, 4},
+      {-2.5f, -2},
+      {-1.5f, -2},
+      {0.5f, 0},
+      {4194304.5f, 4194304},
+      {8388607.5f, 8388608},
+      {16777216.0f, 16777216},
+      {1e9f, 1000000000},
+      {-2147483648.0f, INT32_MIN},
+      {2147483520.0f, 2147483520},
   };
   Values stored;
   for (const Case& c : cases) stored.push_back(c.value);
@@ -135,7 +153,10 @@ TEST_F(PixelLoadingTest, FloatsRoundToNearestWithTiesToEven) {
 }
 
 TEST_F(PixelLoadingTest, FloatOutsideTheIntegerRangeIsAnErrorOfTheLoader) {
-  struct Case { float value; const char* shown; };
+  struct Case {
+    float value;
+    const char* shown;
+  };
   for (const Case& c : std::vector<Case>{
            {2147483648.0f, "2.14748e+09"},
            {-2147483904.0f, "-2.14748e+09"},
@@ -150,11 +171,11 @@ TEST_F(PixelLoadingTest, FloatOutsideTheIntegerRangeIsAnErrorOfTheLoader) {
 
     EXPECT_FALSE(loadAllImageDataFloat32(state, ui));
 
-    EXPECT_EQ(ui.messages(), std::vector<std::string>{
-                                 std::string("The value ") + c.shown + " of pixel 1 in \"" +
-                                 state.imageInfo[greenIndex].fileName +
-                                 "\" is outside the range of 32-bit integers"
-                                 "... in function loadAllImageDataFloat32."});
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>{std::string("The value ") + c.shown + " of pixel 1 in \"" +
+                                       state.imageInfo[greenIndex].fileName +
+                                       "\" is outside the range of 32-bit integers"
+                                       "... in function loadAllImageDataFloat32."});
     EXPECT_EQ(state.pixelFileSet, "");
     EXPECT_EQ(first(redIndex, 1), std::vector<int32_t>{1});  // the red channel stays loaded
   }
@@ -162,7 +183,12 @@ TEST_F(PixelLoadingTest, FloatOutsideTheIntegerRangeIsAnErrorOfTheLoader) {
 
 TEST_F(PixelLoadingTest, DataPartThatIsAWholeNumberOfChunks) {
   // 9,000,000 bytes of data: 18 full chunks, then a read that returns nothing.
-  struct Case { int bitpix; int width; int height; std::function<bool(CalibrationState&, Ui&)> load; };
+  struct Case {
+    int bitpix;
+    int width;
+    int height;
+    std::function<bool(CalibrationState&, Ui&)> load;
+  };
   for (const Case& c : std::vector<Case>{
            {16, 3000, 1500, loadAllImageDataFloat16},
            {-32, 1500, 1500, loadAllImageDataFloat32},
@@ -205,15 +231,39 @@ TEST_F(PixelLoadingTest, EndtimeInTheFirstRecordDoesNotStartTheData) {
   EXPECT_EQ(state.imageData[redIndex].size(), 1440u);
 }
 
+TEST_F(PixelLoadingTest, HeaderClaimingAHugeImageLoadsOnlyTheDataPresent) {
+  // 100000 x 100000 pixels claimed, one record of data present: a file
+  // cfitsio would not leave so.
+  auto path = scratch.file("claims.fit");
+  std::string data(2880, '\0');
+  data[0] = '\x7F';
+  data[1] = '\xFF';
+  writeFile(path, headerRecords({card("SIMPLE", "T"), card("BITPIX", "16"), card("NAXIS", "2"),
+                                 card("NAXIS1", "100000"), card("NAXIS2", "100000"), card("END")}) +
+                      data);
+  for (int c = redIndex; c <= blueIndex; ++c) choosePath(c, path);
+
+  ASSERT_TRUE(loadAllImageDataFloat16(state, ui));
+
+  EXPECT_EQ(state.imageData[blueIndex].size(), 1440u);
+  EXPECT_EQ(state.imageData[blueIndex][0], 32767);
+}
+
 // Every loader on every kind of unusable file, in the green channel.
 TEST_F(PixelLoadingTest, UnusableFileGivesAClearMessageAndFalse) {
-  struct Loader { const char* name; int bitpix; bool (*load)(CalibrationState&, Ui&); const char* suffix; };
+  struct Loader {
+    const char* name;
+    int bitpix;
+    bool (*load)(CalibrationState&, Ui&);
+    const char* suffix;
+    std::vector<FitsKeyword> keywords;
+  };
   const std::vector<Loader> loaders = {
-      {"unsigned 16", 16, loadAllImageData, "... in function loadAllImageData"},
-      {"signed 16", 16, loadAllImageDataFloat16, "... in function loadAllImageDataFloat16"},
-      {"integer 32", 32, loadAllImageDataInt32, "... in function loadAllImageDataInt32."},
-      {"float 32", -32, loadAllImageDataFloat32, "... in function loadAllImageDataFloat32."},
-      {"PixInsight copies", -32, copyTimes40k, "... in function copyTimes40k."},
+      {"unsigned 16", 16, loadAllImageData, "... in function loadAllImageData", bzero32768},
+      {"signed 16", 16, loadAllImageDataFloat16, "... in function loadAllImageDataFloat16", {}},
+      {"integer 32", 32, loadAllImageDataInt32, "... in function loadAllImageDataInt32.", {}},
+      {"float 32", -32, loadAllImageDataFloat32, "... in function loadAllImageDataFloat32.", {}},
+      {"PixInsight copies", -32, copyTimes40k, "... in function copyTimes40k.", pixInsightWcs},
   };
   auto folder = scratch.file("folder.fit");
   std::filesystem::create_directory(folder);
@@ -222,7 +272,11 @@ TEST_F(PixelLoadingTest, UnusableFileGivesAClearMessageAndFalse) {
   auto cut = scratch.file("cut.fit");
   writeFile(cut, headerRecords({card("SIMPLE", "T"), card("BITPIX", "-32")}));
   auto missing = scratch.file("missing.fit");
-  struct Input { const char* name; std::string path; std::string message; };
+  struct Input {
+    const char* name;
+    std::string path;
+    std::string message;
+  };
   const std::vector<Input> inputs = {
       {"missing file", missing.string(),
        "Cannot open file \"" + missing.string() + "\". No such file or directory"},
@@ -235,7 +289,7 @@ TEST_F(PixelLoadingTest, UnusableFileGivesAClearMessageAndFalse) {
     for (const Input& input : inputs) {
       SCOPED_TRACE(std::string(loader.name) + ", " + input.name);
       Values one = {loader.bitpix == -32 ? 0.5 : 5.0};
-      chooseAll(loader.bitpix, {Values{}, one, one, one}, loader.bitpix == 16 && loader.load == loadAllImageData ? bzero32768 : std::vector<FitsKeyword>{});
+      chooseAll(loader.bitpix, {Values{}, one, one, one}, loader.keywords);
       state.imageInfo[greenIndex].fileName = input.path;
       ui.setText(Control::Edit2, input.path);
       state.imageData[blueIndex] = {-7};
@@ -338,8 +392,13 @@ TEST_F(PixelLoadingTest, OnlyTheThirtyTwoBitLoadersLetTheWindowRun) {
 
 TEST_F(PixelLoadingTest, PixInsightIntegersAreRefused) {
   const std::string refusal =
-      "Vellumar does not use PixInsight\n32-bit signed or unsigned integer files.\n\nTry 32-bit Floating Point.\n";
-  struct Case { const char* name; std::vector<FitsKeyword> keywords; bool forced; };
+      "Vellumar does not use PixInsight\n32-bit signed or unsigned integer files.\n\nTry 32-bit Floating "
+      "Point.\n";
+  struct Case {
+    const char* name;
+    std::vector<FitsKeyword> keywords;
+    bool forced;
+  };
   for (const Case& c : std::vector<Case>{{"detected", pixInsightWcs, false}, {"forced", {}, true}}) {
     SCOPED_TRACE(c.name);
     chooseAll(32, {Values{}, {1}, {2}, {3}}, c.keywords);
@@ -365,7 +424,8 @@ std::vector<float> readFloatsWithCfitsio(const std::filesystem::path& path, int*
   fits_get_img_param(f, 2, bitpix, &naxis, axes, &status);
   std::vector<float> values(static_cast<size_t>(axes[0] * axes[1]));
   int anyNull = 0;
-  fits_read_img(f, TFLOAT, 1, static_cast<LONGLONG>(values.size()), nullptr, values.data(), &anyNull, &status);
+  fits_read_img(f, TFLOAT, 1, static_cast<LONGLONG>(values.size()), nullptr, values.data(), &anyNull,
+                &status);
   fits_close_file(f, &status);
   if (status != 0) throw std::runtime_error("cfitsio cannot read " + path.string());
   return values;

@@ -224,6 +224,21 @@ TEST(GetBackGroundLevel, AChannelSmallerThanRedStopsAtItsFirstBadReadWithOneMess
   EXPECT_EQ(state.bgLevels[1][4][4], 5);  // red and green were done
 }
 
+TEST(GetBackGroundLevel, AOnePixelImageHasOneUsableCellAndNoRoomForMore) {
+  CalibrationState state;
+  HeadlessUi ui;
+  makeImage(state, 1, 1, 42);
+  state.deadZoneWidth = 0;
+  state.GridSize = 1;
+  ASSERT_TRUE(createGrids(state, ui));
+  ASSERT_TRUE(getBackGroundLevel(state, ui));
+  EXPECT_EQ(state.bgLevels[0][0][0], 42);
+  state.GridSize = 5;
+  ASSERT_TRUE(createGrids(state, ui));
+  EXPECT_FALSE(getBackGroundLevel(state, ui));
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{deadZoneText});
+}
+
 TEST(QuickSort, SortsTheRangeAndLeavesTheRestAlone) {
   HeadlessUi ui;
   std::vector<int32_t> values = {9, 5, 7, 5, 1, -3, 8, 0};

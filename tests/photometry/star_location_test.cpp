@@ -99,6 +99,20 @@ TEST(PinPoint, AWindowReachingOutsideTheChannelReportsOnceAndGivesMinus100) {
   EXPECT_TRUE(state.pixelReadError);
 }
 
+TEST(PinPoint, AWindowOverTheRightEdgeReadsOnInTheNextRowLikeThePlainIndex) {
+  // Only the element index y * W + x is guarded: column 21 of row 5 is the
+  // pixel (1, 6).
+  CalibrationState state;
+  HeadlessUi ui;
+  makeImage(state, 20, 20);
+  setPixel(state, redIndex, 1, 6, 70);
+  setPixel(state, redIndex, 15, 12, 60);
+  PixelPosition p = pinPointStar(state, ui, 18, 10);
+  EXPECT_EQ(p.x, 21);
+  EXPECT_EQ(p.y, 5);
+  EXPECT_TRUE(ui.messages().empty());
+}
+
 TEST(StarLocation, TwoStarsOnlyTheSecondOnTheImageLeavesJustThatOneRefined) {
   CalibrationState state;
   HeadlessUi ui;

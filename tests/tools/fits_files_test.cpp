@@ -33,6 +33,7 @@ struct FormatCase {
   double adcScale;               // physical value per ADU
   std::optional<double> ceiling; // the largest physical value a saturated star reaches
 };
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class PixelFormats : public ::testing::TestWithParam<FormatCase> {};
 
@@ -126,10 +127,11 @@ struct PlateCase {
   std::vector<const char*> present;
   std::vector<const char*> absent;
 };
+void PrintTo(const PlateCase& c, std::ostream* out) { *out << c.name; }
 
 class PlateKeywords : public ::testing::TestWithParam<PlateCase> {};
 
-TEST_P(PlateKeywords, WriteOneFormOfThePlateSolutionIntoThePlateSolvedImageOnly) {
+TEST_P(PlateKeywords, WriteOneFormOfThePlateSolution) {
   const PlateCase& c = GetParam();
   ScratchFolder scratch;
   FieldOptions o = smallField();
@@ -152,12 +154,18 @@ TEST_P(PlateKeywords, WriteOneFormOfThePlateSolutionIntoThePlateSolvedImageOnly)
     EXPECT_EQ(wcs.number("CROTA2"), 12.5);
     EXPECT_NEAR(*wcs.number("CDELT1"), -1.2 / 3600, 1e-15);
   }
-  // The colour images carry no plate solution unless asked for.
+  // The colour images carry the same form of their own plate solution, or
+  // none when asked so.
   for (const auto* path : {&field.red, &field.green, &field.blue}) {
     const ReadImage colour = readImage(*path);
-    EXPECT_FALSE(colour.keyword("CRVAL1")) << path->filename();
-    EXPECT_FALSE(colour.keyword("CD1_1")) << path->filename();
+    EXPECT_EQ(colour.number("CRVAL1"), 83.5) << path->filename();
+    for (const char* k : c.present) EXPECT_TRUE(colour.keyword(k)) << path->filename() << " " << k;
+    for (const char* k : c.absent) EXPECT_FALSE(colour.keyword(k)) << path->filename() << " " << k;
   }
+  o.plateSolveColours = false;
+  const auto unsolved = synthetic::generateField(o, scratch.path());
+  EXPECT_FALSE(readImage(unsolved.green).keyword("CRVAL1"));
+  EXPECT_TRUE(readImage(unsolved.wcs).keyword("CRVAL1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

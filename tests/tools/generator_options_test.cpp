@@ -27,6 +27,7 @@ struct BadOptionCase {
   std::function<void(FieldOptions&)> change;
   const char* messagePart;
 };
+void PrintTo(const BadOptionCase& c, std::ostream* out) { *out << c.name; }
 
 class BadOptions : public ::testing::TestWithParam<BadOptionCase> {};
 
@@ -107,6 +108,7 @@ struct ArgumentsCase {
   std::vector<std::string> arguments;
   std::function<void(const synthetic::CommandLine&)> check;
 };
+void PrintTo(const ArgumentsCase& c, std::ostream* out) { *out << c.name; }
 
 class CommandLineArguments : public ::testing::TestWithParam<ArgumentsCase> {};
 
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
           EXPECT_TRUE(l.options.pixInsight);
           EXPECT_EQ(l.options.plateSolution, PlateSolution::CdMatrix);
         }},
-        ArgumentsCase{"Geometry", {"--out", "f", "--width", "6000", "--height", "4000", "--ra", "359.5", "--dec", "-12.25", "--rotation", "30", "--east-right", "--mirror", "--solve-red"},
+        ArgumentsCase{"Geometry", {"--out", "f", "--width", "6000", "--height", "4000", "--ra", "359.5", "--dec", "-12.25", "--rotation", "30", "--east-right", "--mirror", "--unsolved-colours"},
                       [](const auto& l) {
                         EXPECT_EQ(l.options.width, 6000);
                         EXPECT_EQ(l.options.height, 4000);
@@ -140,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(l.options.rotation, 30);
                         EXPECT_FALSE(l.options.eastLeft);
                         EXPECT_TRUE(l.options.mirrorRgb);
-                        EXPECT_TRUE(l.options.plateSolveRed);
+                        EXPECT_FALSE(l.options.plateSolveColours);
                       }},
         ArgumentsCase{"SkyOneOrThree", {"--out", "f", "--sky", "500", "--sky", "1,2,3"}, [](const auto& l) {
           EXPECT_EQ(l.options.skyRed, 1);
@@ -161,6 +163,7 @@ struct UsageErrorCase {
   std::vector<std::string> arguments;
   const char* messagePart;
 };
+void PrintTo(const UsageErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class CommandLineErrors : public ::testing::TestWithParam<UsageErrorCase> {};
 

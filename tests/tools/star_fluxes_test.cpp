@@ -39,6 +39,7 @@ struct FluxCase {
   bool pixInsight;
   double scale;  // physical value per ADU
 };
+void PrintTo(const FluxCase& c, std::ostream* out) { *out << c.name; }
 
 class SolarFluxes : public ::testing::TestWithParam<FluxCase> {};
 
@@ -63,7 +64,11 @@ TEST_P(SolarFluxes, ShowTheTrueFactorsUnsaturatedInEveryFormat) {
     // Red is the brightest channel: the factors are red over green and blue.
     EXPECT_NEAR(r / g, o.trueGreen, 0.005 * o.trueGreen);
     EXPECT_NEAR(r / b, o.trueBlue, 0.005 * o.trueBlue);
-    if (s.kind != StarKind::Crowded) {
+    // The whole flux of a star without a close neighbour.
+    const bool alone = std::none_of(field.stars.begin(), field.stars.end(), [&](const SyntheticStar& t) {
+      return &t != &s && std::abs(t.rgbX - s.rgbX) < 25 && std::abs(t.rgbY - s.rgbY) < 25;
+    });
+    if (alone) {
       EXPECT_NEAR(r, s.redFlux, 0.005 * s.redFlux);
     }
     ++measured;

@@ -21,6 +21,7 @@ struct KindsCase {
   PlateSolution form;
   bool mirror;
 };
+void PrintTo(const KindsCase& c, std::ostream* out) { *out << c.name; }
 
 class StarKinds : public ::testing::TestWithParam<KindsCase> {};
 

@@ -35,6 +35,7 @@ struct PositionCase {
   double ra, dec, rotation;
   bool eastLeft, mirror;
 };
+void PrintTo(const PositionCase& c, std::ostream* out) { *out << c.name; }
 
 class StarPositions : public ::testing::TestWithParam<PositionCase> {};
 
@@ -48,7 +49,6 @@ TEST_P(StarPositions, PeakWhereTheHeaderPlateSolutionProjectsTheCataloguePositio
   o.rotation = c.rotation;
   o.eastLeft = c.eastLeft;
   o.mirrorRgb = c.mirror;
-  o.plateSolveRed = true;
   o.noise = 0;
   const auto field = synthetic::generateField(o, scratch.path());
   const ReadImage wcsImage = readImage(field.wcs);
@@ -56,6 +56,7 @@ TEST_P(StarPositions, PeakWhereTheHeaderPlateSolutionProjectsTheCataloguePositio
   const ReadImage blue = readImage(field.blue);
   HeaderWcs plate(wcsImage);
   HeaderWcs redOwn(red);  // the red image's own plate solution
+  HeaderWcs blueOwn(blue);
 
   int checked = 0;
   for (const auto& star : field.stars) {
@@ -67,6 +68,7 @@ TEST_P(StarPositions, PeakWhereTheHeaderPlateSolutionProjectsTheCataloguePositio
       continue;
     }
     if (star.kind == StarKind::Crowded) continue;  // its brighter neighbour may outshine it
+    if (star.kind == StarKind::OffMagnitude && star.vMag < o.magMin) continue;  // saturated: a flat top
     const auto [fx, fy] = plate.toPixel(star.ra, star.dec);
     const int x = static_cast<int>(std::lround(fx - 1)), y = static_cast<int>(std::lround(fy - 1));
     // A star centred on a pixel edge may peak on either side of it.
@@ -79,6 +81,7 @@ TEST_P(StarPositions, PeakWhereTheHeaderPlateSolutionProjectsTheCataloguePositio
     const auto [rx, ry] = redOwn.toPixel(star.ra, star.dec);
     EXPECT_NEAR(rx - 1, fx - 1, 1e-6);
     EXPECT_NEAR(ry - 1, c.mirror ? o.height - fy : fy - 1, 1e-6);
+    EXPECT_NEAR(blueOwn.toPixel(star.ra, star.dec).second, ry, 1e-6);
     ++checked;
   }
   EXPECT_GE(checked, 20);

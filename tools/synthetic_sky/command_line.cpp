@@ -60,7 +60,7 @@ BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
   --rotation DEG          CROTA2 (default 0)
   --east-right            right ascension grows to the right (CDELT1 > 0)
   --mirror                store the red, green and blue rows mirrored
-  --solve-red             also write the plate solution into the red image
+  --unsolved-colours      no plate solution in the red, green and blue images
   --sky R,G,B | --sky S   sky levels in ADU (default 1000,900,800)
   --gradient ADU          sky rise from the left to the right edge (default 0)
   --noise ADU             Gaussian noise per pixel (default 10)
@@ -156,7 +156,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   const std::map<std::string, std::function<void()>> flags = {
       {"--east-right", [&] { o.eastLeft = false; }},
       {"--mirror", [&] { o.mirrorRgb = true; }},
-      {"--solve-red", [&] { o.plateSolveRed = true; }},
+      {"--unsolved-colours", [&] { o.plateSolveColours = false; }},
       {"--help", [&] { line.help = true; }},
   };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -41,7 +43,13 @@ class Random {
   std::mt19937_64 engine_;
 };
 
-double rounded(double value, double unit) { return std::nearbyint(value / unit) * unit; }
+// The value as the answer writes it with this many decimals, read back: the
+// star list then holds exactly what a reader of the answer gets.
+double decimal(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return std::strtod(text, nullptr);
+}
 
 struct Colours {
   double bv = 0, vr = 0;
@@ -78,9 +86,9 @@ Colours offWindowColours(Random& random, const FieldOptions& o) {
 
 // Writes B, V, R as the catalogue gives them (3 decimals).
 void setMagnitudes(SyntheticStar& star, double v, Colours c) {
-  star.vMag = rounded(v, 0.001);
-  star.bMag = rounded(v + c.bv, 0.001);
-  star.rMag = rounded(v - c.vr, 0.001);
+  star.vMag = decimal(v, 3);
+  star.bMag = decimal(v + c.bv, 3);
+  star.rMag = decimal(v - c.vr, 3);
 }
 
 // Magnitudes inside the magnitude window with V at least `vAtLeast`; colours
@@ -201,9 +209,9 @@ class Placer {
   // the answer writes it, and the pixel positions wcslib gives for it.
   void locate(SyntheticStar& star, double x, double y) {
     SkyPosition sky = projection_.toSky({x + 1.0, y + 1.0});
-    sky.ra = rounded(std::fmod(std::fmod(sky.ra, 360.0) + 360.0, 360.0), 1e-7);
-    if (sky.ra >= 360.0) sky.ra -= 360.0;
-    sky.dec = rounded(sky.dec, 1e-7);
+    sky.ra = decimal(std::fmod(std::fmod(sky.ra, 360.0) + 360.0, 360.0), 7);
+    if (sky.ra >= 360.0) sky.ra = 0.0;
+    sky.dec = decimal(sky.dec, 7);
     star.ra = sky.ra;
     star.dec = sky.dec;
     const PixelPosition p = projection_.toPixel(sky);

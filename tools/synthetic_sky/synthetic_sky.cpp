@@ -102,7 +102,7 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
     }
     HeaderKeywords keywords = commonKeywords(options);
     keywords.push_back({"FILTER", std::string(c.filter), "colour filter"});
-    if (c.channel == Channel::Red && options.plateSolveRed) {
+    if (options.plateSolveColours) {
       const HeaderKeywords own = plateSolutionKeywords(
           options.mirrorRgb ? mirroredRows(solution, options.height) : solution);
       keywords.insert(keywords.end(), own.begin(), own.end());

@@ -51,13 +51,14 @@ enum class StarKind {
 
 std::string kindName(StarKind kind);
 
+// How many catalogue stars of each kind; a count left out is 0.
 struct StarCounts {
-  int solar = 120;
-  int border = 12;
-  int offImage = 12;
-  int offColour = 40;
-  int offMagnitude = 30;
-  int crowded = 10;  // each beside a different Solar star; at most `solar`
+  int solar = 0;
+  int border = 0;
+  int offImage = 0;
+  int offColour = 0;
+  int offMagnitude = 0;
+  int crowded = 0;  // each beside a different Solar star; at most `solar`
   int total() const;
 };
 
@@ -83,9 +84,11 @@ struct FieldOptions {
   // against the plate-solved image: row r of a colour image holds row
   // height − 1 − r of the plate-solved one (the PixInsight case).
   bool mirrorRgb = false;
-  // Also write the red image's own plate solution into its header, so that
-  // the red image can serve as the plate-solved image ("Using Red File").
-  bool plateSolveRed = false;
+  // Write each colour image's own plate solution (mirrored with the rows)
+  // into its header too. The red image can then serve as the plate-solved
+  // image ("Using Red File"), and SExtractor in dual-image mode takes the
+  // pixel scale for CLASS_STAR from the measurement image's header.
+  bool plateSolveColours = true;
 
   double skyRed = 1000.0;    // sky level per pixel, ADU
   double skyGreen = 900.0;
@@ -112,7 +115,7 @@ struct FieldOptions {
   double solarBv = 0.65;  // colours at which the flux ratios equal the true factors
   double solarVr = 0.40;
 
-  StarCounts counts;
+  StarCounts counts = {.solar = 120, .border = 12, .offImage = 12, .offColour = 40, .offMagnitude = 30, .crowded = 10};
   std::uint64_t seed = 1;
   std::string baseName = "field";  // files <base>_red.fit, ..._green, ..._blue, ..._wcs
 };

@@ -197,7 +197,7 @@ TEST_P(RedFileMode, RedImageCarriesThePlateSolutionOnlyInTheClassicMethod) {
     EXPECT_EQ(w.state.vizierPosition, testing::plateSolvedQuery);
     EXPECT_EQ(w.ui.text(Control::raLabel), "05:34:30");
     EXPECT_EQ(w.ui.text(Control::decLabel), "-05:22:30");
-    EXPECT_EQ(w.ui.text(Control::searLabel), "15.0 ArcMin");
+    EXPECT_EQ(w.ui.text(Control::searLabel), "23.0 ArcMin");
     EXPECT_EQ(w.state.deadZoneWidth, 3);
     EXPECT_TRUE(w.state.haveCDELT);
     EXPECT_EQ(w.state.imageInfo[wcsIndex].naxis1, 40);

@@ -46,8 +46,9 @@ inline FitsImage colourImage(const std::string& filter, int bitpix = 16) {
 }
 
 // A plate-solved 40 x 30 image at RA 83.625 (05:34:30), Dec -5.375
-// (-05:22:30), 0.01 degrees per pixel: a search radius of
-// sqrt(20^2 + 15^2) * 0.01 * 60 = 15 arc minutes, a dead zone of 3.
+// (-05:22:30), 1/64 degree per pixel (exact as a 32-bit float): a search
+// radius of sqrt(20^2 + 15^2) / 64 * 60 = 23.4375 arc minutes, a dead zone
+// of 3.
 inline FitsImage plateSolvedImage(int bitpix = 16) {
   FitsImage image = colourImage("Red", bitpix);
   image.width = 40;
@@ -59,8 +60,8 @@ inline FitsImage plateSolvedImage(int bitpix = 16) {
                                                 {"CRVAL2", -5.375, ""},
                                                 {"CRPIX1", 20.5, ""},
                                                 {"CRPIX2", 15.5, ""},
-                                                {"CDELT1", -0.01, ""},
-                                                {"CDELT2", 0.01, ""},
+                                                {"CDELT1", -0.015625, ""},
+                                                {"CDELT2", 0.015625, ""},
                                                 {"CROTA1", 0.0, ""},
                                                 {"CROTA2", 0.0, ""}}) {
     image.keywords.push_back(k);
@@ -68,7 +69,7 @@ inline FitsImage plateSolvedImage(int bitpix = 16) {
   return image;
 }
 
-inline const std::string plateSolvedQuery = "&-c=83.625000-5.375000&-c.rm=15.000";
+inline const std::string plateSolvedQuery = "&-c=83.625000-5.375000&-c.rm=23.438";
 
 // The image without the named keywords.
 inline FitsImage without(FitsImage image, const std::vector<std::string>& names) {

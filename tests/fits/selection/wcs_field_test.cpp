@@ -51,7 +51,7 @@ TEST(WcsField, PlateSolvedImageGivesPositionRadiusAndEnablesCalibrate) {
   EXPECT_EQ(w.ui.text(Control::raLabel), "05:34:30");
   EXPECT_EQ(w.ui.text(Control::decLabel), "-05:22:30");
   EXPECT_EQ(w.ui.clipboard(), "05:34:30 -05:22:30");
-  EXPECT_EQ(w.ui.text(Control::searLabel), "15.0 ArcMin");
+  EXPECT_EQ(w.ui.text(Control::searLabel), "23.0 ArcMin");
   EXPECT_EQ(w.ui.text(Control::deadZone), "3");
   EXPECT_EQ(w.state.deadZoneWidth, 3);
   EXPECT_EQ(w.state.imageInfo[redIndex].naxis1, 40);
@@ -139,10 +139,10 @@ TEST(WcsField, CancelledDialogStillClearsBothCheckBoxes) {
 // in the CD-matrix form.
 FitsImage pixInsightImage() {
   FitsImage image = testing::without(plateSolvedImage(-32), {"BZERO", "CDELT1", "CDELT2", "CROTA1", "CROTA2"});
-  image.keywords.push_back({"CD1_1", -0.01, ""});
+  image.keywords.push_back({"CD1_1", -0.015625, ""});
   image.keywords.push_back({"CD1_2", 0.0, ""});
   image.keywords.push_back({"CD2_1", 0.0, ""});
-  image.keywords.push_back({"CD2_2", 0.01, ""});
+  image.keywords.push_back({"CD2_2", 0.015625, ""});
   image.keywords.push_back({"PROGRAM", std::string("PixInsight 1.8.9"), ""});
   return image;
 }

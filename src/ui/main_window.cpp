@@ -1,0 +1,534 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTableWidget>
+#include <exception>
+
+#include "calibration/nomad_adjustment.h"
+#include "calibration/outlier_removal.h"
+#include "calibration/star_table_interaction.h"
+#include "catalogue/server_menu.h"
+#include "core/run/calibration_run.h"
+#include "core/run/notices.h"
+#include "core/run/settings_file.h"
+#include "core/run/viewers.h"
+#include "core/run/window_commands.h"
+#include "fits/selection/image_selection.h"
+#include "ui/download_animation.h"
+#include "ui/secondary_windows.h"
+
+namespace vellumar::ui {
+
+namespace {
+
+// Sizes of the star table's cells, in pixels.
+constexpr int starTableColumnWidth = 44;
+constexpr int starTableRowHeight = 17;
+
+// Where the notice panels stand.
+constexpr int noticePanelLeft = 123;
+constexpr int noticePanelTop = 84;
+
+QString caption(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+MainWindow::MainWindow(const std::filesystem::path& programFolder,
+                       const std::filesystem::path& shippedFolder)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint),
+      ui_(this) {
+  state_.programFolder = programFolder;
+  state_.shippedFolder = shippedFolder;
+  ui_.bind(Control::Form1, this);
+
+  QFont small = font();
+  small.setPixelSize(11);
+  setFont(small);
+
+  client_ = new QWidget(this);
+  client_->setFixedSize(clientWidth, clientHeight);
+  setCentralWidget(client_);
+
+  buildMenus();
+  buildControls();
+  buildPanels();
+  headerViewer_ = new HeaderViewer(ui_, this);
+  calculator_ = new ManualCalculator(ui_, this);
+  for (int i = 0; i < controlCount; ++i) {
+    Control c = static_cast<Control>(i);
+    if (c == Control::Form3 || c == Control::Form6 || c == Control::Form3_Memo1 ||
+        c == Control::StringGrid2 || controlName(c).starts_with("Form6_"))
+      continue;  // the secondary windows set their own
+    ui_.applyDefault(c);
+  }
+  bindEvents();
+
+  adjustSize();
+  setFixedSize(size());
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+MainWindow::~MainWindow() {
+  delete headerViewer_;
+  delete calculator_;
+}
+
+// --- building ---
+
+void MainWindow::buildMenus() {
+  QMenuBar* bar = menuBar();
+  auto menu = [&](Control c) {
+    auto* m = new QMenu(bar);
+    ui_.bind(c, m);
+    bar->addMenu(m);
+    return m;
+  };
+  auto item = [&](QMenu* m, Control c, bool checkable) {
+    auto* a = new QAction(m);
+    ui_.bind(c, a);
+    a->setCheckable(checkable);
+    m->addAction(a);
+    return a;
+  };
+
+  QMenu* file = menu(Control::File1);
+  item(file, Control::Exit1, false);
+
+  QMenu* grid = menu(Control::GridSize1);
+  for (Control c : {Control::Grid5x51, Control::Grid7x71, Control::Grid10x101, Control::Grid14x141,
+                    Control::Grid20x201})
+    item(grid, c, true);
+
+  QMenu* aperture = menu(Control::ApertureSize1);
+  for (Control c : {Control::ApertureAuto1, Control::Aperture3x31, Control::Aperture5x51,
+                    Control::Aperture7x71, Control::Aperture9x91, Control::Aperture11x111})
+    item(aperture, c, true);
+
+  QMenu* method = menu(Control::calibrationMethod);
+  for (Control c : {Control::Vellumar1, Control::SExtractor1, Control::SExtractor2})
+    item(method, c, true);
+  // "Manual" opens the calculator; it never carries a check of its own.
+  item(method, Control::Manual1, false);
+
+  QMenu* server = menu(Control::Server1);
+  for (const MirrorEntry& entry : mirrorTable) item(server, entry.item, true);
+
+  QMenu* top = menu(Control::StayOnTop1);
+  item(top, Control::TurnOn1, true);
+  item(top, Control::TurnOff1, true);
+
+  QMenu* view = menu(Control::ViewFiles1);
+  item(view, Control::Setup1, false);
+  item(view, Control::LastDataDownload1, false);
+
+  // A menu-bar entry without items: its click is the command.
+  auto* credits = new QAction(bar);
+  ui_.bind(Control::Credits1, credits);
+  bar->addAction(credits);
+
+  QMenu* help = menu(Control::Help1);
+  for (Control c : {Control::UsingPixInsightData1, Control::ForcingPixInsightRoutines1,
+                    Control::About1, Control::GoToVellumarWebPage1,
+                    Control::SuggestionsReportingBugs1, Control::DisclaimersandCopyright1})
+    item(help, c, false);
+
+  // Never shown: the photometric method comes from the settings file.
+  QMenu* photometry = menu(Control::PhotometryMethod1);
+  item(photometry, Control::UseLocalBackground1, true);
+  item(photometry, Control::StarCentersOnly1, true);
+}
+
+void MainWindow::buildControls() {
+  auto label = [&](const char* text, int x, int y, int w = 120, int h = 16) {
+    auto* l = new QLabel(caption(text), client_);
+    l->setGeometry(x, y, w, h);
+    return l;
+  };
+  auto named = [&](Control c, QWidget* w, int x, int y, int width, int height) {
+    ui_.bind(c, w);
+    w->setGeometry(x, y, width, height);
+    return w;
+  };
+  auto edit = [&](Control c, int x, int y, int w) {
+    return static_cast<QLineEdit*>(named(c, new QLineEdit(client_), x, y, w, 20));
+  };
+  auto valueLabel = [&](Control c, int x, int y, int w, QWidget* parent = nullptr) {
+    return static_cast<QLabel*>(named(c, new QLabel(parent ? parent : client_), x, y, w, 16));
+  };
+  auto button = [&](Control c, int x, int y, int w, int h, QWidget* parent = nullptr) {
+    return static_cast<QPushButton*>(named(c, new QPushButton(parent ? parent : client_), x, y, w, h));
+  };
+
+  // The image files.
+  label("Red", 8, 10, 44);
+  edit(Control::Edit1, 62, 8, 358);
+  label("Green", 8, 34, 44);
+  edit(Control::Edit2, 62, 32, 358);
+  label("Blue", 8, 58, 44);
+  edit(Control::Edit3, 62, 56, 358);
+  valueLabel(Control::Label28, 8, 82, 54);
+  edit(Control::Edit5, 62, 80, 358);
+  for (Control c : {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5})
+    widget<QLineEdit>(c)->setToolTip(" Double click to select a FITS image. ");
+
+  // The field.
+  label("RA", 8, 108, 24);
+  valueLabel(Control::raLabel, 34, 108, 120)
+      ->setToolTip(" Double click to put RA & DEC on the clipboard.  ");
+  label("Dec", 160, 108, 26);
+  valueLabel(Control::decLabel, 188, 108, 120);
+  label("Search Radius", 8, 126, 80);
+  valueLabel(Control::searLabel, 90, 126, 120);
+
+  // PixInsight.
+  named(Control::flipForPixInsight, new QCheckBox(client_), 8, 146, 200, 18)
+      ->setToolTip(" Usually only for PixInsight data. ");
+  named(Control::forcePixInsight, new QCheckBox(client_), 214, 146, 200, 18)
+      ->setToolTip(" Use if Vell fails to detect PI data. ");
+
+  // The results.
+  label("Red", 60, 170, 40);
+  label("Green", 110, 170, 40);
+  label("Blue", 160, 170, 40);
+  valueLabel(Control::Label20, 8, 188, 50);
+  valueLabel(Control::rFact, 60, 188, 48);
+  valueLabel(Control::gFact, 110, 188, 48);
+  valueLabel(Control::bFact, 160, 188, 48);
+  valueLabel(Control::Label21, 8, 206, 50);
+  valueLabel(Control::gStdDev, 110, 206, 48);
+  valueLabel(Control::bStdDev, 160, 206, 48);
+  valueLabel(Control::Label22, 8, 224, 50);
+  valueLabel(Control::gRMS, 110, 224, 48);
+  valueLabel(Control::bRMS, 160, 224, 48);
+  valueLabel(Control::Label33, 220, 188, 200);
+  valueLabel(Control::starsUsed, 220, 206, 200);
+  for (Control c : {Control::rFact, Control::gFact, Control::bFact, Control::gRMS, Control::bRMS,
+                    Control::gStdDev, Control::bStdDev}) {
+    QLabel* l = widget<QLabel>(c);
+    l->setToolTip(" Double click to make this channel the reference. ");
+    QFont bold = l->font();
+    bold.setBold(true);
+    l->setFont(bold);
+  }
+
+  // The star table.
+  auto* table = new QTableWidget(9, 9, client_);
+  named(Control::StringGrid1, table, 8, 248, 9 * starTableColumnWidth + 20, 207);
+  table->verticalHeader()->hide();
+  table->horizontalHeader()->setMinimumSectionSize(10);
+  table->horizontalHeader()->setDefaultSectionSize(starTableColumnWidth);
+  table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->horizontalHeader()->setFixedHeight(starTableRowHeight + 2);
+  table->verticalHeader()->setMinimumSectionSize(10);
+  table->verticalHeader()->setDefaultSectionSize(starTableRowHeight);
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setWordWrap(false);
+  table->viewport()->installEventFilter(this);
+
+  // The catalogue limits.
+  label("Magnitude          Min       Max", 436, 8, 190);
+  edit(Control::edMinMag, 512, 24, 52);
+  edit(Control::edMaxMag, 572, 24, 52);
+  label("Min. Flux", 436, 52, 70);
+  edit(Control::minStar, 512, 50, 52);
+  label("Dead Zone Border", 436, 78, 100);
+  edit(Control::deadZone, 572, 76, 52)->installEventFilter(this);
+  button(Control::Button10, 436, 102, 193, 24);
+
+  // The colour window.
+  auto* bv = new QGroupBox(client_);
+  named(Control::bvPanel, bv, 436, 132, 193, 94);
+  auto* bvLabel = new QLabel(caption("b-v"), bv);
+  bvLabel->setGeometry(10, 22, 30, 16);
+  named(Control::bvMin, new QLineEdit(bv), 46, 20, 60, 20);
+  named(Control::bvMax, new QLineEdit(bv), 114, 20, 60, 20);
+  auto* vrLabel = new QLabel(caption("v-r"), bv);
+  vrLabel->setGeometry(10, 46, 30, 16);
+  named(Control::vrMin, new QLineEdit(bv), 46, 44, 60, 20);
+  named(Control::vrMax, new QLineEdit(bv), 114, 44, 60, 20);
+  button(Control::Button1, 46, 68, 128, 22, bv);
+
+  // The NOMAD adjustment.
+  auto* gb = new QGroupBox(client_);
+  named(Control::gbPanel, gb, 436, 232, 193, 52);
+  named(Control::grnConstant, new QLineEdit(gb), 14, 24, 76, 20)->setStyleSheet("color: green");
+  named(Control::blueConstant, new QLineEdit(gb), 102, 24, 76, 20)->setStyleSheet("color: blue");
+  button(Control::nomadBtn, 436, 290, 193, 26);
+
+  // The commands.
+  button(Control::Button3, 436, 330, 193, 34);
+  button(Control::Button7, 436, 372, 193, 26);
+}
+
+void MainWindow::buildPanels() {
+  auto panel = [&](Control c, int w, int h) {
+    auto* g = new QGroupBox(client_);
+    ui_.bind(c, g);
+    g->setAutoFillBackground(true);
+    g->setStyleSheet("QGroupBox { background: palette(window); border: 2px outset palette(mid); "
+                     "margin-top: 14px; font-weight: bold } "
+                     "QGroupBox::title { subcontrol-origin: margin; left: 8px }");
+    g->resize(w, h);
+    return g;
+  };
+  // Centred once: (client - panel) / 2, integer division.
+  auto centre = [](QWidget* w) {
+    w->move((clientWidth - w->width()) / 2, (clientHeight - w->height()) / 2);
+  };
+
+  QGroupBox* progress = panel(Control::progressPanel, 300, 104);
+  auto* bar = new QProgressBar(progress);
+  ui_.bind(Control::ProgressBar1, bar);
+  bar->setRange(0, 4);
+  bar->setTextVisible(false);
+  bar->setGeometry(16, 24, 268, 18);
+  auto* progressText = new QLabel(progress);
+  ui_.bind(Control::progressLabel, progressText);
+  progressText->setGeometry(16, 48, 268, 16);
+  auto* escape = new QLabel(progress);
+  ui_.bind(Control::Label31, escape);
+  escape->setGeometry(16, 70, 268, 16);
+  // Esc triggers it; it has no height of its own.
+  auto* cancel = new QPushButton(progress);
+  ui_.bind(Control::Button4, cancel);
+  cancel->setGeometry(16, 96, 268, 0);
+  centre(progress);
+
+  QGroupBox* ftp = panel(Control::ftpPanel, 300, 124);
+  auto* animation = new DownloadAnimation(ftp);
+  ui_.bind(Control::Animate, animation);
+  animation->setGeometry(102, 20, 96, 40);
+  auto* serverText = new QLabel(ftp);
+  ui_.bind(Control::serverLabel, serverText);
+  serverText->setGeometry(16, 62, 268, 16);
+  serverText->setAlignment(Qt::AlignCenter);
+  auto* kilobytes = new QLabel(ftp);
+  ui_.bind(Control::FTPlabel, kilobytes);
+  kilobytes->setGeometry(16, 78, 268, 16);
+  kilobytes->setAlignment(Qt::AlignCenter);
+  auto* cancelDownload = new QPushButton(ftp);
+  ui_.bind(Control::Button8, cancelDownload);
+  cancelDownload->setGeometry(90, 96, 120, 22);
+  centre(ftp);
+
+  QGroupBox* update = panel(Control::updatePanel, 390, 250);
+  update->move(noticePanelLeft, noticePanelTop);
+  auto* version = new QLabel(update);
+  ui_.bind(Control::Label27, version);
+  version->setGeometry(12, 22, 366, 16);
+  auto* updateMemo = new QPlainTextEdit(update);
+  ui_.bind(Control::Memo1, updateMemo);
+  updateMemo->setReadOnly(true);
+  updateMemo->setGeometry(12, 42, 366, 160);
+  auto* downloadNow = new QPushButton(update);
+  ui_.bind(Control::Button5, downloadNow);
+  downloadNow->setGeometry(40, 212, 140, 26);
+  auto* later = new QPushButton(update);
+  ui_.bind(Control::Button6, later);
+  later->setGeometry(210, 212, 140, 26);
+
+  QGroupBox* message = panel(Control::messagePanel, 390, 250);
+  message->move(noticePanelLeft, noticePanelTop);
+  auto* messageMemo = new QPlainTextEdit(message);
+  ui_.bind(Control::Memo2, messageMemo);
+  messageMemo->setReadOnly(true);
+  messageMemo->setGeometry(12, 24, 366, 178);
+  auto* closeMessage = new QPushButton(message);
+  ui_.bind(Control::Button9, closeMessage);
+  closeMessage->setGeometry(125, 212, 140, 26);
+}
+
+// --- binding ---
+
+void MainWindow::handle(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    ui_.setBusyCursor(false);
+    ui_.showMessage(e.what());
+  }
+}
+
+void MainWindow::bindEvents() {
+  auto onClick = [this](Control c, std::function<void()> command) {
+    connect(widget<QPushButton>(c), &QPushButton::clicked, this,
+            [this, command] { handle(command); });
+  };
+  auto onAction = [this](Control c, std::function<void()> command) {
+    connect(widget<QAction>(c), &QAction::triggered, this, [this, command] { handle(command); });
+  };
+  CalibrationState& s = state_;
+  QtUi& u = ui_;
+
+  // Buttons.
+  onClick(Control::Button3, [this] { calibrate(); });
+  onClick(Control::Button7, [&s, &u] { Button7Click(s, u); });
+  onClick(Control::nomadBtn, [&s, &u] { nomadBtnClick(s, u); });
+  onClick(Control::Button10, [&s, &u] { Button10Click(s, u); });
+  onClick(Control::Button1, [&s, &u] { Button1Click(s, u); });
+  onClick(Control::Button4, [&s, &u] { Button4Click(s, u); });
+  onClick(Control::Button8, [&s, &u] { Button8Click(s, u); });
+  onClick(Control::Button9, [&s, &u] { Button9Click(s, u); });
+  onClick(Control::Button5, [&s, &u] { Button5Click(s, u); });
+  onClick(Control::Button6, [&u] { Button6Click(u); });
+
+  // Esc cancels whichever long operation shows its panel.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (ui_.visible(Control::progressPanel)) widget<QPushButton>(Control::Button4)->click();
+    else if (ui_.visible(Control::ftpPanel)) widget<QPushButton>(Control::Button8)->click();
+  });
+
+  // The file fields.
+  for (Control c : {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5})
+    widget<QLineEdit>(c)->installEventFilter(this);
+  connect(widget<QLineEdit>(Control::Edit5), &QLineEdit::textChanged, this,
+          [this] { handle([this] { Edit5Change(state_, ui_); }); });
+  for (Control c : {Control::raLabel, Control::rFact, Control::gFact, Control::bFact, Control::gRMS,
+                    Control::bRMS, Control::gStdDev, Control::bStdDev, Control::Label20})
+    widget<QLabel>(c)->installEventFilter(this);
+
+  // The star table: a double-click on a cell or on a column title.
+  auto* table = widget<QTableWidget>(Control::StringGrid1);
+  connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    handle([this, row, column] { StringGrid1DblClick(state_, ui_, column, row + 1); });
+  });
+  connect(table->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
+    handle([this, column] { StringGrid1DblClick(state_, ui_, column, 0); });
+  });
+
+  // Menus.
+  onAction(Control::Exit1, [this] { close(); });
+  for (const MenuChoice& choice : gridSizeItems)
+    onAction(choice.item, [&s, &u, item = choice.item] { GridSizeClick(s, u, item); });
+  for (const MenuChoice& choice : apertureSizeItems)
+    onAction(choice.item, [&s, &u, item = choice.item] { ApertureSizeClick(s, u, item); });
+  onAction(Control::Vellumar1, [&s, &u] { Vellumar1Click(s, u); });
+  onAction(Control::SExtractor1, [&s, &u] { SExtractor1Click(s, u); });
+  onAction(Control::SExtractor2, [&s, &u] { SExtractor2Click(s, u); });
+  onAction(Control::Manual1, [&s, &u] { Manual1Click(s, u); });
+  for (const MirrorEntry& entry : mirrorTable)
+    onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s, u, item); });
+  onAction(Control::TurnOn1, [this] {
+    TurnOn1Click(state_, ui_);
+    applyStayOnTop();
+  });
+  onAction(Control::TurnOff1, [this] {
+    TurnOff1Click(state_, ui_);
+    applyStayOnTop();
+  });
+  onAction(Control::UseLocalBackground1, [&s, &u] { UseLocalBackground1Click(s, u); });
+  onAction(Control::StarCentersOnly1, [&s, &u] { StarCentersOnly1Click(s, u); });
+  onAction(Control::Setup1, [&s, &u] { Setup1Click(s, u); });
+  onAction(Control::LastDataDownload1, [&s, &u] { showLastDownload(s, u); });
+  onAction(Control::UsingPixInsightData1, [&s, &u] { UsingPixInsightData1Click(s, u); });
+  onAction(Control::ForcingPixInsightRoutines1, [&u] { ForcingPixInsightRoutines1Click(u); });
+  onAction(Control::GoToVellumarWebPage1, [&s, &u] { GoToVellumarWebPage1Click(s, u); });
+  onAction(Control::SuggestionsReportingBugs1, [&s, &u] { SuggestionsReportingBugs1Click(s, u); });
+  // The credits, about and disclaimer windows are not part of this build.
+  for (Control c : {Control::Credits1, Control::About1, Control::DisclaimersandCopyright1})
+    widget<QAction>(c)->setEnabled(false);
+}
+
+void MainWindow::applyStayOnTop() {
+  bool onTop = ui_.checked(Control::TurnOn1);
+  if (onTop == windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+  bool shown = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (shown) show();
+}
+
+void MainWindow::calibrate() {
+  Button3Click(state_, ui_);
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    close();
+  }
+}
+
+bool MainWindow::start(const StartupOptions& options) { return FormCreate(state_, ui_, options); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A run lets window messages run; closing in the middle of it would take
+  // its pixels and files away. Ask it to stop, and close once it has ended.
+  if (state_.runInProgress) {
+    state_.downloadCancel = true;
+    state_.sexCancel = true;
+    closeAfterRun_ = true;
+    event->ignore();
+    return;
+  }
+  if (!closing_) {
+    closing_ = true;
+    FormClose(state_, ui_);
+  }
+  headerViewer_->close();
+  calculator_->hide();
+  event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  auto* table = widget<QTableWidget>(Control::StringGrid1);
+  if (table && watched == table->viewport() && type == QEvent::Wheel) return true;  // swallowed
+
+  if (type == QEvent::MouseButtonDblClick) {
+    auto is = [&](Control c) { return watched == ui_.object(c); };
+    std::function<void()> command;
+    if (is(Control::Edit1)) command = [this] { Edit1DblClick(state_, ui_); };
+    else if (is(Control::Edit2)) command = [this] { Edit2DblClick(state_, ui_); };
+    else if (is(Control::Edit3)) command = [this] { Edit3DblClick(state_, ui_); };
+    else if (is(Control::Edit5)) command = [this] { Edit5DblClick(state_, ui_); };
+    else if (is(Control::raLabel)) command = [this] { raLabelDblClick(ui_); };
+    else if (is(Control::rFact)) command = [this] { rFactDblClick(state_, ui_); };
+    else if (is(Control::gFact) || is(Control::gRMS) || is(Control::gStdDev))
+      command = [this] { gFactDblClick(state_, ui_); };
+    else if (is(Control::bFact) || is(Control::bRMS) || is(Control::bStdDev))
+      command = [this] { bFactDblClick(state_, ui_); };
+    else if (is(Control::Label20)) return true;  // "Avg": nothing
+    if (command) {
+      handle(command);
+      return true;
+    }
+  }
+
+  if (type == QEvent::FocusOut && watched == ui_.object(Control::deadZone)) {
+    // The field is left for another control of this window; a menu, a
+    // message box or another window taking the focus is no exit.
+    switch (static_cast<QFocusEvent*>(event)->reason()) {
+      case Qt::TabFocusReason:
+      case Qt::BacktabFocusReason:
+      case Qt::MouseFocusReason:
+      case Qt::ShortcutFocusReason:
+      case Qt::OtherFocusReason:
+        if (!closing_) handle([this] { deadZoneExit(state_, ui_); });
+        break;
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace vellumar::ui

@@ -1,0 +1,73 @@
+// The main window Form1: every input field, the star table, the results, the
+// menus and the four hidden panels, each widget named as its control. The
+// window owns the calibration state and the Ui port over its widgets, and
+// binds each control's events to the operations; the logic lives in the
+// operations, not here.
+#pragma once
+
+#include <QMainWindow>
+#include <filesystem>
+#include <functional>
+
+#include "core/calibration_state.h"
+#include "core/run/startup.h"
+#include "ui/qt_ui.h"
+
+class QTableWidget;
+class QLineEdit;
+
+namespace vellumar::ui {
+
+class HeaderViewer;
+class ManualCalculator;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  // The client area the controls are laid out in.
+  static constexpr int clientWidth = 637;
+  static constexpr int clientHeight = 463;
+
+  // Builds the window and its widgets with their initial texts; nothing of
+  // the start-up runs yet. `programFolder` holds the settings file and the
+  // program's working files, `shippedFolder` the files the program ships.
+  MainWindow(const std::filesystem::path& programFolder, const std::filesystem::path& shippedFolder);
+  ~MainWindow() override;
+
+  // The start-up (FormCreate): settings read, start values, the window shown,
+  // then one message per command-line parameter.
+  bool start(const StartupOptions& options);
+
+  CalibrationState& state() { return state_; }
+  QtUi& port() { return ui_; }
+  // The widget of a control (nullptr when it has none).
+  template <class T>
+  T* widget(Control control) const {
+    return qobject_cast<T*>(ui_.object(control));
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();
+  void buildMenus();
+  void buildPanels();
+  void bindEvents();
+  // Runs a command; an error escaping it is shown with its own text, the
+  // application's general error report.
+  void handle(const std::function<void()>& command);
+  void calibrate();
+  void applyStayOnTop();
+
+  CalibrationState state_;
+  QtUi ui_;
+  QWidget* client_ = nullptr;
+  HeaderViewer* headerViewer_ = nullptr;
+  ManualCalculator* calculator_ = nullptr;
+  bool closing_ = false;
+  bool closeAfterRun_ = false;
+};
+
+}  // namespace vellumar::ui

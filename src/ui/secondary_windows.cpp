@@ -1,0 +1,127 @@
+#include "ui/secondary_windows.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "core/run/manual_calculator.h"
+#include "core/run/viewers.h"
+#include "ui/qt_ui.h"
+
+namespace vellumar::ui {
+
+void centreOver(QWidget* window, const QWidget* over) {
+  if (!over) return;
+  const QRect outer = over->frameGeometry();
+  window->move(outer.left() + (outer.width() - window->frameGeometry().width()) / 2,
+               outer.top() + (outer.height() - window->frameGeometry().height()) / 2);
+}
+
+// --- header viewer ---
+
+HeaderViewer::HeaderViewer(QtUi& ui, QWidget* centreOver)
+    : QWidget(nullptr, Qt::Window), ui_(ui), centreOver_(centreOver) {
+  ui_.bind(Control::Form3, this);
+  auto* memo = new QPlainTextEdit(this);
+  ui_.bind(Control::Form3_Memo1, memo);
+  memo->setReadOnly(true);
+  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The memo always fills the whole client area.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(memo);
+  resize(718, 401);
+  ui_.applyDefault(Control::Form3);
+}
+
+void HeaderViewer::showEvent(QShowEvent* event) {
+  centreOver(this, centreOver_);
+  QWidget::showEvent(event);
+}
+
+void HeaderViewer::closeEvent(QCloseEvent* event) {
+  Form3Close(ui_);
+  event->accept();
+}
+
+// --- manual calculator ---
+
+ManualCalculator::ManualCalculator(QtUi& ui, QWidget* centreOver)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui_(ui),
+      centreOver_(centreOver) {
+  ui_.bind(Control::Form6, this);
+  auto* grid = new QTableWidget(9, 5, this);
+  ui_.bind(Control::StringGrid2, grid);
+  grid->verticalHeader()->hide();
+  grid->horizontalHeader()->setDefaultSectionSize(50);
+  grid->horizontalHeader()->setMinimumSectionSize(10);
+  grid->verticalHeader()->setDefaultSectionSize(17);
+  grid->verticalHeader()->setMinimumSectionSize(10);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  grid->setTabKeyNavigation(true);
+  grid->setGeometry(8, 8, 5 * 50 + 20, 190);
+
+  auto* green = new QLabel(this);
+  ui_.bind(Control::Form6_Label1, green);
+  green->setStyleSheet("color: green; font-weight: bold");
+  green->setGeometry(300, 20, 80, 20);
+  auto* blue = new QLabel(this);
+  ui_.bind(Control::Form6_Label2, blue);
+  blue->setStyleSheet("color: blue; font-weight: bold");
+  blue->setGeometry(300, 44, 80, 20);
+
+  auto* compute = new QPushButton(this);
+  ui_.bind(Control::Form6_Button1, compute);
+  compute->setGeometry(300, 80, 90, 25);
+  auto* clear = new QPushButton(this);
+  ui_.bind(Control::Form6_Button3, clear);
+  clear->setGeometry(300, 112, 90, 25);
+  auto* exit = new QPushButton(this);
+  ui_.bind(Control::Form6_Button2, exit);
+  exit->setGeometry(300, 170, 90, 25);
+  for (Control c : {Control::Form6, Control::Form6_Button1, Control::Form6_Button2,
+                    Control::Form6_Button3})
+    ui_.applyDefault(c);
+  setFixedSize(400, 206);
+
+  auto guarded = [this](auto command) {
+    try {
+      command();
+    } catch (const std::exception& e) {
+      ui_.showMessage(e.what());
+    }
+  };
+  connect(compute, &QPushButton::clicked, this, [this, guarded] { guarded([this] { xcomputeGrid(ui_); }); });
+  connect(clear, &QPushButton::clicked, this, [this, guarded] { guarded([this] { clearManualGrid(ui_); }); });
+  connect(exit, &QPushButton::clicked, this, [this] { leave(); });
+  setupManualGrid(ui_);
+}
+
+void ManualCalculator::leave() {
+  ui_.setEnabled(Control::Form1, true);
+  hide();
+}
+
+void ManualCalculator::showEvent(QShowEvent* event) {
+  centreOver(this, centreOver_);
+  QWidget::showEvent(event);
+}
+
+void ManualCalculator::closeEvent(QCloseEvent* event) {
+  ui_.setEnabled(Control::Form1, true);
+  event->accept();
+}
+
+}  // namespace vellumar::ui

@@ -1,0 +1,205 @@
+// A whole Classic calibration through vellumar-cli on generated fields,
+// against the local catalogue server on loopback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cli/cli_harness.h"
+#include "support/scratch_folder.h"
+#include "synthetic_sky/synthetic_sky.h"
+
+namespace vellumar {
+namespace {
+
+using synthetic::FieldOptions;
+using synthetic::PixelFormat;
+using synthetic::PlateSolution;
+using testing::CatalogueServerProcess;
+using testing::CliResult;
+using testing::ScratchFolder;
+
+double number(const std::string& json, const std::string& member) {
+  auto value = testing::jsonStateValue(json, member);
+  EXPECT_TRUE(value.has_value()) << member;
+  return value ? std::stod(*value) : NAN;
+}
+
+// A field, its server and a program folder pointing at it.
+struct Scene {
+  explicit Scene(const FieldOptions& options)
+      : field(synthetic::generateField(options, images.path())),
+        server(field.answer, program.file("requests.log")) {
+    testing::writeMirrorSettings(program.path(), server.mirrorAddress());
+  }
+  std::vector<std::string> files() const {
+    return {"--red", field.red.string(), "--green", field.green.string(), "--blue", field.blue.string(),
+            "--wcs", field.wcs.string()};
+  }
+  CliResult calibrate(std::vector<std::string> before = {}, std::vector<std::string> after = {}) const {
+    std::vector<std::string> args = {"--folder", program.path().string()};
+    args.insert(args.end(), before.begin(), before.end());
+    for (const std::string& a : files()) args.push_back(a);
+    args.push_back("--calibrate");
+    args.insert(args.end(), after.begin(), after.end());
+    args.push_back("--json");
+    return testing::runCli(args);
+  }
+
+  ScratchFolder images;
+  ScratchFolder program;
+  synthetic::SyntheticField field;
+  CatalogueServerProcess server;
+};
+
+void expectTrueFactors(const CliResult& run, const synthetic::SyntheticField& field, double tolerance) {
+  ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  EXPECT_NEAR(number(run.output, "greenFactor"), field.expectedGreenFactor,
+              tolerance * field.expectedGreenFactor);
+  EXPECT_NEAR(number(run.output, "blueFactor"), field.expectedBlueFactor,
+              tolerance * field.expectedBlueFactor);
+  EXPECT_GE(number(run.output, "starsUsedCount"), 30);
+}
+
+struct FormatCase {
+  const char* name;
+  PixelFormat format;
+  PlateSolution solution;
+};
+
+class ClassicCalibration : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(ClassicCalibration, FindsTheTrueFactors) {
+  FieldOptions options;
+  options.format = GetParam().format;
+  options.plateSolution = GetParam().solution;
+  options.rotation = GetParam().solution == PlateSolution::CdMatrix ? 12.0 : 0.0;
+  Scene scene(options);
+  CliResult run = scene.calibrate();
+  expectTrueFactors(run, scene.field, 0.02);
+  EXPECT_EQ(testing::jsonControlText(run.output, "Label33"), "Vellumar Classic");
+  EXPECT_EQ(scene.server.requests().size(), 1u);
+  // The factor captions show what the state holds.
+  EXPECT_EQ(testing::jsonControlText(run.output, "rFact"), "1.00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormatAndPlateSolution, ClassicCalibration,
+    ::testing::Values(FormatCase{"Unsigned16Cdelt", PixelFormat::Unsigned16, PlateSolution::CdeltCrota},
+                      FormatCase{"Unsigned16Cd", PixelFormat::Unsigned16, PlateSolution::CdMatrix},
+                      FormatCase{"Float32Cdelt", PixelFormat::Float32, PlateSolution::CdeltCrota},
+                      FormatCase{"Float32Cd", PixelFormat::Float32, PlateSolution::CdMatrix},
+                      FormatCase{"Integer32Cdelt", PixelFormat::Integer32, PlateSolution::CdeltCrota},
+                      FormatCase{"Integer32Cd", PixelFormat::Integer32, PlateSolution::CdMatrix},
+                      FormatCase{"Signed16Cdelt", PixelFormat::Signed16, PlateSolution::CdeltCrota},
+                      FormatCase{"Signed16Cd", PixelFormat::Signed16, PlateSolution::CdMatrix}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClassicCalibrationOptions, StarCentersOnlyBuildsNoGridAndStillFindsTheFactors) {
+  // Star Centers Only subtracts no sky: a field on a black sky.
+  FieldOptions options;
+  options.skyRed = options.skyGreen = options.skyBlue = 0;
+  options.noise = 2;
+  Scene scene(options);
+  CliResult run = scene.calibrate({"--photometry", "centers"});
+  expectTrueFactors(run, scene.field, 0.02);
+  EXPECT_EQ(testing::jsonControlText(run.output, "Label33"), "Star Centers Only");
+}
+
+TEST(ClassicCalibrationOptions, MirroredRgbDataCalibrateWithTheFlip) {
+  FieldOptions options;
+  options.mirrorRgb = true;
+  Scene scene(options);
+  CliResult run = scene.calibrate({"--check", "flipForPixInsight=on"});
+  expectTrueFactors(run, scene.field, 0.02);
+}
+
+TEST(ClassicCalibrationOptions, MismatchedFormatsStopBeforeAnything) {
+  FieldOptions options;
+  Scene scene(options);
+  FieldOptions floatOptions;
+  floatOptions.format = PixelFormat::Float32;
+  floatOptions.baseName = "float";
+  synthetic::SyntheticField floats = synthetic::generateField(floatOptions, scene.images.path());
+  CliResult run = testing::runCli({"--folder", scene.program.path().string(), "--red", scene.field.red.string(),
+                                   "--green", scene.field.green.string(), "--blue", floats.blue.string(),
+                                   "--wcs", scene.field.wcs.string(), "--calibrate", "--json"});
+  EXPECT_EQ(run.exitStatus, 1);
+  std::vector<std::string> messages = testing::jsonMessages(run.output);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "Bits/Pixel does not match in the three RGB files. ");
+  EXPECT_TRUE(scene.server.requests().empty());
+}
+
+TEST(ClassicCalibrationOptions, AFailedDownloadLeavesAnEmptyTable) {
+  FieldOptions options;
+  Scene scene(options);
+  testing::writeMirrorSettings(scene.program.path(), "http://127.0.0.1:1/viz-bin/asu-tsv?");
+  CliResult run = scene.calibrate();
+  EXPECT_EQ(run.exitStatus, 1);
+  std::vector<std::string> messages = testing::jsonMessages(run.output);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "Error downloading NOMAD data.");
+  auto table = testing::jsonTable(run.output);
+  ASSERT_EQ(table.size(), 10u);
+  EXPECT_EQ(table[1][0], " ");
+  EXPECT_EQ(testing::jsonControlText(run.output, "gFact"), "");
+}
+
+TEST(ClassicCalibrationOptions, OutliersAndTheNomadSwitchThroughTheCommandLine) {
+  FieldOptions options;
+  options.ratioScatter = 0.03;
+  Scene scene(options);
+  CliResult plain = scene.calibrate();
+  ASSERT_EQ(plain.exitStatus, 0) << plain.output;
+  CliResult pruned = scene.calibrate({}, {"--remove-outliers"});
+  ASSERT_EQ(pruned.exitStatus, 0) << pruned.output;
+  EXPECT_LT(number(pruned.output, "greenStdDev"), number(plain.output, "greenStdDev"));
+  EXPECT_LT(number(pruned.output, "starsUsedCount"), number(plain.output, "starsUsedCount"));
+  EXPECT_NEAR(number(pruned.output, "greenFactor"), scene.field.expectedGreenFactor,
+              0.02 * scene.field.expectedGreenFactor);
+  EXPECT_NEAR(number(pruned.output, "blueFactor"), scene.field.expectedBlueFactor,
+              0.02 * scene.field.expectedBlueFactor);
+
+  // Switching the adjustment off shows the unadjusted, true factors.
+  CliResult unadjusted = scene.calibrate({}, {"--nomad"});
+  ASSERT_EQ(unadjusted.exitStatus, 0) << unadjusted.output;
+  double green = std::stod(*testing::jsonControlText(unadjusted.output, "gFact"));
+  double blue = std::stod(*testing::jsonControlText(unadjusted.output, "bFact"));
+  EXPECT_NEAR(green, 1.25, 0.02 * 1.25);
+  EXPECT_NEAR(blue, 1.60, 0.02 * 1.60);
+  EXPECT_EQ(testing::jsonControlText(unadjusted.output, "nomadBtn"), "Turn NOMAD Adj ON");
+}
+
+TEST(ClassicCalibrationOptions, TheSameFieldAndMirrorAreDownloadedOnce) {
+  FieldOptions options;
+  Scene scene(options);
+  CliResult run = testing::runCli({"--folder", scene.program.path().string(), "--red", scene.field.red.string(),
+                                   "--green", scene.field.green.string(), "--blue", scene.field.blue.string(),
+                                   "--wcs", scene.field.wcs.string(), "--calibrate", "--calibrate", "--json"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(scene.server.requests().size(), 1u);
+}
+
+TEST(CommandLine, BadUsageIsExitStatusTwo) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--grid", "12"}, {"--no-such-option"}, {"--red"}, {"--set", "noEquals"}, {"--folder", "/no/such/dir"}}) {
+    CliResult run = testing::runCli(args);
+    EXPECT_EQ(run.exitStatus, 2) << args[0];
+    EXPECT_FALSE(run.errors.empty());
+  }
+}
+
+TEST(CommandLine, ShowsTheFilesAndTheFieldWithoutCalibrating) {
+  FieldOptions options;
+  Scene scene(options);
+  std::vector<std::string> args = {"--folder", scene.program.path().string()};
+  for (const std::string& a : scene.files()) args.push_back(a);
+  CliResult run = testing::runCli(args);
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_NE(run.output.find("Edit1: \"" + scene.field.red.string() + "\""), std::string::npos);
+  EXPECT_NE(run.output.find("vizierPosition: &-c="), std::string::npos);
+  EXPECT_NE(run.output.find("deadZoneWidth: " + std::to_string(scene.field.defaultDeadZone)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellumar
