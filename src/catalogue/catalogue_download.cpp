@@ -63,8 +63,7 @@ std::string proxyBypassList() {
 
 // One transfer: the file it writes, the running KB count and how it ended.
 struct Transfer {
-  Transfer(CalibrationState& s, Ui& u, std::filesystem::path f)
-      : state(s), ui(u), fileName(std::move(f)) {}
+  Transfer(CalibrationState& s, Ui& u, std::filesystem::path f) : state(s), ui(u), fileName(std::move(f)) {}
 
   CalibrationState& state;
   Ui& ui;
@@ -72,7 +71,7 @@ struct Transfer {
   std::FILE* file = nullptr;
   int32_t kilobytes = 0;
   bool cancelled = false;
-  std::optional<std::string> fileError;  // the file could not be created or written
+  std::optional<std::string> fileError;   // the file could not be created or written
   std::optional<std::string> otherError;  // anything else raised inside a callback
   Clock::time_point lastWindowRun = Clock::now();
 

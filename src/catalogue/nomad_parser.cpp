@@ -227,9 +227,9 @@ void readTextLines(const std::filesystem::path& file, std::vector<std::string>& 
   if (::lseek(fd, 0, SEEK_SET) != 0)
     throw OperationError("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
 
-  std::string pending;        // the start of a line that continues in the next block
-  bool haveLine = false;      // pending holds a line that has begun
-  bool afterCR = false;       // the last byte was a CR: an LF now ends nothing
+  std::string pending;    // the start of a line that continues in the next block
+  bool haveLine = false;  // pending holds a line that has begun
+  bool afterCR = false;   // the last byte was a CR: an LF now ends nothing
   while (size_t got = readBlock()) {
     const char* p = buffer.data();
     const char* end = p + got;

@@ -58,7 +58,8 @@ std::optional<double> parseDecimal(std::string_view text) {
 std::optional<int> parseInteger(std::string_view text) {
   text = trimBlanks(text);
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty() || text[0] == '+') return std::nullopt;
+  if (text.empty() || text[0] == '+' || (text.size() > 1 && text[0] == '-' && text[1] == '+')) return std::nullopt;
+  if (text[0] == '-' && (text.size() < 2 || text[1] < '0' || text[1] > '9')) return std::nullopt;
   int value = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;

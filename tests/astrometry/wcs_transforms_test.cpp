@@ -4,6 +4,7 @@
 // that must fail with a message instead of giving a position.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "astrometry/header_fixture.h"
@@ -298,7 +299,9 @@ TEST(BadKeywordValues, ShowAMessageAndNeverCrash) {
           EXPECT_TRUE(std::isfinite(ra) && ra >= 0.0f && ra < 360.0f);
           EXPECT_TRUE(std::isfinite(dec));
         }
-        if (!toPixel || !toSky) EXPECT_FALSE(solved.ui.messages().empty());
+        if (!toPixel || !toSky) {
+          EXPECT_FALSE(solved.ui.messages().empty());
+        }
       } else {
         EXPECT_FALSE(solved.ui.messages().empty());
       }

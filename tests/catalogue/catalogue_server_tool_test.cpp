@@ -91,8 +91,8 @@ TEST(CatalogueServerTool, ServesAnAnswerFileAndLogsTheRequest) {
   ScratchFolder files;
   std::string answer = readFile(VELLUMAR_SOURCE_DIR "/tests/catalogue/data/m42_nomad.tsv");
   writeFile(files.file("answer.tsv"), answer);
-  CatalogueServerProcess server({"--answer", files.file("answer.tsv").string(), "--log",
-                                 files.file("requests.log").string()});
+  CatalogueServerProcess server(
+      {"--answer", files.file("answer.tsv").string(), "--log", files.file("requests.log").string()});
   ASSERT_EQ(server.address().rfind("http://127.0.0.1:", 0), 0u) << server.address();
   ASSERT_EQ(server.address().substr(server.address().size() - 17), "/viz-bin/asu-tsv?");
 
@@ -111,13 +111,12 @@ TEST(CatalogueServerTool, ServesAnAnswerFileAndLogsTheRequest) {
 TEST(CatalogueServerTool, GeneratesAnAnswerFromAStarList) {
   ScratchFolder files;
   std::string stars = "# ra dec B V R\n";
-  for (int i = 0; i < 20; ++i)
-    stars += std::to_string(83.8 + i * 0.001) + " -5.39 17.65 17.0 16.6\n";
+  for (int i = 0; i < 20; ++i) stars += std::to_string(83.8 + i * 0.001) + " -5.39 17.65 17.0 16.6\n";
   stars += "83.9 -5.4 - 17.0 16.6\n";       // no B magnitude: never kept
   stars += "83.95 -5.45 18.0 17.0 16.6\n";  // too red
   writeFile(files.file("stars.txt"), stars);
-  CatalogueServerProcess server({"--stars", files.file("stars.txt").string(), "--log",
-                                 files.file("requests.log").string()});
+  CatalogueServerProcess server(
+      {"--stars", files.file("stars.txt").string(), "--log", files.file("requests.log").string()});
   ToolRun run(server.address());
   ASSERT_TRUE(downloadVizier(run.state, run.ui));
   ASSERT_TRUE(loadAladinData(run.state, run.ui));
@@ -129,8 +128,8 @@ TEST(CatalogueServerTool, GeneratesAnAnswerFromAStarList) {
 TEST(CatalogueServerTool, AnErrorStatusIsAFailedDownload) {
   ScratchFolder files;
   writeFile(files.file("answer.tsv"), "<html>overloaded</html>");
-  CatalogueServerProcess server({"--answer", files.file("answer.tsv").string(), "--status", "503",
-                                 "--log", files.file("requests.log").string()});
+  CatalogueServerProcess server({"--answer", files.file("answer.tsv").string(), "--status", "503", "--log",
+                                 files.file("requests.log").string()});
   ToolRun run(server.address());
   EXPECT_FALSE(downloadVizier(run.state, run.ui));
   EXPECT_EQ(run.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data."});

@@ -3,11 +3,11 @@
 #include <ostream>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,9 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::LoopbackHttpServer;
+using testing::readFile;
 using testing::ResettingServer;
 using testing::ScratchFolder;
-using testing::readFile;
 
 constexpr const char* position = "&-c=123.456787+12.345678&-c.rm=23.456";
 constexpr const char* expectedTarget =
@@ -44,7 +44,8 @@ class RecordingUi : public HeadlessUi {
   void setText(Control control, const std::string& text) override {
     HeadlessUi::setText(control, text);
     if (control == Control::FTPlabel)
-      captions.push_back({text, enabled(Control::Button8), visible(Control::ftpPanel), animating(Control::Animate)});
+      captions.push_back(
+          {text, enabled(Control::Button8), visible(Control::ftpPanel), animating(Control::Animate)});
   }
   std::vector<Caption> captions;
   std::vector<std::string> captionTexts() const {
@@ -164,12 +165,11 @@ TEST_P(ProgressCount, ShowsTheRunningKilobytesAfterEachPiece) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, ProgressCount,
-    ::testing::Values(
-        PieceCase{"FullThenRest1500", {1024, 476}, {"1 KB", "1 KB"}},
-        PieceCase{"HalfKilobyteAddsNothing", {512}, {"0 KB"}},
-        PieceCase{"JustOverHalfAddsOne", {513}, {"1 KB"}},
-        PieceCase{"LargeBlockIsHandedOnInKilobytes", {2560}, {"1 KB", "2 KB", "2 KB"}},
-        PieceCase{"ThreePieces", {1024, 1024, 513}, {"1 KB", "2 KB", "3 KB"}}),
+    ::testing::Values(PieceCase{"FullThenRest1500", {1024, 476}, {"1 KB", "1 KB"}},
+                      PieceCase{"HalfKilobyteAddsNothing", {512}, {"0 KB"}},
+                      PieceCase{"JustOverHalfAddsOne", {513}, {"1 KB"}},
+                      PieceCase{"LargeBlockIsHandedOnInKilobytes", {2560}, {"1 KB", "2 KB", "2 KB"}},
+                      PieceCase{"ThreePieces", {1024, 1024, 513}, {"1 KB", "2 KB", "3 KB"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DownloadCancel, DuringASlowAnswerKeepsThePartialFileUntilTheNextRun) {
@@ -245,59 +245,61 @@ TEST_P(DownloadFailure, ReportsErrorDownloadingAndMarksTheKeyFailed) {
   f.expectPanelClosed();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transfers, DownloadFailure,
-    ::testing::Values(
-        FailureCase{"ConnectionRefused",
-                    [](std::string& mirror) {
-                      mirror = "http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()) +
-                               "/viz-bin/asu-tsv?";
-                      return std::shared_ptr<void>();
-                    }},
-        FailureCase{"ResetBeforeTheFirstByte",
-                    [](std::string& mirror) {
-                      auto server = std::make_shared<ResettingServer>();
-                      mirror = server->mirrorAddress();
-                      return std::shared_ptr<void>(server);
-                    }},
-        FailureCase{"ResetInMidAnswer",
-                    [](std::string& mirror) {
-                      auto server = std::make_shared<ResettingServer>(std::string(1500, 'x'), 6000);
-                      mirror = server->mirrorAddress();
-                      return std::shared_ptr<void>(server);
-                    }},
-        FailureCase{"ServerErrorPage",
-                    [](std::string& mirror) {
-                      auto server = std::make_shared<LoopbackHttpServer>();
-                      server->reply("<html>Internal Server Error</html>", 500);
-                      mirror = server->mirrorAddress();
-                      return std::shared_ptr<void>(server);
-                    }},
-        FailureCase{"NotFoundPage",
-                    [](std::string& mirror) {
-                      auto server = std::make_shared<LoopbackHttpServer>();
-                      server->reply("no such service", 404);
-                      mirror = server->mirrorAddress();
-                      return std::shared_ptr<void>(server);
-                    }},
-        FailureCase{"RedirectLoop",
-                    [](std::string& mirror) {
-                      auto server = std::make_shared<LoopbackHttpServer>();
-                      server->redirectLoop();
-                      mirror = server->mirrorAddress();
-                      return std::shared_ptr<void>(server);
-                    }},
-        FailureCase{"AddressWithoutScheme",
-                    [](std::string& mirror) {
-                      mirror = "127.0.0.1/viz-bin/asu-tsv?";
-                      return std::shared_ptr<void>();
-                    }},
-        FailureCase{"NonWebScheme",
-                    [](std::string& mirror) {
-                      mirror = "file:///etc/passwd?";
-                      return std::shared_ptr<void>();
-                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Transfers, DownloadFailure,
+                         ::testing::Values(FailureCase{"ConnectionRefused",
+                                                       [](std::string& mirror) {
+                                                         mirror =
+                                                             "http://127.0.0.1:" +
+                                                             std::to_string(testing::unusedLoopbackPort()) +
+                                                             "/viz-bin/asu-tsv?";
+                                                         return std::shared_ptr<void>();
+                                                       }},
+                                           FailureCase{"ResetBeforeTheFirstByte",
+                                                       [](std::string& mirror) {
+                                                         auto server = std::make_shared<ResettingServer>();
+                                                         mirror = server->mirrorAddress();
+                                                         return std::shared_ptr<void>(server);
+                                                       }},
+                                           FailureCase{"ResetInMidAnswer",
+                                                       [](std::string& mirror) {
+                                                         auto server = std::make_shared<ResettingServer>(
+                                                             std::string(1500, 'x'), 6000);
+                                                         mirror = server->mirrorAddress();
+                                                         return std::shared_ptr<void>(server);
+                                                       }},
+                                           FailureCase{"ServerErrorPage",
+                                                       [](std::string& mirror) {
+                                                         auto server = std::make_shared<LoopbackHttpServer>();
+                                                         server->reply("<html>Internal Server Error</html>",
+                                                                       500);
+                                                         mirror = server->mirrorAddress();
+                                                         return std::shared_ptr<void>(server);
+                                                       }},
+                                           FailureCase{"NotFoundPage",
+                                                       [](std::string& mirror) {
+                                                         auto server = std::make_shared<LoopbackHttpServer>();
+                                                         server->reply("no such service", 404);
+                                                         mirror = server->mirrorAddress();
+                                                         return std::shared_ptr<void>(server);
+                                                       }},
+                                           FailureCase{"RedirectLoop",
+                                                       [](std::string& mirror) {
+                                                         auto server = std::make_shared<LoopbackHttpServer>();
+                                                         server->redirectLoop();
+                                                         mirror = server->mirrorAddress();
+                                                         return std::shared_ptr<void>(server);
+                                                       }},
+                                           FailureCase{"AddressWithoutScheme",
+                                                       [](std::string& mirror) {
+                                                         mirror = "127.0.0.1/viz-bin/asu-tsv?";
+                                                         return std::shared_ptr<void>();
+                                                       }},
+                                           FailureCase{"NonWebScheme",
+                                                       [](std::string& mirror) {
+                                                         mirror = "file:///etc/passwd?";
+                                                         return std::shared_ptr<void>();
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DownloadFailure, AnErrorPageStaysOnDiskLikeAPartialAnswer) {
   LoopbackHttpServer server;
@@ -363,7 +365,8 @@ TEST(DownloadReuse, TheSameFieldAndMirrorAreFetchedOnceEvenWhenTheFileWentAway) 
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
   EXPECT_EQ(server.requestCount(), 1u);
   EXPECT_FALSE(loadAladinData(f.state, f.ui));
-  EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Data file not found.\nSelecting a different server may help."});
+  EXPECT_EQ(f.ui.messages(),
+            std::vector<std::string>{"Data file not found.\nSelecting a different server may help."});
 }
 
 TEST(DownloadReuse, AnotherMirrorOrAnotherWcsFieldFetchesAgain) {
@@ -409,8 +412,10 @@ class ScopedEnvironment {
     setenv(name, value.c_str(), 1);
   }
   ~ScopedEnvironment() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -427,14 +432,14 @@ TEST(DownloadProxy, TheSystemProxyCarriesTheQueryToARemoteMirror) {
   ASSERT_TRUE(downloadVizier(f.state, f.ui)) << ::testing::PrintToString(f.ui.messages());
   EXPECT_EQ(readFile(f.answer()), "answer through the proxy");
   ASSERT_EQ(proxy.requestCount(), 1u);
-  EXPECT_EQ(proxy.requests()[0].target,
-            std::string("http://vizier.mirror.invalid") + expectedTarget);
+  EXPECT_EQ(proxy.requests()[0].target, std::string("http://vizier.mirror.invalid") + expectedTarget);
 }
 
 TEST(DownloadProxy, ALoopbackMirrorIsReachedDirectly) {
   LoopbackHttpServer mirror;
   mirror.reply("direct answer");
-  ScopedEnvironment setting("http_proxy", "http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()));
+  ScopedEnvironment setting("http_proxy",
+                            "http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()));
   Fixture f(mirror.mirrorAddress());
   ASSERT_TRUE(downloadVizier(f.state, f.ui)) << ::testing::PrintToString(f.ui.messages());
   EXPECT_EQ(readFile(f.answer()), "direct answer");

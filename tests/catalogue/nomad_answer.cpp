@@ -34,7 +34,8 @@ std::vector<std::string> headerLines() {
       "#Name: I/297/out",
       "#Title: NOMAD Catalog (1.1 billion stars)",
       "#---Details of Columns:",
-      "#Column\t_RAJ2000\t(F10.6)\tRight ascension (FK5, Equinox=J2000.0) (computed by VizieR)\t[ucd=pos.eq.ra]",
+      "#Column\t_RAJ2000\t(F10.6)\tRight ascension (FK5, Equinox=J2000.0) (computed by "
+      "VizieR)\t[ucd=pos.eq.ra]",
       "#Column\t_DEJ2000\t(F10.6)\tDeclination (FK5, Equinox=J2000.0) (computed by VizieR)\t[ucd=pos.eq.dec]",
       "#Column\tNOMAD1\t(a12)\tNOMAD-1.0 designation\t[ucd=meta.id;meta.main]",
       "#Column\tYM\t(A1)\t[YM] Flag \"Y\" or \"M\" (1)\t[ucd=meta.code]",
@@ -83,10 +84,11 @@ std::string nomadRow(double ra, double dec, std::optional<double> b, std::option
   char position[96];
   std::snprintf(position, sizeof position, "%010.6f\t%+010.6f", ra, dec);
   char catalogue[160];
-  std::snprintf(catalogue, sizeof catalogue, "1023-0%06d\t \t%011.7f\t%+011.7f\tM\t   -12\t   5\t    -4\t   5",
+  std::snprintf(catalogue, sizeof catalogue,
+                "1023-0%06d\t \t%011.7f\t%+011.7f\tM\t   -12\t   5\t    -4\t   5",
                 static_cast<int>(ra * 1000) % 1000000, ra, dec);
-  return std::string(position) + "\t" + catalogue + "\t" + magnitude(b) + "\t" + (b ? "B" : " ") +
-         "\t" + magnitude(v) + "\t" + (v ? "T" : " ") + "\t" + magnitude(r) + "\t" + (r ? "B" : " ") +
+  return std::string(position) + "\t" + catalogue + "\t" + magnitude(b) + "\t" + (b ? "B" : " ") + "\t" +
+         magnitude(v) + "\t" + (v ? "T" : " ") + "\t" + magnitude(r) + "\t" + (r ? "B" : " ") +
          "\t14.512\t      \t13.988\t ";
 }
 

@@ -78,7 +78,7 @@ TEST(ParseNomad, NoStarInTheWindowsGivesTheNoUsefulStarsAdvice) {
 TEST(ParseNomad, TheHeaderLinesAndTheLastLineAreNeverRead) {
   ParseFixture f;
   std::vector<std::string> lines(52, "#");
-  lines[51] = solarRow(83.0, 17.0);     // index 51: still header
+  lines[51] = solarRow(83.0, 17.0);       // index 51: still header
   lines.push_back(solarRow(83.1, 17.0));  // index 52: the first candidate
   lines.push_back(solarRow(83.2, 17.0));  // the last line: skipped
   f.state.workList = lines;
@@ -123,9 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"VMinusRBelowItsWindow", nomadRow(1, 1, 17.5, 17.0, 16.875), false},
         RowCase{"MissingBIsBlankAndSkips", nomadRow(1, 1, std::nullopt, 17.0, 16.75), false},
         RowCase{"MissingRIsBlankAndSkips", nomadRow(1, 1, 17.5, 17.0, std::nullopt), false},
-        RowCase{"RightAscensionNotANumber", numericRow({{0, "83.8x"}, {11, "17.5"}, {13, "17"}, {15, "16.75"}}), false},
-        RowCase{"DeclinationNotANumber", numericRow({{1, "--5"}, {11, "17.5"}, {13, "17"}, {15, "16.75"}}), false},
-        RowCase{"SignsAndExponentsConvert", numericRow({{0, "+8.38e1"}, {11, "1.75E1"}, {13, "17"}, {15, "+16.75"}}), true},
+        RowCase{"RightAscensionNotANumber",
+                numericRow({{0, "83.8x"}, {11, "17.5"}, {13, "17"}, {15, "16.75"}}), false},
+        RowCase{"DeclinationNotANumber", numericRow({{1, "--5"}, {11, "17.5"}, {13, "17"}, {15, "16.75"}}),
+                false},
+        RowCase{"SignsAndExponentsConvert",
+                numericRow({{0, "+8.38e1"}, {11, "1.75E1"}, {13, "17"}, {15, "+16.75"}}), true},
         RowCase{"FieldsAreTrimmed", numericRow({{11, "  17.5 "}, {13, " 17"}, {15, "16.75  "}}), true},
         RowCase{"FifteenFieldsAreTooFew", "1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t17.5\t1\t17\t1", false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -213,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"GreenLowEnd", Control::grnConstant, "0.85", ""},
         SettingCase{"GreenHighEnd", Control::grnConstant, "1.00", ""},
         SettingCase{"GreenAboveRange", Control::grnConstant, "1.01", greenRange},
-        SettingCase{"GreenNotANumber", Control::grnConstant, "0.9x", "The green NOMAD constant is not a number."},
+        SettingCase{"GreenNotANumber", Control::grnConstant, "0.9x",
+                    "The green NOMAD constant is not a number."},
         SettingCase{"BlueLowEnd", Control::blueConstant, "0.80", ""},
         SettingCase{"BlueBelowRange", Control::blueConstant, "0.79", blueRange},
         SettingCase{"BlueHighEnd", Control::blueConstant, "1.00", ""},
@@ -281,7 +285,8 @@ TEST(LoadAladinData, SeventyFourLinesAreNoCoverageAndSeventyFiveAreParsed) {
 TEST(LoadAladinData, AMissingAnswerAdvisesAnotherServer) {
   LoadFixture f;
   EXPECT_FALSE(loadAladinData(f.state, f.ui));
-  EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Data file not found.\nSelecting a different server may help."});
+  EXPECT_EQ(f.ui.messages(),
+            std::vector<std::string>{"Data file not found.\nSelecting a different server may help."});
 }
 
 TEST(LoadAladinData, AnAnswerThatCannotBeReadIsReportedWithTheSuffix) {

@@ -48,7 +48,7 @@ TEST(OddAnswers, MegabyteLinesAreSkippedAndTheOtherRowsParsed) {
   rows.push_back(std::string(1 << 20, 'x'));  // no TAB at all
   std::string manyFields;
   while (manyFields.size() < (1u << 20)) manyFields += "17.0\t";
-  rows.push_back(manyFields);                         // half a million fields
+  rows.push_back(manyFields);                        // half a million fields
   rows.push_back("'" + std::string(1 << 20, '\t'));  // an unmatched quote over a megabyte of TABs
   rows.push_back(std::string(1 << 20, '\t'));        // nothing but TABs
   for (int i = 1; i < 20; ++i) rows.push_back(solarRow(83.0 + i * 0.01));

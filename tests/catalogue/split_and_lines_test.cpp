@@ -34,20 +34,19 @@ TEST_P(SplitTabFields, GivesTheNonEmptyStretches) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SplitTabFields,
-    ::testing::Values(
-        SplitCase{"PlainFields", "a\tbb\tccc", {"a", "bb", "ccc"}},
-        SplitCase{"AdjacentTabsGiveNoEmptyField", "a\t\tb\t\t\tc", {"a", "b", "c"}},
-        SplitCase{"LeadingAndTrailingTabs", "\t\ta\tb\t", {"a", "b"}},
-        SplitCase{"BlanksAreAFieldAndStayUntrimmed", "a\t   \t b ", {"a", "   ", " b "}},
-        SplitCase{"EmptyRow", "", {}},
-        SplitCase{"OnlyTabs", "\t\t\t", {}},
-        SplitCase{"CrAndLfEndFieldsToo", "a\rb\nc\r\n\td", {"a", "b", "c", "d"}},
-        SplitCase{"DoubleQuotesHoldTabs", "\"x\ty\"\tz", {"\"x\ty\"", "z"}},
-        SplitCase{"SingleQuotesHoldTabs", "'x\ty'\tz", {"'x\ty'", "z"}},
-        SplitCase{"QuoteInsideAField", "ab\"c\td\"e\tf", {"ab\"c\td\"e", "f"}},
-        SplitCase{"OtherQuoteKindDoesNotClose", "'a\"b\tc'\td", {"'a\"b\tc'", "d"}},
-        SplitCase{"UnmatchedQuoteRunsToTheEnd", "a\t'b\tc\td", {"a", "'b\tc\td"}},
-        SplitCase{"NulIsAnOrdinaryByte", std::string("a\0b\tc", 5), {std::string("a\0b", 3), "c"}}),
+    ::testing::Values(SplitCase{"PlainFields", "a\tbb\tccc", {"a", "bb", "ccc"}},
+                      SplitCase{"AdjacentTabsGiveNoEmptyField", "a\t\tb\t\t\tc", {"a", "b", "c"}},
+                      SplitCase{"LeadingAndTrailingTabs", "\t\ta\tb\t", {"a", "b"}},
+                      SplitCase{"BlanksAreAFieldAndStayUntrimmed", "a\t   \t b ", {"a", "   ", " b "}},
+                      SplitCase{"EmptyRow", "", {}}, SplitCase{"OnlyTabs", "\t\t\t", {}},
+                      SplitCase{"CrAndLfEndFieldsToo", "a\rb\nc\r\n\td", {"a", "b", "c", "d"}},
+                      SplitCase{"DoubleQuotesHoldTabs", "\"x\ty\"\tz", {"\"x\ty\"", "z"}},
+                      SplitCase{"SingleQuotesHoldTabs", "'x\ty'\tz", {"'x\ty'", "z"}},
+                      SplitCase{"QuoteInsideAField", "ab\"c\td\"e\tf", {"ab\"c\td\"e", "f"}},
+                      SplitCase{"OtherQuoteKindDoesNotClose", "'a\"b\tc'\td", {"'a\"b\tc'", "d"}},
+                      SplitCase{"UnmatchedQuoteRunsToTheEnd", "a\t'b\tc\td", {"a", "'b\tc\td"}},
+                      SplitCase{
+                          "NulIsAnOrdinaryByte", std::string("a\0b\tc", 5), {std::string("a\0b", 3), "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplitTabFieldsLimit, StopsAfterTheFieldsAsked) {
@@ -76,16 +75,13 @@ TEST_P(ReadTextLines, EndsLinesAtCrLfAndCrLf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadTextLines,
-    ::testing::Values(
-        LinesCase{"LfEnded", "a\nb\n", {"a", "b"}},
-        LinesCase{"NoFinalLineEnd", "a\nb", {"a", "b"}},
-        LinesCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-        LinesCase{"CrOnly", "a\rb\r", {"a", "b"}},
-        LinesCase{"TwoCrsMakeAnEmptyLine", "a\r\rb", {"a", "", "b"}},
-        LinesCase{"LfThenCrIsTwoLineEnds", "a\n\rb", {"a", "", "b"}},
-        LinesCase{"EmptyLastLine", "a\n\n", {"a", ""}},
-        LinesCase{"EmptyFile", "", {}},
-        LinesCase{"TabsAndNulKept", std::string("a\tb\0c\n", 6), {std::string("a\tb\0c", 5)}}),
+    ::testing::Values(LinesCase{"LfEnded", "a\nb\n", {"a", "b"}},
+                      LinesCase{"NoFinalLineEnd", "a\nb", {"a", "b"}},
+                      LinesCase{"CrLf", "a\r\nb\r\n", {"a", "b"}}, LinesCase{"CrOnly", "a\rb\r", {"a", "b"}},
+                      LinesCase{"TwoCrsMakeAnEmptyLine", "a\r\rb", {"a", "", "b"}},
+                      LinesCase{"LfThenCrIsTwoLineEnds", "a\n\rb", {"a", "", "b"}},
+                      LinesCase{"EmptyLastLine", "a\n\n", {"a", ""}}, LinesCase{"EmptyFile", "", {}},
+                      LinesCase{"TabsAndNulKept", std::string("a\tb\0c\n", 6), {std::string("a\tb\0c", 5)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadTextLinesBlocks, ACrLfSplitAcrossReadBlocksIsOneLineEnd) {

@@ -18,6 +18,7 @@ TEST(ParseInteger, RejectsFractionsAndOverflow) {
   EXPECT_EQ(parseInteger(" -32 "), -32);
   EXPECT_FALSE(parseInteger("3.2768E4").has_value());
   EXPECT_FALSE(parseInteger("99999999999").has_value());
+  for (const char* bad : {"+-5", "-+5", "--5", "+", "-", ""}) EXPECT_FALSE(parseInteger(bad).has_value()) << bad;
   EXPECT_EQ(leadingDigitsValue("2abc"), 2);
   EXPECT_EQ(leadingDigitsValue("abc"), 0);
 }

@@ -88,7 +88,8 @@ struct LoopbackHttpServer::Impl {
               // The piece that starts at this offset.
               size_t start = 0;
               size_t index = 0;
-              while (index < pieces->size() && start + (*pieces)[index] <= offset) start += (*pieces)[index++];
+              while (index < pieces->size() && start + (*pieces)[index] <= offset)
+                start += (*pieces)[index++];
               if (index >= pieces->size()) return false;
               if (offset > 0 && !pause(pauseLength)) return false;
               if (!sink.is_writable()) return false;
@@ -142,9 +143,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 
 int LoopbackHttpServer::port() const { return impl_->port; }
 
-std::string LoopbackHttpServer::baseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port);
-}
+std::string LoopbackHttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
 
 std::string LoopbackHttpServer::mirrorAddress() const { return baseUrl() + "/viz-bin/asu-tsv?"; }
 
@@ -166,8 +165,7 @@ void LoopbackHttpServer::replyInPieces(std::string body, std::vector<size_t> pie
   impl_->set(std::move(b));
 }
 
-void LoopbackHttpServer::replySlowly(std::string body, size_t pieceSize,
-                                     std::chrono::milliseconds pause) {
+void LoopbackHttpServer::replySlowly(std::string body, size_t pieceSize, std::chrono::milliseconds pause) {
   if (pieceSize == 0) throw std::invalid_argument("pieces must hold at least one byte");
   std::vector<size_t> sizes((body.size() + pieceSize - 1) / pieceSize, pieceSize);
   replyInPieces(std::move(body), std::move(sizes), pause);
@@ -261,8 +259,10 @@ struct ResettingServer::Impl {
       readRequest(connection);
       ++requests;
       if (partial) {
-        std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/tab-separated-values\r\n"
-                             "Content-Length: " + std::to_string(announced) + "\r\n\r\n" + body;
+        std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/tab-separated-values\r\n"
+            "Content-Length: " +
+            std::to_string(announced) + "\r\n\r\n" + body;
         ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
         // Give the client time to take the first bytes before the reset.
         for (int i = 0; i < 4 && !stopping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));

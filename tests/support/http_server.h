@@ -40,8 +40,7 @@ class LoopbackHttpServer {
   // Answers 200 with the body cut into pieces of the given sizes (the rest
   // of the body, if any, as one last piece), sent one by one with a pause
   // before each piece after the first. Content-Length is set.
-  void replyInPieces(std::string body, std::vector<size_t> pieceSizes,
-                     std::chrono::milliseconds pause);
+  void replyInPieces(std::string body, std::vector<size_t> pieceSizes, std::chrono::milliseconds pause);
   // Answers 200 with the body sent as `pieceSize` pieces, pausing before
   // each one after the first: an answer that keeps coming slowly.
   void replySlowly(std::string body, size_t pieceSize, std::chrono::milliseconds pause);

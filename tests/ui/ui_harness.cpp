@@ -1,0 +1,53 @@
+#include "ui_harness.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+namespace vellumar::testing {
+
+DialogAnswerer::DialogAnswerer(const QWidget* mainWindow) : main_(mainWindow) {
+  timer_.setInterval(5);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+  timer_.start();
+}
+
+void DialogAnswerer::poll() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box || !box->isVisible()) return;
+  texts_.push_back(box->text().toStdString());
+  overVisible_.push_back(main_ && main_->isVisible());
+  QAbstractButton* button = box->button(QMessageBox::Ok);
+  if (box->standardButtons() & QMessageBox::Yes) {
+    bool yes = !answers_.empty() && answers_.front();
+    if (!answers_.empty()) answers_.pop_front();
+    button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+  }
+  if (button) button->click();
+}
+
+void WindowFixture::open(const std::optional<std::string>& settings,
+                         std::vector<std::string> parameters) {
+  if (settings) writeFile(settingsFile(), *settings);
+  window = std::make_unique<ui::MainWindow>(program.path(), shippedFolder());
+  dialogs = std::make_unique<DialogAnswerer>(window.get());
+  StartupOptions options;
+  options.parameters = std::move(parameters);
+  options.fetchNotices = false;
+  window->start(options);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  settle();
+}
+
+void WindowFixture::settle() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    QTest::qWait(5);
+  }
+}
+
+std::filesystem::path shippedFolder() { return std::filesystem::path(VELLUMAR_BINARY_DIR) / "bin"; }
+
+}  // namespace vellumar::testing

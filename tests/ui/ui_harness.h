@@ -1,0 +1,66 @@
+// The main window on the offscreen platform over a scratch program folder,
+// and the user in front of it: answering every message box and question as
+// it appears, and choosing files in the file dialogs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/scratch_folder.h"
+#include "ui/main_window.h"
+
+namespace vellumar::testing {
+
+// Watches for modal message boxes and closes each one as a user would: OK,
+// or Yes / No from a queue of answers (No when the queue is empty). Records
+// each box's text and whether the main window was showing at the time.
+class DialogAnswerer {
+ public:
+  explicit DialogAnswerer(const QWidget* mainWindow);
+  void queueAnswer(bool yes) { answers_.push_back(yes); }
+  const std::vector<std::string>& texts() const { return texts_; }
+  const std::vector<bool>& shownOverVisibleWindow() const { return overVisible_; }
+
+ private:
+  void poll();
+  const QWidget* main_;
+  QTimer timer_;
+  std::deque<bool> answers_;
+  std::vector<std::string> texts_;
+  std::vector<bool> overVisible_;
+};
+
+class WindowFixture : public ::testing::Test {
+ protected:
+  std::filesystem::path settingsFile() const { return program.file("VellNOMAD.ini"); }
+
+  // Builds and starts the window, with this settings file when given.
+  void open(const std::optional<std::string>& settings = std::nullopt,
+            std::vector<std::string> parameters = {});
+  ui::MainWindow& win() { return *window; }
+  CalibrationState& state() { return window->state(); }
+  ui::QtUi& port() { return window->port(); }
+  template <class T>
+  T* w(Control c) {
+    T* found = window->widget<T>(c);
+    EXPECT_NE(found, nullptr) << controlName(c);
+    return found;
+  }
+  // Lets the window run for a moment (deferred focus moves, repaints).
+  static void settle();
+
+  ScratchFolder program;
+  std::unique_ptr<ui::MainWindow> window;
+  std::unique_ptr<DialogAnswerer> dialogs;
+};
+
+// The folder with the files the program ships (the build's bin/).
+std::filesystem::path shippedFolder();
+
+}  // namespace vellumar::testing
