@@ -57,9 +57,12 @@ std::optional<double> parseDecimal(std::string_view text) {
 
 std::optional<int> parseInteger(std::string_view text) {
   text = trimBlanks(text);
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty() || text[0] == '+' || (text.size() > 1 && text[0] == '-' && text[1] == '+')) return std::nullopt;
-  if (text[0] == '-' && (text.size() < 2 || text[1] < '0' || text[1] > '9')) return std::nullopt;
+  // One optional sign, then digits only.
+  size_t digitsFrom = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+  if (digitsFrom == text.size()) return std::nullopt;
+  for (size_t i = digitsFrom; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  if (text[0] == '+') text.remove_prefix(1);
   int value = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;

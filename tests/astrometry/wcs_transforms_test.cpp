@@ -252,7 +252,7 @@ TEST(CdeltTransformFailure, InfiniteParameterShowsTheOverflow) {
       {"reference", [](CalibrationState& s) { s.crval[2] = std::numeric_limits<float>::infinity(); },
        "Invalid floating point operation... in function CalcXYFromWCS."},
       {"referencePixel", [](CalibrationState& s) { s.crpix[1] = std::numeric_limits<float>::infinity(); },
-       "Invalid floating point operation... in function CalcXYFromWCS."},
+       "Floating point overflow... in function CalcXYFromWCS."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

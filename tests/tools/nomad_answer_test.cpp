@@ -85,6 +85,11 @@ TEST(NomadAnswer, KindsLieOnTheirSideOfTheWindowsInSinglePrecision) {
     const bool magIn = std::min({b, v, r}) >= 16.0f && std::max({b, v, r}) <= 19.0f;
     EXPECT_EQ(colourIn, s.kind != StarKind::OffColour) << "B-V " << bv << " V-R " << vr;
     EXPECT_EQ(magIn, s.kind != StarKind::OffMagnitude) << b << " " << v << " " << r;
+    // Nor inside the window of the program's defaults button, 14 to 18.
+    const bool buttonWindow = std::min({b, v, r}) >= 14.0f && std::max({b, v, r}) <= 18.0f;
+    if (s.kind == StarKind::OffMagnitude) {
+      EXPECT_FALSE(buttonWindow) << b << " " << v << " " << r;
+    }
     ++seen[s.kind];
   }
   EXPECT_EQ(seen[StarKind::Solar], 60);

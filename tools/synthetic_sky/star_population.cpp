@@ -24,6 +24,10 @@ constexpr double magnitudeMargin = 0.02;
 // The catalogue query asks for B, V and R between 10 and 20 (the server's range).
 constexpr double serverBright = 10.0;
 constexpr double serverFaint = 20.0;
+// The brighter end of the magnitude window that the program's defaults
+// button sets, and the fainter end of its start-up window.
+constexpr double buttonMagMin = 14.0;
+constexpr double classicMagMax = 19.0;
 
 class Random {
  public:
@@ -392,11 +396,13 @@ std::vector<SyntheticStar> makeStars(const FieldOptions& o, Projection& projecti
     star.kind = StarKind::OffMagnitude;
     const Colours c = inWindowColours(random, o);
     // Every magnitude inside the server's 10..20; the brightest below the
-    // window, or the faintest above it.
+    // window, or the faintest above it. They also stay outside the window
+    // of the program's defaults button (14 to 18), where the bright ones,
+    // saturated in 16-bit data, would spoil a calibration.
     const double lowest = std::min({c.bv, 0.0, -c.vr}), highest = std::max({c.bv, 0.0, -c.vr});
     const Range server{serverBright - lowest, serverFaint - highest};
-    const Range bright{server.lo, std::min(server.hi, o.magMin - 0.1 - lowest)};
-    const Range faint{std::max(server.lo, o.magMax + 0.1 - highest), server.hi};
+    const Range bright{server.lo, std::min(server.hi, std::min(o.magMin, buttonMagMin) - 0.1 - lowest)};
+    const Range faint{std::max(server.lo, std::max(o.magMax, classicMagMax) + 0.1 - highest), server.hi};
     std::vector<Range> choices;
     if (!bright.empty()) choices.push_back(bright);
     if (!faint.empty()) choices.push_back(faint);

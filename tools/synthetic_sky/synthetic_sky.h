@@ -44,8 +44,9 @@ enum class StarKind {
   OffImage,      // as Solar, but outside the image, inside the search circle
   OffColour,     // magnitudes inside the window, B − V or V − R outside it;
                  // flux ratios follow its colour, so it would spoil the result
-  OffMagnitude,  // solar colour, B, V or R outside the magnitude window
-                 // (brighter ones saturate the 16-bit formats)
+  OffMagnitude,  // solar colour, B, V or R outside the magnitude window and
+                 // outside 14..19 as well (brighter ones saturate the 16-bit
+                 // formats)
   Crowded,       // as Solar, fainter, 8 to 20 pixels from a Solar star in x and y
 };
 
