@@ -29,7 +29,8 @@ std::string generalFormat(double value, int digits, const std::string& separator
   checked::finite(value);
   if (value == 0.0) return "0";
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
   const std::string text(buffer, result.ptr);
   const size_t e = text.find('e');
   int exponent = std::stoi(text.substr(e + 1));
@@ -91,7 +92,8 @@ std::string sexagesimalText(double value, const std::string& separator) {
   const double remainder = totalSeconds - 3600.0 * wholeUnits;
   const int32_t wholeMinutes = checked::truncToInt32(remainder / 60.0);
   const double seconds = std::max(0.0, remainder - 60.0 * wholeMinutes);
-  std::string text = twoDigits(wholeUnits) + ":" + twoDigits(wholeMinutes) + ":" + secondsText(seconds, separator);
+  std::string text =
+      twoDigits(wholeUnits) + ":" + twoDigits(wholeMinutes) + ":" + secondsText(seconds, separator);
   if (value < 0) text.insert(text.begin(), '-');
   return text;
 }
@@ -109,7 +111,8 @@ void showCenterFailure(Ui& ui) {
 
 std::string localeDecimalSeparator() {
   const std::lconv* conventions = std::localeconv();
-  if (conventions == nullptr || conventions->decimal_point == nullptr || conventions->decimal_point[0] == '\0') {
+  if (conventions == nullptr || conventions->decimal_point == nullptr ||
+      conventions->decimal_point[0] == '\0') {
     return ".";
   }
   return conventions->decimal_point;
@@ -178,8 +181,8 @@ bool getSearchRadius(CalibrationState& state, Ui& ui, int slot) {
       float middleRA = 0;
       float middleDec = 0;
       if (!getXY_RaDec(state, ui, slot, 1.0f, 1.0f, cornerRA, cornerDec) ||
-          !getXY_RaDec(state, ui, slot, static_cast<float>(width / 2), static_cast<float>(height / 2), middleRA,
-                       middleDec)) {
+          !getXY_RaDec(state, ui, slot, static_cast<float>(width / 2), static_cast<float>(height / 2),
+                       middleRA, middleDec)) {
         throw OperationError("the plate solution gives no sky position");
       }
       // The shorter way round in right ascension, for a field across 0/360.

@@ -94,8 +94,7 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
   }
 }
 
-bool CalcXYFromWCS(CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
-                   int32_t& y) {
+bool CalcXYFromWCS(CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y) {
   try {
     // A plate solution whose first axis is the declination keeps its
     // reference values in the other order.
@@ -161,8 +160,7 @@ bool CalcXYFromWCS(CalibrationState& state, Ui& ui, int slot, float ra, float de
   }
 }
 
-bool getRaDECxy(CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
-                int32_t& y) {
+bool getRaDECxy(CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y) {
   try {
     const CdSolution s = readCdSolution(state, ui, slot);
     const double det = checked::finite(s.cd11 * s.cd22 - s.cd21 * s.cd12);
@@ -188,8 +186,7 @@ bool getRaDECxy(CalibrationState& state, Ui& ui, int slot, float ra, float dec, 
   }
 }
 
-bool getXY_RaDec(CalibrationState& state, Ui& ui, int slot, float x, float y, float& ra,
-                 float& dec) {
+bool getXY_RaDec(CalibrationState& state, Ui& ui, int slot, float x, float y, float& ra, float& dec) {
   try {
     const CdSolution s = readCdSolution(state, ui, slot);
     const double dx = static_cast<double>(x) - s.crpix1;
@@ -201,8 +198,8 @@ bool getXY_RaDec(CalibrationState& state, Ui& ui, int slot, float x, float y, fl
 
     const double denominator = std::cos(delta0) - eta * std::sin(delta0);
     const double alpha = checked::finite(alpha0 + std::atan2(xi, denominator));
-    const double delta = checked::finite(
-        std::atan2(std::sin(delta0) + eta * std::cos(delta0), std::sqrt(xi * xi + denominator * denominator)));
+    const double delta = checked::finite(std::atan2(std::sin(delta0) + eta * std::cos(delta0),
+                                                    std::sqrt(xi * xi + denominator * denominator)));
 
     // Right ascension in [0, 360), also for a reference outside that range
     // and for a value that rounds up to 360 as a 32-bit float.

@@ -88,28 +88,48 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
   LevelRange r = levelRange(k);
   int64_t wantFirst = r.lo;
   int64_t wantLast = r.lo + r.m;
+  // The cell's rows as pointers to their first pixel, all of one length.
+  const int64_t firstRow = cell.firstRow, lastRow = cell.lastRow;
+  const int64_t columns = int64_t(cell.lastCol) - cell.firstCol + 1;
+  auto rowStart = [&](int64_t y) { return block.pixels + y * block.width + cell.firstCol; };
 
-  int32_t minValue = INT32_MAX;
-  int32_t maxValue = 0;
-  for (int64_t y = cell.firstRow; y <= cell.lastRow; ++y) {
-    const int32_t* row = block.pixels + y * block.width;
-    for (int64_t x = cell.firstCol; x <= cell.lastCol; ++x) {
-      int32_t v = row[x] < 0 ? 0 : row[x];
-      minValue = std::min(minValue, v);
-      maxValue = std::max(maxValue, v);
+  std::vector<uint32_t>& bins = scratch.bins;
+  if (bins.size() < size_t(countingBins)) bins.resize(countingBins, 0);
+  uint32_t* bin = bins.data();
+
+  // 16-bit data (every value below countingBins) are counted in one pass.
+  uint32_t seen = 0;
+  for (int64_t y = firstRow; y <= lastRow; ++y) {
+    const int32_t* row = rowStart(y);
+    for (int64_t x = 0; x < columns; ++x) {
+      uint32_t v = static_cast<uint32_t>(row[x] < 0 ? 0 : row[x]);
+      seen |= v;
+      ++bin[v & (countingBins - 1)];
     }
   }
-  uint32_t span = static_cast<uint32_t>(maxValue - minValue);
+  int32_t minValue = 0;
   int shift = 0;
-  while ((int64_t(span) >> shift) >= countingBins) ++shift;
-  size_t binCount = (size_t(span) >> shift) + 1;
-  std::vector<uint32_t>& bins = scratch.bins;
-  if (bins.size() < binCount) bins.resize(binCount, 0);
-  for (int64_t y = cell.firstRow; y <= cell.lastRow; ++y) {
-    const int32_t* row = block.pixels + y * block.width;
-    for (int64_t x = cell.firstCol; x <= cell.lastCol; ++x) {
-      int32_t v = row[x] < 0 ? 0 : row[x];
-      ++bins[static_cast<uint32_t>(v - minValue) >> shift];
+  size_t binCount = countingBins;
+  if (seen >= uint32_t(countingBins)) {
+    // Wider data: count again into bins of 2^shift values from the smallest.
+    std::fill(bins.begin(), bins.end(), 0u);
+    minValue = INT32_MAX;
+    int32_t maxValue = 0;
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+      const int32_t* row = rowStart(y);
+      for (int64_t x = 0; x < columns; ++x) {
+        int32_t v = row[x] < 0 ? 0 : row[x];
+        minValue = std::min(minValue, v);
+        maxValue = std::max(maxValue, v);
+      }
+    }
+    uint32_t span = static_cast<uint32_t>(maxValue - minValue);
+    while ((int64_t(span) >> shift) >= countingBins) ++shift;
+    binCount = (size_t(span) >> shift) + 1;
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+      const int32_t* row = rowStart(y);
+      for (int64_t x = 0; x < columns; ++x)
+        ++bin[static_cast<uint32_t>((row[x] < 0 ? 0 : row[x]) - minValue) >> shift];
     }
   }
 
@@ -145,13 +165,14 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
       position = next;
     }
     std::vector<int32_t>& buffer = workBuffer(scratch);
+    int32_t* gather = buffer.data();
     size_t gathered = 0;
-    for (int64_t y = cell.firstRow; y <= cell.lastRow; ++y) {
-      const int32_t* row = block.pixels + y * block.width;
-      for (int64_t x = cell.firstCol; x <= cell.lastCol; ++x) {
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+      const int32_t* row = rowStart(y);
+      for (int64_t x = 0; x < columns; ++x) {
         int32_t v = row[x] < 0 ? 0 : row[x];
         size_t b = static_cast<uint32_t>(v - minValue) >> shift;
-        if (b >= firstBin && b <= lastBin) buffer[gathered++] = v;
+        if (b >= firstBin && b <= lastBin) gather[gathered++] = v;
       }
     }
     std::sort(buffer.begin(), buffer.begin() + gathered);

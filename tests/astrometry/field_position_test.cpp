@@ -20,13 +20,20 @@ using testing::quoted;
 using testing::with;
 using testing::without;
 
-HeaderValues field(const std::string& crval1, const std::string& crval2, int width = 4000, int height = 3000) {
-  return {{"NAXIS1", std::to_string(width)}, {"NAXIS2", std::to_string(height)},
-          {"CTYPE1", quoted("RA---TAN")},    {"CTYPE2", quoted("DEC--TAN")},
-          {"CRVAL1", crval1},                {"CRVAL2", crval2},
-          {"CRPIX1", "2000.5"},              {"CRPIX2", "1500.5"},
-          {"CDELT1", "-0.000277778"},        {"CDELT2", "0.000277778"},
-          {"CROTA1", "0"},                   {"CROTA2", "0"}};
+HeaderValues field(const std::string& crval1, const std::string& crval2, int width = 4000,
+                   int height = 3000) {
+  return {{"NAXIS1", std::to_string(width)},
+          {"NAXIS2", std::to_string(height)},
+          {"CTYPE1", quoted("RA---TAN")},
+          {"CTYPE2", quoted("DEC--TAN")},
+          {"CRVAL1", crval1},
+          {"CRVAL2", crval2},
+          {"CRPIX1", "2000.5"},
+          {"CRPIX2", "1500.5"},
+          {"CDELT1", "-0.000277778"},
+          {"CDELT2", "0.000277778"},
+          {"CROTA1", "0"},
+          {"CROTA2", "0"}};
 }
 
 struct Field {
@@ -66,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         CentreCase{"zeroZero", "0.0", "0.0", "&-c=0.000000+0.000000", "00:00:00", "00:00:00"},
         CentreCase{"northernField", "123.456787", "12.345678", "&-c=123.456787+12.345678", "08:13:49.6",
                    "12:20:44.4"},
-        CentreCase{"hoursWithOneDecimal", "123.4575", "45", "&-c=123.457497+45.000000", "08:13:49.8", "45:00:00"},
+        CentreCase{"hoursWithOneDecimal", "123.4575", "45", "&-c=123.457497+45.000000", "08:13:49.8",
+                   "45:00:00"},
         CentreCase{"southernField", "10.5", "-5.25", "&-c=10.500000-5.250000", "00:42:00", "-05:15:00"},
         CentreCase{"halfDegreeSouth", "10.5", "-0.5", "&-c=10.500000-0.500000", "00:42:00", "-00:30:00"},
         // Rounds to zero at six decimals: the query still carries a sign.
@@ -74,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "-00:00:00.00036"},
         CentreCase{"negativeZeroIsNorth", "200", "-0.0", "&-c=200.000000+0.000000", "13:20:00", "00:00:00"},
         // 89.9 kept as a 32-bit float is 89.9000015: its seconds show.
-        CentreCase{"nearlyRa360", "359.99", "89.9", "&-c=359.989990+89.900002", "23:59:57.6", "89:54:00.0055"}),
+        CentreCase{"nearlyRa360", "359.99", "89.9", "&-c=359.989990+89.900002", "23:59:57.6",
+                   "89:54:00.0055"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CentreOfImage, FillsTheRedAndWcsRecordsFromTheGivenSlot) {
@@ -126,12 +135,13 @@ TEST_P(CentreWithoutSize, ShowsTheMessageAndChangesNothing) {
   EXPECT_EQ(f.state.imageInfo[redIndex].naxis1, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, CentreWithoutSize,
-                         ::testing::Values(MissingSizeCase{"noNaxis2", without(field("1", "2"), "NAXIS2")},
-                                           MissingSizeCase{"noNaxis1", without(field("1", "2"), "NAXIS1")},
-                                           MissingSizeCase{"naxis1Zero", with(field("1", "2"), "NAXIS1", "0")},
-                                           MissingSizeCase{"naxis2Negative", with(field("1", "2"), "NAXIS2", "-5")}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Headers, CentreWithoutSize,
+    ::testing::Values(MissingSizeCase{"noNaxis2", without(field("1", "2"), "NAXIS2")},
+                      MissingSizeCase{"noNaxis1", without(field("1", "2"), "NAXIS1")},
+                      MissingSizeCase{"naxis1Zero", with(field("1", "2"), "NAXIS1", "0")},
+                      MissingSizeCase{"naxis2Negative", with(field("1", "2"), "NAXIS2", "-5")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CentreOfImage, CentreThatCannotBeWrittenShowsThePlateSolutionQuestion) {
   for (const char* crval2 : {"-1E30", "-3E9"}) {
@@ -156,16 +166,15 @@ struct LabelCase {
 class RightAscensionLabel : public ::testing::TestWithParam<LabelCase> {};
 TEST_P(RightAscensionLabel, Text) { EXPECT_EQ(raLabelText(GetParam().degrees, "."), GetParam().text); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Labels, RightAscensionLabel,
-    ::testing::Values(LabelCase{"worked", 123.4575f, "08:13:49.8"},
-                      LabelCase{"wholeSeconds", 15.0f + 5.0f / 240.0f, "01:00:05"},
-                      // 9.96 seconds round to two digits: "0" then "10".
-                      LabelCase{"secondsJustUnderTen", 9.96f / 240.0f, "00:00:010"},
-                      // 59.96 seconds round to three digits: "60".
-                      LabelCase{"secondsJustUnderSixty", 59.96f / 240.0f, "00:00:60"},
-                      LabelCase{"tenHoursNoLeadingZero", 150.25f, "10:01:00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Labels, RightAscensionLabel,
+                         ::testing::Values(LabelCase{"worked", 123.4575f, "08:13:49.8"},
+                                           LabelCase{"wholeSeconds", 15.0f + 5.0f / 240.0f, "01:00:05"},
+                                           // 9.96 seconds round to two digits: "0" then "10".
+                                           LabelCase{"secondsJustUnderTen", 9.96f / 240.0f, "00:00:010"},
+                                           // 59.96 seconds round to three digits: "60".
+                                           LabelCase{"secondsJustUnderSixty", 59.96f / 240.0f, "00:00:60"},
+                                           LabelCase{"tenHoursNoLeadingZero", 150.25f, "10:01:00"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class DeclinationLabel : public ::testing::TestWithParam<LabelCase> {};
 TEST_P(DeclinationLabel, Text) { EXPECT_EQ(decLabelText(GetParam().degrees, "."), GetParam().text); }
@@ -216,7 +225,8 @@ TEST_P(SearchRadius, AppendsTheRadiusAndShowsItsIntegerPart) {
 }
 
 HeaderValues cdField(const std::string& crval1, const std::string& scale) {
-  HeaderValues values = without(without(without(without(field(crval1, "0"), "CDELT1"), "CDELT2"), "CROTA1"), "CROTA2");
+  HeaderValues values =
+      without(without(without(without(field(crval1, "0"), "CDELT1"), "CDELT2"), "CROTA1"), "CROTA2");
   values.insert(values.end(), {{"CD1_1", "-" + scale}, {"CD1_2", "0"}, {"CD2_1", "0"}, {"CD2_2", scale}});
   return values;
 }
@@ -226,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // sqrt(2000^2 + 1500^2) = 2500 pixels of one arc second.
         RadiusCase{"oneArcSecondPerPixel", field("10", "20"), "&-c.rm=41.667", "41.0 ArcMin"},
-        RadiusCase{"signOfCdelt1DoesNotMatter", with(field("10", "20"), "CDELT1", "0.000277778"), "&-c.rm=41.667",
-                   "41.0 ArcMin"},
+        RadiusCase{"signOfCdelt1DoesNotMatter", with(field("10", "20"), "CDELT1", "0.000277778"),
+                   "&-c.rm=41.667", "41.0 ArcMin"},
         RadiusCase{"cdelt2NotUsed", with(field("10", "20"), "CDELT2", "0.5"), "&-c.rm=41.667", "41.0 ArcMin"},
         RadiusCase{"veryWideFieldCapped", with(field("10", "20"), "CDELT1", "-0.01"), "&-c.rm=75.000",
                    "75.0 ArcMin"},
@@ -273,7 +283,10 @@ TEST(SearchRadius, RadiusThatCannotBeComputedShowsTheMessage) {
       {"infiniteCdelt", field("10", "20"),
        [](CalibrationState& s) { s.cdelt[1] = std::numeric_limits<float>::infinity(); }},
       {"cdMatrixWithUnusableSize", cdField("10", "0.000277778"),
-       [](CalibrationState& s) { s.imageInfo[redIndex].naxis1 = 0; s.imageInfo[redIndex].naxis2 = 0; }},
+       [](CalibrationState& s) {
+         s.imageInfo[redIndex].naxis1 = 0;
+         s.imageInfo[redIndex].naxis2 = 0;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -38,17 +38,29 @@ inline void keepHeader(CalibrationState& state, int slot, const HeaderValues& va
 // The worked example: a TAN solution at (180, 45), 0.0005 degrees per pixel,
 // reference pixel (1000.5, 1000.5), no rotation, in the CDELT form.
 inline HeaderValues workedExampleCdelt() {
-  return {{"CTYPE1", quoted("RA---TAN")}, {"CTYPE2", quoted("DEC--TAN")}, {"CRVAL1", "180.0"},
-          {"CRVAL2", "45.0"},            {"CRPIX1", "1000.5"},           {"CRPIX2", "1000.5"},
-          {"CDELT1", "-0.0005"},         {"CDELT2", "0.0005"},           {"CROTA1", "0.0"},
+  return {{"CTYPE1", quoted("RA---TAN")},
+          {"CTYPE2", quoted("DEC--TAN")},
+          {"CRVAL1", "180.0"},
+          {"CRVAL2", "45.0"},
+          {"CRPIX1", "1000.5"},
+          {"CRPIX2", "1000.5"},
+          {"CDELT1", "-0.0005"},
+          {"CDELT2", "0.0005"},
+          {"CROTA1", "0.0"},
           {"CROTA2", "0.0"}};
 }
 
 // The same solution in the CD-matrix form.
 inline HeaderValues workedExampleCd() {
-  return {{"CTYPE1", quoted("RA---TAN")}, {"CTYPE2", quoted("DEC--TAN")}, {"CRVAL1", "180.0"},
-          {"CRVAL2", "45.0"},            {"CRPIX1", "1000.5"},           {"CRPIX2", "1000.5"},
-          {"CD1_1", "-0.0005"},          {"CD1_2", "0.0"},               {"CD2_1", "0.0"},
+  return {{"CTYPE1", quoted("RA---TAN")},
+          {"CTYPE2", quoted("DEC--TAN")},
+          {"CRVAL1", "180.0"},
+          {"CRVAL2", "45.0"},
+          {"CRPIX1", "1000.5"},
+          {"CRPIX2", "1000.5"},
+          {"CD1_1", "-0.0005"},
+          {"CD1_2", "0.0"},
+          {"CD2_1", "0.0"},
           {"CD2_2", "0.0005"}};
 }
 

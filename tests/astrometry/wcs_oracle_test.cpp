@@ -19,8 +19,8 @@
 namespace vellumar {
 namespace {
 
-using testing::HeaderValues;
 using testing::floatValue;
+using testing::HeaderValues;
 using testing::quoted;
 
 struct Family {
@@ -43,7 +43,8 @@ class Oracle {
     std::string header;
     for (const std::string& c : cards) header += c;
     int nreject = 0;
-    int status = wcspih(header.data(), static_cast<int>(cards.size()), WCSHDR_all, 0, &nreject, &nwcs_, &wcs_);
+    int status =
+        wcspih(header.data(), static_cast<int>(cards.size()), WCSHDR_all, 0, &nreject, &nwcs_, &wcs_);
     if (status != 0 || nwcs_ < 1) throw std::runtime_error("wcslib did not parse the header");
     if (wcsset(wcs_) != 0) throw std::runtime_error("wcslib rejected the solution");
   }
@@ -54,14 +55,16 @@ class Oracle {
   void skyToPixel(double ra, double dec, double& x, double& y) {
     double world[2] = {ra, dec}, imgcrd[2], phi, theta, pixel[2];
     int stat = 0;
-    if (wcss2p(wcs_, 1, 2, world, &phi, &theta, imgcrd, pixel, &stat) != 0) throw std::runtime_error("wcss2p");
+    if (wcss2p(wcs_, 1, 2, world, &phi, &theta, imgcrd, pixel, &stat) != 0)
+      throw std::runtime_error("wcss2p");
     x = pixel[0];
     y = pixel[1];
   }
   void pixelToSky(double x, double y, double& ra, double& dec) {
     double pixel[2] = {x, y}, imgcrd[2], phi, theta, world[2];
     int stat = 0;
-    if (wcsp2s(wcs_, 1, 2, pixel, imgcrd, &phi, &theta, world, &stat) != 0) throw std::runtime_error("wcsp2s");
+    if (wcsp2s(wcs_, 1, 2, pixel, imgcrd, &phi, &theta, world, &stat) != 0)
+      throw std::runtime_error("wcsp2s");
     ra = world[0];
     dec = world[1];
   }
@@ -72,21 +75,20 @@ class Oracle {
 };
 
 HeaderValues commonCards(const Solution& s) {
-  return {{"NAXIS1", std::to_string(s.width)},    {"NAXIS2", std::to_string(s.height)},
-          {"CTYPE1", quoted("RA---TAN")},         {"CTYPE2", quoted("DEC--TAN")},
-          {"CRVAL1", floatValue(s.crval1)},       {"CRVAL2", floatValue(s.crval2)},
-          {"CRPIX1", floatValue(s.crpix1)},       {"CRPIX2", floatValue(s.crpix2)}};
+  return {{"NAXIS1", std::to_string(s.width)}, {"NAXIS2", std::to_string(s.height)},
+          {"CTYPE1", quoted("RA---TAN")},      {"CTYPE2", quoted("DEC--TAN")},
+          {"CRVAL1", floatValue(s.crval1)},    {"CRVAL2", floatValue(s.crval2)},
+          {"CRPIX1", floatValue(s.crpix1)},    {"CRPIX2", floatValue(s.crpix2)}};
 }
 
 HeaderValues cdForm(const Solution& s) {
   // The usual conversion of a scale and rotation to the CD matrix.
   const double r = s.rotation * std::numbers::pi / 180.0;
   HeaderValues values = commonCards(s);
-  values.insert(values.end(),
-                {{"CD1_1", floatValue(static_cast<float>(s.cdelt1 * std::cos(r)))},
-                 {"CD1_2", floatValue(static_cast<float>(-s.cdelt2 * std::sin(r)))},
-                 {"CD2_1", floatValue(static_cast<float>(s.cdelt1 * std::sin(r)))},
-                 {"CD2_2", floatValue(static_cast<float>(s.cdelt2 * std::cos(r)))}});
+  values.insert(values.end(), {{"CD1_1", floatValue(static_cast<float>(s.cdelt1 * std::cos(r)))},
+                               {"CD1_2", floatValue(static_cast<float>(-s.cdelt2 * std::sin(r)))},
+                               {"CD2_1", floatValue(static_cast<float>(s.cdelt1 * std::sin(r)))},
+                               {"CD2_2", floatValue(static_cast<float>(s.cdelt2 * std::cos(r)))}});
   return values;
 }
 
@@ -191,21 +193,34 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
       EXPECT_LT(gotRa, 360.0f);
       EXPECT_LE(std::fabs(wrappedDifference(gotRa, skyRa)), skyTolerance) << "getXY_RaDec ra";
       EXPECT_LE(std::fabs(gotDec - skyDec), skyTolerance) << "getXY_RaDec dec";
+
+      // Closure at the nearest pixel centre: pixel -> sky -> pixel gives the
+      // same pixel back through either sky-to-pixel transform.
+      const int32_t column = static_cast<int32_t>(std::lround(px));
+      const int32_t row = static_cast<int32_t>(std::lround(py));
+      ASSERT_TRUE(getXY_RaDec(cdState, ui, wcsIndex, static_cast<float>(column), static_cast<float>(row),
+                              gotRa, gotDec));
+      ASSERT_TRUE(getRaDECxy(cdState, ui, wcsIndex, gotRa, gotDec, x, y));
+      EXPECT_EQ(x, column) << "closure through getRaDECxy";
+      EXPECT_EQ(y, row) << "closure through getRaDECxy";
+      cdeltState.useSExtractor = true;
+      ASSERT_TRUE(CalcXYFromWCS(cdeltState, ui, wcsIndex, gotRa, gotDec, x, y));
+      EXPECT_EQ(x, column) << "closure through CalcXYFromWCS";
+      EXPECT_EQ(y, row) << "closure through CalcXYFromWCS";
     }
     EXPECT_TRUE(ui.messages().empty()) << ::testing::PrintToString(ui.messages());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PlateSolutions, AgainstWcslib,
-    ::testing::Values(Family{"anywhere", 0, 360, -80, 80, -180, 180, false},
-                      Family{"unrotated", 0, 360, -60, 60, 0, 0, false},
-                      Family{"mirrored", 0, 360, -80, 80, -180, 180, true},
-                      Family{"justBelowRa360", 359.0, 360.0, -70, 70, -180, 180, false},
-                      Family{"justAboveRa0", 0.0, 1.0, -70, 70, -180, 180, false},
-                      Family{"farNorth", 0, 360, 75, 80, -180, 180, false},
-                      Family{"farSouth", 0, 360, -80, -75, -180, 180, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PlateSolutions, AgainstWcslib,
+                         ::testing::Values(Family{"anywhere", 0, 360, -80, 80, -180, 180, false},
+                                           Family{"unrotated", 0, 360, -60, 60, 0, 0, false},
+                                           Family{"mirrored", 0, 360, -80, 80, -180, 180, true},
+                                           Family{"justBelowRa360", 359.0, 360.0, -70, 70, -180, 180, false},
+                                           Family{"justAboveRa0", 0.0, 1.0, -70, 70, -180, 180, false},
+                                           Family{"farNorth", 0, 360, 75, 80, -180, 180, false},
+                                           Family{"farSouth", 0, 360, -80, -75, -180, 180, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vellumar

@@ -38,12 +38,14 @@ struct Solved {
   }
   Pixel calc(float ra, float dec) {
     Pixel p{-7, -7};
-    EXPECT_TRUE(CalcXYFromWCS(state, ui, wcsIndex, ra, dec, p.x, p.y)) << ::testing::PrintToString(ui.messages());
+    EXPECT_TRUE(CalcXYFromWCS(state, ui, wcsIndex, ra, dec, p.x, p.y))
+        << ::testing::PrintToString(ui.messages());
     return p;
   }
   Pixel cd(float ra, float dec) {
     Pixel p{-7, -7};
-    EXPECT_TRUE(getRaDECxy(state, ui, wcsIndex, ra, dec, p.x, p.y)) << ::testing::PrintToString(ui.messages());
+    EXPECT_TRUE(getRaDECxy(state, ui, wcsIndex, ra, dec, p.x, p.y))
+        << ::testing::PrintToString(ui.messages());
     return p;
   }
 };
@@ -70,11 +72,15 @@ TEST(ReferencePoint, GivesTheReferencePixelRoundedTiesToEven) {
 
 // A solution at the equator, 0.0005 degrees per pixel, reference pixel 1000.
 HeaderValues equatorial(const std::string& crval1, const std::string& prefix) {
-  HeaderValues values = {{"CTYPE1", quoted("RA---TAN")}, {"CTYPE2", quoted("DEC--TAN")},
-                         {"CRVAL1", crval1},            {"CRVAL2", "0.0"},
-                         {"CRPIX1", "1000"},            {"CRPIX2", "1000"}};
+  HeaderValues values = {{"CTYPE1", quoted("RA---TAN")},
+                         {"CTYPE2", quoted("DEC--TAN")},
+                         {"CRVAL1", crval1},
+                         {"CRVAL2", "0.0"},
+                         {"CRPIX1", "1000"},
+                         {"CRPIX2", "1000"}};
   if (prefix == "CDELT") {
-    values.insert(values.end(), {{"CDELT1", "0.0005"}, {"CDELT2", "0.0005"}, {"CROTA1", "0"}, {"CROTA2", "0"}});
+    values.insert(values.end(),
+                  {{"CDELT1", "0.0005"}, {"CDELT2", "0.0005"}, {"CROTA1", "0"}, {"CROTA2", "0"}});
   } else {
     values.insert(values.end(), {{"CD1_1", "0.0005"}, {"CD1_2", "0"}, {"CD2_1", "0"}, {"CD2_2", "0.0005"}});
   }
@@ -131,9 +137,15 @@ class ProjectionByCtype : public ::testing::TestWithParam<AxesCase> {};
 // 500; a star 0.2 degrees east and 0.1 degrees north of the reference.
 TEST_P(ProjectionByCtype, FollowsTheDocumentedFormulas) {
   const AxesCase& c = GetParam();
-  const HeaderValues header = {{"CTYPE1", quoted(c.ctype1)}, {"CTYPE2", quoted(c.ctype2)}, {"CRVAL1", c.crval1},
-                               {"CRVAL2", c.crval2},         {"CRPIX1", "500"},             {"CRPIX2", "500"},
-                               {"CDELT1", "0.001"},          {"CDELT2", "0.001"},           {"CROTA1", "0"},
+  const HeaderValues header = {{"CTYPE1", quoted(c.ctype1)},
+                               {"CTYPE2", quoted(c.ctype2)},
+                               {"CRVAL1", c.crval1},
+                               {"CRVAL2", c.crval2},
+                               {"CRPIX1", "500"},
+                               {"CRPIX2", "500"},
+                               {"CDELT1", "0.001"},
+                               {"CDELT2", "0.001"},
+                               {"CROTA1", "0"},
                                {"CROTA2", "0"}};
   EXPECT_EQ(Solved(header).calc(10.2f, 20.1f), c.expected);
 }
@@ -157,7 +169,8 @@ TEST(PixelToSky, ReferencePixelGivesTheReferenceValue) {
     const char* crval1;
     float expectedRa;
   };
-  for (const Case& c : {Case{"123.25", 123.25f}, Case{"360.0", 0.0f}, Case{"0.0", 0.0f}, Case{"-10.0", 350.0f}}) {
+  for (const Case& c :
+       {Case{"123.25", 123.25f}, Case{"360.0", 0.0f}, Case{"0.0", 0.0f}, Case{"-10.0", 350.0f}}) {
     SCOPED_TRACE(c.crval1);
     Solved solved(with(with(testing::workedExampleCd(), "CRVAL1", c.crval1), "CRVAL2", "-33.5"));
     float ra = -1;
@@ -203,14 +216,16 @@ TEST_P(CdTransformFailure, ShowsTheErrorAndLeavesThePositionAlone) {
 INSTANTIATE_TEST_SUITE_P(
     BadSolutions, CdTransformFailure,
     ::testing::Values(
-        FailureCase{"singularMatrix", with(with(testing::workedExampleCd(), "CD1_2", "-0.0005"), "CD2_1", "0.0005"),
-                    180.1f, 45.0f, "Floating point division by zero... in function getRaDECxy."},
+        FailureCase{"singularMatrix",
+                    with(with(testing::workedExampleCd(), "CD1_2", "-0.0005"), "CD2_1", "0.0005"), 180.1f,
+                    45.0f, "Floating point division by zero... in function getRaDECxy."},
         FailureCase{"zeroMatrix", with(testing::workedExampleCd(), "CD1_1", "0"), 180.1f, 45.0f,
                     "Floating point division by zero... in function getRaDECxy."},
-        FailureCase{"positionBeyondTheIntegerRange", with(with(testing::workedExampleCd(), "CD1_1", "-1E-30"),
-                                                          "CD2_2", "1E-30"),
-                    180.1f, 45.0f, "Invalid floating point operation... in function getRaDECxy."},
-        FailureCase{"starNotANumber", testing::workedExampleCd(), 180.1f, std::numeric_limits<float>::quiet_NaN(),
+        FailureCase{"positionBeyondTheIntegerRange",
+                    with(with(testing::workedExampleCd(), "CD1_1", "-1E-30"), "CD2_2", "1E-30"), 180.1f,
+                    45.0f, "Invalid floating point operation... in function getRaDECxy."},
+        FailureCase{"starNotANumber", testing::workedExampleCd(), 180.1f,
+                    std::numeric_limits<float>::quiet_NaN(),
                     "Invalid floating point operation... in function getRaDECxy."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -229,13 +244,14 @@ TEST_P(CdeltTransformFailure, ShowsTheErrorAndLeavesThePositionAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadSolutions, CdeltTransformFailure,
-    ::testing::Values(
-        FailureCase{"zeroCdelt", with(testing::workedExampleCdelt(), "CDELT2", "0"), 180.1f, 45.0f,
-                    "Floating point division by zero... in function CalcXYFromWCS."},
-        FailureCase{"positionBeyondTheIntegerRange", with(testing::workedExampleCdelt(), "CDELT1", "1E-30"), 180.1f,
-                    45.0f, "Invalid floating point operation... in function CalcXYFromWCS."},
-        FailureCase{"starNotANumber", testing::workedExampleCdelt(), std::numeric_limits<float>::quiet_NaN(), 45.0f,
-                    "Invalid floating point operation... in function CalcXYFromWCS."}),
+    ::testing::Values(FailureCase{"zeroCdelt", with(testing::workedExampleCdelt(), "CDELT2", "0"), 180.1f,
+                                  45.0f, "Floating point division by zero... in function CalcXYFromWCS."},
+                      FailureCase{"positionBeyondTheIntegerRange",
+                                  with(testing::workedExampleCdelt(), "CDELT1", "1E-30"), 180.1f, 45.0f,
+                                  "Invalid floating point operation... in function CalcXYFromWCS."},
+                      FailureCase{"starNotANumber", testing::workedExampleCdelt(),
+                                  std::numeric_limits<float>::quiet_NaN(), 45.0f,
+                                  "Invalid floating point operation... in function CalcXYFromWCS."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CdeltTransformFailure, InfiniteParameterShowsTheOverflow) {
@@ -271,8 +287,8 @@ TEST(PixelToSkyFailure, PixelNotANumberShowsTheError) {
   Solved solved(testing::workedExampleCd());
   float ra = 1;
   float dec = 2;
-  EXPECT_FALSE(getXY_RaDec(solved.state, solved.ui, wcsIndex, std::numeric_limits<float>::quiet_NaN(), 20.0f, ra,
-                           dec));
+  EXPECT_FALSE(getXY_RaDec(solved.state, solved.ui, wcsIndex, std::numeric_limits<float>::quiet_NaN(), 20.0f,
+                           ra, dec));
   EXPECT_EQ(ra, 1.0f);
   EXPECT_EQ(dec, 2.0f);
   EXPECT_EQ(solved.ui.messages(),

@@ -106,8 +106,10 @@ TEST(OddAnswers, AHundredMegabyteAnswerParsesWithinASmallMultipleOfItsSize) {
   long peakGrowth = statusKilobytes("VmHWM") - before;
   EXPECT_EQ(f.state.catalogStars.size(), rows / 10);
   EXPECT_EQ(f.state.workList.size(), rows + nomadHeaderLines + 1);
-  // The lines themselves plus the bookkeeping of each; never whole copies.
-  EXPECT_LT(peakGrowth * 1024.0, 2.5 * static_cast<double>(size))
+  // The lines themselves plus the bookkeeping of each, never whole copies of
+  // the answer nor a list of fields per row. The bound leaves room for the
+  // sanitizers' red zones (about 2x here, under 1.5x without them).
+  EXPECT_LT(peakGrowth * 1024.0, 3.0 * static_cast<double>(size))
       << "peak growth " << peakGrowth / 1024 << " MiB for " << size / (1024 * 1024) << " MiB";
   RecordProperty("peak_growth_mib", static_cast<int>(peakGrowth / 1024));
   f.state.workList.clear();

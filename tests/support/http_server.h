@@ -60,14 +60,14 @@ class LoopbackHttpServer {
 };
 
 // A server that reads each request and then breaks the connection with a TCP
-// reset: before sending anything, or after the status line, headers
-// (announcing `announcedLength` body bytes) and the first `sentBytes` bytes
-// of the body.
+// reset (cpp-httplib always ends a connection in order, hence plain sockets).
 class ResettingServer {
  public:
   // Resets before the first byte of the answer.
   ResettingServer();
-  // Resets after part of the answer.
+  // Sends a 200 status line, headers announcing `announcedLength` body bytes
+  // (at least one more than it sends) and `partialBody`, waits 200 ms so the
+  // client takes them, then resets.
   ResettingServer(std::string partialBody, size_t announcedLength);
   ~ResettingServer();
   ResettingServer(const ResettingServer&) = delete;

@@ -4,8 +4,10 @@
 // program's windows, compared in 32-bit floating point as the program does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "field_fixture.h"

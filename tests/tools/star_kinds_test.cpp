@@ -97,15 +97,24 @@ INSTANTIATE_TEST_SUITE_P(EachForm, StarKinds,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StarKinds, SearchRadiusIsHalfTheDiagonalAtMost75ArcMinutes) {
-  ScratchFolder scratch;
-  FieldOptions o = smallField();
-  o.counts = {};
+  FieldOptions o;
   o.width = 4000;
   o.height = 3000;
-  o.pixelScale = 1.0;  // the program's own example: 41.667 arc minutes
-  EXPECT_NEAR(synthetic::generateField(o, scratch.path()).searchRadiusArcmin, 41.6667, 1e-4);
+  o.pixelScale = 1.0;  // 4000 x 3000 at 1 arc second: 41.667 arc minutes
+  EXPECT_NEAR(synthetic::searchRadiusArcmin(o), 41.6667, 1e-4);
   o.pixelScale = 3.0;
-  EXPECT_EQ(synthetic::generateField(o, scratch.path()).searchRadiusArcmin, 75.0);
+  EXPECT_EQ(synthetic::searchRadiusArcmin(o), 75.0);
+  ScratchFolder scratch;
+  const FieldOptions small = smallField();
+  EXPECT_EQ(synthetic::generateField(small, scratch.path()).searchRadiusArcmin, synthetic::searchRadiusArcmin(small));
+}
+
+TEST(StarKinds, DeadZoneIsATenthOfTheHeightRounded) {
+  FieldOptions o;
+  for (const auto& [height, zone] : {std::pair{2048, 205}, {1000, 100}, {1200, 120}, {16, 2}}) {
+    o.height = height;
+    EXPECT_EQ(synthetic::defaultDeadZone(o), zone) << height;
+  }
 }
 
 }  // namespace

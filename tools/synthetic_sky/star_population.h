@@ -9,13 +9,6 @@
 
 namespace vellumar::synthetic {
 
-// Search radius, arc minutes, that the program derives from a plate solution
-// of this size and scale: half the diagonal, at most 75.
-double searchRadiusArcmin(const FieldOptions& options);
-
-// The program's default dead-zone border: 0.1 × height, rounded.
-int defaultDeadZone(const FieldOptions& options);
-
 // Throws std::invalid_argument, naming the option, when the options cannot
 // make a field (sizes, formats, windows that leave no room for a kind).
 void checkOptions(const FieldOptions& options);

@@ -166,6 +166,15 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
 std::string nomadAnswer(const std::vector<SyntheticStar>& stars, double centreRa, double centreDec,
                         double radiusArcmin);
 
+// Search radius, arc minutes, that the program derives from a plate solution
+// of this size and scale: half the diagonal, at most 75. The answer covers
+// this circle around the reference point.
+double searchRadiusArcmin(const FieldOptions& options);
+
+// The program's default dead-zone border: 0.1 × height, rounded to the
+// nearest pixel.
+int defaultDeadZone(const FieldOptions& options);
+
 // Number of header lines before the first data row of `nomadAnswer`.
 inline constexpr int nomadHeaderLines = 52;
 

@@ -112,7 +112,8 @@ bool loadRedImage(CalibrationState& state, Ui& ui, const std::string& path) {
 
 bool loadGreenImage(CalibrationState& state, Ui& ui, const std::string& path) {
   try {
-    loadColourImage(state, ui, greenIndex, Control::Edit2, path, "function loadFitsheader failed for GREEN image.");
+    loadColourImage(state, ui, greenIndex, Control::Edit2, path,
+                    "function loadFitsheader failed for GREEN image.");
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadGreenImage.");
@@ -122,7 +123,8 @@ bool loadGreenImage(CalibrationState& state, Ui& ui, const std::string& path) {
 
 bool loadBlueImage(CalibrationState& state, Ui& ui, const std::string& path) {
   try {
-    loadColourImage(state, ui, blueIndex, Control::Edit3, path, "function loadFitsheader failed for BLUE image.");
+    loadColourImage(state, ui, blueIndex, Control::Edit3, path,
+                    "function loadFitsheader failed for BLUE image.");
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadBlueImage.");
@@ -138,10 +140,17 @@ void Edit1DblClick(CalibrationState& state, Ui& ui) {
     } else {
       for (const std::string& path : paths) {
         switch (filterColor(state, ui, path)) {
-          case redIndex: loadRedImage(state, ui, path); break;
-          case greenIndex: loadGreenImage(state, ui, path); break;
-          case blueIndex: loadBlueImage(state, ui, path); break;
-          default: break;  // no colour named: not one of the three
+          case redIndex:
+            loadRedImage(state, ui, path);
+            break;
+          case greenIndex:
+            loadGreenImage(state, ui, path);
+            break;
+          case blueIndex:
+            loadBlueImage(state, ui, path);
+            break;
+          default:
+            break;  // no colour named: not one of the three
         }
       }
     }

@@ -82,7 +82,8 @@ TEST(ColourFields, CancelledDialogChangesNothing) {
     ASSERT_EQ(w.ui.fileDialogs().size(), 1u);
     EXPECT_EQ(w.ui.fileDialogs()[0].title, c.title);
     EXPECT_EQ(w.ui.fileDialogs()[0].multipleSelection, c.multiple);
-    for (Control field : {Control::Edit1, Control::Edit2, Control::Edit3}) EXPECT_EQ(w.ui.text(field), promptText);
+    for (Control field : {Control::Edit1, Control::Edit2, Control::Edit3})
+      EXPECT_EQ(w.ui.text(field), promptText);
     EXPECT_TRUE(w.ui.messages().empty());
     EXPECT_EQ(w.state.fileTypes, (std::array<int32_t, 4>{}));
   }
@@ -106,18 +107,33 @@ void doubleClick(Window& w, void (*handler)(CalibrationState&, Ui&), const std::
 }
 
 const RejectCase eightBitCases[] = {
-    {"redField", [](Window& w, const std::string& p) { doubleClick(w, Edit1DblClick, p); }, Control::Edit1,
-     redIndex, false, {unsupportedFormatText}},
-    {"greenField", [](Window& w, const std::string& p) { doubleClick(w, Edit2DblClick, p); }, Control::Edit2,
-     greenIndex, true, {unsupportedFormatText}},
-    {"blueField", [](Window& w, const std::string& p) { doubleClick(w, Edit3DblClick, p); }, Control::Edit3,
-     blueIndex, true, {unsupportedFormatText}},
+    {"redField",
+     [](Window& w, const std::string& p) { doubleClick(w, Edit1DblClick, p); },
+     Control::Edit1,
+     redIndex,
+     false,
+     {unsupportedFormatText}},
+    {"greenField",
+     [](Window& w, const std::string& p) { doubleClick(w, Edit2DblClick, p); },
+     Control::Edit2,
+     greenIndex,
+     true,
+     {unsupportedFormatText}},
+    {"blueField",
+     [](Window& w, const std::string& p) { doubleClick(w, Edit3DblClick, p); },
+     Control::Edit3,
+     blueIndex,
+     true,
+     {unsupportedFormatText}},
     {"greenAmongSeveral",
      [](Window& w, const std::string& p) {
        w.choose({w.write("r.fit", colourImage("Red")), p});
        Edit1DblClick(w.state, w.ui);
      },
-     Control::Edit2, greenIndex, false, {unsupportedFormatText}},
+     Control::Edit2,
+     greenIndex,
+     false,
+     {unsupportedFormatText}},
 };
 
 class EightBitImage : public ::testing::TestWithParam<RejectCase> {};
@@ -138,17 +154,37 @@ INSTANTIATE_TEST_SUITE_P(Fields, EightBitImage, ::testing::ValuesIn(eightBitCase
                          [](const auto& info) { return std::string(info.param.name); });
 
 const RejectCase truncatedHeaderCases[] = {
-    {"redField", [](Window& w, const std::string& p) { doubleClick(w, Edit1DblClick, p); }, Control::Edit1,
-     redIndex, false, {"function loadFitsheader failed the RED image."}},
+    {"redField",
+     [](Window& w, const std::string& p) { doubleClick(w, Edit1DblClick, p); },
+     Control::Edit1,
+     redIndex,
+     false,
+     {"function loadFitsheader failed the RED image."}},
     // The green field still tests the format of the header it could not read.
-    {"greenField", [](Window& w, const std::string& p) { doubleClick(w, Edit2DblClick, p); }, Control::Edit2,
-     greenIndex, true, {"function loadFitsheader failed.", unsupportedFormatText}},
-    {"blueField", [](Window& w, const std::string& p) { doubleClick(w, Edit3DblClick, p); }, Control::Edit3,
-     blueIndex, true, {"function loadFitsheader failed."}},
-    {"loadGreenImage", [](Window& w, const std::string& p) { EXPECT_TRUE(loadGreenImage(w.state, w.ui, p)); },
-     Control::Edit2, greenIndex, false, {"function loadFitsheader failed for GREEN image."}},
-    {"loadBlueImage", [](Window& w, const std::string& p) { EXPECT_TRUE(loadBlueImage(w.state, w.ui, p)); },
-     Control::Edit3, blueIndex, false, {"function loadFitsheader failed for BLUE image."}},
+    {"greenField",
+     [](Window& w, const std::string& p) { doubleClick(w, Edit2DblClick, p); },
+     Control::Edit2,
+     greenIndex,
+     true,
+     {"function loadFitsheader failed.", unsupportedFormatText}},
+    {"blueField",
+     [](Window& w, const std::string& p) { doubleClick(w, Edit3DblClick, p); },
+     Control::Edit3,
+     blueIndex,
+     true,
+     {"function loadFitsheader failed."}},
+    {"loadGreenImage",
+     [](Window& w, const std::string& p) { EXPECT_TRUE(loadGreenImage(w.state, w.ui, p)); },
+     Control::Edit2,
+     greenIndex,
+     false,
+     {"function loadFitsheader failed for GREEN image."}},
+    {"loadBlueImage",
+     [](Window& w, const std::string& p) { EXPECT_TRUE(loadBlueImage(w.state, w.ui, p)); },
+     Control::Edit3,
+     blueIndex,
+     false,
+     {"function loadFitsheader failed for BLUE image."}},
 };
 
 class TruncatedHeader : public ::testing::TestWithParam<RejectCase> {};
@@ -157,7 +193,8 @@ TEST_P(TruncatedHeader, ShowsTheFieldsHeaderMessage) {
   const RejectCase& c = GetParam();
   Window w;
   const std::string path = w.scratch.file("short.fit").string();
-  testing::writeFile(path, testing::card("SIMPLE", "T") + testing::card("BITPIX", "16"));  // no END, one card short
+  testing::writeFile(path,
+                     testing::card("SIMPLE", "T") + testing::card("BITPIX", "16"));  // no END, one card short
   c.choose(w, path);
   EXPECT_EQ(w.ui.messages(), c.messages);
   EXPECT_EQ(w.ui.text(c.field), c.fieldKept ? path : "");
@@ -231,18 +268,17 @@ TEST(RedFileMode, RedImageWithoutSizeShowsTheCentreFailure) {
   w.ui.setText(Control::Edit5, "Using Red File");
   const std::string path = w.scratch.file("r.fit").string();
   // NAXIS1 = 0: cfitsio would not write this header, so it is raw cards.
-  testing::writeFile(path, testing::headerRecords({testing::card("SIMPLE", "T"), testing::card("BITPIX", "16"),
-                                                   testing::card("NAXIS", "2"), testing::card("NAXIS1", "0"),
-                                                   testing::card("NAXIS2", "30"), testing::card("BZERO", "32768"),
-                                                   testing::card("CRVAL1", "10"), testing::card("CRVAL2", "20"),
-                                                   testing::card("CRPIX1", "1"), testing::card("CRPIX2", "1"),
-                                                   testing::card("CD1_1", "0.001"), testing::card("CD1_2", "0"),
-                                                   testing::card("CD2_1", "0"), testing::card("CD2_2", "0.001"),
-                                                   testing::card("END")}));
+  testing::writeFile(
+      path, testing::headerRecords(
+                {testing::card("SIMPLE", "T"), testing::card("BITPIX", "16"), testing::card("NAXIS", "2"),
+                 testing::card("NAXIS1", "0"), testing::card("NAXIS2", "30"), testing::card("BZERO", "32768"),
+                 testing::card("CRVAL1", "10"), testing::card("CRVAL2", "20"), testing::card("CRPIX1", "1"),
+                 testing::card("CRPIX2", "1"), testing::card("CD1_1", "0.001"), testing::card("CD1_2", "0"),
+                 testing::card("CD2_1", "0"), testing::card("CD2_2", "0.001"), testing::card("END")}));
   w.choose({path});
   Edit1DblClick(w.state, w.ui);
-  EXPECT_EQ(w.ui.messages(),
-            (std::vector<std::string>{"Could not find the center of the image", "function getCenterOfImage failed."}));
+  EXPECT_EQ(w.ui.messages(), (std::vector<std::string>{"Could not find the center of the image",
+                                                       "function getCenterOfImage failed."}));
   EXPECT_EQ(w.ui.text(Control::Edit1), "");
 }
 

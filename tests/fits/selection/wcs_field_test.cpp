@@ -96,11 +96,16 @@ TEST_P(WcsFieldRejects, EmptiesTheFieldAndDisablesCalibrate) {
 INSTANTIATE_TEST_SUITE_P(
     Images, WcsFieldRejects,
     ::testing::Values(
-        RejectCase{"noCrvalNamesTheWcsFile", "WCS File", testing::without(plateSolvedImage(), {"CRVAL1", "CRVAL2"}),
+        RejectCase{"noCrvalNamesTheWcsFile",
+                   "WCS File",
+                   testing::without(plateSolvedImage(), {"CRVAL1", "CRVAL2"}),
                    {"Function loadWCS_KeyWords failed for the WCS File.\nDid you plate solve the image?"}},
-        RejectCase{"noCrvalNamesTheSumFile", "Sum File", testing::without(plateSolvedImage(), {"CRVAL1"}),
+        RejectCase{"noCrvalNamesTheSumFile",
+                   "Sum File",
+                   testing::without(plateSolvedImage(), {"CRVAL1"}),
                    {"Function loadWCS_KeyWords failed for the Sum File.\nDid you plate solve the image?"}},
-        RejectCase{"crpixBeyond19000", "WCS File",
+        RejectCase{"crpixBeyond19000",
+                   "WCS File",
                    [] {
                      FitsImage image = testing::without(plateSolvedImage(), {"CRPIX1"});
                      image.keywords.push_back({"CRPIX1", 20500.0, ""});
@@ -138,7 +143,8 @@ TEST(WcsField, CancelledDialogStillClearsBothCheckBoxes) {
 // A PixInsight plate solution: PROGRAM names PixInsight and the solution is
 // in the CD-matrix form.
 FitsImage pixInsightImage() {
-  FitsImage image = testing::without(plateSolvedImage(-32), {"BZERO", "CDELT1", "CDELT2", "CROTA1", "CROTA2"});
+  FitsImage image =
+      testing::without(plateSolvedImage(-32), {"BZERO", "CDELT1", "CDELT2", "CROTA1", "CROTA2"});
   image.keywords.push_back({"CD1_1", -0.015625, ""});
   image.keywords.push_back({"CD1_2", 0.0, ""});
   image.keywords.push_back({"CD2_1", 0.0, ""});
@@ -165,7 +171,8 @@ TEST_P(PixInsightFlip, AsksWhetherToFlipAndKeepsTheForcedTreatment) {
 
   Edit5DblClick(w.state, w.ui);
 
-  EXPECT_EQ(w.ui.questions(), c.asked ? std::vector<std::string>{pixInsightQuestion} : std::vector<std::string>{});
+  EXPECT_EQ(w.ui.questions(),
+            c.asked ? std::vector<std::string>{pixInsightQuestion} : std::vector<std::string>{});
   EXPECT_EQ(w.ui.checked(Control::flipForPixInsight), c.asked && c.answer);
   EXPECT_EQ(w.ui.checked(Control::forcePixInsight), c.asked);
   EXPECT_EQ(w.ui.enabled(Control::Button3), c.calibrateEnabled);
@@ -180,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // when its plate solution is rejected.
                       FlipCase{"askedAlsoWhenThePlateSolutionIsRejected",
                                testing::without(pixInsightImage(), {"CRVAL1"}), true, true, false},
-                      FlipCase{"noCdMatrixIsNotPixInsightData", testing::without(pixInsightImage(), {"CD1_1"}), true,
-                               false, false}),
+                      FlipCase{"noCdMatrixIsNotPixInsightData",
+                               testing::without(pixInsightImage(), {"CD1_1"}), true, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WcsField, RejectionMessageComesBeforeTheFlipQuestion) {
@@ -212,8 +219,9 @@ TEST(WcsField, EmptyTextDisablesCalibrate) {
 TEST(WcsField, UnsupportedFormatMessageText) {
   Window w;
   showUnsupportedFormatMessage(w.ui);
-  EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"Vellumar can only use FITS\n16-bit signed\n16-bit unsigned or\n"
-                                                      "32-bit float or\n32-bit integer files"});
+  EXPECT_EQ(w.ui.messages(),
+            std::vector<std::string>{"Vellumar can only use FITS\n16-bit signed\n16-bit unsigned or\n"
+                                     "32-bit float or\n32-bit integer files"});
 }
 
 }  // namespace

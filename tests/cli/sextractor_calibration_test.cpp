@@ -1,0 +1,126 @@
+// The SExtractor methods end to end through vellumar-cli, with the real
+// source-extractor started through a logging launcher in the program folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "cli/cli_harness.h"
+#include "support/scratch_folder.h"
+#include "synthetic_sky/synthetic_sky.h"
+
+namespace vellumar {
+namespace {
+
+using synthetic::FieldOptions;
+using synthetic::PixelFormat;
+using testing::CatalogueServerProcess;
+using testing::CliResult;
+using testing::ScratchFolder;
+
+double number(const std::string& json, const std::string& member) {
+  auto value = testing::jsonStateValue(json, member);
+  EXPECT_TRUE(value.has_value()) << member;
+  return value ? std::stod(*value) : NAN;
+}
+
+// A launcher the user put in the program folder: it logs its arguments, then
+// runs SExtractor. The program takes it in place of the shipped one.
+void writeLoggingLauncher(const std::filesystem::path& folder) {
+  auto launcher = folder / "extract";
+  testing::writeFile(launcher,
+                     "#!/bin/sh\n"
+                     "echo \"$@\" >> \"$(dirname \"$0\")/launches.log\"\n"
+                     "exec /usr/bin/source-extractor \"$@\"\n");
+  chmod(launcher.c_str(), 0755);
+}
+
+std::vector<std::string> launches(const std::filesystem::path& folder) {
+  std::vector<std::string> lines;
+  std::ifstream in(folder / "launches.log");
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+struct SexCase {
+  const char* name;
+  const char* method;
+  PixelFormat format;
+  bool blankInPath;
+};
+
+class SExtractorCalibration : public ::testing::TestWithParam<SexCase> {};
+
+TEST_P(SExtractorCalibration, FindsTheTrueFactors) {
+  ScratchFolder root;
+  std::filesystem::path images = root.path() / (GetParam().blankInPath ? "my images" : "images");
+  ScratchFolder program;
+  FieldOptions options;
+  options.format = GetParam().format;
+  synthetic::SyntheticField field = synthetic::generateField(options, images);
+  CatalogueServerProcess server(field.answer, program.file("requests.log"));
+  testing::writeMirrorSettings(program.path(), server.mirrorAddress());
+  writeLoggingLauncher(program.path());
+
+  CliResult run = testing::runCli({"--folder", program.path().string(), "--method", GetParam().method,
+                                   "--set", "edMinMag=16.0", "--set", "edMaxMag=19.0", "--set", "minStar=50", "--red",
+                                   field.red.string(), "--green", field.green.string(), "--blue",
+                                   field.blue.string(), "--wcs", field.wcs.string(), "--calibrate", "--json"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  EXPECT_NEAR(number(run.output, "greenFactor"), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
+  EXPECT_NEAR(number(run.output, "blueFactor"), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
+  EXPECT_GE(number(run.output, "starsUsedCount"), 30);
+
+  std::vector<std::string> started = launches(program.path());
+  ASSERT_EQ(started.size(), 3u);
+  // A path with a blank cannot be handed to SExtractor: the program's copies are.
+  bool copies = started[0].find("wcs_temp_vell.FIT") != std::string::npos;
+  EXPECT_EQ(copies, GetParam().blankInPath) << started[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MethodsFormatsAndPaths, SExtractorCalibration,
+    ::testing::Values(SexCase{"StrictUnsigned16", "sextractor", PixelFormat::Unsigned16, false},
+                      SexCase{"StrictFloat32BlankInPath", "sextractor", PixelFormat::Float32, true},
+                      SexCase{"RelaxedUnsigned16BlankInPath", "relaxed", PixelFormat::Unsigned16, true},
+                      SexCase{"RelaxedFloat32", "relaxed", PixelFormat::Float32, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SExtractorReuse, TheSameFilesReuseTheCataloguesAndANewBlueFileRunsAgain) {
+  ScratchFolder images;
+  ScratchFolder program;
+  FieldOptions options;
+  synthetic::SyntheticField field = synthetic::generateField(options, images.path());
+  FieldOptions otherBlue = options;
+  otherBlue.baseName = "again";
+  synthetic::SyntheticField again = synthetic::generateField(otherBlue, images.path());
+  CatalogueServerProcess server(field.answer, program.file("requests.log"));
+  testing::writeMirrorSettings(program.path(), server.mirrorAddress());
+  writeLoggingLauncher(program.path());
+
+  std::vector<std::string> files = {"--red",  field.red.string(),  "--green", field.green.string(),
+                                    "--blue", field.blue.string(), "--wcs",   field.wcs.string()};
+  const std::vector<std::string> limits = {"--set", "edMinMag=16.0", "--set", "edMaxMag=19.0", "--set", "minStar=50"};
+  std::vector<std::string> args = {"--folder", program.path().string(), "--method", "relaxed"};
+  args.insert(args.end(), limits.begin(), limits.end());
+  args.insert(args.end(), files.begin(), files.end());
+  args.insert(args.end(), {"--calibrate", "--calibrate", "--json"});
+  CliResult twice = testing::runCli(args);
+  ASSERT_EQ(twice.exitStatus, 0) << twice.output;
+  EXPECT_EQ(launches(program.path()).size(), 3u);
+  EXPECT_EQ(testing::jsonControlText(twice.output, "Label33"), "SExtractor Relaxed");
+
+  args = {"--folder", program.path().string(), "--method", "relaxed"};
+  args.insert(args.end(), limits.begin(), limits.end());
+  args.insert(args.end(), files.begin(), files.end());
+  args.insert(args.end(), {"--calibrate", "--blue", again.blue.string(), "--calibrate", "--json"});
+  CliResult changed = testing::runCli(args);
+  ASSERT_EQ(changed.exitStatus, 0) << changed.output;
+  EXPECT_EQ(launches(program.path()).size(), 9u);
+}
+
+}  // namespace
+}  // namespace vellumar
