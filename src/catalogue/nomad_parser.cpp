@@ -28,10 +28,11 @@ constexpr size_t bField = 11;
 constexpr size_t vField = 13;
 constexpr size_t rField = 15;
 
-// A double as a 32-bit float; values beyond the float range become infinite.
-float toFloat32(double value) {
-  if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-  if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+// A double as a 32-bit float; nothing for a value beyond the float range,
+// which no magnitude, position or setting can be (and which would travel on
+// as an infinity into the star positions).
+std::optional<float> toFloat32(double value) {
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return std::nullopt;
   return static_cast<float>(value);
 }
 

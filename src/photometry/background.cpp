@@ -32,10 +32,13 @@ LevelRange levelRange(int64_t k) {
   return {static_cast<int64_t>(std::nearbyint(loProduct)), static_cast<int64_t>(std::nearbyint(mProduct))};
 }
 
-// One step of the 32-bit float accumulator: the exact sum rounded once. The
-// accumulator only ever holds whole numbers, so below 2^53 the sum is exact
-// in a double; beyond, the wider type keeps it exact.
+// One step of the 32-bit float accumulator: the exact sum rounded once. A
+// value below 2^24 is a float itself, and a float addition rounds the exact
+// sum once. Otherwise: the accumulator only ever holds whole numbers, so
+// below 2^53 the sum is exact in a double; beyond, the wider type keeps it
+// exact.
 float accumulate(float sum, int32_t value) {
+  if (value < 16777216 && value > -16777216) return sum + static_cast<float>(value);
   double exact = static_cast<double>(sum) + value;
   if (std::fabs(exact) < 9007199254740992.0) return static_cast<float>(exact);
   return static_cast<float>(static_cast<long double>(sum) + value);

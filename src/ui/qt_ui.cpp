@@ -170,7 +170,6 @@ void QtUi::setChecked(Control control, bool value) {
 bool QtUi::enabled(Control control) const {
   QObject* o = object(control);
   if (auto* a = qobject_cast<QAction*>(o)) return a->isEnabled();
-  if (auto* m = qobject_cast<QMenu*>(o)) return m->menuAction()->isEnabled();
   // The control's own setting, whatever its window's.
   if (auto* w = qobject_cast<QWidget*>(o)) return !w->testAttribute(Qt::WA_ForceDisabled);
   return plain(control).enabled;
@@ -179,8 +178,13 @@ bool QtUi::enabled(Control control) const {
 void QtUi::setEnabled(Control control, bool value) {
   QObject* o = object(control);
   if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(value);
-  else if (auto* m = qobject_cast<QMenu*>(o)) m->menuAction()->setEnabled(value);
-  else if (auto* w = qobject_cast<QWidget*>(o)) w->setEnabled(value);
+  else if (auto* m = qobject_cast<QMenu*>(o)) {
+    // Kept on the menu itself too: a hidden menu's entry reads as disabled.
+    m->setEnabled(value);
+    m->menuAction()->setEnabled(value);
+  } else if (auto* w = qobject_cast<QWidget*>(o)) {
+    w->setEnabled(value);
+  }
   else plain(control).enabled = value;
 }
 

@@ -2,6 +2,7 @@
 // on loopback whose first output line is the mirror address.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,8 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue_download.h"
@@ -134,6 +137,64 @@ TEST(CatalogueServerTool, AnErrorStatusIsAFailedDownload) {
   EXPECT_FALSE(downloadVizier(run.state, run.ui));
   EXPECT_EQ(run.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data."});
 }
+
+// Runs the tool to its end; its exit status and what it wrote to standard error.
+std::pair<int, std::string> runToEnd(std::vector<std::string> options, const ScratchFolder& folder) {
+  std::vector<std::string> args = {"/usr/bin/python3", script};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string errors = folder.file("stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = -1;
+  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) throw std::runtime_error("cannot start the catalogue server");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errors)};
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string starList;  // written to stars.txt when not empty
+  std::string complaint;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class CatalogueServerToolUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CatalogueServerToolUsage, RefusesWithAClearMessageAndStatus2) {
+  ScratchFolder folder;
+  std::vector<std::string> options;
+  for (std::string option : GetParam().options) {
+    if (option == "STARS") option = folder.file("stars.txt").string();
+    options.push_back(option);
+  }
+  if (!GetParam().starList.empty()) writeFile(folder.file("stars.txt"), GetParam().starList);
+  auto [status, errors] = runToEnd(options, folder);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(errors.find(GetParam().complaint), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInvocations, CatalogueServerToolUsage,
+    ::testing::Values(
+        UsageCase{"NoSource", {}, "", "one of the arguments --answer --stars is required"},
+        UsageCase{"MissingAnswerFile", {"--answer", "/no/such/answer.tsv"}, "", "does not exist"},
+        UsageCase{"PortOutOfRange", {"--answer", "STARS", "--port", "70000"}, "x", "--port must lie"},
+        UsageCase{"WrongNumberOfValues", {"--stars", "STARS"}, "83.8 -5.3 17.0 16.4\n", ":1: expected"},
+        UsageCase{
+            "NotANumber", {"--stars", "STARS"}, "# header\n83.8 -5.3 17.0 x 16.0\n", ":2: not a number"},
+        UsageCase{"NotFinite", {"--stars", "STARS"}, "83.8 -5.3 nan 16.4 16.0\n", ":1: not a number"},
+        UsageCase{"MissingStarList", {"--stars", "/no/such/stars.txt"}, "", "cannot read the star list"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vellumar

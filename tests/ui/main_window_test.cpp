@@ -39,7 +39,13 @@ class MainWindowTest : public WindowFixture {
   }
   std::string text(Control c) { return port().text(c); }
   bool checkedItem(Control c) { return w<QAction>(c)->isChecked(); }
-  bool menuEnabled(Control c) { return w<QMenu>(c)->menuAction()->isEnabled(); }
+  // The menu, and its menu-bar entry where it has a visible one.
+  bool menuEnabled(Control c) {
+    QMenu* m = w<QMenu>(c);
+    bool entry = !m->menuAction()->isVisible() || m->menuAction()->isEnabled();
+    EXPECT_EQ(m->isEnabled(), entry) << controlName(c);
+    return m->isEnabled() && entry;
+  }
   Names checkedOf(std::initializer_list<Control> group) {
     Names names;
     for (Control c : group)
@@ -76,8 +82,9 @@ TEST_F(MainWindowTest, ShowsEveryControlUnderItsNameWithTheWindowsCaptions) {
     QObject* object = port().object(c);
     ASSERT_NE(object, nullptr) << controlName(c);
     EXPECT_EQ(object->objectName().toStdString(), controlName(c));
-    if (!qobject_cast<QAction*>(object) && !qobject_cast<QMenu*>(object))
+    if (!qobject_cast<QAction*>(object) && !qobject_cast<QMenu*>(object)) {
       EXPECT_EQ(win().findChild<QObject*>(object->objectName()), object) << controlName(c);
+    }
   }
   EXPECT_EQ(w<QPushButton>(Control::Button10)->text(), "Set Min, Max Mag,  && Flux to Defaults");
   EXPECT_EQ(w<QGroupBox>(Control::gbPanel)->title(), "NOMAD Green && Blue Adjustment Constants");
@@ -339,11 +346,11 @@ TEST_P(DeadZoneField, LeavingItRoundsHalvesToEvenOrRefuses) {
   if (GetParam().width) {
     EXPECT_EQ(dialogs->texts(), Names{});
     EXPECT_EQ(state().deadZoneWidth, *GetParam().width);
-    EXPECT_NE(QApplication::focusWidget(), w<QLineEdit>(Control::deadZone));
+    EXPECT_NE(win().focusWidget(), w<QLineEdit>(Control::deadZone));
   } else {
     EXPECT_EQ(dialogs->texts(), Names{"Dead Zone is not a number"});
     EXPECT_EQ(state().deadZoneWidth, 205);
-    EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>(Control::deadZone));
+    EXPECT_EQ(win().focusWidget(), w<QLineEdit>(Control::deadZone));
   }
 }
 

@@ -28,6 +28,7 @@ settings keys serverAddress2 .. serverAddress9.
 import argparse
 import datetime
 import http.server
+import math
 import os
 import signal
 import sys
@@ -116,6 +117,8 @@ def read_stars(path):
                     values = [float(w) if w != "-" else None for w in words]
                 except ValueError:
                     raise UsageError(f"{path}:{number}: not a number in \"{text}\"") from None
+                if any(value is not None and not math.isfinite(value) for value in values):
+                    raise UsageError(f"{path}:{number}: not a number in \"{text}\"")
                 if values[0] is None or values[1] is None:
                     raise UsageError(f"{path}:{number}: the position may not be missing")
                 stars.append(tuple(values))
