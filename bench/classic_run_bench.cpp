@@ -359,6 +359,7 @@ struct Figures {
   std::vector<std::vector<double>> stepSeconds;  // [step][round]
   std::vector<std::vector<double>> stepPeak;     // [step][round], bytes
   std::vector<double> runSeconds, runPeak, runStartResident, loadSeconds, loadPeak;
+  std::vector<double> reloadSeconds;  // loads into arrays that are already in memory
 };
 
 }  // namespace
@@ -462,6 +463,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "The load failed in round %d: %s\n", round + 1, lastMessage(ui).c_str());
       return 2;
     }
+    // Again into the arrays just filled, which keep their memory: the part
+    // of the load that is the first touch of fresh memory shows as the
+    // difference. The run itself always loads into released arrays.
+    fig.reloadSeconds.push_back(seconds([&] { loaded = loadAllImageData(state, ui); }));
+    if (!loaded) {
+      std::fprintf(stderr, "The second load failed in round %d: %s\n", round + 1, lastMessage(ui).c_str());
+      return 2;
+    }
     releaseAllPixels(state);
   }
 
@@ -493,8 +502,11 @@ int main(int argc, char** argv) {
   std::printf("%-38s %9.3f\n", "sum of the steps", stepSum);
   std::printf("%-38s %9.3f %9.3f %10.1f\n", "whole run (Calibrate Image)", runTime, median(fig.runSeconds),
               megabytes(runPeak));
-  std::printf("%-38s %9.3f %9.3f %10.1f\n\n", "load only (same process, same rounds)", loadTime,
+  std::printf("%-38s %9.3f %9.3f %10.1f\n", "load only (same process, same rounds)", loadTime,
               median(fig.loadSeconds), memory.resettable() ? megabytes(worst(fig.loadPeak)) : 0.0);
+  std::printf("%-38s %9.3f %9.3f\n", "  (the same into arrays in memory)", best(fig.reloadSeconds),
+              median(fig.reloadSeconds));
+  std::printf("\n");
 
   std::printf("Result: %d star(s) used in %zu table rows; green %.3f (expected %.3f), blue %.3f (expected %.3f)\n\n",
               starsUsed, tableRows > 0 ? tableRows - 1 : 0, greenFactor, field.expectedGreen, blueFactor,

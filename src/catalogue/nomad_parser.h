@@ -42,21 +42,24 @@ void readTextLines(const std::filesystem::path& file, std::vector<std::string>& 
 // "... in function loadAladinData.". True when at least one star was accepted.
 bool loadAladinData(CalibrationState& state, Ui& ui);
 
-// Parses the NOMAD answer in workList into catalogStars. First converts and
-// checks bvMin, bvMax, vrMin, vrMax, edMaxMag, edMinMag, minStar (a whole
-// number, 0 or more), grnConstant (0.85 to 1.00) and blueConstant (0.80 to
-// 1.00) in this order; minStarValue, greenNomadFactor and blueNomadFactor
-// take their values as soon as each converts, before its range test. The
-// first failure shows its message and leaves catalogStars alone. Then every
-// line from index 52 to the second-to-last with at least 16 fields is a
-// candidate: field 0 right ascension and field 1 declination (degrees),
-// fields 11, 13 and 15 the B, V and R magnitudes. A star is kept when B, V
-// and R lie in the magnitude window and B - V and V - R in their windows
-// (32-bit floats, both ends included); stars keep the order of their lines.
-// lastCatalogIndex is the index of the last kept star (-1 for none). With a
-// star kept nomadBtn reads "Turn NOMAD Adj OFF" and the result is true;
-// with none the "no useful stars" advice shows and the result is false. A
-// raised error shows its text and "... in function parse_NOMAD.".
+// Parses the NOMAD answer in workList into catalogStars. Numbers have a
+// point as decimal separator whatever the locale; one beyond the 32-bit
+// float range counts as not a number.
+// First converts and checks the typed settings in this order: bvMin, bvMax,
+// vrMin, vrMax, edMaxMag, edMinMag, minStar (a whole number, 0 or more),
+// grnConstant (0.85 to 1.00), blueConstant (0.80 to 1.00); minStarValue,
+// greenNomadFactor and blueNomadFactor take their values as soon as each
+// converts, before its range test. The first failure shows its message and
+// leaves catalogStars alone.
+// Then every line from index 52 to the second-to-last with at least 16
+// fields is a candidate: field 0 right ascension and field 1 declination
+// (degrees), fields 11, 13 and 15 the B, V and R magnitudes. A star is kept
+// when B, V and R lie in the magnitude window and B - V and V - R in their
+// windows (32-bit floats, both ends included); stars keep the order of their
+// lines. lastCatalogIndex is the index of the last kept star (-1 for none).
+// With a star kept nomadBtn reads "Turn NOMAD Adj OFF" and the result is
+// true; with none the "no useful stars" advice shows and the result is
+// false. A raised error shows its text and "... in function parse_NOMAD.".
 bool parse_NOMAD(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

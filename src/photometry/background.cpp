@@ -80,108 +80,202 @@ std::vector<int32_t>& workBuffer(LevelScratch& scratch) {
   return scratch.buffer;
 }
 
-// The level of a cell that lies inside the channel, without sorting it: the
-// values (raised to 0) are counted into bins of 2^shift consecutive values
-// from the cell's smallest; the bins holding the sorted positions lo and
-// lo + m bound the values that matter. With one value per bin (16-bit data)
-// the bins themselves give the sorted values; otherwise only the values of
-// the bins from lo's to (lo + m)'s are gathered and sorted. Either way the
-// values lo .. lo + m are summed in ascending order, as after a full sort.
+// Adds the values lo .. lo + m (sorted positions) of counted bins in
+// ascending order; bin b holds the values base + b (one value per bin).
+float sumOfCountedRange(const uint32_t* const lanes[], int laneCount, size_t firstBin, size_t lastBin,
+                        int32_t base, int64_t wantFirst, int64_t wantLast) {
+  float sum = 0;
+  int64_t position = 0;  // sorted index of the first value of the bin
+  for (size_t b = firstBin; b <= lastBin && position <= wantLast; ++b) {
+    int64_t count = 0;
+    for (int lane = 0; lane < laneCount; ++lane) count += lanes[lane][b];
+    if (count == 0) continue;
+    int64_t from = std::max(position, wantFirst);
+    int64_t to = std::min(position + count - 1, wantLast);
+    int32_t value = base + static_cast<int32_t>(b);
+    for (int64_t p = from; p <= to; ++p) sum = accumulate(sum, value);
+    position += count;
+  }
+  return sum;
+}
+
+// The bins that hold the sorted positions wantFirst and wantLast, and how
+// many values lie in the bins below the first.
+struct BinWindow {
+  size_t first = 0;
+  size_t last = 0;
+  int64_t before = 0;
+};
+
+BinWindow wantedBins(const uint32_t* bin, size_t binCount, int64_t wantFirst, int64_t wantLast) {
+  BinWindow window;
+  window.last = binCount - 1;
+  int64_t position = 0;
+  bool firstFound = false;
+  for (size_t b = 0; b < binCount; ++b) {
+    int64_t next = position + bin[b];
+    if (!firstFound && next > wantFirst) {
+      window.first = b;
+      window.before = position;
+      firstFound = true;
+    }
+    if (next > wantLast) {
+      window.last = b;
+      break;
+    }
+    position = next;
+  }
+  return window;
+}
+
+// The ascending sum of the sorted positions wantFirst .. wantLast of
+// values[0 .. n - 1], all at or above base: counted into bins (all zero on
+// entry and on return) of 2^shift values, the values outside the bins of the
+// wanted positions dropped, until one value per bin remains. Values that
+// a few rounds cannot tell apart are sorted.
+float sumOfGatheredRange(int32_t* values, size_t n, int32_t base, int64_t wantFirst, int64_t wantLast,
+                         uint32_t* bin) {
+  for (int round = 0;; ++round) {
+    uint32_t span = 0;
+    for (size_t k = 0; k < n; ++k) span = std::max(span, uint32_t(values[k]) - uint32_t(base));
+    int shift = 0;
+    while ((int64_t(span) >> shift) >= countingBins) ++shift;
+    size_t binCount = (size_t(span) >> shift) + 1;
+    for (size_t k = 0; k < n; ++k) ++bin[(uint32_t(values[k]) - uint32_t(base)) >> shift];
+    if (shift == 0) {
+      const uint32_t* lanes[] = {bin};
+      float sum = sumOfCountedRange(lanes, 1, 0, binCount - 1, base, wantFirst, wantLast);
+      std::fill(bin, bin + binCount, 0u);
+      return sum;
+    }
+    BinWindow window = wantedBins(bin, binCount, wantFirst, wantLast);
+    std::fill(bin, bin + binCount, 0u);
+    if ((window.first == 0 && window.last == binCount - 1) || round == 8) {
+      std::sort(values, values + n);
+      float sum = 0;
+      for (int64_t p = wantFirst; p <= wantLast; ++p) sum = accumulate(sum, values[p]);
+      return sum;
+    }
+    size_t kept = 0;
+    for (size_t k = 0; k < n; ++k) {
+      size_t b = (uint32_t(values[k]) - uint32_t(base)) >> shift;
+      if (b >= window.first && b <= window.last) values[kept++] = values[k];
+    }
+    n = kept;
+    base += static_cast<int32_t>(window.first << shift);
+    wantFirst -= window.before;
+    wantLast -= window.before;
+  }
+}
+
+// The level of a cell that lies inside the channel, without sorting it. The
+// values (raised to 0) are counted; the counts give the sorted order, so the
+// values lo .. lo + m are summed in ascending order exactly as after a full
+// sort.
+// - 16-bit data (every value below countingBins): one pass into four lanes
+//   of bins taken in turn, so that neighbouring equal values do not wait on
+//   each other's count.
+// - Wider data: counted again into bins of 2^shift values from the cell's
+//   smallest; only the values of the bins from lo's to (lo + m)'s are
+//   gathered and sorted.
 int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, LevelScratch& scratch) {
   LevelRange r = levelRange(k);
-  int64_t wantFirst = r.lo;
-  int64_t wantLast = r.lo + r.m;
-  // The cell's rows as pointers to their first pixel, all of one length.
+  const int64_t wantFirst = r.lo;
+  const int64_t wantLast = r.lo + r.m;
   const int64_t firstRow = cell.firstRow, lastRow = cell.lastRow;
   const int64_t columns = int64_t(cell.lastCol) - cell.firstCol + 1;
   auto rowStart = [&](int64_t y) { return block.pixels + y * block.width + cell.firstCol; };
+  auto raised = [](int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v); };
 
+  constexpr int laneCount = 4;
+  constexpr uint32_t mask = countingBins - 1;
   std::vector<uint32_t>& bins = scratch.bins;
-  if (bins.size() < size_t(countingBins)) bins.resize(countingBins, 0);
-  uint32_t* bin = bins.data();
+  if (bins.size() < size_t(laneCount * countingBins)) bins.assign(laneCount * countingBins, 0);
+  uint32_t* lane[laneCount];
+  for (int l = 0; l < laneCount; ++l) lane[l] = bins.data() + l * countingBins;
 
-  // 16-bit data (every value below countingBins) are counted in one pass.
   uint32_t seen = 0;
+  uint32_t lowest = mask;
+  uint32_t highest = 0;
+  for (int64_t y = firstRow; y <= lastRow; ++y) {
+    const int32_t* row = rowStart(y);
+    // The cell's rows lie a whole image row apart: fetch the one after next
+    // while this one is counted.
+    if (y + 2 <= lastRow)
+      for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * block.width + x);
+    int64_t x = 0;
+    for (; x + laneCount <= columns; x += laneCount) {
+      uint32_t v0 = raised(row[x]), v1 = raised(row[x + 1]), v2 = raised(row[x + 2]), v3 = raised(row[x + 3]);
+      seen |= v0 | v1 | v2 | v3;
+      v0 &= mask, v1 &= mask, v2 &= mask, v3 &= mask;
+      lowest = std::min({lowest, v0, v1, v2, v3});
+      highest = std::max({highest, v0, v1, v2, v3});
+      ++lane[0][v0];
+      ++lane[1][v1];
+      ++lane[2][v2];
+      ++lane[3][v3];
+    }
+    for (; x < columns; ++x) {
+      uint32_t v = raised(row[x]);
+      seen |= v;
+      v &= mask;
+      lowest = std::min(lowest, v);
+      highest = std::max(highest, v);
+      ++lane[0][v];
+    }
+  }
+  auto clearLanes = [&](size_t from, size_t to) {
+    for (int l = 0; l < laneCount; ++l) std::fill(lane[l] + from, lane[l] + to + 1, 0u);
+  };
+  if (seen < uint32_t(countingBins)) {
+    float sum = sumOfCountedRange(lane, laneCount, lowest, highest, 0, wantFirst, wantLast);
+    clearLanes(lowest, highest);
+    return levelFromSum(sum, r.m);
+  }
+
+  // Wider data.
+  clearLanes(lowest, highest);
+  int32_t minValue = INT32_MAX;
+  int32_t maxValue = 0;
   for (int64_t y = firstRow; y <= lastRow; ++y) {
     const int32_t* row = rowStart(y);
     for (int64_t x = 0; x < columns; ++x) {
-      uint32_t v = static_cast<uint32_t>(row[x] < 0 ? 0 : row[x]);
-      seen |= v;
-      ++bin[v & (countingBins - 1)];
+      int32_t v = static_cast<int32_t>(raised(row[x]));
+      minValue = std::min(minValue, v);
+      maxValue = std::max(maxValue, v);
     }
   }
-  int32_t minValue = 0;
+  uint32_t span = static_cast<uint32_t>(maxValue - minValue);
   int shift = 0;
-  size_t binCount = countingBins;
-  if (seen >= uint32_t(countingBins)) {
-    // Wider data: count again into bins of 2^shift values from the smallest.
-    std::fill(bins.begin(), bins.end(), 0u);
-    minValue = INT32_MAX;
-    int32_t maxValue = 0;
-    for (int64_t y = firstRow; y <= lastRow; ++y) {
-      const int32_t* row = rowStart(y);
-      for (int64_t x = 0; x < columns; ++x) {
-        int32_t v = row[x] < 0 ? 0 : row[x];
-        minValue = std::min(minValue, v);
-        maxValue = std::max(maxValue, v);
-      }
-    }
-    uint32_t span = static_cast<uint32_t>(maxValue - minValue);
-    while ((int64_t(span) >> shift) >= countingBins) ++shift;
-    binCount = (size_t(span) >> shift) + 1;
-    for (int64_t y = firstRow; y <= lastRow; ++y) {
-      const int32_t* row = rowStart(y);
-      for (int64_t x = 0; x < columns; ++x)
-        ++bin[static_cast<uint32_t>((row[x] < 0 ? 0 : row[x]) - minValue) >> shift];
-    }
+  while ((int64_t(span) >> shift) >= countingBins) ++shift;
+  size_t binCount = (size_t(span) >> shift) + 1;
+  uint32_t* bin = lane[0];
+  for (int64_t y = firstRow; y <= lastRow; ++y) {
+    const int32_t* row = rowStart(y);
+    for (int64_t x = 0; x < columns; ++x) ++bin[(raised(row[x]) - uint32_t(minValue)) >> shift];
   }
-
-  float sum = 0;
   if (shift == 0) {
-    int64_t position = 0;  // sorted index of the first value of the bin
-    for (size_t b = 0; b < binCount && position <= wantLast; ++b) {
-      int64_t count = bins[b];
-      if (count == 0) continue;
-      int64_t from = std::max(position, wantFirst);
-      int64_t to = std::min(position + count - 1, wantLast);
-      int32_t value = minValue + static_cast<int32_t>(b);
-      for (int64_t p = from; p <= to; ++p) sum = accumulate(sum, value);
-      position += count;
-    }
-  } else {
-    // The bins of the first and the last wanted position, and how many
-    // values lie in the bins below.
-    size_t firstBin = 0, lastBin = 0;
-    int64_t before = 0, position = 0;
-    bool firstFound = false;
-    for (size_t b = 0; b < binCount; ++b) {
-      int64_t next = position + bins[b];
-      if (!firstFound && next > wantFirst) {
-        firstBin = b;
-        before = position;
-        firstFound = true;
-      }
-      if (next > wantLast) {
-        lastBin = b;
-        break;
-      }
-      position = next;
-    }
-    std::vector<int32_t>& buffer = workBuffer(scratch);
-    int32_t* gather = buffer.data();
-    size_t gathered = 0;
-    for (int64_t y = firstRow; y <= lastRow; ++y) {
-      const int32_t* row = rowStart(y);
-      for (int64_t x = 0; x < columns; ++x) {
-        int32_t v = row[x] < 0 ? 0 : row[x];
-        size_t b = static_cast<uint32_t>(v - minValue) >> shift;
-        if (b >= firstBin && b <= lastBin) gather[gathered++] = v;
-      }
-    }
-    std::sort(buffer.begin(), buffer.begin() + gathered);
-    for (int64_t p = wantFirst; p <= wantLast; ++p) sum = accumulate(sum, buffer[p - before]);
+    float sum = sumOfCountedRange(lane, 1, 0, binCount - 1, minValue, wantFirst, wantLast);
+    std::fill(bin, bin + binCount, 0u);
+    return levelFromSum(sum, r.m);
   }
-  std::fill(bins.begin(), bins.begin() + binCount, 0u);
+  // Gather the values of the bins that hold the wanted positions, then
+  // narrow them down the same way until one value per bin remains.
+  BinWindow window = wantedBins(bin, binCount, wantFirst, wantLast);
+  std::fill(bin, bin + binCount, 0u);
+  std::vector<int32_t>& buffer = workBuffer(scratch);
+  int32_t* gather = buffer.data();
+  size_t gathered = 0;
+  for (int64_t y = firstRow; y <= lastRow; ++y) {
+    const int32_t* row = rowStart(y);
+    for (int64_t x = 0; x < columns; ++x) {
+      uint32_t v = raised(row[x]);
+      size_t b = (v - uint32_t(minValue)) >> shift;
+      if (b >= window.first && b <= window.last) gather[gathered++] = static_cast<int32_t>(v);
+    }
+  }
+  float sum = sumOfGatheredRange(gather, gathered, minValue + static_cast<int32_t>(window.first << shift),
+                                 wantFirst - window.before, wantLast - window.before, bin);
   return levelFromSum(sum, r.m);
 }
 

@@ -20,7 +20,7 @@ TEST(LargeField, SixThousandByFourThousandWithFiveThousandStarsInSeconds) {
   const auto start = std::chrono::steady_clock::now();
   const auto field = synthetic::generateField(o, scratch.path());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // About 2 s optimised and 4 s with the sanitizers; a loop over every star
+  // About 1 s optimised and 2 s with the sanitizers; a loop over every star
   // for every pixel would take hours.
   EXPECT_LT(seconds, 20.0);
   EXPECT_EQ(field.stars.size(), 5000u);

@@ -42,9 +42,10 @@ class MainWindowTest : public WindowFixture {
   // The menu, and its menu-bar entry where it has a visible one.
   bool menuEnabled(Control c) {
     QMenu* m = w<QMenu>(c);
-    bool entry = !m->menuAction()->isVisible() || m->menuAction()->isEnabled();
-    EXPECT_EQ(m->isEnabled(), entry) << controlName(c);
-    return m->isEnabled() && entry;
+    if (m->menuAction()->isVisible()) {
+      EXPECT_EQ(m->isEnabled(), m->menuAction()->isEnabled()) << controlName(c);
+    }
+    return m->isEnabled();
   }
   Names checkedOf(std::initializer_list<Control> group) {
     Names names;

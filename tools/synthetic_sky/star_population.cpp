@@ -263,8 +263,8 @@ void checkOptions(const FieldOptions& o) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
   };
   if (o.width < 16 || o.height < 16 || o.width > 100000 || o.height > 100000 ||
-      static_cast<double>(o.width) * o.height > 4.0e8)
-    throw bad("The image size must be at least 16 x 16 and at most 400 million pixels (width " +
+      static_cast<double>(o.width) * o.height > 1.0e8)
+    throw bad("The image size must be at least 16 x 16 and at most 100 million pixels (width " +
               std::to_string(o.width) + ", height " + std::to_string(o.height) + ").");
   if (o.unsignedZero != 32768 && o.unsignedZero != 32767)
     throw bad("The BZERO of unsigned 16-bit data must be 32768 or 32767, not " +

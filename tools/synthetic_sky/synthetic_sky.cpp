@@ -1,7 +1,9 @@
 #include "synthetic_sky.h"
 
 #include <cmath>
+#include <exception>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 #include <system_error>
 
@@ -56,12 +58,6 @@ int StarCounts::total() const { return solar + border + offImage + offColour + o
 
 SyntheticField generateField(const FieldOptions& options, const std::filesystem::path& folder) {
   checkOptions(options);
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder))
-    throw std::runtime_error("Cannot create the folder " + folder.string() + ": " +
-                             (error ? error.message() : "a file of that name is in the way") + ".");
-
   const PlateSolutionModel solution = makePlateSolution(options);
   Projection projection(solution);
 
@@ -74,6 +70,13 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   field.defaultDeadZone = defaultDeadZone(options);
   field.stars = makeStars(options, projection);
 
+  // The folder is made only once the options are known to make a field.
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder))
+    throw std::runtime_error("Cannot create the folder " + folder.string() + ": " +
+                             (error ? error.message() : "a file of that name is in the way") + ".");
+
   const std::string base = options.baseName;
   field.red = folder / (base + "_red.fit");
   field.green = folder / (base + "_green.fit");
@@ -81,7 +84,17 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   field.wcs = folder / (base + "_wcs.fit");
   field.answer = folder / (base + "_nomad.tsv");
 
+  // The four images are drawn and written side by side, one thread each
+  // (cfitsio is built reentrant; each thread has its own file).
   const StoredFormat format{options.format, options.unsignedZero, options.pixInsight};
+  const auto writeImage = [&](const std::filesystem::path& path, Channel channel, SkyModel sky,
+                              std::vector<StarImage> drawn, HeaderKeywords keywords) {
+    const std::vector<float> adu = renderImage(options.width, options.height, sky, options.fwhm, drawn,
+                                               imageSeed(options.seed, channel));
+    writeFitsImage(path, format, options.width, options.height, adu, keywords);
+  };
+  std::vector<std::future<void>> images;
+
   struct ChannelImage {
     Channel channel;
     const std::filesystem::path* path;
@@ -91,8 +104,8 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   const ChannelImage colours[] = {{Channel::Red, &field.red, "Red", options.skyRed},
                                   {Channel::Green, &field.green, "Green", options.skyGreen},
                                   {Channel::Blue, &field.blue, "Blue", options.skyBlue}};
-  std::vector<StarImage> drawn(field.stars.size());
   for (const ChannelImage& c : colours) {
+    std::vector<StarImage> drawn(field.stars.size());
     for (std::size_t i = 0; i < field.stars.size(); ++i) {
       const SyntheticStar& s = field.stars[i];
       const double flux = c.channel == Channel::Red     ? s.redFlux
@@ -107,25 +120,36 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
           options.mirrorRgb ? mirroredRows(solution, options.height) : solution);
       keywords.insert(keywords.end(), own.begin(), own.end());
     }
-    const std::vector<float> adu =
-        renderImage(options.width, options.height, {c.sky, options.skyGradient, options.noise},
-                    options.fwhm, drawn, imageSeed(options.seed, c.channel));
-    writeFitsImage(*c.path, format, options.width, options.height, adu, keywords);
+    images.push_back(std::async(std::launch::async, writeImage, *c.path, c.channel,
+                                SkyModel{c.sky, options.skyGradient, options.noise}, std::move(drawn),
+                                std::move(keywords)));
   }
 
   // The plate-solved image: the mean of the three channels, not mirrored.
-  for (std::size_t i = 0; i < field.stars.size(); ++i) {
-    const SyntheticStar& s = field.stars[i];
-    drawn[i] = {s.wcsX - 1.0, s.wcsY - 1.0, (s.redFlux + s.greenFlux + s.blueFlux) / 3.0};
+  {
+    std::vector<StarImage> drawn(field.stars.size());
+    for (std::size_t i = 0; i < field.stars.size(); ++i) {
+      const SyntheticStar& s = field.stars[i];
+      drawn[i] = {s.wcsX - 1.0, s.wcsY - 1.0, (s.redFlux + s.greenFlux + s.blueFlux) / 3.0};
+    }
+    HeaderKeywords keywords = commonKeywords(options);
+    const HeaderKeywords plate = plateSolutionKeywords(solution);
+    keywords.insert(keywords.end(), plate.begin(), plate.end());
+    const SkyModel sky{(options.skyRed + options.skyGreen + options.skyBlue) / 3.0, options.skyGradient,
+                       options.noise / std::sqrt(3.0)};
+    images.push_back(std::async(std::launch::async, writeImage, field.wcs, Channel::Plate, sky,
+                                std::move(drawn), std::move(keywords)));
   }
-  HeaderKeywords keywords = commonKeywords(options);
-  const HeaderKeywords plate = plateSolutionKeywords(solution);
-  keywords.insert(keywords.end(), plate.begin(), plate.end());
-  const SkyModel sky{(options.skyRed + options.skyGreen + options.skyBlue) / 3.0, options.skyGradient,
-                     options.noise / std::sqrt(3.0)};
-  const std::vector<float> adu = renderImage(options.width, options.height, sky, options.fwhm, drawn,
-                                             imageSeed(options.seed, Channel::Plate));
-  writeFitsImage(field.wcs, format, options.width, options.height, adu, keywords);
+  // Wait for all four, then report the first failure.
+  std::exception_ptr failure;
+  for (auto& image : images) {
+    try {
+      image.get();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 
   writeText(field.answer, nomadAnswer(field.stars, solution.crval1, solution.crval2,
                                       field.searchRadiusArcmin));

@@ -79,7 +79,7 @@ struct FieldOptions {
   double crpix1 = 0.0;       // CRPIX1, FITS pixels (first pixel 1); 0: image middle
   double crpix2 = 0.0;       // CRPIX2; 0: image middle
   double pixelScale = 1.2;   // arc seconds per pixel, both axes
-  double rotation = 0.0;     // degrees, CROTA2 sense (north from +y towards -x)
+  double rotation = 0.0;     // degrees: CROTA1 = CROTA2, the CD matrix composed the AIPS way
   bool eastLeft = true;      // right ascension grows to the left (CDELT1 < 0)
   // The red, green and blue images are stored with their rows reversed
   // against the plate-solved image: row r of a colour image holds row
@@ -152,7 +152,9 @@ struct SyntheticField {
 };
 
 // Writes the five files into `folder` (created when missing) and returns
-// their paths, the truths and the stars. Deterministic for one seed.
+// their paths, the truths and the stars. Deterministic for one seed. At most
+// 100 million pixels; the four images are drawn at once, about 16 bytes a
+// pixel of memory in all.
 // Throws std::invalid_argument for options that cannot make a field (with a
 // message naming the option) and std::runtime_error when a file cannot be
 // written (with the path and cfitsio's reason).
