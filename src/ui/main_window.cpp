@@ -246,18 +246,20 @@ void MainWindow::buildControls() {
   table->viewport()->installEventFilter(this);
 
   // The catalogue limits.
-  label("Magnitude          Min       Max", 436, 8, 190);
-  edit(Control::edMinMag, 512, 24, 52);
-  edit(Control::edMaxMag, 572, 24, 52);
-  label("Min. Flux", 436, 52, 70);
-  edit(Control::minStar, 512, 50, 52);
-  label("Dead Zone Border", 436, 78, 100);
-  edit(Control::deadZone, 572, 76, 52)->installEventFilter(this);
-  button(Control::Button10, 436, 102, 193, 24);
+  label("Magnitude          Min       Max", 428, 8, 200);
+  edit(Control::edMinMag, 512, 24, 56);
+  edit(Control::edMaxMag, 573, 24, 56);
+  label("Min. Flux", 428, 52, 70);
+  edit(Control::minStar, 512, 50, 56);
+  label("Dead Zone Border", 428, 78, 110);
+  edit(Control::deadZone, 573, 76, 56)->installEventFilter(this);
+  QFont compact = font();
+  compact.setPixelSize(10);
+  button(Control::Button10, 428, 102, 201, 24)->setFont(compact);
 
   // The colour window.
   auto* bv = new QGroupBox(client_);
-  named(Control::bvPanel, bv, 436, 132, 193, 94);
+  named(Control::bvPanel, bv, 428, 132, 201, 94);
   auto* bvLabel = new QLabel(caption("b-v"), bv);
   bvLabel->setGeometry(10, 22, 30, 16);
   named(Control::bvMin, new QLineEdit(bv), 46, 20, 60, 20);
@@ -270,14 +272,15 @@ void MainWindow::buildControls() {
 
   // The NOMAD adjustment.
   auto* gb = new QGroupBox(client_);
-  named(Control::gbPanel, gb, 436, 232, 193, 52);
-  named(Control::grnConstant, new QLineEdit(gb), 14, 24, 76, 20)->setStyleSheet("color: green");
-  named(Control::blueConstant, new QLineEdit(gb), 102, 24, 76, 20)->setStyleSheet("color: blue");
-  button(Control::nomadBtn, 436, 290, 193, 26);
+  named(Control::gbPanel, gb, 428, 232, 201, 52);
+  gb->setFont(compact);
+  named(Control::grnConstant, new QLineEdit(gb), 14, 24, 80, 20)->setStyleSheet("color: green");
+  named(Control::blueConstant, new QLineEdit(gb), 106, 24, 80, 20)->setStyleSheet("color: blue");
+  button(Control::nomadBtn, 428, 290, 201, 26);
 
   // The commands.
-  button(Control::Button3, 436, 330, 193, 34);
-  button(Control::Button7, 436, 372, 193, 26);
+  button(Control::Button3, 428, 330, 201, 34);
+  button(Control::Button7, 428, 372, 201, 26);
 }
 
 void MainWindow::buildPanels() {

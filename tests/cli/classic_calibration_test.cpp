@@ -18,12 +18,6 @@ using testing::CatalogueServerProcess;
 using testing::CliResult;
 using testing::ScratchFolder;
 
-double number(const std::string& json, const std::string& member) {
-  auto value = testing::jsonStateValue(json, member);
-  EXPECT_TRUE(value.has_value()) << member;
-  return value ? std::stod(*value) : NAN;
-}
-
 // A field, its server and a program folder pointing at it.
 struct Scene {
   explicit Scene(const FieldOptions& options)
@@ -53,11 +47,11 @@ struct Scene {
 
 void expectTrueFactors(const CliResult& run, const synthetic::SyntheticField& field, double tolerance) {
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
-  EXPECT_NEAR(number(run.output, "greenFactor"), field.expectedGreenFactor,
+  EXPECT_NEAR(testing::jsonNumber(run.output, "greenFactor"), field.expectedGreenFactor,
               tolerance * field.expectedGreenFactor);
-  EXPECT_NEAR(number(run.output, "blueFactor"), field.expectedBlueFactor,
+  EXPECT_NEAR(testing::jsonNumber(run.output, "blueFactor"), field.expectedBlueFactor,
               tolerance * field.expectedBlueFactor);
-  EXPECT_GE(number(run.output, "starsUsedCount"), 30);
+  EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 30);
 }
 
 struct FormatCase {
@@ -153,11 +147,11 @@ TEST(ClassicCalibrationOptions, OutliersAndTheNomadSwitchThroughTheCommandLine) 
   ASSERT_EQ(plain.exitStatus, 0) << plain.output;
   CliResult pruned = scene.calibrate({}, {"--remove-outliers"});
   ASSERT_EQ(pruned.exitStatus, 0) << pruned.output;
-  EXPECT_LT(number(pruned.output, "greenStdDev"), number(plain.output, "greenStdDev"));
-  EXPECT_LT(number(pruned.output, "starsUsedCount"), number(plain.output, "starsUsedCount"));
-  EXPECT_NEAR(number(pruned.output, "greenFactor"), scene.field.expectedGreenFactor,
+  EXPECT_LT(testing::jsonNumber(pruned.output, "greenStdDev"), testing::jsonNumber(plain.output, "greenStdDev"));
+  EXPECT_LT(testing::jsonNumber(pruned.output, "starsUsedCount"), testing::jsonNumber(plain.output, "starsUsedCount"));
+  EXPECT_NEAR(testing::jsonNumber(pruned.output, "greenFactor"), scene.field.expectedGreenFactor,
               0.02 * scene.field.expectedGreenFactor);
-  EXPECT_NEAR(number(pruned.output, "blueFactor"), scene.field.expectedBlueFactor,
+  EXPECT_NEAR(testing::jsonNumber(pruned.output, "blueFactor"), scene.field.expectedBlueFactor,
               0.02 * scene.field.expectedBlueFactor);
 
   // Switching the adjustment off shows the unadjusted, true factors.

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -163,6 +166,12 @@ std::optional<std::string> jsonStateValue(const std::string& json, const std::st
   if (state[start] == '"') return stringsIn(state.substr(start, state.find('\n', start) - start)).at(0);
   size_t end = state.find_first_of(",\n}", start);
   return state.substr(start, end - start);
+}
+
+double jsonNumber(const std::string& json, const std::string& member) {
+  std::optional<std::string> value = jsonStateValue(json, member);
+  EXPECT_TRUE(value.has_value()) << member;
+  return value ? std::stod(*value) : std::nan("");
 }
 
 std::optional<std::string> jsonControlText(const std::string& json, const std::string& control) {

@@ -47,6 +47,8 @@ void writeMirrorSettings(const std::filesystem::path& programFolder, const std::
 
 // The value of a "state" member in vellumar-cli's JSON report, as text.
 std::optional<std::string> jsonStateValue(const std::string& json, const std::string& member);
+// A numeric "state" member of the report; NaN (and a test failure) when absent.
+double jsonNumber(const std::string& json, const std::string& member);
 // The text of a control in vellumar-cli's JSON report.
 std::optional<std::string> jsonControlText(const std::string& json, const std::string& control);
 // The rows of the star table in vellumar-cli's JSON report.

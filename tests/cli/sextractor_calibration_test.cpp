@@ -20,12 +20,6 @@ using testing::CatalogueServerProcess;
 using testing::CliResult;
 using testing::ScratchFolder;
 
-double number(const std::string& json, const std::string& member) {
-  auto value = testing::jsonStateValue(json, member);
-  EXPECT_TRUE(value.has_value()) << member;
-  return value ? std::stod(*value) : NAN;
-}
-
 // A launcher the user put in the program folder: it logs its arguments, then
 // runs SExtractor. The program takes it in place of the shipped one.
 void writeLoggingLauncher(const std::filesystem::path& folder) {
@@ -70,9 +64,9 @@ TEST_P(SExtractorCalibration, FindsTheTrueFactors) {
                                    field.red.string(), "--green", field.green.string(), "--blue",
                                    field.blue.string(), "--wcs", field.wcs.string(), "--calibrate", "--json"});
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
-  EXPECT_NEAR(number(run.output, "greenFactor"), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
-  EXPECT_NEAR(number(run.output, "blueFactor"), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
-  EXPECT_GE(number(run.output, "starsUsedCount"), 30);
+  EXPECT_NEAR(testing::jsonNumber(run.output, "greenFactor"), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
+  EXPECT_NEAR(testing::jsonNumber(run.output, "blueFactor"), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
+  EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 30);
 
   std::vector<std::string> started = launches(program.path());
   ASSERT_EQ(started.size(), 3u);

@@ -158,16 +158,28 @@ TEST(GetBackGroundLevel, CountingAndSelectionGiveTheLevelOfAFullSortOnRandomCell
   std::mt19937 random(20240611);
   struct Shape {
     int32_t low, high;  // value range before the negatives are raised to 0
+    bool clustered;     // values near low, near the middle or near high only
   };
-  const Shape shapes[] = {{0, 65535}, {-200, 300}, {1000, 1010}, {0, 2000000000}, {60000, 70000}, {-5, 65535}};
+  // 16-bit data, data reaching beyond 16 bits, and clusters far apart that
+  // the counting has to narrow down in several rounds.
+  const Shape shapes[] = {{0, 65535, false},          {-200, 300, false},    {1000, 1010, false},
+                          {0, 2000000000, false},     {60000, 70000, false}, {-5, 65535, false},
+                          {3, 2000000000, true},      {0, 140000, true},     {-1000000, 1000000, true}};
   for (const Shape& shape : shapes)
     for (int round = 0; round < 12; ++round) {
       int width = std::uniform_int_distribution<int>(1, 90)(random);
       int height = std::uniform_int_distribution<int>(1, 70)(random);
       std::uniform_int_distribution<int32_t> value(shape.low, shape.high);
+      std::uniform_int_distribution<int32_t> noise(0, 40);
+      int32_t middle = shape.low / 2 + shape.high / 2;
+      auto clustered = [&] {
+        int32_t centre[] = {shape.low, middle, shape.high - 40};
+        return centre[random() % 3] + noise(random);
+      };
       std::vector<int32_t> pixels(static_cast<size_t>(width) * height);
       // Mostly sky with a few bright stars, so the faint end matters.
-      for (int32_t& v : pixels) v = value(random) / (random() % 7 == 0 ? 1 : 8);
+      for (int32_t& v : pixels)
+        v = shape.clustered ? clustered() : value(random) / (random() % 7 == 0 ? 1 : 8);
       EXPECT_EQ(levelOfWholeImage(pixels, width, height), levelBySortingAll(pixels))
           << width << " x " << height << " in " << shape.low << ".." << shape.high;
     }

@@ -120,6 +120,35 @@ TEST(StarFluxes, SkyRisesAcrossTheGradient) {
   EXPECT_EQ(green.at(o.width / 2, 0), std::nearbyint(o.skyGreen + 120.0 * (o.width / 2) / (o.width - 1)));
 }
 
+TEST(StarFluxes, NoiseHasTheRequestedSpreadAboutTheSky) {
+  ScratchFolder scratch;
+  FieldOptions o = smallField();
+  o.counts = {};
+  o.noise = 7;
+  o.format = PixelFormat::Float32;  // no rounding to whole ADU
+  const auto field = synthetic::generateField(o, scratch.path());
+  struct Expected {
+    const std::filesystem::path* path;
+    double sky, sigma;
+  };
+  for (const Expected& e : {Expected{&field.red, o.skyRed, 7.0}, Expected{&field.blue, o.skyBlue, 7.0},
+                            Expected{&field.wcs, (o.skyRed + o.skyGreen + o.skyBlue) / 3, 7.0 / std::sqrt(3.0)}}) {
+    const ReadImage image = readImage(*e.path);
+    double sum = 0, squares = 0;
+    for (double v : image.physical) sum += v, squares += v * v;
+    const double n = static_cast<double>(image.physical.size());
+    const double mean = sum / n, sigma = std::sqrt(squares / n - mean * mean);
+    EXPECT_NEAR(mean, e.sky, 0.1) << e.path->filename();
+    EXPECT_NEAR(sigma, e.sigma, 0.02 * e.sigma) << e.path->filename();
+  }
+  // The channels draw independent noise.
+  const ReadImage red = readImage(field.red), green = readImage(field.green);
+  double products = 0;
+  for (std::size_t i = 0; i < red.physical.size(); ++i)
+    products += (red.physical[i] - o.skyRed) * (green.physical[i] - o.skyGreen);
+  EXPECT_LT(std::abs(products / static_cast<double>(red.physical.size())), 0.05 * 49);
+}
+
 TEST(StarFluxes, DefaultFieldCalibratesToTheTrueFactorsWithManyStars) {
   // What a sound calibration of the default field sees: stars inside the
   // default dead zone, not within 25 pixels of a brighter window star, each

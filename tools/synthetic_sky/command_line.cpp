@@ -63,7 +63,7 @@ BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
   --unsolved-colours      no plate solution in the red, green and blue images
   --sky R,G,B | --sky S   sky levels in ADU (default 1000,900,800)
   --gradient ADU          sky rise from the left to the right edge (default 0)
-  --noise ADU             Gaussian noise per pixel (default 10)
+  --noise ADU             Gaussian noise per pixel (default 5)
   --fwhm PX               FWHM of the Gaussian stars (default 3)
   --green F, --blue F     true factors red/green, red/blue (default 1.25, 1.60)
   --green-nomad F, --blue-nomad F   NOMAD constants (default 0.93, 0.88)

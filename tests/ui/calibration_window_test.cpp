@@ -1,0 +1,108 @@
+// A whole Classic calibration driven from the window: the four files chosen
+// by double-clicks through the file dialogs, "Calibrate Image" clicked, the
+// catalogue answer served on loopback. Leaves a screenshot of the window.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <cstdlib>
+#include <deque>
+
+#include "core/number_text.h"
+#include "support/http_server.h"
+#include "synthetic_sky/synthetic_sky.h"
+#include "ui_harness.h"
+
+namespace vellumar::testing {
+namespace {
+
+class CalibrationWindow : public WindowFixture {
+ protected:
+  void SetUp() override {
+    synthetic::FieldOptions options;
+    field = synthetic::generateField(options, images.path());
+    server.reply(readFile(field.answer));
+    std::string settings = "[Vellumar]\n";
+    for (int i = 2; i <= 9; ++i)
+      settings += "serverAddress" + std::to_string(i) + "=" + server.mirrorAddress() + "\n";
+    open(settings);
+    port().fileDialogHook = [this](const FileDialogRequest& request) {
+      requests.push_back(request);
+      if (chosen.empty()) return std::vector<std::string>{};
+      std::vector<std::string> files = chosen.front();
+      chosen.pop_front();
+      return files;
+    };
+  }
+
+  void choose(Control field, const std::filesystem::path& file) {
+    chosen.push_back({file.string()});
+    QTest::mouseDClick(w<QLineEdit>(field), Qt::LeftButton);
+  }
+
+  double shown(Control label) {
+    std::optional<double> value = parseDecimal(port().text(label));
+    EXPECT_TRUE(value.has_value()) << controlName(label) << " shows \"" << port().text(label) << "\"";
+    return value.value_or(0);
+  }
+
+  ScratchFolder images;
+  synthetic::SyntheticField field;
+  LoopbackHttpServer server;
+  std::deque<std::vector<std::string>> chosen;
+  std::vector<FileDialogRequest> requests;
+};
+
+TEST_F(CalibrationWindow, ClassicRunShowsTheFactorsTheCountAndTheTable) {
+  choose(Control::Edit1, field.red);
+  choose(Control::Edit2, field.green);
+  choose(Control::Edit3, field.blue);
+  EXPECT_FALSE(w<QPushButton>(Control::Button3)->isEnabled());
+  choose(Control::Edit5, field.wcs);
+  ASSERT_EQ(dialogs->texts(), std::vector<std::string>{});
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].title, "Select Red or R,G & B FITS Image(s)");
+  EXPECT_TRUE(requests[0].multipleSelection);
+  EXPECT_EQ(requests[3].title, "Select FITS file with WCS data");
+  EXPECT_FALSE(requests[3].multipleSelection);
+  EXPECT_EQ(port().text(Control::Edit5), field.wcs.string());
+  EXPECT_FALSE(port().text(Control::raLabel).empty());
+  EXPECT_EQ(port().text(Control::deadZone), std::to_string(field.defaultDeadZone));
+  ASSERT_TRUE(w<QPushButton>(Control::Button3)->isEnabled());
+
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
+  EXPECT_EQ(server.requestCount(), 1u);
+  EXPECT_EQ(port().text(Control::rFact), "1.00");
+  EXPECT_NEAR(shown(Control::gFact), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
+  EXPECT_NEAR(shown(Control::bFact), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
+  const std::string count = port().text(Control::starsUsed);
+  ASSERT_TRUE(count.ends_with(" star(s) used.")) << count;
+  int stars = std::atoi(count.c_str());
+  EXPECT_GE(stars, 30);
+  EXPECT_EQ(stars, state().starsUsedCount);
+  EXPECT_FALSE(port().text(Control::Label33).empty());
+  EXPECT_TRUE(w<QPushButton>(Control::Button7)->isEnabled());
+
+  // One table row per measured star below the titles, each with its flag.
+  auto* table = w<QTableWidget>(Control::StringGrid1);
+  EXPECT_GE(table->rowCount(), stars);
+  EXPECT_EQ(port().cell(Control::StringGrid1, 0, 1), "Yes");
+  EXPECT_EQ(port().cell(Control::StringGrid1, 1, 1), "1.000");
+  EXPECT_EQ(table->item(0, 0)->text(), "Yes");
+  EXPECT_FALSE(state().runInProgress);
+
+  // The picture of the window after the run, for the documentation.
+  QPixmap picture = win().grab();
+  const char* folder = std::getenv("VELLUMAR_SCREENSHOT_DIR");
+  std::filesystem::path target = std::filesystem::path(folder ? folder : VELLUMAR_BINARY_DIR) / "main-window.png";
+  EXPECT_TRUE(picture.save(QString::fromStdString(target.string()), "PNG")) << target;
+}
+
+}  // namespace
+}  // namespace vellumar::testing
