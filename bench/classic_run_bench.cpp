@@ -365,7 +365,7 @@ struct Figures {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   int width = argc > 4 ? std::atoi(argv[2]) : 6000;
   int height = argc > 4 ? std::atoi(argv[3]) : 4000;
   int stars = argc > 4 ? std::atoi(argv[4]) : 5000;

@@ -274,7 +274,7 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
       if (b >= window.first && b <= window.last) gather[gathered++] = static_cast<int32_t>(v);
     }
   }
-  float sum = sumOfGatheredRange(gather, gathered, minValue + static_cast<int32_t>(window.first << shift) + 1,
+  float sum = sumOfGatheredRange(gather, gathered, minValue + static_cast<int32_t>(window.first << shift),
                                  wantFirst - window.before, wantLast - window.before, bin);
   return levelFromSum(sum, r.m);
 }

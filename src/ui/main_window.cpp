@@ -273,7 +273,8 @@ void MainWindow::buildControls() {
   // The NOMAD adjustment.
   auto* gb = new QGroupBox(client_);
   named(Control::gbPanel, gb, 428, 232, 201, 52);
-  gb->setFont(compact);
+  // A long title in a narrow column: smaller letters for the title alone.
+  gb->setStyleSheet("QGroupBox { font-size: 9px }");
   named(Control::grnConstant, new QLineEdit(gb), 14, 24, 80, 20)->setStyleSheet("color: green");
   named(Control::blueConstant, new QLineEdit(gb), 106, 24, 80, 20)->setStyleSheet("color: blue");
   button(Control::nomadBtn, 428, 290, 201, 26);

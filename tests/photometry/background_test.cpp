@@ -158,13 +158,19 @@ TEST(GetBackGroundLevel, CountingAndSelectionGiveTheLevelOfAFullSortOnRandomCell
   std::mt19937 random(20240611);
   struct Shape {
     int32_t low, high;  // value range before the negatives are raised to 0
-    bool clustered;     // values near low, near the middle or near high only
+    enum Kind { uniform, clustered, spreadAndFar } kind;
+    // clustered: values near low, near the middle or near high only;
+    // spreadAndFar: half spread over low..high, half near 2^31, so that the
+    // faint end needs several rounds of narrowing.
   };
   // 16-bit data, data reaching beyond 16 bits, and clusters far apart that
   // the counting has to narrow down in several rounds.
-  const Shape shapes[] = {{0, 65535, false},          {-200, 300, false},    {1000, 1010, false},
-                          {0, 2000000000, false},     {60000, 70000, false}, {-5, 65535, false},
-                          {3, 2000000000, true},      {0, 140000, true},     {-1000000, 1000000, true}};
+  const Shape shapes[] = {{0, 65535, Shape::uniform},         {-200, 300, Shape::uniform},
+                          {1000, 1010, Shape::uniform},        {0, 2000000000, Shape::uniform},
+                          {60000, 70000, Shape::uniform},      {-5, 65535, Shape::uniform},
+                          {3, 2000000000, Shape::clustered},   {0, 140000, Shape::clustered},
+                          {-1000000, 1000000, Shape::clustered}, {0, 1000000, Shape::spreadAndFar},
+                          {500, 3000000, Shape::spreadAndFar}};
   for (const Shape& shape : shapes)
     for (int round = 0; round < 12; ++round) {
       int width = std::uniform_int_distribution<int>(1, 90)(random);
@@ -178,8 +184,13 @@ TEST(GetBackGroundLevel, CountingAndSelectionGiveTheLevelOfAFullSortOnRandomCell
       };
       std::vector<int32_t> pixels(static_cast<size_t>(width) * height);
       // Mostly sky with a few bright stars, so the faint end matters.
-      for (int32_t& v : pixels)
-        v = shape.clustered ? clustered() : value(random) / (random() % 7 == 0 ? 1 : 8);
+      for (int32_t& v : pixels) {
+        switch (shape.kind) {
+          case Shape::uniform: v = value(random) / (random() % 7 == 0 ? 1 : 8); break;
+          case Shape::clustered: v = clustered(); break;
+          case Shape::spreadAndFar: v = random() % 2 ? value(random) : 2147483647 - noise(random); break;
+        }
+      }
       EXPECT_EQ(levelOfWholeImage(pixels, width, height), levelBySortingAll(pixels))
           << width << " x " << height << " in " << shape.low << ".." << shape.high;
     }

@@ -8,6 +8,7 @@
 
 #include "field_fixture.h"
 #include "fits_reading.h"
+#include "process_run.h"
 #include "support/scratch_folder.h"
 
 namespace vellumar::testing {
@@ -175,6 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
                       PlateCase{"CdeltCrota", PlateSolution::CdeltCrota, {"CDELT1", "CDELT2", "CROTA1", "CROTA2"},
                                 {"CD1_1", "CD1_2", "CD2_1", "CD2_2"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FitsFiles, PassAstropysStandardCheckInEveryFormat) {
+  // An independent reader's verdict on the files: astropy's verify raises on
+  // any card or structure that breaks the FITS standard.
+  ScratchFolder scratch;
+  std::vector<std::string> arguments = {
+      "/usr/bin/python3", "-c",
+      "import sys\n"
+      "from astropy.io import fits\n"
+      "for path in sys.argv[1:]:\n"
+      "    with fits.open(path) as f:\n"
+      "        f.verify('exception')\n"
+      "        assert f[0].data.shape == (200, 240), path\n"
+      "print('verified', len(sys.argv) - 1)\n"};
+  const std::pair<const char*, PixelFormat> formats[] = {
+      {"u16", PixelFormat::Unsigned16}, {"s16", PixelFormat::Signed16},
+      {"i32", PixelFormat::Integer32}, {"f32", PixelFormat::Float32}};
+  for (const auto& [name, format] : formats) {
+    FieldOptions o = smallField();
+    o.format = format;
+    o.plateSolution = format == PixelFormat::Float32 ? PlateSolution::CdMatrix : PlateSolution::CdeltCrota;
+    o.baseName = name;
+    const auto field = synthetic::generateField(o, scratch.path());
+    for (const auto* path : {&field.red, &field.green, &field.blue, &field.wcs}) arguments.push_back(path->string());
+  }
+  const RunResult run = runProgram(arguments);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("verified 16"), std::string::npos) << run.output;
+}
 
 }  // namespace
 }  // namespace vellumar::testing

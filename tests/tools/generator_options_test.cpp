@@ -4,14 +4,11 @@
 // status tells success, failure and bad usage apart.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <functional>
 
 #include "field_fixture.h"
+#include "process_run.h"
 #include "support/scratch_folder.h"
 #include "synthetic_sky/command_line.h"
 
@@ -188,39 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageErrorCase{"TwoSkyLevels", {"--out", "f", "--sky", "1,2"}, "three"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct RunResult {
-  int status;
-  std::string output;
-};
-
-// Runs the executable with an argument vector (no shell) and collects what
-// it prints on standard output and standard error.
-RunResult runTool(const std::vector<std::string>& arguments) {
-  const std::string program = std::string(VELLUMAR_BINARY_DIR) + "/bin/vellumar-synthetic-sky";
-  std::vector<std::string> texts = {program};
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& t : texts) argv.push_back(t.data());
-  argv.push_back(nullptr);
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {-1, "pipe failed"};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
-  close(pipeEnds[0]);
-  if (spawned != 0) return {-1, "cannot start " + program};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+RunResult runTool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), std::string(VELLUMAR_BINARY_DIR) + "/bin/vellumar-synthetic-sky");
+  return runProgram(arguments);
 }
 
 TEST(Executable, WritesAFieldAndPrintsItsSummary) {

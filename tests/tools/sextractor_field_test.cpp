@@ -3,15 +3,12 @@
 // list, with fluxes in the ratio of the true factors.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <sstream>
 
 #include "field_fixture.h"
 #include "fits_reading.h"
+#include "process_run.h"
 #include "support/scratch_folder.h"
 
 namespace vellumar::testing {
@@ -21,15 +18,16 @@ using synthetic::FieldOptions;
 using synthetic::StarKind;
 
 struct Detection {
-  double x, y, flux, fluxError, classStar;
+  double x, y, flux, magError, classStar;
   int flags;
 };
 
 // Runs SExtractor on the image with a configuration of its own (dual-image
 // mode when a measurement image is given) and reads its ASCII catalogue.
 std::vector<Detection> extract(const ScratchFolder& scratch, const std::filesystem::path& detection,
-                               const std::filesystem::path& measurement, double seeing) {
-  writeFile(scratch.file("test.param"), "X_IMAGE\nY_IMAGE\nFLUX_AUTO\nFLUXERR_AUTO\nCLASS_STAR\nFLAGS\n");
+                               const std::filesystem::path& measurement, const std::string& pixelScale,
+                               double seeing) {
+  writeFile(scratch.file("test.param"), "X_IMAGE\nY_IMAGE\nFLUX_AUTO\nMAGERR_AUTO\nCLASS_STAR\nFLAGS\n");
   const std::string catalogue = scratch.file("test.cat").string();
   std::vector<std::string> texts = {"/usr/bin/source-extractor",
                                     detection.string() + "," + measurement.string(),
@@ -40,24 +38,18 @@ std::vector<Detection> extract(const ScratchFolder& scratch, const std::filesyst
                                     "-FILTER", "N",
                                     "-STARNNW_NAME", "/usr/share/source-extractor/default.nnw",
                                     "-SEEING_FWHM", std::to_string(seeing),
-                                    "-PIXEL_SCALE", "0",
+                                    "-PIXEL_SCALE", pixelScale,
                                     "-SATUR_LEVEL", "60000",
                                     "-VERBOSE_TYPE", "QUIET",
                                     "-CHECKIMAGE_TYPE", "NONE"};
-  std::vector<char*> argv;
-  for (std::string& t : texts) argv.push_back(t.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "source-extractor failed";
+  const RunResult run = runProgram(texts);
+  EXPECT_EQ(run.status, 0) << run.output;
   std::vector<Detection> detections;
   std::istringstream lines(readFile(catalogue));
   for (std::string line; std::getline(lines, line);) {
     Detection d{};
     std::istringstream fields(line);
-    if (fields >> d.x >> d.y >> d.flux >> d.fluxError >> d.classStar >> d.flags) detections.push_back(d);
+    if (fields >> d.x >> d.y >> d.flux >> d.magError >> d.classStar >> d.flags) detections.push_back(d);
   }
   return detections;
 }
@@ -72,19 +64,31 @@ const Detection* nearest(const std::vector<Detection>& list, double x, double y)
   return best;
 }
 
-TEST(SExtractorOnSyntheticField, FindsTheSolarStarsAsCleanPointSources) {
+// The seeing as SExtractor is told it: in arc seconds with the pixel scale
+// from the measurement image's plate solution, or in pixels with a pixel
+// scale of 1 (the program's own configuration).
+struct SeeingCase {
+  const char* name;
+  const char* pixelScale;
+  bool inPixels;
+};
+void PrintTo(const SeeingCase& c, std::ostream* out) { *out << c.name; }
+
+class SExtractorOnSyntheticField : public ::testing::TestWithParam<SeeingCase> {};
+
+TEST_P(SExtractorOnSyntheticField, FindsTheSolarStarsAsCleanPointSources) {
   ScratchFolder scratch;
   FieldOptions o = smallField();
   o.width = 800;
   o.height = 600;
-  o.counts = {.solar = 60, .border = 5, .offImage = 5, .offColour = 10, .offMagnitude = 10, .crowded = 0};
+  o.counts = {.solar = 60, .border = 5, .offImage = 5, .offColour = 10, .offMagnitude = 10};
   const auto field = synthetic::generateField(o, scratch.path());
-  const double seeing = o.fwhm * o.pixelScale;
-  const auto red = extract(scratch, field.wcs, field.red, seeing);
-  const auto blue = extract(scratch, field.wcs, field.blue, seeing);
+  const double seeing = GetParam().inPixels ? o.fwhm : o.fwhm * o.pixelScale;
+  const auto red = extract(scratch, field.wcs, field.red, GetParam().pixelScale, seeing);
+  const auto blue = extract(scratch, field.wcs, field.blue, GetParam().pixelScale, seeing);
   ASSERT_FALSE(red.empty());
 
-  int solar = 0, clean = 0;
+  int solar = 0, clean = 0, paired = 0;
   double sumBlue = 0;
   for (const auto& star : field.stars) {
     if (star.kind != StarKind::Solar) continue;
@@ -93,12 +97,19 @@ TEST(SExtractorOnSyntheticField, FindsTheSolarStarsAsCleanPointSources) {
     const Detection* r = nearest(red, star.rgbX + 1, star.rgbY + 1);
     const Detection* b = nearest(blue, star.rgbX + 1, star.rgbY + 1);
     if (!r || !b) continue;
-    if (r->classStar > 0.8 && r->flags == 0 && r->fluxError / r->flux < 0.05) ++clean;
-    sumBlue += r->flux / b->flux;
+    // The program's strict criteria.
+    if (r->classStar > 0.8 && r->flags == 0 && r->magError < 0.05) ++clean;
+    sumBlue += r->flux / b->flux, ++paired;
   }
   EXPECT_GE(clean, solar * 9 / 10) << clean << " of " << solar;
-  EXPECT_NEAR(sumBlue / solar, o.trueBlue, 0.02 * o.trueBlue);
+  ASSERT_GE(paired, solar * 9 / 10);
+  EXPECT_NEAR(sumBlue / paired, o.trueBlue, 0.02 * o.trueBlue);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSeeing, SExtractorOnSyntheticField,
+                         ::testing::Values(SeeingCase{"ArcSecondsFromThePlateSolution", "0", false},
+                                           SeeingCase{"PixelsAtScaleOne", "1", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vellumar::testing

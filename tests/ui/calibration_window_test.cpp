@@ -3,7 +3,11 @@
 // catalogue answer served on loopback. Leaves a screenshot of the window.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -97,11 +101,59 @@ TEST_F(CalibrationWindow, ClassicRunShowsTheFactorsTheCountAndTheTable) {
   EXPECT_EQ(table->item(0, 0)->text(), "Yes");
   EXPECT_FALSE(state().runInProgress);
 
+  // The plate-solved image's header, the position on the clipboard.
+  w<QAction>(Control::Setup1)->trigger();
+  auto* viewer = qobject_cast<QWidget*>(port().object(Control::Form3));
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_EQ(viewer->windowTitle().toStdString(), field.wcs.string());
+  EXPECT_EQ(port().text(Control::Form3_Memo1).rfind("SIMPLE", 0), 0u);
+  viewer->close();
+  QTest::mouseDClick(w<QLabel>(Control::raLabel), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+            port().text(Control::raLabel) + " " + port().text(Control::decLabel));
+  ASSERT_EQ(dialogs->texts().size(), 1u);
+  EXPECT_EQ(dialogs->texts()[0].rfind("RA and DEC added to the clipboard.", 0), 0u);
+
   // The picture of the window after the run, for the documentation.
   QPixmap picture = win().grab();
   const char* folder = std::getenv("VELLUMAR_SCREENSHOT_DIR");
   std::filesystem::path target = std::filesystem::path(folder ? folder : VELLUMAR_BINARY_DIR) / "main-window.png";
   EXPECT_TRUE(picture.save(QString::fromStdString(target.string()), "PNG")) << target;
+}
+
+TEST_F(CalibrationWindow, EmptyingTheWcsFieldDisablesCalibrate) {
+  choose(Control::Edit5, field.wcs);
+  ASSERT_TRUE(w<QPushButton>(Control::Button3)->isEnabled());
+  QLineEdit* edit = w<QLineEdit>(Control::Edit5);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  EXPECT_EQ(edit->text(), "");
+  EXPECT_FALSE(w<QPushButton>(Control::Button3)->isEnabled());
+}
+
+TEST_F(CalibrationWindow, ClosingDuringARunStopsItFirstAndThenCloses) {
+  // An answer that takes a while to arrive, so that the user closes the
+  // window while it is coming.
+  server.replySlowly(readFile(field.answer), 1024, std::chrono::milliseconds(20));
+  choose(Control::Edit1, field.red);
+  choose(Control::Edit2, field.green);
+  choose(Control::Edit3, field.blue);
+  choose(Control::Edit5, field.wcs);
+  bool closedDuringRun = false;
+  QTimer::singleShot(150, &win(), [&] {
+    closedDuringRun = state().runInProgress;
+    win().close();
+  });
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(closedDuringRun);
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"Download aborted by the user."});
+  EXPECT_FALSE(win().isVisible());
+  EXPECT_FALSE(state().runInProgress);
+  EXPECT_TRUE(std::filesystem::exists(settingsFile()));
+  EXPECT_NE(readFile(settingsFile()).find("calibrationMethod=1\n"), std::string::npos);
 }
 
 }  // namespace
