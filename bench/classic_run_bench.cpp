@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -63,6 +64,8 @@ namespace fs = std::filesystem;
 
 constexpr double timeBound = 2.0;    // whole run / load
 constexpr double memoryBound = 1.3;  // peak / three channels' int32 arrays
+// The run's factors must lie this close (relative) to the field's own.
+constexpr double factorTolerance = 0.03;
 
 // --- the field -------------------------------------------------------------
 
@@ -472,6 +475,14 @@ int main(int argc, char** argv) {
       return 2;
     }
     releaseAllPixels(state);
+  }
+
+  // A run that timed fast but measured wrongly proves nothing.
+  auto offBy = [](double value, double expected) { return std::fabs(value - expected) / expected; };
+  if (offBy(greenFactor, field.expectedGreen) > factorTolerance || offBy(blueFactor, field.expectedBlue) > factorTolerance) {
+    std::fprintf(stderr, "The run found green %.3f and blue %.3f, the field's factors are %.3f and %.3f\n", greenFactor,
+                 blueFactor, field.expectedGreen, field.expectedBlue);
+    return 2;
   }
 
   const double pixelArrays = 3.0 * width * height * sizeof(int32_t);

@@ -12,7 +12,7 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_BUILD_TESTS=OFF \
   -DVELLUMAR_BUILD_BENCH=OFF >/dev/null
 targets=(vellumar-cli vellumar-synthetic-sky)
-[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && targets+=(vellumar)
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && targets+=(vellumar_program)  # bin/vellumar, the window
 cmake --build "$build" --target "${targets[@]}" >/dev/null
 bin=$PWD/$build/bin
 

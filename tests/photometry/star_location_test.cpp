@@ -358,6 +358,30 @@ TEST(StarOrderings, PutOnImageStarsFirstAndOrderByVMagForEverySize) {
   }
 }
 
+TEST(StarOrderings, EqualKeysEndInTheOrderOfTheGappedExchangesNotInArrayOrder) {
+  // Five records: gap 2, then 1. Records are told apart by x.
+  auto order = [](const CalibrationState& state) {
+    std::vector<int> xs;
+    for (const CatalogStar& s : state.catalogStars) xs.push_back(s.x);
+    return xs;
+  };
+  CalibrationState state;
+  HeadlessUi ui;
+  const float mags[] = {1, 1, 2, 1, 1};
+  for (int k = 0; k < 5; ++k) {
+    CatalogStar star;
+    star.x = k;
+    star.vMag = mags[k];
+    star.onImage = k == 4;
+    state.catalogStars.push_back(star);
+  }
+  CalibrationState byImage = state;
+  ASSERT_TRUE(sort_SDSS_By_gMag(state, ui));
+  EXPECT_EQ(order(state), (std::vector<int>{0, 1, 4, 3, 2}));
+  ASSERT_TRUE(sort_SDSS_IfOnImage(byImage, ui));
+  EXPECT_EQ(order(byImage), (std::vector<int>{4, 1, 0, 3, 2}));
+}
+
 TEST(StarOrderings, ExchangeRecordsWhole) {
   CalibrationState state;
   HeadlessUi ui;

@@ -1,0 +1,40 @@
+// The four pixel loaders and the scaled PixInsight copies. The input is one
+// file chosen for all three colour channels and as the plate-solved image;
+// its header decides the loader, as in a calibration run, and every loader
+// whose format the header does not claim reads it too, since the loaders
+// themselves must stand any bytes after the header.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/constants.h"
+#include "fits/fits_header.h"
+#include "fits/pixel_format.h"
+#include "fits/pixel_loading.h"
+#include "fuzz_world.h"
+
+using namespace vellumar;
+
+namespace {
+
+void chooseForAllSlots(CalibrationState& state, HeadlessUi& ui, const std::string& path) {
+  for (int slot = redIndex; slot <= wcsIndex; ++slot) {
+    state.imageInfo[slot].fileName = path;
+    loadFitsHeader(state, ui, slot);
+    if (slot <= blueIndex) state.fileTypes[slot] = getTypeofFile(state, ui, slot);
+  }
+  for (Control field : {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5}) ui.setText(field, path);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = fuzz::writeInput("pixels.fit", data, size).string();
+  using Loader = bool (*)(CalibrationState&, Ui&);
+  for (Loader loader : {loadAllImageData, loadAllImageDataFloat32, loadAllImageDataInt32,
+                        loadAllImageDataFloat16, copyTimes40k}) {
+    fuzz::World world;
+    chooseForAllSlots(world.state, world.ui, path);
+    loader(world.state, world.ui);
+  }
+  return 0;
+}
