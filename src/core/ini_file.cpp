@@ -80,29 +80,44 @@ IniFile IniFile::parse(std::string_view text) {
     file.byteOrderMark_ = true;
     text.remove_prefix(utf8ByteOrderMark.size());
   }
-  if (text.empty()) return file;
-  file.finalLineBreak_ = text.back() == '\n';
-  bool firstLine = true;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    bool hasBreak = end != std::string_view::npos;
-    if (!hasBreak) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-      // A file written on Windows keeps its CR LF line breaks.
-      if (firstLine && hasBreak) file.lineBreak_ = "\r\n";
+    std::string ending;
+    std::string_view line;
+    if (end == std::string_view::npos) {
+      line = text.substr(start);
+      start = text.size();
+    } else {
+      line = text.substr(start, end - start);
+      ending = "\n";
+      if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+        ending = "\r\n";
+      }
+      start = end + 1;
     }
-    firstLine = false;
-    file.lines_.push_back(classify(std::string(line)));
-    start = end + 1;
+    // A file written on Windows gets CR LF in its new lines too.
+    if (file.lines_.empty() && !ending.empty()) file.lineBreak_ = ending;
+    file.lines_.push_back(classify(std::string(line), std::move(ending)));
   }
   return file;
 }
 
-IniFile::Line IniFile::classify(std::string text) {
+void IniFile::insertLine(size_t index, const std::string& text) {
+  if (index == lines_.size() && !lines_.empty() && lines_.back().ending.empty()) {
+    // After a last line without a line break: it gets one, the new last line
+    // goes without, as the file did.
+    lines_.back().ending = lineBreak_;
+    lines_.push_back(classify(text, ""));
+    return;
+  }
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), classify(text, lineBreak_));
+}
+
+IniFile::Line IniFile::classify(std::string text, std::string ending) {
   Line line;
+  line.ending = std::move(ending);
   std::string_view trimmed = trimBlanks(text);
   if (!trimmed.empty() && trimmed.front() == '[') {
     size_t close = trimmed.find(']');
@@ -160,10 +175,9 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 
   size_t header = findSection(section);
   if (header == std::string::npos) {
-    if (!lines_.empty() && !trimBlanks(lines_.back().text).empty())
-      lines_.push_back(classify(""));
-    lines_.push_back(classify("[" + std::string(section) + "]"));
-    lines_.push_back(classify(keyLine));
+    if (!lines_.empty() && !trimBlanks(lines_.back().text).empty()) insertLine(lines_.size(), "");
+    insertLine(lines_.size(), "[" + std::string(section) + "]");
+    insertLine(lines_.size(), keyLine);
     return;
   }
   size_t end = sectionEnd(header);
@@ -171,21 +185,18 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
   for (size_t i = header + 1; i < end; ++i) {
     if (lines_[i].kind != Line::Kind::key) continue;
     if (equalNoCase(lines_[i].name, key)) {
-      lines_[i] = classify(keyLine);
+      lines_[i] = classify(keyLine, lines_[i].ending);
       return;
     }
     lastKey = i;
   }
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastKey + 1), classify(keyLine));
+  insertLine(lastKey + 1, keyLine);
 }
 
 std::string IniFile::text() const {
   std::string out;
   if (byteOrderMark_) out += utf8ByteOrderMark;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    out += lines_[i].text;
-    if (i + 1 < lines_.size() || finalLineBreak_) out += lineBreak_;
-  }
+  for (const Line& line : lines_) out += line.text + line.ending;
   return out;
 }
 

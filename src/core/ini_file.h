@@ -2,6 +2,9 @@
 // changes only the values written: unknown sections and keys, comments, blank
 // lines, line order and line endings all stay as the user left them.
 //
+// Each line keeps its own line break (LF or CR LF); new lines take the
+// file's first one.
+//
 // Layout read: "[Section]" header lines, "key=value" lines, comment lines
 // starting with ";" or "#", anything else kept and ignored. Section and key
 // names compare without regard to letter case, as INI readers do; blanks
@@ -56,19 +59,21 @@ class IniFile {
  private:
   struct Line {
     std::string text;     // as in the file, without its line break
+    std::string ending;   // its own line break: "\n", "\r\n", or none for a last line without
     enum class Kind { other, section, key } kind = Kind::other;
     std::string name;     // section or key name, trimmed
     std::string value;    // key lines: the value, trimmed
   };
-  static Line classify(std::string text);
+  static Line classify(std::string text, std::string ending);
+  // Inserts a new line before `index`, with the file's line break.
+  void insertLine(size_t index, const std::string& text);
   // Index of the first section header with this name, or npos.
   size_t findSection(std::string_view section) const;
   // Index one past the section's last line (the next header or the end).
   size_t sectionEnd(size_t header) const;
 
   std::vector<Line> lines_;
-  std::string lineBreak_ = "\n";
-  bool finalLineBreak_ = true;
+  std::string lineBreak_ = "\n";  // of new lines: the first line's, or LF
   bool byteOrderMark_ = false;
 };
 

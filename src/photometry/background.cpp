@@ -55,6 +55,9 @@ struct LevelScratch {
   std::vector<uint32_t> bins;
   std::vector<int32_t> buffer;
   size_t bufferSize = 0;
+  // The last cell held values beyond 16 bits: the next cell of the channel
+  // most likely does too, so its 16-bit counting pass is skipped.
+  bool lastCellWide = false;
 };
 
 // The level of values[0 .. k - 1] (already raised to 0) by a selection of
@@ -194,57 +197,62 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
   uint32_t* lane[laneCount];
   for (int l = 0; l < laneCount; ++l) lane[l] = bins.data() + l * countingBins;
 
-  uint32_t seen = 0;
-  uint32_t lowest = mask;
-  uint32_t highest = 0;
-  for (int64_t y = firstRow; y <= lastRow; ++y) {
-    const int32_t* row = rowStart(y);
-    // The cell's rows lie a whole image row apart: fetch the one after next
-    // while this one is counted.
-    if (y + 2 <= lastRow)
-      for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * block.width + x);
-    int64_t x = 0;
-    for (; x + laneCount <= columns; x += laneCount) {
-      uint32_t v0 = raised(row[x]), v1 = raised(row[x + 1]), v2 = raised(row[x + 2]), v3 = raised(row[x + 3]);
-      seen |= v0 | v1 | v2 | v3;
-      v0 &= mask, v1 &= mask, v2 &= mask, v3 &= mask;
-      lowest = std::min({lowest, v0, v1, v2, v3});
-      highest = std::max({highest, v0, v1, v2, v3});
-      ++lane[0][v0];
-      ++lane[1][v1];
-      ++lane[2][v2];
-      ++lane[3][v3];
-    }
-    for (; x < columns; ++x) {
-      uint32_t v = raised(row[x]);
-      seen |= v;
-      v &= mask;
-      lowest = std::min(lowest, v);
-      highest = std::max(highest, v);
-      ++lane[0][v];
-    }
-  }
   auto clearLanes = [&](size_t from, size_t to) {
     for (int l = 0; l < laneCount; ++l) std::fill(lane[l] + from, lane[l] + to + 1, 0u);
   };
-  if (seen < uint32_t(countingBins)) {
-    float sum = sumOfCountedRange(lane, laneCount, lowest, highest, 0, wantFirst, wantLast);
+  if (!scratch.lastCellWide) {
+    uint32_t seen = 0;
+    uint32_t lowest = mask;
+    uint32_t highest = 0;
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+      const int32_t* row = rowStart(y);
+      // The cell's rows lie a whole image row apart: fetch the one after next
+      // while this one is counted.
+      if (y + 2 <= lastRow)
+        for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * block.width + x);
+      int64_t x = 0;
+      for (; x + laneCount <= columns; x += laneCount) {
+        uint32_t v0 = raised(row[x]), v1 = raised(row[x + 1]), v2 = raised(row[x + 2]), v3 = raised(row[x + 3]);
+        seen |= v0 | v1 | v2 | v3;
+        v0 &= mask, v1 &= mask, v2 &= mask, v3 &= mask;
+        lowest = std::min({lowest, v0, v1, v2, v3});
+        highest = std::max({highest, v0, v1, v2, v3});
+        ++lane[0][v0];
+        ++lane[1][v1];
+        ++lane[2][v2];
+        ++lane[3][v3];
+      }
+      for (; x < columns; ++x) {
+        uint32_t v = raised(row[x]);
+        seen |= v;
+        v &= mask;
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+        ++lane[0][v];
+      }
+    }
+    if (seen < uint32_t(countingBins)) {
+      float sum = sumOfCountedRange(lane, laneCount, lowest, highest, 0, wantFirst, wantLast);
+      clearLanes(lowest, highest);
+      return levelFromSum(sum, r.m);
+    }
     clearLanes(lowest, highest);
-    return levelFromSum(sum, r.m);
   }
 
   // Wider data.
-  clearLanes(lowest, highest);
   int32_t minValue = INT32_MAX;
   int32_t maxValue = 0;
   for (int64_t y = firstRow; y <= lastRow; ++y) {
     const int32_t* row = rowStart(y);
+    if (y + 2 <= lastRow)
+      for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * block.width + x);
     for (int64_t x = 0; x < columns; ++x) {
       int32_t v = static_cast<int32_t>(raised(row[x]));
       minValue = std::min(minValue, v);
       maxValue = std::max(maxValue, v);
     }
   }
+  scratch.lastCellWide = maxValue >= countingBins;
   uint32_t span = static_cast<uint32_t>(maxValue - minValue);
   int shift = 0;
   while ((int64_t(span) >> shift) >= countingBins) ++shift;
@@ -281,15 +289,16 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
 
 // The level of one cell of one channel. False when a pixel read failed (the
 // error has been reported) or the cell is empty (QuickSort has reported it).
-bool cellLevel(CalibrationState& state, Ui& ui, int channel, const GridCell& cell,
-               LevelScratch& scratch, int32_t& level) {
+bool cellLevel(CalibrationState& state, Ui& ui, int channel, const GridCell& cell, LevelScratch& scratch,
+               int32_t& level) {
   int64_t k = spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow);
   if (k == 0) {
     // Sorting the empty range steps outside the buffer and reports it.
     QuickSort(ui, workBuffer(scratch), 0, -1);
     return false;
   }
-  PixelBlock block = checkPixelBlock(state, channel, cell.firstCol, cell.firstRow, cell.lastCol, cell.lastRow);
+  PixelBlock block =
+      checkPixelBlock(state, channel, cell.firstCol, cell.firstRow, cell.lastCol, cell.lastRow);
   if (block.inside()) {
     level = levelOfBlock(block, cell, k, scratch);
     return true;
@@ -407,15 +416,16 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
     bool gridFits = n >= 1 && n <= maxGridSize && state.bgGrid.size() == size_t(n);
     for (const auto& column : state.bgGrid) gridFits = gridFits && column.size() == size_t(n);
     if (!gridFits)
-      throw OperationError("The background grid has not been built for the grid size " +
-                           std::to_string(n) + ".");
+      throw OperationError("The background grid has not been built for the grid size " + std::to_string(n) +
+                           ".");
     state.bgLevels.assign(3, std::vector<std::vector<int32_t>>(n, std::vector<int32_t>(n, 0)));
 
     LevelScratch scratch;
     for (const auto& column : state.bgGrid)
       for (const GridCell& cell : column)
         scratch.bufferSize = std::max<size_t>(
-            scratch.bufferSize, size_t(spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow)));
+            scratch.bufferSize,
+            size_t(spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow)));
 
     MessagePump pump(ui);
     for (int channel = redIndex; channel <= blueIndex; ++channel)
@@ -425,8 +435,8 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
           int32_t level = 0;
           if (!cellLevel(state, ui, channel, cell, scratch, level)) return false;
           state.bgLevels[channel - 1][i][j] = level;
-          pump.tick(static_cast<uint32_t>(
-              std::min<int64_t>(UINT32_MAX, spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow))));
+          pump.tick(static_cast<uint32_t>(std::min<int64_t>(
+              UINT32_MAX, spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow))));
         }
     ui.processMessages();
     ui.processMessages();

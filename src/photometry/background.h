@@ -36,14 +36,19 @@ struct GridIndex {
 // is raised.
 bool createGrids(CalibrationState& state, Ui& ui);
 
-// Fills state.bgLevels for the three channels from the cells of bgGrid: the
-// level of a cell is the mean of its sorted pixel values from the 1 % point
-// to about the 16 % point (32-bit float arithmetic), truncated toward zero.
-// False when a cell holds no pixel (the QuickSort message ending "The Dead
-// Zone value may be too high."), when a pixel read fails (getPixelValues has
-// reported it), or with "... in function getBackGroundLevel" after the text
-// of a raised error (bgGrid not built for GridSize, for instance); the cursor
-// is then set to normal.
+// Fills state.bgLevels (3 x GridSize x GridSize, reallocated) for the three
+// channels from the cells of bgGrid, channel, i, j in ascending order: with
+// k values in the cell (negatives read as 0) and h = k - 1, lo = h * 0.01
+// and m = h * 0.15, each kept as a 32-bit float and rounded half to even;
+// the level is the 32-bit float sum of the sorted values lo .. lo + m in
+// ascending order, divided by m + 1, kept as a 32-bit float and truncated
+// toward zero. The values are counted rather than sorted, with the same
+// result. Lets window messages run at a bounded rate, and twice at the end.
+// False, with the levels filled so far: a cell holds no pixel (the QuickSort
+// message ending "The Dead Zone value may be too high."); a pixel read fails
+// (getPixelValues has reported it); or "... in function getBackGroundLevel"
+// after the text of a raised error (bgGrid not built for GridSize, for
+// instance), the cursor then set to normal.
 bool getBackGroundLevel(CalibrationState& state, Ui& ui);
 
 // Sorts values[lo..hi] ascending in place (a recursive quicksort with the

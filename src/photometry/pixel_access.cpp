@@ -32,8 +32,8 @@ int32_t getPixelValues(CalibrationState& state, Ui& ui, int32_t x, int32_t y, in
   return value < 0 ? 0 : value;
 }
 
-PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x0, int64_t y0,
-                           int64_t x1, int64_t y1) {
+PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x0, int64_t y0, int64_t x1,
+                           int64_t y1) {
   PixelBlock block;
   const std::vector<int32_t>* pixels = channelPixels(state, channel);
   int64_t width = state.imageInfo[redIndex].naxis1;

@@ -44,7 +44,7 @@ struct PixelBlock {
     return v < 0 ? 0 : v;
   }
 };
-PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x0, int64_t y0,
-                           int64_t x1, int64_t y1);
+PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x0, int64_t y0, int64_t x1,
+                           int64_t y1);
 
 }  // namespace vellumar

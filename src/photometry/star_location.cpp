@@ -104,8 +104,8 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
     // Mirrored RGB data: the star's row is mirrored before it is tested and
     // refined, so the refinement searches around the star itself.
     bool flip = ui.checked(Control::flipForPixInsight);
-    int64_t mirrorSum = int64_t(state.imageInfo[wcsIndex].naxis2) +
-                        (wcsTransformGivesFitsPositions(state) ? 1 : -1);
+    int64_t mirrorSum =
+        int64_t(state.imageInfo[wcsIndex].naxis2) + (wcsTransformGivesFitsPositions(state) ? 1 : -1);
     MessagePump pump(ui);
 
     for (CatalogStar& star : state.catalogStars) {
@@ -118,7 +118,10 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
       if (!projected) return false;
       int64_t row = flip ? mirrorSum - py : py;
       pump.tick(121);
-      if (!(dz < px && px < width - dz && dz < row && row < height - dz)) continue;
+      if (!(dz < px && px < width - dz && dz < row && row < height - dz)) {
+        star.onImage = false;  // the mark is this pass's; the position stays as it was
+        continue;
+      }
       star.onImage = true;
       if (sextractorMethod) {
         star.x = px;

@@ -53,8 +53,9 @@ bool sort_SDSS_By_gMag(CalibrationState& state, Ui& ui);
 // deadZoneWidth and deadZoneWidth < y < H - deadZoneWidth (the red image's W,
 // H). On-image stars get onImage true and, for the Classic method, the
 // position from pinPointStar; for the SExtractor methods the projection
-// itself. Then keeps only the on-image stars, ordered by ascending vMag, at
-// most maxLocatedStars of them.
+// itself. The others get onImage false and keep their position. Then keeps
+// only the on-image stars, ordered by ascending vMag, at most
+// maxLocatedStars of them; lets window messages run at a bounded rate.
 // False: no star on the image (the no-useful-stars message; positions and
 // marks written, array otherwise unchanged); a pixel read or a projection
 // failed (reported by them; the pass stops at once, unsorted); or

@@ -22,8 +22,8 @@ struct PixelPositionSlot {
   int32_t y = 0;
 };
 
-constexpr std::array<const char*, 9> headers = {"   Y/N", "  Red", " Green", "  Blue", " bMag",
-                                                "   b-v ", "    X", "    Y", "ApSize"};
+constexpr std::array<const char*, 9> headers = {"   Y/N",  "  Red", " Green", "  Blue", " bMag",
+                                                "   b-v ", "    X", "    Y",  "ApSize"};
 constexpr std::array<const char*, 5> apertureTexts = {" 3 x 3", " 5 x 5", " 7 x 7", " 9 x 9", " 11x11"};
 
 int32_t clampToInt32(int64_t value) {
@@ -32,8 +32,8 @@ int32_t clampToInt32(int64_t value) {
 
 // The sum and count of the square of half-width r around (x, y) in one
 // channel, columns outer and rows inner. False when a read failed (reported).
-bool squareSum(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r,
-               int64_t& sum, int64_t& count) {
+bool squareSum(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r, int64_t& sum,
+               int64_t& count) {
   int64_t x0 = int64_t(x) - r, x1 = int64_t(x) + r;
   int64_t y0 = int64_t(y) - r, y1 = int64_t(y) + r;
   sum = 0;
@@ -124,8 +124,8 @@ void setStarTableLayout(Ui& ui, int /*catalogMode*/) {
   ui.setRowCount(Control::StringGrid1, 10);
 }
 
-int32_t getStarFluxForAperture(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y,
-                               int32_t r, int32_t background) {
+int32_t getStarFluxForAperture(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r,
+                               int32_t background) {
   try {
     int32_t flux = 0;
     if (!ringFlux(state, ui, channel, x, y, r, background, flux)) return pixelReadFailed;
@@ -172,7 +172,8 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       int32_t y = star.y;
       bool crowded = false;
       for (const PixelPositionSlot& s : slots)
-        if (std::llabs(int64_t(s.x) - x) < crowdingDistance && std::llabs(int64_t(s.y) - y) < crowdingDistance) {
+        if (std::llabs(int64_t(s.x) - x) < crowdingDistance &&
+            std::llabs(int64_t(s.y) - y) < crowdingDistance) {
           crowded = true;
           break;
         }
@@ -187,15 +188,18 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
         hw = apertureHalfWidth(state, ui, x, y, background, readFailed);
         if (readFailed) return false;
       }
-      if (size_t(row) < slots.size()) slots[row] = {x, y};
-      else slots.push_back({x, y});
+      if (size_t(row) < slots.size())
+        slots[row] = {x, y};
+      else
+        slots.push_back({x, y});
 
       std::array<int32_t, 4> flux{};
       for (int channel : {redIndex, blueIndex, greenIndex}) {
         int64_t sum = 0, count = 0;
         if (!squareSum(state, ui, channel, x, y, hw, sum, count)) return false;
         int32_t value = clampToInt32(sum / count);
-        if (local) value = std::max<int32_t>(0, clampToInt32(int64_t(value) - cellLevel(state, channel, cell)));
+        if (local)
+          value = std::max<int32_t>(0, clampToInt32(int64_t(value) - cellLevel(state, channel, cell)));
         flux[channel] = value;
       }
       if (t > 34) pump.tick(static_cast<uint32_t>(3 * (2 * hw + 1) * (2 * hw + 1)));
@@ -213,7 +217,9 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       state.greenRatios[row] = greenRatio;
       state.blueRatios[row] = blueRatio;
       int tableRow = static_cast<int>(row + 1);
-      auto put = [&](int col, const std::string& text) { ui.setCell(Control::StringGrid1, col, tableRow, text); };
+      auto put = [&](int col, const std::string& text) {
+        ui.setCell(Control::StringGrid1, col, tableRow, text);
+      };
       put(0, "Yes");
       put(1, "1.000");
       put(2, twoDecimals(greenRatio));

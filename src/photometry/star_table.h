@@ -54,7 +54,7 @@ int32_t getApertureSize(CalibrationState& state, Ui& ui, int32_t x, int32_t y, i
 // read failed (getPixelValues has reported it; no further pixel is read).
 // "... in function getStarFluxForAperture." after a raised error's text, and
 // 0.
-int32_t getStarFluxForAperture(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y,
-                               int32_t r, int32_t background);
+int32_t getStarFluxForAperture(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r,
+                               int32_t background);
 
 }  // namespace vellumar

@@ -183,8 +183,6 @@ void MainWindow::buildControls() {
   edit(Control::Edit3, 62, 56, 358);
   valueLabel(Control::Label28, 8, 82, 54);
   edit(Control::Edit5, 62, 80, 358);
-  for (Control c : {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5})
-    widget<QLineEdit>(c)->setToolTip(" Double click to select a FITS image. ");
 
   // The field.
   label("RA", 8, 108, 24);
@@ -220,7 +218,6 @@ void MainWindow::buildControls() {
   for (Control c : {Control::rFact, Control::gFact, Control::bFact, Control::gRMS, Control::bRMS,
                     Control::gStdDev, Control::bStdDev}) {
     QLabel* l = widget<QLabel>(c);
-    l->setToolTip(" Double click to make this channel the reference. ");
     QFont bold = l->font();
     bold.setBold(true);
     l->setFont(bold);

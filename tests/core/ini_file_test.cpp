@@ -140,6 +140,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Vellumar]\ngreenNomadConstant=0.93 serverAddress2=http://elsewhere/ \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(IniFileWrite, MixedLineBreaksAreKeptLineByLine) {
+  IniFile file = IniFile::parse("[Vellumar]\nGridSize=7\r\n; note\r\nMinMag=14\n");
+  file.writeString("Vellumar", "GridSize", "5");
+  file.writeString("Vellumar", "MaxMag", "18");
+  EXPECT_EQ(file.text(), "[Vellumar]\nGridSize=5\r\n; note\r\nMinMag=14\nMaxMag=18\n");
+}
+
+// Text that is read and written back without a change stays byte for byte.
+class IniFileUntouched : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(IniFileUntouched, ReadsBackByteForByte) {
+  EXPECT_EQ(IniFile::parse(GetParam()).text(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, IniFileUntouched,
+                         ::testing::Values("", "\n", "\r\n\r\n", "no break at the end",
+                                           "[A]\r\nx=1\n\n[B]\r\n", "\xEF\xBB\xBF",
+                                           "  [Vellumar]  \n  GridSize = 7 ; c\n\t\n",
+                                           "[Vellumar]\nlone\rCR=inside\n"));
+
 TEST(IniFileWrite, AValueWithLineBreaksReadsBackAsOneValue) {
   IniFile file;
   file.writeString("Vellumar", "blueNomadConstant", "0.88\n[Evil]\nwebSite=x");

@@ -14,7 +14,8 @@ namespace {
 using testing::makeImage;
 using testing::setPixel;
 
-const char* const deadZoneText = "Range check error\nin procedure QuickSort.\nThe Dead Zone value may be too high.";
+const char* const deadZoneText =
+    "Range check error\nin procedure QuickSort.\nThe Dead Zone value may be too high.";
 
 void expectCell(const GridCell& cell, int firstCol, int lastCol, int firstRow, int lastRow) {
   EXPECT_EQ(cell.firstCol, firstCol);
@@ -165,11 +166,16 @@ TEST(GetBackGroundLevel, CountingAndSelectionGiveTheLevelOfAFullSortOnRandomCell
   };
   // 16-bit data, data reaching beyond 16 bits, and clusters far apart that
   // the counting has to narrow down in several rounds.
-  const Shape shapes[] = {{0, 65535, Shape::uniform},         {-200, 300, Shape::uniform},
-                          {1000, 1010, Shape::uniform},        {0, 2000000000, Shape::uniform},
-                          {60000, 70000, Shape::uniform},      {-5, 65535, Shape::uniform},
-                          {3, 2000000000, Shape::clustered},   {0, 140000, Shape::clustered},
-                          {-1000000, 1000000, Shape::clustered}, {0, 1000000, Shape::spreadAndFar},
+  const Shape shapes[] = {{0, 65535, Shape::uniform},
+                          {-200, 300, Shape::uniform},
+                          {1000, 1010, Shape::uniform},
+                          {0, 2000000000, Shape::uniform},
+                          {60000, 70000, Shape::uniform},
+                          {-5, 65535, Shape::uniform},
+                          {3, 2000000000, Shape::clustered},
+                          {0, 140000, Shape::clustered},
+                          {-1000000, 1000000, Shape::clustered},
+                          {0, 1000000, Shape::spreadAndFar},
                           {500, 3000000, Shape::spreadAndFar}};
   for (const Shape& shape : shapes)
     for (int round = 0; round < 12; ++round) {
@@ -186,14 +192,52 @@ TEST(GetBackGroundLevel, CountingAndSelectionGiveTheLevelOfAFullSortOnRandomCell
       // Mostly sky with a few bright stars, so the faint end matters.
       for (int32_t& v : pixels) {
         switch (shape.kind) {
-          case Shape::uniform: v = value(random) / (random() % 7 == 0 ? 1 : 8); break;
-          case Shape::clustered: v = clustered(); break;
-          case Shape::spreadAndFar: v = random() % 2 ? value(random) : 2147483647 - noise(random); break;
+          case Shape::uniform:
+            v = value(random) / (random() % 7 == 0 ? 1 : 8);
+            break;
+          case Shape::clustered:
+            v = clustered();
+            break;
+          case Shape::spreadAndFar:
+            v = random() % 2 ? value(random) : 2147483647 - noise(random);
+            break;
         }
       }
       EXPECT_EQ(levelOfWholeImage(pixels, width, height), levelBySortingAll(pixels))
           << width << " x " << height << " in " << shape.low << ".." << shape.high;
     }
+}
+
+TEST(GetBackGroundLevel, CellsOfMixedRangesInOneChannelEachGetTheLevelOfAFullSort) {
+  // Cells beyond 16 bits next to 16-bit ones, in both orders, so that no
+  // cell's ranking depends on its neighbour's.
+  CalibrationState state;
+  HeadlessUi ui;
+  makeImage(state, 160, 120);
+  state.deadZoneWidth = 3;
+  state.GridSize = 4;
+  ASSERT_TRUE(createGrids(state, ui));
+  std::mt19937 random(99);
+  const int32_t highs[] = {4000, 3000000, 3000000, 60000, 65535, 65536, 900, 2000000000};
+  for (int c = redIndex; c <= blueIndex; ++c)
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const GridCell& cell = state.bgGrid[i][j];
+        std::uniform_int_distribution<int32_t> value(-100, highs[(i * 4 + j + c) % 8]);
+        for (int x = cell.firstCol; x <= cell.lastCol; ++x)
+          for (int y = cell.firstRow; y <= cell.lastRow; ++y) setPixel(state, c, x, y, value(random));
+      }
+  ASSERT_TRUE(getBackGroundLevel(state, ui));
+  for (int c = redIndex; c <= blueIndex; ++c)
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const GridCell& cell = state.bgGrid[i][j];
+        std::vector<int32_t> values;
+        for (int x = cell.firstCol; x <= cell.lastCol; ++x)
+          for (int y = cell.firstRow; y <= cell.lastRow; ++y)
+            values.push_back(state.imageData[c][static_cast<size_t>(y) * 160 + x]);
+        EXPECT_EQ(state.bgLevels[c - 1][i][j], levelBySortingAll(values)) << c << " " << i << " " << j;
+      }
 }
 
 TEST(GetBackGroundLevel, GivesEachCellAndChannelItsOwnLevel) {

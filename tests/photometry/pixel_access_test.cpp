@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRead{"IndexEqualToLength", 0, 3, redIndex, false},
                       BadRead{"FarBeyondTheInt32Product", 2000000000, 2000000000, redIndex, false},
                       BadRead{"ChannelNotLoaded", 0, 0, greenIndex, true},
-                      BadRead{"ChannelZero", 0, 0, 0, false},
-                      BadRead{"ChannelFour", 0, 0, 4, false}),
+                      BadRead{"ChannelZero", 0, 0, 0, false}, BadRead{"ChannelFour", 0, 0, 4, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckPixelBlock, AcceptsARectangleOnlyWhenItsFirstAndLastElementsAreInside) {

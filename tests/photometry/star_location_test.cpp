@@ -79,13 +79,14 @@ TEST_P(PinPoint, FindsTheFirstBrightestRedPixelOfThe11x11Window) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PinPoint,
-    ::testing::Values(PinPointCase{"NothingAboveZeroGivesTheOrigin", {}, 0, 0},
-                      PinPointCase{"NegativesAreZero", {{52, 52, -40}}, 0, 0},
-                      PinPointCase{"TheBrightest", {{47, 53, 10}, {53, 47, 30}, {50, 50, 20}}, 53, 47},
-                      PinPointCase{"EqualMaximaSmallerColumnWins", {{53, 45, 30}, {46, 55, 30}}, 46, 55},
-                      PinPointCase{"EqualMaximaSameColumnSmallerRowWins", {{48, 54, 30}, {48, 46, 30}}, 48, 46},
-                      PinPointCase{"TheWindowCorners", {{45, 45, 5}, {55, 55, 6}}, 55, 55},
-                      PinPointCase{"OutsideTheWindowIsIgnored", {{44, 50, 90}, {50, 56, 90}, {51, 50, 1}}, 51, 50}),
+    ::testing::Values(
+        PinPointCase{"NothingAboveZeroGivesTheOrigin", {}, 0, 0},
+        PinPointCase{"NegativesAreZero", {{52, 52, -40}}, 0, 0},
+        PinPointCase{"TheBrightest", {{47, 53, 10}, {53, 47, 30}, {50, 50, 20}}, 53, 47},
+        PinPointCase{"EqualMaximaSmallerColumnWins", {{53, 45, 30}, {46, 55, 30}}, 46, 55},
+        PinPointCase{"EqualMaximaSameColumnSmallerRowWins", {{48, 54, 30}, {48, 46, 30}}, 48, 46},
+        PinPointCase{"TheWindowCorners", {{45, 45, 5}, {55, 55, 6}}, 55, 55},
+        PinPointCase{"OutsideTheWindowIsIgnored", {{44, 50, 90}, {50, 56, 90}, {51, 50, 1}}, 51, 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PinPoint, AWindowReachingOutsideTheChannelReportsOnceAndGivesMinus100) {
@@ -279,10 +280,10 @@ TEST(StarLocationFlip, MirrorsAFitsPositionOfTheSExtractorMethodsAboutHwPlusOne)
 std::pair<float, float> cdPlateSolution(CalibrationState& state, Ui& ui, float x, float y) {
   state.haveCDELT = false;
   state.fitsHeaders[wcsIndex] = std::vector<std::string>{
-      card("SIMPLE", "T"),          card("CTYPE1", "'RA---TAN'"), card("CTYPE2", "'DEC--TAN'"),
-      card("CRVAL1", "83.8"),       card("CRVAL2", "-5.4"),       card("CRPIX1", "400.5"),
-      card("CRPIX2", "500.5"),      card("CD1_1", "-0.0003"),     card("CD1_2", "0.00001"),
-      card("CD2_1", "0.00001"),     card("CD2_2", "0.0003"),      card("END")};
+      card("SIMPLE", "T"),      card("CTYPE1", "'RA---TAN'"), card("CTYPE2", "'DEC--TAN'"),
+      card("CRVAL1", "83.8"),   card("CRVAL2", "-5.4"),       card("CRPIX1", "400.5"),
+      card("CRPIX2", "500.5"),  card("CD1_1", "-0.0003"),     card("CD1_2", "0.00001"),
+      card("CD2_1", "0.00001"), card("CD2_2", "0.0003"),      card("END")};
   state.imageInfo[wcsIndex].naxis2 = 1000;
   float ra = 0, dec = 0;
   EXPECT_TRUE(getXY_RaDec(state, ui, wcsIndex, x, y, ra, dec));
@@ -301,8 +302,10 @@ int refinedRowWithMarkers(bool cdMatrix, int expectedCentre, int faintOffset, in
   // The star projects onto row 300: a FITS row through the CD matrix, an
   // array row through the linear CDELT solution.
   float ra = 3.0f, dec = 3.0f;
-  if (cdMatrix) std::tie(ra, dec) = cdPlateSolution(state, ui, 300.0f, 300.0f);
-  else setLinearPlateSolution(state, 1000);
+  if (cdMatrix)
+    std::tie(ra, dec) = cdPlateSolution(state, ui, 300.0f, 300.0f);
+  else
+    setLinearPlateSolution(state, 1000);
   ui.setChecked(Control::flipForPixInsight, true);
   setPixel(state, redIndex, 300, expectedCentre + faintOffset, 10);
   setPixel(state, redIndex, 300, expectedCentre + brightOffset, 20);

@@ -38,8 +38,8 @@ TEST(SetStarTableLayout, WritesTheNineTitlesWithTheirBlanksAndTenRows) {
   HeadlessUi ui;
   ui.setRowCount(table, 40);
   setStarTableLayout(ui, nomadMode);
-  EXPECT_EQ(tableRow(ui, 0), (std::vector<std::string>{"   Y/N", "  Red", " Green", "  Blue", " bMag", "   b-v ",
-                                                        "    X", "    Y", "ApSize"}));
+  EXPECT_EQ(tableRow(ui, 0), (std::vector<std::string>{"   Y/N", "  Red", " Green", "  Blue", " bMag",
+                                                       "   b-v ", "    X", "    Y", "ApSize"}));
   EXPECT_EQ(ui.rowCount(table), 10);
 }
 
@@ -51,10 +51,10 @@ TEST(FillGrid, WritesTheRatiosPositionsAndApertureInTheirFormats) {
   paintStar(state, 1000 / 4, 12, 1, 1003, 3000, 77);
   state.catalogStars = {locatedStar(85, 160, 12.3449f, 0.655f), locatedStar(250, 12, 9.0f, -0.1f)};
   ASSERT_TRUE(fillGrid(state, ui, 1));
-  EXPECT_EQ(tableRow(ui, 1),
-            (std::vector<std::string>{"Yes", "1.000", "1.20", "1.50", "12.34", "0.65", "  85", " 160", " 3 x 3"}));
-  EXPECT_EQ(tableRow(ui, 2),
-            (std::vector<std::string>{"Yes", "1.000", "0.33", "13.03", "9.00", "-0.10", " 250", "  12", " 3 x 3"}));
+  EXPECT_EQ(tableRow(ui, 1), (std::vector<std::string>{"Yes", "1.000", "1.20", "1.50", "12.34", "0.65",
+                                                       "  85", " 160", " 3 x 3"}));
+  EXPECT_EQ(tableRow(ui, 2), (std::vector<std::string>{"Yes", "1.000", "0.33", "13.03", "9.00", "-0.10",
+                                                       " 250", "  12", " 3 x 3"}));
   EXPECT_EQ(ui.rowCount(table), 3);
   ASSERT_EQ(state.greenRatios.size(), 2u);
   EXPECT_FLOAT_EQ(state.greenRatios[0], 1.2f);
@@ -200,7 +200,7 @@ TEST(GetStarFluxForAperture, AveragesTheSquareForRadiusOneAndTheRingBeyond) {
   HeadlessUi ui;
   makeImage(state, 100, 100);
   fillSquare(state, blueIndex, 50, 50, 1, 90);
-  setPixel(state, blueIndex, 50, 50, 95);  // 3 x 3 sum 815: mean 90
+  setPixel(state, blueIndex, 50, 50, 95);   // 3 x 3 sum 815: mean 90
   setPixel(state, blueIndex, 52, 48, 160);  // one of the 16 ring pixels at distance 2
   EXPECT_EQ(getStarFluxForAperture(state, ui, blueIndex, 50, 50, 1, 0), 90);
   EXPECT_EQ(getStarFluxForAperture(state, ui, blueIndex, 50, 50, 1, 100), -10);
@@ -221,8 +221,7 @@ TEST(FillGrid, StarCentersOnlyWithAutoUsesTheRedLevelOfCell00OfAnEarlierEstimati
     state.PhotometricMethod = starCentersOnly;
     paintRings(state, {1200, 900, 650, 550, 420, 0});
     for (int c : {greenIndex, blueIndex}) fillSquare(state, c, 50, 50, 5, 100);
-    if (earlierEstimation)
-      state.bgLevels = {{{300, 5}, {7, 8}}, {{1000, 0}, {0, 0}}, {{1000, 0}, {0, 0}}};
+    if (earlierEstimation) state.bgLevels = {{{300, 5}, {7, 8}}, {{1000, 0}, {0, 0}}, {{1000, 0}, {0, 0}}};
     state.catalogStars = {locatedStar(50, 50)};
     ASSERT_TRUE(fillGrid(state, ui, 0));
     EXPECT_EQ(ui.cell(table, 8, 1), earlierEstimation ? " 9 x 9" : " 11x11");
@@ -241,8 +240,9 @@ TEST(FillGrid, LocalBackgroundSubtractsTheCellLevelAndCarriesTheCellOver) {
   // second's levels are 100 in every channel.
   state.bgGrid = {{GridCell{20, 179, 20, 109}}, {GridCell{20, 179, 110, 379}}};
   state.bgLevels = {{{0}, {100}}, {{0}, {100}}, {{0}, {100}}};
-  paintStar(state, 100, 100, 1, 700, 700, 700);    // A in cell 0
-  paintStar(state, 120, 110, 1, 1300, 1100, 900);  // B in cell 1, crowded by A: skipped, yet its cell is taken
+  paintStar(state, 100, 100, 1, 700, 700, 700);  // A in cell 0
+  paintStar(state, 120, 110, 1, 1300, 1100,
+            900);  // B in cell 1, crowded by A: skipped, yet its cell is taken
   paintStar(state, 390, 190, 1, 1300, 1100, 900);  // C outside both cells: B's cell carries over
   state.catalogStars = {locatedStar(100, 100), locatedStar(120, 110), locatedStar(390, 190)};
   ASSERT_TRUE(fillGrid(state, ui, 1));
@@ -334,8 +334,9 @@ TEST(FillGrid, RefusesAnApertureSettingOutside0To5) {
     centersOnlyField(state);
     state.catalogStars = {locatedStar(100, 100)};
     EXPECT_FALSE(fillGrid(state, ui, setting));
-    EXPECT_EQ(ui.messages(), std::vector<std::string>{"The aperture setting " + std::to_string(setting) +
-                                                      " is outside 0 (Auto) to 5 (11 x 11).... in function fillGrid."});
+    EXPECT_EQ(ui.messages(),
+              std::vector<std::string>{"The aperture setting " + std::to_string(setting) +
+                                       " is outside 0 (Auto) to 5 (11 x 11).... in function fillGrid."});
   }
 }
 

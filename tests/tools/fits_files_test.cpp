@@ -29,10 +29,10 @@ struct FormatCase {
   int unsignedZero;
   bool pixInsight;
   int bitpix;
-  std::optional<double> bzero;   // nothing: no BZERO card
-  std::optional<double> bscale;  // nothing: no BSCALE card
-  double adcScale;               // physical value per ADU
-  std::optional<double> ceiling; // the largest physical value a saturated star reaches
+  std::optional<double> bzero;    // nothing: no BZERO card
+  std::optional<double> bscale;   // nothing: no BSCALE card
+  double adcScale;                // physical value per ADU
+  std::optional<double> ceiling;  // the largest physical value a saturated star reaches
 };
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
@@ -96,13 +96,18 @@ TEST_P(PixelFormats, StoreTheSkyInTheFormatsKeywordsAndRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachFormat, PixelFormats,
-    ::testing::Values(
-        FormatCase{"Unsigned16Zero32768", PixelFormat::Unsigned16, 32768, false, 16, 32768.0, 1.0, 1.0, 65535.0},
-        FormatCase{"Unsigned16Zero32767", PixelFormat::Unsigned16, 32767, false, 16, 32767.0, 1.0, 1.0, 65534.0},
-        FormatCase{"Signed16WithoutScaling", PixelFormat::Signed16, 32768, false, 16, std::nullopt, std::nullopt, 1.0, 32767.0},
-        FormatCase{"Integer32Unclipped", PixelFormat::Integer32, 32768, false, 32, std::nullopt, std::nullopt, 1.0, std::nullopt},
-        FormatCase{"Float32InAdu", PixelFormat::Float32, 32768, false, -32, std::nullopt, std::nullopt, 1.0, std::nullopt},
-        FormatCase{"PixInsightFloatUpToOne", PixelFormat::Float32, 32768, true, -32, std::nullopt, std::nullopt, 1.0 / 65000.0, 1.0}),
+    ::testing::Values(FormatCase{"Unsigned16Zero32768", PixelFormat::Unsigned16, 32768, false, 16, 32768.0,
+                                 1.0, 1.0, 65535.0},
+                      FormatCase{"Unsigned16Zero32767", PixelFormat::Unsigned16, 32767, false, 16, 32767.0,
+                                 1.0, 1.0, 65534.0},
+                      FormatCase{"Signed16WithoutScaling", PixelFormat::Signed16, 32768, false, 16,
+                                 std::nullopt, std::nullopt, 1.0, 32767.0},
+                      FormatCase{"Integer32Unclipped", PixelFormat::Integer32, 32768, false, 32, std::nullopt,
+                                 std::nullopt, 1.0, std::nullopt},
+                      FormatCase{"Float32InAdu", PixelFormat::Float32, 32768, false, -32, std::nullopt,
+                                 std::nullopt, 1.0, std::nullopt},
+                      FormatCase{"PixInsightFloatUpToOne", PixelFormat::Float32, 32768, true, -32,
+                                 std::nullopt, std::nullopt, 1.0 / 65000.0, 1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PixelFormats, Unsigned16StoresSignedShortsOffsetByBzero) {
@@ -169,37 +174,41 @@ TEST_P(PlateKeywords, WriteOneFormOfThePlateSolution) {
   EXPECT_TRUE(readImage(unsolved.wcs).keyword("CRVAL1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachForm, PlateKeywords,
-    ::testing::Values(PlateCase{"CdMatrix", PlateSolution::CdMatrix, {"CD1_1", "CD1_2", "CD2_1", "CD2_2"},
-                                {"CDELT1", "CDELT2", "CROTA1", "CROTA2"}},
-                      PlateCase{"CdeltCrota", PlateSolution::CdeltCrota, {"CDELT1", "CDELT2", "CROTA1", "CROTA2"},
-                                {"CD1_1", "CD1_2", "CD2_1", "CD2_2"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachForm, PlateKeywords,
+                         ::testing::Values(PlateCase{"CdMatrix",
+                                                     PlateSolution::CdMatrix,
+                                                     {"CD1_1", "CD1_2", "CD2_1", "CD2_2"},
+                                                     {"CDELT1", "CDELT2", "CROTA1", "CROTA2"}},
+                                           PlateCase{"CdeltCrota",
+                                                     PlateSolution::CdeltCrota,
+                                                     {"CDELT1", "CDELT2", "CROTA1", "CROTA2"},
+                                                     {"CD1_1", "CD1_2", "CD2_1", "CD2_2"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FitsFiles, PassAstropysStandardCheckInEveryFormat) {
   // An independent reader's verdict on the files: astropy's verify raises on
   // any card or structure that breaks the FITS standard.
   ScratchFolder scratch;
-  std::vector<std::string> arguments = {
-      "/usr/bin/python3", "-c",
-      "import sys\n"
-      "from astropy.io import fits\n"
-      "for path in sys.argv[1:]:\n"
-      "    with fits.open(path) as f:\n"
-      "        f.verify('exception')\n"
-      "        assert f[0].data.shape == (200, 240), path\n"
-      "print('verified', len(sys.argv) - 1)\n"};
-  const std::pair<const char*, PixelFormat> formats[] = {
-      {"u16", PixelFormat::Unsigned16}, {"s16", PixelFormat::Signed16},
-      {"i32", PixelFormat::Integer32}, {"f32", PixelFormat::Float32}};
+  std::vector<std::string> arguments = {"/usr/bin/python3", "-c",
+                                        "import sys\n"
+                                        "from astropy.io import fits\n"
+                                        "for path in sys.argv[1:]:\n"
+                                        "    with fits.open(path) as f:\n"
+                                        "        f.verify('exception')\n"
+                                        "        assert f[0].data.shape == (200, 240), path\n"
+                                        "print('verified', len(sys.argv) - 1)\n"};
+  const std::pair<const char*, PixelFormat> formats[] = {{"u16", PixelFormat::Unsigned16},
+                                                         {"s16", PixelFormat::Signed16},
+                                                         {"i32", PixelFormat::Integer32},
+                                                         {"f32", PixelFormat::Float32}};
   for (const auto& [name, format] : formats) {
     FieldOptions o = smallField();
     o.format = format;
     o.plateSolution = format == PixelFormat::Float32 ? PlateSolution::CdMatrix : PlateSolution::CdeltCrota;
     o.baseName = name;
     const auto field = synthetic::generateField(o, scratch.path());
-    for (const auto* path : {&field.red, &field.green, &field.blue, &field.wcs}) arguments.push_back(path->string());
+    for (const auto* path : {&field.red, &field.green, &field.blue, &field.wcs})
+      arguments.push_back(path->string());
   }
   const RunResult run = runProgram(arguments);
   EXPECT_EQ(run.status, 0) << run.output;

@@ -1,8 +1,8 @@
 #include "fits_reading.h"
 
 #include <fitsio.h>
-#include <wcslib/wcshdr.h>
 #include <wcslib/wcs.h>
+#include <wcslib/wcshdr.h>
 
 #include <fstream>
 #include <sstream>
@@ -35,9 +35,12 @@ std::optional<std::string> ReadImage::keyword(const std::string& name) const {
       // A string: up to the closing quote ('' stands for one quote inside).
       std::size_t i = 1;
       while (i < value.size()) {
-        if (value[i] == '\'' && i + 1 < value.size() && value[i + 1] == '\'') i += 2;
-        else if (value[i] == '\'') break;
-        else ++i;
+        if (value[i] == '\'' && i + 1 < value.size() && value[i + 1] == '\'')
+          i += 2;
+        else if (value[i] == '\'')
+          break;
+        else
+          ++i;
       }
       return value.substr(0, i + 1);
     }
@@ -97,8 +100,8 @@ HeaderWcs::HeaderWcs(const ReadImage& image) {
   std::string header;
   for (const std::string& card : image.cards) header += card;
   int rejected = 0;
-  const int status = wcspih(header.data(), static_cast<int>(image.cards.size()), WCSHDR_all, 0,
-                            &rejected, &count_, &wcs_);
+  const int status =
+      wcspih(header.data(), static_cast<int>(image.cards.size()), WCSHDR_all, 0, &rejected, &count_, &wcs_);
   if (status != 0 || count_ < 1) throw std::runtime_error("wcspih found no plate solution");
   if (wcsset(wcs_) != 0) throw std::runtime_error("wcsset failed on the header's plate solution");
 }

@@ -47,20 +47,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptionCase{"ZeroWidth", [](FieldOptions& o) { o.width = 0; }, "image size"},
         BadOptionCase{"HugeImage", [](FieldOptions& o) { o.width = o.height = 30000; }, "image size"},
         BadOptionCase{"OtherUnsignedZero", [](FieldOptions& o) { o.unsignedZero = 32000; }, "BZERO"},
-        BadOptionCase{"PixInsightIntegers", [](FieldOptions& o) { o.pixInsight = true; o.format = PixelFormat::Integer32; }, "PixInsight"},
+        BadOptionCase{"PixInsightIntegers",
+                      [](FieldOptions& o) {
+                        o.pixInsight = true;
+                        o.format = PixelFormat::Integer32;
+                      },
+                      "PixInsight"},
         BadOptionCase{"NotANumber", [](FieldOptions& o) { o.noise = std::nan(""); }, "finite"},
         BadOptionCase{"Pole", [](FieldOptions& o) { o.centreDec = 90; }, "declination"},
         BadOptionCase{"ZeroScale", [](FieldOptions& o) { o.pixelScale = 0; }, "pixel scale"},
         BadOptionCase{"TinyFwhm", [](FieldOptions& o) { o.fwhm = 0.1; }, "FWHM"},
         BadOptionCase{"NegativeNoise", [](FieldOptions& o) { o.noise = -1; }, "noise"},
         BadOptionCase{"ZeroTrueFactor", [](FieldOptions& o) { o.trueBlue = 0; }, "true factors"},
-        BadOptionCase{"NarrowColourWindow", [](FieldOptions& o) { o.bvMax = o.bvMin + 0.01; }, "colour window"},
-        BadOptionCase{"NarrowMagnitudeWindow", [](FieldOptions& o) { o.magMax = o.magMin + 0.5; }, "magnitude window"},
+        BadOptionCase{"NarrowColourWindow", [](FieldOptions& o) { o.bvMax = o.bvMin + 0.01; },
+                      "colour window"},
+        BadOptionCase{"NarrowMagnitudeWindow", [](FieldOptions& o) { o.magMax = o.magMin + 0.5; },
+                      "magnitude window"},
         BadOptionCase{"NegativeCount", [](FieldOptions& o) { o.counts.offColour = -1; }, "negative"},
-        BadOptionCase{"MoreCrowdedThanSolar", [](FieldOptions& o) { o.counts.crowded = o.counts.solar + 1; }, "crowded"},
-        BadOptionCase{"NoUsableArea", [](FieldOptions& o) { o.width = 40; o.height = 1000; }, "dead-zone"},
+        BadOptionCase{"MoreCrowdedThanSolar", [](FieldOptions& o) { o.counts.crowded = o.counts.solar + 1; },
+                      "crowded"},
+        BadOptionCase{"NoUsableArea",
+                      [](FieldOptions& o) {
+                        o.width = 40;
+                        o.height = 1000;
+                      },
+                      "dead-zone"},
         BadOptionCase{"NoBorderBand", [](FieldOptions& o) { o.height = 30; }, "dead-zone"},
-        BadOptionCase{"BaseNameWithFolder", [](FieldOptions& o) { o.baseName = "../escape"; }, "plain file name"},
+        BadOptionCase{"BaseNameWithFolder", [](FieldOptions& o) { o.baseName = "../escape"; },
+                      "plain file name"},
         BadOptionCase{"EmptyBaseName", [](FieldOptions& o) { o.baseName = ""; }, "plain file name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -80,8 +94,8 @@ TEST(Generator, SameSeedSameFilesOtherSeedOtherField) {
   FieldOptions o = smallField();
   const auto first = synthetic::generateField(o, scratch.path() / "a");
   const auto again = synthetic::generateField(o, scratch.path() / "b");
-  for (auto member : {&synthetic::SyntheticField::red, &synthetic::SyntheticField::wcs,
-                      &synthetic::SyntheticField::answer})
+  for (auto member :
+       {&synthetic::SyntheticField::red, &synthetic::SyntheticField::wcs, &synthetic::SyntheticField::answer})
     EXPECT_EQ(readFile(first.*member), readFile(again.*member)) << (first.*member).filename();
   o.seed = 2;
   const auto other = synthetic::generateField(o, scratch.path() / "c");
@@ -116,21 +130,29 @@ TEST_P(CommandLineArguments, SetTheOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Each, CommandLineArguments,
     ::testing::Values(
-        ArgumentsCase{"Defaults", {"--out", "f"}, [](const auto& l) {
-          EXPECT_EQ(l.folder, "f");
-          EXPECT_EQ(l.options.format, PixelFormat::Unsigned16);
-          EXPECT_EQ(l.options.counts.solar, 120);
-        }},
-        ArgumentsCase{"Unsigned32767", {"--out", "f", "--format", "u16-32767"}, [](const auto& l) {
-          EXPECT_EQ(l.options.format, PixelFormat::Unsigned16);
-          EXPECT_EQ(l.options.unsignedZero, 32767);
-        }},
-        ArgumentsCase{"PixInsight", {"--out", "f", "--format", "pixinsight", "--plate", "cd"}, [](const auto& l) {
-          EXPECT_EQ(l.options.format, PixelFormat::Float32);
-          EXPECT_TRUE(l.options.pixInsight);
-          EXPECT_EQ(l.options.plateSolution, PlateSolution::CdMatrix);
-        }},
-        ArgumentsCase{"Geometry", {"--out", "f", "--width", "6000", "--height", "4000", "--ra", "359.5", "--dec", "-12.25", "--rotation", "30", "--east-right", "--mirror", "--unsolved-colours"},
+        ArgumentsCase{"Defaults",
+                      {"--out", "f"},
+                      [](const auto& l) {
+                        EXPECT_EQ(l.folder, "f");
+                        EXPECT_EQ(l.options.format, PixelFormat::Unsigned16);
+                        EXPECT_EQ(l.options.counts.solar, 120);
+                      }},
+        ArgumentsCase{"Unsigned32767",
+                      {"--out", "f", "--format", "u16-32767"},
+                      [](const auto& l) {
+                        EXPECT_EQ(l.options.format, PixelFormat::Unsigned16);
+                        EXPECT_EQ(l.options.unsignedZero, 32767);
+                      }},
+        ArgumentsCase{"PixInsight",
+                      {"--out", "f", "--format", "pixinsight", "--plate", "cd"},
+                      [](const auto& l) {
+                        EXPECT_EQ(l.options.format, PixelFormat::Float32);
+                        EXPECT_TRUE(l.options.pixInsight);
+                        EXPECT_EQ(l.options.plateSolution, PlateSolution::CdMatrix);
+                      }},
+        ArgumentsCase{"Geometry",
+                      {"--out", "f", "--width", "6000", "--height", "4000", "--ra", "359.5", "--dec",
+                       "-12.25", "--rotation", "30", "--east-right", "--mirror", "--unsolved-colours"},
                       [](const auto& l) {
                         EXPECT_EQ(l.options.width, 6000);
                         EXPECT_EQ(l.options.height, 4000);
@@ -141,17 +163,29 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(l.options.mirrorRgb);
                         EXPECT_FALSE(l.options.plateSolveColours);
                       }},
-        ArgumentsCase{"SkyOneOrThree", {"--out", "f", "--sky", "500", "--sky", "1,2,3"}, [](const auto& l) {
-          EXPECT_EQ(l.options.skyRed, 1);
-          EXPECT_EQ(l.options.skyGreen, 2);
-          EXPECT_EQ(l.options.skyBlue, 3);
-        }},
-        ArgumentsCase{"Counts", {"--out", "f", "--solar", "4000", "--crowded", "0", "--off-colour", "7", "--seed", "99"}, [](const auto& l) {
-          EXPECT_EQ(l.options.counts.solar, 4000);
-          EXPECT_EQ(l.options.counts.crowded, 0);
-          EXPECT_EQ(l.options.counts.offColour, 7);
-          EXPECT_EQ(l.options.seed, 99u);
-        }},
+        ArgumentsCase{"SkyOneOrThree",
+                      {"--out", "f", "--sky", "500", "--sky", "1,2,3"},
+                      [](const auto& l) {
+                        EXPECT_EQ(l.options.skyRed, 1);
+                        EXPECT_EQ(l.options.skyGreen, 2);
+                        EXPECT_EQ(l.options.skyBlue, 3);
+                      }},
+        ArgumentsCase{
+            "Counts",
+            {"--out", "f", "--solar", "4000", "--crowded", "0", "--off-colour", "7", "--seed", "99"},
+            [](const auto& l) {
+              EXPECT_EQ(l.options.counts.solar, 4000);
+              EXPECT_EQ(l.options.counts.crowded, 0);
+              EXPECT_EQ(l.options.counts.offColour, 7);
+              EXPECT_EQ(l.options.seed, 99u);
+            }},
+        ArgumentsCase{"BenchmarkThenChanges",
+                      {"--out", "f", "--benchmark", "--format", "s16"},
+                      [](const auto& l) {
+                        EXPECT_EQ(l.options.width, 6000);
+                        EXPECT_EQ(l.options.counts.total(), 5000);
+                        EXPECT_EQ(l.options.format, PixelFormat::Signed16);
+                      }},
         ArgumentsCase{"HelpWithoutFolder", {"--help"}, [](const auto& l) { EXPECT_TRUE(l.help); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -192,12 +226,13 @@ RunResult runTool(std::vector<std::string> arguments) {
 
 TEST(Executable, WritesAFieldAndPrintsItsSummary) {
   ScratchFolder scratch;
-  const auto run = runTool({"--out", scratch.path().string(), "--width", "240", "--height", "200", "--solar", "12",
-                            "--crowded", "2", "--green", "1.1"});
+  const auto run = runTool({"--out", scratch.path().string(), "--width", "240", "--height", "200", "--solar",
+                            "12", "--crowded", "2", "--green", "1.1"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("expected-gFact 1.0230\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("stars-solar 12\n"), std::string::npos) << run.output;
-  for (const char* name : {"field_red.fit", "field_green.fit", "field_blue.fit", "field_wcs.fit", "field_nomad.tsv"})
+  for (const char* name :
+       {"field_red.fit", "field_green.fit", "field_blue.fit", "field_wcs.fit", "field_nomad.tsv"})
     EXPECT_TRUE(std::filesystem::exists(scratch.file(name))) << name;
 }
 

@@ -13,16 +13,16 @@ namespace {
 
 TEST(LargeField, SixThousandByFourThousandWithFiveThousandStarsInSeconds) {
   ScratchFolder scratch;
-  synthetic::FieldOptions o;
-  o.width = 6000;
-  o.height = 4000;
-  o.counts = {.solar = 4000, .border = 150, .offImage = 100, .offColour = 400, .offMagnitude = 250, .crowded = 100};
+  const synthetic::FieldOptions o = synthetic::benchmarkField();
   const auto start = std::chrono::steady_clock::now();
   const auto field = synthetic::generateField(o, scratch.path());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // About 1 s optimised and 2 s with the sanitizers; a loop over every star
   // for every pixel would take hours.
   EXPECT_LT(seconds, 20.0);
+  EXPECT_EQ(o.width, 6000);
+  EXPECT_EQ(o.height, 4000);
+  EXPECT_EQ(o.format, synthetic::PixelFormat::Unsigned16);
   EXPECT_EQ(field.stars.size(), 5000u);
   EXPECT_EQ(readLines(field.answer).size(), 5000u + synthetic::nomadHeaderLines + 1);
   // 48 million bytes of pixels in whole 2880-byte records, after the header.

@@ -81,7 +81,8 @@ TEST(NomadAnswer, KindsLieOnTheirSideOfTheWindowsInSinglePrecision) {
   std::map<StarKind, int> seen;
   for (const SyntheticStar& s : field.stars) {
     SCOPED_TRACE(kindName(s.kind));
-    const float b = static_cast<float>(s.bMag), v = static_cast<float>(s.vMag), r = static_cast<float>(s.rMag);
+    const float b = static_cast<float>(s.bMag), v = static_cast<float>(s.vMag),
+                r = static_cast<float>(s.rMag);
     const float bv = b - v, vr = v - r;
     const bool colourIn = bv >= 0.6f && bv <= 0.7f && vr >= 0.2f && vr <= 0.6f;
     const bool magIn = std::min({b, v, r}) >= 16.0f && std::max({b, v, r}) <= 19.0f;

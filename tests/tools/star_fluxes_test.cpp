@@ -94,7 +94,8 @@ TEST(StarFluxes, OffColourStarsDepartFromTheTrueFactorsAndWouldPullThemUp) {
   int solar = 0, all = 0;
   for (const SyntheticStar& s : field.stars) {
     if (s.kind == StarKind::OffColour) {
-      const double dg = std::abs(s.greenRatio() / o.trueGreen - 1), db = std::abs(s.blueRatio() / o.trueBlue - 1);
+      const double dg = std::abs(s.greenRatio() / o.trueGreen - 1),
+                   db = std::abs(s.blueRatio() / o.trueBlue - 1);
       EXPECT_GT(std::max(dg, db), 0.04) << "B-V " << s.bMag - s.vMag << ", V-R " << s.vMag - s.rMag;
     } else {
       solarGreen += s.greenRatio(), solarBlue += s.blueRatio(), ++solar;
@@ -131,8 +132,9 @@ TEST(StarFluxes, NoiseHasTheRequestedSpreadAboutTheSky) {
     const std::filesystem::path* path;
     double sky, sigma;
   };
-  for (const Expected& e : {Expected{&field.red, o.skyRed, 7.0}, Expected{&field.blue, o.skyBlue, 7.0},
-                            Expected{&field.wcs, (o.skyRed + o.skyGreen + o.skyBlue) / 3, 7.0 / std::sqrt(3.0)}}) {
+  for (const Expected& e :
+       {Expected{&field.red, o.skyRed, 7.0}, Expected{&field.blue, o.skyBlue, 7.0},
+        Expected{&field.wcs, (o.skyRed + o.skyGreen + o.skyBlue) / 3, 7.0 / std::sqrt(3.0)}}) {
     const ReadImage image = readImage(*e.path);
     double sum = 0, squares = 0;
     for (double v : image.physical) sum += v, squares += v * v;
@@ -175,7 +177,8 @@ TEST(StarFluxes, DefaultFieldCalibratesToTheTrueFactorsWithManyStars) {
   int used = 0;
   for (const SyntheticStar& s : field.stars) {
     if (s.kind != StarKind::Solar) continue;
-    ASSERT_TRUE(s.rgbX > dz + 3 && s.rgbX < o.width - dz - 4 && s.rgbY > dz + 3 && s.rgbY < o.height - dz - 4);
+    ASSERT_TRUE(s.rgbX > dz + 3 && s.rgbX < o.width - dz - 4 && s.rgbY > dz + 3 &&
+                s.rgbY < o.height - dz - 4);
     const bool crowded = std::any_of(field.stars.begin(), field.stars.end(), [&](const SyntheticStar& t) {
       return &t != &s && inWindow(t) && t.vMag < s.vMag && std::abs(t.rgbX - s.rgbX) < 25 &&
              std::abs(t.rgbY - s.rgbY) < 25;

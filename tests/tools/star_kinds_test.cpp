@@ -106,7 +106,8 @@ TEST(StarKinds, SearchRadiusIsHalfTheDiagonalAtMost75ArcMinutes) {
   EXPECT_EQ(synthetic::searchRadiusArcmin(o), 75.0);
   ScratchFolder scratch;
   const FieldOptions small = smallField();
-  EXPECT_EQ(synthetic::generateField(small, scratch.path()).searchRadiusArcmin, synthetic::searchRadiusArcmin(small));
+  EXPECT_EQ(synthetic::generateField(small, scratch.path()).searchRadiusArcmin,
+            synthetic::searchRadiusArcmin(small));
 }
 
 TEST(StarKinds, DeadZoneIsATenthOfTheHeightRounded) {

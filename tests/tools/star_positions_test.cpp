@@ -63,7 +63,8 @@ TEST_P(StarPositions, PeakWhereTheHeaderPlateSolutionProjectsTheCataloguePositio
     if (star.kind == StarKind::OffImage) {
       const auto [x, y] = plate.toPixel(star.ra, star.dec);
       // At least 15 pixels off an edge (array positions are FITS ones less 1).
-      EXPECT_TRUE(x - 1 < -14.99 || x - 1 > o.width - 1 + 14.99 || y - 1 < -14.99 || y - 1 > o.height - 1 + 14.99)
+      EXPECT_TRUE(x - 1 < -14.99 || x - 1 > o.width - 1 + 14.99 || y - 1 < -14.99 ||
+                  y - 1 > o.height - 1 + 14.99)
           << "off-image star at " << x << ", " << y;
       continue;
     }
@@ -72,7 +73,8 @@ TEST_P(StarPositions, PeakWhereTheHeaderPlateSolutionProjectsTheCataloguePositio
     const auto [fx, fy] = plate.toPixel(star.ra, star.dec);
     const int x = static_cast<int>(std::lround(fx - 1)), y = static_cast<int>(std::lround(fy - 1));
     // A star centred on a pixel edge may peak on either side of it.
-    const bool onEdge = std::abs(std::abs(fx - 1 - x) - 0.5) < 0.02 || std::abs(std::abs(fy - 1 - y) - 0.5) < 0.02;
+    const bool onEdge =
+        std::abs(std::abs(fx - 1 - x) - 0.5) < 0.02 || std::abs(std::abs(fy - 1 - y) - 0.5) < 0.02;
     if (onEdge || x < 3 || y < 3 || x >= o.width - 3 || y >= o.height - 3) continue;
     const int rgbY = c.mirror ? o.height - 1 - y : y;
     EXPECT_EQ(brightestNear(wcsImage, x, y), std::make_pair(x, y)) << kindName(star.kind);

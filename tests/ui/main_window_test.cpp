@@ -207,14 +207,16 @@ class StoredSettings : public MainWindowTest, public ::testing::WithParamInterfa
   bool item(Control c) { return checkedItem(c); }
   CalibrationState& st() { return state(); }
   std::string shown(Control c) { return text(c); }
+  std::filesystem::path programFile(const char* name) { return program.file(name); }
+  // The process's working folder before start-up; put back after each row.
+  const std::filesystem::path startFolder = std::filesystem::current_path();
+  ~StoredSettings() override { std::filesystem::current_path(startFolder); }
 };
 
 TEST_P(StoredSettings, StartsAsTheStoredValueSays) {
-  std::filesystem::path before = std::filesystem::current_path();
   open(GetParam().settings(program));
   EXPECT_EQ(dialogs->texts(), Names{});
   GetParam().expect(*this);
-  std::filesystem::current_path(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,8 +260,16 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const ScratchFolder& p) {
                      return "[Vellumar]\nlastPath=" + p.file("gone").string() + "/\n";
                    },
-                   [](StoredSettings&) {
-                     EXPECT_NE(std::filesystem::current_path().filename(), "gone");
+                   [](StoredSettings& s) {
+                     EXPECT_EQ(std::filesystem::current_path(), s.startFolder);
+                   }},
+        StoredCase{"ExistingLastPathIsWhereTheDialogsOpen",
+                   [](const ScratchFolder& p) {
+                     std::filesystem::create_directory(p.file("images"));
+                     return "[Vellumar]\nlastPath=" + p.file("images").string() + "/\n";
+                   },
+                   [](StoredSettings& s) {
+                     EXPECT_EQ(std::filesystem::current_path(), s.programFile("images"));
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -397,6 +407,17 @@ TEST_F(MainWindowTest, DownloadAnimationLoopsThroughItsFramesWhileItRuns) {
   EXPECT_GT(animation->frame(), 0);
   port().setAnimating(Control::Animate, false);
   EXPECT_EQ(animation->frame(), ui::DownloadAnimation::frameCount - 1);
+}
+
+TEST_F(MainWindowTest, OnlyWebPagesAndMailMessagesGoToTheDefaultHandler) {
+  open();
+  UrlCatcher catcher({"http", "https", "mailto", "file", "javascript", "ssh"});
+  for (const char* address : {"http://127.0.0.1/Vellumar/vellumar2.htm", "HTTPS://127.0.0.1/x",
+                              "mailto:support@example.org?subject=Vellumar...", "file:///etc/passwd",
+                              "/usr/bin/xterm", "javascript:alert(1)", "ssh://host/", "not an address"})
+    port().openInDefaultHandler(address);
+  EXPECT_EQ(catcher.opened, (Names{"http://127.0.0.1/Vellumar/vellumar2.htm", "https://127.0.0.1/x",
+                                   "mailto:support@example.org?subject=Vellumar..."}));
 }
 
 TEST_F(MainWindowTest, ManualOpensTheCalculatorAndItsExitGivesTheWindowBack) {

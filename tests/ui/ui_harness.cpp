@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QTest>
 
@@ -26,6 +27,16 @@ void DialogAnswerer::poll() {
   }
   if (button) button->click();
 }
+
+UrlCatcher::UrlCatcher(QStringList schemes) : schemes_(std::move(schemes)) {
+  for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
+}
+
+UrlCatcher::~UrlCatcher() {
+  for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void UrlCatcher::open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
 
 void WindowFixture::open(const std::optional<std::string>& settings,
                          std::vector<std::string> parameters) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <QUrl>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -34,6 +35,22 @@ class DialogAnswerer {
   std::deque<bool> answers_;
   std::vector<std::string> texts_;
   std::vector<bool> overVisible_;
+};
+
+// Takes the place of the system's default handler for the given schemes
+// while it lives, and records every address handed to it.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  explicit UrlCatcher(QStringList schemes);
+  ~UrlCatcher() override;
+  std::vector<std::string> opened;
+
+ public slots:
+  void open(const QUrl& url);
+
+ private:
+  QStringList schemes_;
 };
 
 class WindowFixture : public ::testing::Test {

@@ -49,6 +49,8 @@ of solar colour has green flux = red flux / GREEN and blue flux = red flux /
 BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
 
   --out FOLDER            folder for the files (created when missing)
+  --benchmark             start from the benchmark field (6000 x 4000,
+                          5000 stars); later options change it
   --name BASE             base of the file names (default field)
   --width N, --height N   image size in pixels (default 1600 x 1200)
   --format F              u16 (BZERO 32768), u16-32767, s16, i32, f32 or
@@ -85,27 +87,43 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
   using Handler = std::function<void(const std::string& option, const std::string& value)>;
   const std::map<std::string, Handler> valued = {
-      {"--out", [&](auto&, auto& v) { line.folder = v; haveFolder = !v.empty(); }},
+      {"--out",
+       [&](auto&, auto& v) {
+         line.folder = v;
+         haveFolder = !v.empty();
+       }},
       {"--name", [&](auto&, auto& v) { o.baseName = v; }},
-      {"--width", [&](auto& n, auto& v) { o.width = static_cast<int>(std::clamp(integer(n, v), -1ll, 1000000ll)); }},
-      {"--height", [&](auto& n, auto& v) { o.height = static_cast<int>(std::clamp(integer(n, v), -1ll, 1000000ll)); }},
+      {"--width",
+       [&](auto& n, auto& v) { o.width = static_cast<int>(std::clamp(integer(n, v), -1ll, 1000000ll)); }},
+      {"--height",
+       [&](auto& n, auto& v) { o.height = static_cast<int>(std::clamp(integer(n, v), -1ll, 1000000ll)); }},
       {"--format",
        [&](auto& n, auto& v) {
          o.pixInsight = false;
          o.unsignedZero = 32768;
-         if (v == "u16") o.format = PixelFormat::Unsigned16;
-         else if (v == "u16-32767") o.format = PixelFormat::Unsigned16, o.unsignedZero = 32767;
-         else if (v == "s16") o.format = PixelFormat::Signed16;
-         else if (v == "i32") o.format = PixelFormat::Integer32;
-         else if (v == "f32") o.format = PixelFormat::Float32;
-         else if (v == "pixinsight") o.format = PixelFormat::Float32, o.pixInsight = true;
-         else throw usage("Unknown " + n + " \"" + v + "\": use u16, u16-32767, s16, i32, f32 or pixinsight.");
+         if (v == "u16")
+           o.format = PixelFormat::Unsigned16;
+         else if (v == "u16-32767")
+           o.format = PixelFormat::Unsigned16, o.unsignedZero = 32767;
+         else if (v == "s16")
+           o.format = PixelFormat::Signed16;
+         else if (v == "i32")
+           o.format = PixelFormat::Integer32;
+         else if (v == "f32")
+           o.format = PixelFormat::Float32;
+         else if (v == "pixinsight")
+           o.format = PixelFormat::Float32, o.pixInsight = true;
+         else
+           throw usage("Unknown " + n + " \"" + v + "\": use u16, u16-32767, s16, i32, f32 or pixinsight.");
        }},
       {"--plate",
        [&](auto& n, auto& v) {
-         if (v == "cd") o.plateSolution = PlateSolution::CdMatrix;
-         else if (v == "cdelt") o.plateSolution = PlateSolution::CdeltCrota;
-         else throw usage("Unknown " + n + " \"" + v + "\": use cd or cdelt.");
+         if (v == "cd")
+           o.plateSolution = PlateSolution::CdMatrix;
+         else if (v == "cdelt")
+           o.plateSolution = PlateSolution::CdeltCrota;
+         else
+           throw usage("Unknown " + n + " \"" + v + "\": use cd or cdelt.");
        }},
       {"--ra", [&](auto& n, auto& v) { o.centreRa = number(n, v); }},
       {"--dec", [&](auto& n, auto& v) { o.centreDec = number(n, v); }},
@@ -124,7 +142,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
            start = comma + 1;
          }
          if (levels.size() == 1) levels = {levels[0], levels[0], levels[0]};
-         if (levels.size() != 3) throw usage("The value of " + n + " must be one level or three: \"" + v + "\".");
+         if (levels.size() != 3)
+           throw usage("The value of " + n + " must be one level or three: \"" + v + "\".");
          o.skyRed = levels[0], o.skyGreen = levels[1], o.skyBlue = levels[2];
        }},
       {"--gradient", [&](auto& n, auto& v) { o.skyGradient = number(n, v); }},
@@ -154,6 +173,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
        }},
   };
   const std::map<std::string, std::function<void()>> flags = {
+      {"--benchmark", [&] { o = benchmarkField(); }},
       {"--east-right", [&] { o.eastLeft = false; }},
       {"--mirror", [&] { o.mirrorRgb = true; }},
       {"--unsolved-colours", [&] { o.plateSolveColours = false; }},

@@ -48,8 +48,7 @@ class FitsFile {
   fitsfile* get() { return file_; }
   void check(int status, const std::string& what) {
     if (status == 0) return;
-    throw std::runtime_error("Cannot write " + what + " to " + path_.string() + ": " +
-                             cfitsioReason(status));
+    throw std::runtime_error("Cannot write " + what + " to " + path_.string() + ": " + cfitsioReason(status));
   }
   void close() {
     int status = 0;
@@ -83,17 +82,15 @@ void writeKeyword(FitsFile& file, const HeaderKeyword& keyword) {
 }
 
 template <typename Stored>
-void writePixels(FitsFile& file, int datatype, const StoredFormat& format,
-                 const std::vector<float>& adu) {
+void writePixels(FitsFile& file, int datatype, const StoredFormat& format, const std::vector<float>& adu) {
   constexpr std::size_t chunk = 1 << 20;
   std::vector<Stored> buffer(std::min(chunk, adu.size()));
   for (std::size_t first = 0; first < adu.size(); first += chunk) {
     const std::size_t n = std::min(chunk, adu.size() - first);
-    for (std::size_t i = 0; i < n; ++i)
-      buffer[i] = static_cast<Stored>(storedValue(format, adu[first + i]));
+    for (std::size_t i = 0; i < n; ++i) buffer[i] = static_cast<Stored>(storedValue(format, adu[first + i]));
     int status = 0;
-    fits_write_img(file.get(), datatype, static_cast<LONGLONG>(first + 1),
-                   static_cast<LONGLONG>(n), buffer.data(), &status);
+    fits_write_img(file.get(), datatype, static_cast<LONGLONG>(first + 1), static_cast<LONGLONG>(n),
+                   buffer.data(), &status);
     file.check(status, "the pixels");
   }
 }
@@ -111,8 +108,7 @@ double storedValue(const StoredFormat& format, float adu) {
     case PixelFormat::Signed16:
       return std::clamp(std::nearbyint(value), -32768.0, 32767.0);
     case PixelFormat::Integer32:
-      return std::clamp(std::nearbyint(value),
-                        static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+      return std::clamp(std::nearbyint(value), static_cast<double>(std::numeric_limits<std::int32_t>::min()),
                         static_cast<double>(std::numeric_limits<std::int32_t>::max()));
     case PixelFormat::Float32:
       if (format.pixInsight) return std::clamp(static_cast<float>(value / pixInsightScale), 0.0f, 1.0f);
@@ -121,8 +117,8 @@ double storedValue(const StoredFormat& format, float adu) {
   return value;
 }
 
-void writeFitsImage(const std::filesystem::path& path, const StoredFormat& format, int width,
-                    int height, const std::vector<float>& adu, const HeaderKeywords& keywords) {
+void writeFitsImage(const std::filesystem::path& path, const StoredFormat& format, int width, int height,
+                    const std::vector<float>& adu, const HeaderKeywords& keywords) {
   FitsFile file(path);
   long axes[2] = {width, height};
   int status = 0;

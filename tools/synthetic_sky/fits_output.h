@@ -25,7 +25,7 @@ double storedValue(const StoredFormat& format, float adu);
 // the keywords after the mandatory ones, replacing any file at `path`. The
 // path is taken literally (no cfitsio extended file-name syntax). Throws
 // std::runtime_error naming the path and cfitsio's reason.
-void writeFitsImage(const std::filesystem::path& path, const StoredFormat& format, int width,
-                    int height, const std::vector<float>& adu, const HeaderKeywords& keywords);
+void writeFitsImage(const std::filesystem::path& path, const StoredFormat& format, int width, int height,
+                    const std::vector<float>& adu, const HeaderKeywords& keywords);
 
 }  // namespace vellumar::synthetic

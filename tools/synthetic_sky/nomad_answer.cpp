@@ -40,8 +40,12 @@ struct Column {
 
 const std::vector<Column>& columns() {
   static const std::vector<Column> list = {
-      {"_RAJ", "deg", "F11.7", "Right ascension (FK5, Equinox=J2000.0) (computed by VizieR, not part of the original data)", "pos.eq.ra"},
-      {"_DEJ", "deg", "F11.7", "Declination (FK5, Equinox=J2000.0) (computed by VizieR, not part of the original data)", "pos.eq.dec"},
+      {"_RAJ", "deg", "F11.7",
+       "Right ascension (FK5, Equinox=J2000.0) (computed by VizieR, not part of the original data)",
+       "pos.eq.ra"},
+      {"_DEJ", "deg", "F11.7",
+       "Declination (FK5, Equinox=J2000.0) (computed by VizieR, not part of the original data)",
+       "pos.eq.dec"},
       {"NOMAD1", "", "A12", "NOMAD-1.0 designation (zzzz-nnnnnnn)", "meta.id;meta.main"},
       {"YM", "", "A1", "Tycho-2 or Hipparcos origin of the astrometry", "meta.code"},
       {"RAJ2000", "deg", "F11.7", "Right ascension at Epoch=J2000, Equinox=J2000", "pos.eq.ra;meta.main"},
@@ -78,11 +82,27 @@ std::string dataRow(const SyntheticStar& star, int number) {
   // Near-infrared magnitudes of a star of about solar colour, for realism only.
   const double j = star.rMag - 1.0, h = star.rMag - 1.3, k = star.rMag - 1.4;
   return join({
-      format("%11.7f", star.ra), format("%+11.7f", star.dec), designation(star.dec, number), " ",
-      format("%11.7f", star.ra), format("%+11.7f", star.dec), "Y", format("%8.1f", 0.0),
-      format("%5.1f", 5.0), format("%8.1f", 0.0), format("%5.1f", 5.0), format("%6.3f", star.bMag),
-      "Y", format("%6.3f", star.vMag), "T", format("%6.3f", star.rMag), "Y", format("%6.3f", j),
-      format("%6.3f", h), format("%6.3f", k), "        ",
+      format("%11.7f", star.ra),
+      format("%+11.7f", star.dec),
+      designation(star.dec, number),
+      " ",
+      format("%11.7f", star.ra),
+      format("%+11.7f", star.dec),
+      "Y",
+      format("%8.1f", 0.0),
+      format("%5.1f", 5.0),
+      format("%8.1f", 0.0),
+      format("%5.1f", 5.0),
+      format("%6.3f", star.bMag),
+      "Y",
+      format("%6.3f", star.vMag),
+      "T",
+      format("%6.3f", star.rMag),
+      "Y",
+      format("%6.3f", j),
+      format("%6.3f", h),
+      format("%6.3f", k),
+      "        ",
   });
 }
 
@@ -132,8 +152,7 @@ std::string nomadAnswer(const std::vector<SyntheticStar>& stars, double centreRa
   tail.push_back(join(dashes));
   // Blank comment lines between the query information and the table
   // description make up the fixed header length.
-  while (head.size() + tail.size() < static_cast<std::size_t>(nomadHeaderLines))
-    head.push_back("#");
+  while (head.size() + tail.size() < static_cast<std::size_t>(nomadHeaderLines)) head.push_back("#");
 
   std::string text;
   for (const std::string& line : head) text += line + '\n';

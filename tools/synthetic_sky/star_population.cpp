@@ -98,8 +98,8 @@ void setMagnitudes(SyntheticStar& star, double v, Colours c) {
 // Magnitudes inside the magnitude window with V at least `vAtLeast`; colours
 // from `draw`. Empty when 200 draws found no room.
 template <typename DrawColours>
-std::optional<double> inWindowV(Random& random, const FieldOptions& o, DrawColours draw,
-                                Colours& colours, double vAtLeast = -1e9) {
+std::optional<double> inWindowV(Random& random, const FieldOptions& o, DrawColours draw, Colours& colours,
+                                double vAtLeast = -1e9) {
   for (int attempt = 0; attempt < 200; ++attempt) {
     colours = draw();
     Range r = vRange(colours, o.magMin + magnitudeMargin, o.magMax - magnitudeMargin);
@@ -196,8 +196,8 @@ class Placer {
     for (int attempt = 0; attempt < 1000; ++attempt) {
       x = random_.uniform(-margin - reach, o_.width - 1 + margin + reach);
       y = random_.uniform(-margin - reach, o_.height - 1 + margin + reach);
-      const bool outside = x < -margin || x > o_.width - 1 + margin || y < -margin ||
-                           y > o_.height - 1 + margin;
+      const bool outside =
+          x < -margin || x > o_.width - 1 + margin || y < -margin || y > o_.height - 1 + margin;
       if (outside && (insideCircle(x, y) || attempt > 500)) break;
     }
     return {x, y};
@@ -223,13 +223,13 @@ class Placer {
     star.wcsY = p.y;
     star.rgbX = p.x - 1.0;
     star.rgbY = o_.mirrorRgb ? o_.height - p.y : p.y - 1.0;
-    star.onImage = star.rgbX >= -0.5 && star.rgbX < o_.width - 0.5 && star.rgbY >= -0.5 &&
-                   star.rgbY < o_.height - 0.5;
+    star.onImage =
+        star.rgbX >= -0.5 && star.rgbX < o_.width - 0.5 && star.rgbY >= -0.5 && star.rgbY < o_.height - 0.5;
   }
 
   static double separation(const FieldOptions& o) {
-    const int onImage = o.counts.solar + o.counts.crowded + o.counts.border + o.counts.offColour +
-                        o.counts.offMagnitude;
+    const int onImage =
+        o.counts.solar + o.counts.crowded + o.counts.border + o.counts.offColour + o.counts.offMagnitude;
     const double room = 0.5 * std::sqrt(static_cast<double>(o.width) * o.height / std::max(onImage, 1));
     return std::clamp(room, 8.0, 30.0);
   }
@@ -271,10 +271,11 @@ void checkOptions(const FieldOptions& o) {
               std::to_string(o.unsignedZero) + ".");
   if (o.pixInsight && o.format != PixelFormat::Float32)
     throw bad("PixInsight data are 32-bit floating point: choose that format with the PixInsight option.");
-  if (!finite({o.centreRa, o.centreDec, o.crpix1, o.crpix2, o.pixelScale, o.rotation, o.skyRed,
-               o.skyGreen, o.skyBlue, o.skyGradient, o.noise, o.fwhm, o.trueGreen, o.trueBlue,
-               o.greenNomad, o.blueNomad, o.ratioScatter, o.referenceMag, o.referenceRedFlux,
-               o.bvMin, o.bvMax, o.vrMin, o.vrMax, o.magMin, o.magMax, o.solarBv, o.solarVr}))
+  if (!finite({o.centreRa,         o.centreDec, o.crpix1,     o.crpix2,      o.pixelScale,   o.rotation,
+               o.skyRed,           o.skyGreen,  o.skyBlue,    o.skyGradient, o.noise,        o.fwhm,
+               o.trueGreen,        o.trueBlue,  o.greenNomad, o.blueNomad,   o.ratioScatter, o.referenceMag,
+               o.referenceRedFlux, o.bvMin,     o.bvMax,      o.vrMin,       o.vrMax,        o.magMin,
+               o.magMax,           o.solarBv,   o.solarVr}))
     throw bad("Every numeric option must be a finite number.");
   if (!(std::abs(o.centreDec) < 89.9))
     throw bad("The declination of the field centre must lie between -89.9 and +89.9 degrees.");
@@ -306,8 +307,8 @@ void checkOptions(const FieldOptions& o) {
   if (c.border > 0 && dz < 4)
     throw bad("The image is too small for stars in its dead-zone border of " + std::to_string(dz) +
               " pixels.");
-  if (o.baseName.empty() || o.baseName.find_first_of("/\\") != std::string::npos ||
-      o.baseName == "." || o.baseName == "..")
+  if (o.baseName.empty() || o.baseName.find_first_of("/\\") != std::string::npos || o.baseName == "." ||
+      o.baseName == "..")
     throw bad("The base name must be a plain file name without folders: \"" + o.baseName + "\".");
 }
 
@@ -333,7 +334,8 @@ std::vector<SyntheticStar> makeStars(const FieldOptions& o, Projection& projecti
     SyntheticStar star;
     star.kind = kind;
     Colours colours;
-    auto v = inWindowV(random, o, [&] { return inWindowColours(random, o); }, colours, vAtLeast);
+    auto v = inWindowV(
+        random, o, [&] { return inWindowColours(random, o); }, colours, vAtLeast);
     if (!v) {
       // Only a crowded companion, which must be fainter than its neighbour,
       // can find no room; the window itself was checked.
@@ -371,7 +373,8 @@ std::vector<SyntheticStar> makeStars(const FieldOptions& o, Projection& projecti
   }
   if (crowded < o.counts.crowded)
     throw bad("Only " + std::to_string(crowded) + " of " + std::to_string(o.counts.crowded) +
-              " crowded stars found room beside a solar star; use fewer crowded stars or a wider magnitude window.");
+              " crowded stars found room beside a solar star; use fewer crowded stars or a wider magnitude "
+              "window.");
 
   for (int i = 0; i < o.counts.border; ++i) {
     auto [x, y] = placer.spot(borders, separation);
@@ -382,7 +385,8 @@ std::vector<SyntheticStar> makeStars(const FieldOptions& o, Projection& projecti
     SyntheticStar star;
     star.kind = StarKind::OffColour;
     Colours colours;
-    auto v = inWindowV(random, o, [&] { return offWindowColours(random, o); }, colours);
+    auto v = inWindowV(
+        random, o, [&] { return offWindowColours(random, o); }, colours);
     if (!v) throw bad("The magnitude window is too narrow for stars outside the colour window.");
     setMagnitudes(star, *v, colours);
     setColourFluxes(star, o);

@@ -29,7 +29,8 @@ HeaderKeywords commonKeywords(const FieldOptions& o) {
       {"CREATOR", std::string("vellumar-synthetic-sky"), "program that wrote the file"},
       {"EXPTIME", 300.0, "exposure time, s"},
   };
-  if (o.pixInsight) k.push_back({"PROGRAM", std::string("PixInsight 1.8.9"), "data in 0..1 like PixInsight's"});
+  if (o.pixInsight)
+    k.push_back({"PROGRAM", std::string("PixInsight 1.8.9"), "data in 0..1 like PixInsight's"});
   return k;
 }
 
@@ -44,14 +45,30 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 
 std::string kindName(StarKind kind) {
   switch (kind) {
-    case StarKind::Solar: return "solar";
-    case StarKind::Border: return "border";
-    case StarKind::OffImage: return "off-image";
-    case StarKind::OffColour: return "off-colour";
-    case StarKind::OffMagnitude: return "off-magnitude";
-    case StarKind::Crowded: return "crowded";
+    case StarKind::Solar:
+      return "solar";
+    case StarKind::Border:
+      return "border";
+    case StarKind::OffImage:
+      return "off-image";
+    case StarKind::OffColour:
+      return "off-colour";
+    case StarKind::OffMagnitude:
+      return "off-magnitude";
+    case StarKind::Crowded:
+      return "crowded";
   }
   return "unknown";
+}
+
+FieldOptions benchmarkField() {
+  FieldOptions o;
+  o.width = 6000;
+  o.height = 4000;
+  o.format = PixelFormat::Unsigned16;
+  o.counts = {
+      .solar = 4000, .border = 150, .offImage = 100, .offColour = 400, .offMagnitude = 250, .crowded = 100};
+  return o;
 }
 
 int StarCounts::total() const { return solar + border + offImage + offColour + offMagnitude + crowded; }
@@ -116,8 +133,8 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
     HeaderKeywords keywords = commonKeywords(options);
     keywords.push_back({"FILTER", std::string(c.filter), "colour filter"});
     if (options.plateSolveColours) {
-      const HeaderKeywords own = plateSolutionKeywords(
-          options.mirrorRgb ? mirroredRows(solution, options.height) : solution);
+      const HeaderKeywords own =
+          plateSolutionKeywords(options.mirrorRgb ? mirroredRows(solution, options.height) : solution);
       keywords.insert(keywords.end(), own.begin(), own.end());
     }
     images.push_back(std::async(std::launch::async, writeImage, *c.path, c.channel,
@@ -151,8 +168,8 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   }
   if (failure) std::rethrow_exception(failure);
 
-  writeText(field.answer, nomadAnswer(field.stars, solution.crval1, solution.crval2,
-                                      field.searchRadiusArcmin));
+  writeText(field.answer,
+            nomadAnswer(field.stars, solution.crval1, solution.crval2, field.searchRadiusArcmin));
   return field;
 }
 

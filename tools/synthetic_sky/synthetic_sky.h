@@ -74,13 +74,13 @@ struct FieldOptions {
   bool pixInsight = false;
 
   PlateSolution plateSolution = PlateSolution::CdeltCrota;
-  double centreRa = 150.0;   // CRVAL1, degrees
-  double centreDec = 30.0;   // CRVAL2, degrees
-  double crpix1 = 0.0;       // CRPIX1, FITS pixels (first pixel 1); 0: image middle
-  double crpix2 = 0.0;       // CRPIX2; 0: image middle
-  double pixelScale = 1.2;   // arc seconds per pixel, both axes
-  double rotation = 0.0;     // degrees: CROTA1 = CROTA2, the CD matrix composed the AIPS way
-  bool eastLeft = true;      // right ascension grows to the left (CDELT1 < 0)
+  double centreRa = 150.0;  // CRVAL1, degrees
+  double centreDec = 30.0;  // CRVAL2, degrees
+  double crpix1 = 0.0;      // CRPIX1, FITS pixels (first pixel 1); 0: image middle
+  double crpix2 = 0.0;      // CRPIX2; 0: image middle
+  double pixelScale = 1.2;  // arc seconds per pixel, both axes
+  double rotation = 0.0;    // degrees: CROTA1 = CROTA2, the CD matrix composed the AIPS way
+  bool eastLeft = true;     // right ascension grows to the left (CDELT1 < 0)
   // The red, green and blue images are stored with their rows reversed
   // against the plate-solved image: row r of a colour image holds row
   // height − 1 − r of the plate-solved one (the PixInsight case).
@@ -91,7 +91,7 @@ struct FieldOptions {
   // pixel scale for CLASS_STAR from the measurement image's header.
   bool plateSolveColours = true;
 
-  double skyRed = 1000.0;    // sky level per pixel, ADU
+  double skyRed = 1000.0;  // sky level per pixel, ADU
   double skyGreen = 900.0;
   double skyBlue = 800.0;
   double skyGradient = 0.0;  // ADU added from the left edge (0) to the right edge
@@ -100,7 +100,7 @@ struct FieldOptions {
   // local background is) lies about 1.5 sigma below the mean sky, which pulls
   // the measured factors of faint or badly centred stars towards 1.
   double noise = 5.0;
-  double fwhm = 3.0;         // FWHM of the Gaussian PSF, pixels
+  double fwhm = 3.0;  // FWHM of the Gaussian PSF, pixels
 
   double trueGreen = 1.25;   // red ÷ green flux of a solar star
   double trueBlue = 1.60;    // red ÷ blue flux of a solar star
@@ -120,15 +120,16 @@ struct FieldOptions {
   double solarBv = 0.65;  // colours at which the flux ratios equal the true factors
   double solarVr = 0.40;
 
-  StarCounts counts = {.solar = 120, .border = 12, .offImage = 12, .offColour = 40, .offMagnitude = 30, .crowded = 10};
+  StarCounts counts = {
+      .solar = 120, .border = 12, .offImage = 12, .offColour = 40, .offMagnitude = 30, .crowded = 10};
   std::uint64_t seed = 1;
-  std::string baseName = "field";  // files <base>_red.fit, ..._green, ..._blue, ..._wcs
+  std::string baseName = "field";  // <base>_red.fit, _green.fit, _blue.fit, _wcs.fit, _nomad.tsv
 };
 
 struct SyntheticStar {
   StarKind kind = StarKind::Solar;
-  double ra = 0, dec = 0;                 // degrees, exactly as written in the answer
-  double bMag = 0, vMag = 0, rMag = 0;    // exactly as written in the answer
+  double ra = 0, dec = 0;               // degrees, exactly as written in the answer
+  double bMag = 0, vMag = 0, rMag = 0;  // exactly as written in the answer
   // Centre in the plate-solved image, FITS pixels (first pixel 1), computed
   // by wcslib from ra, dec.
   double wcsX = 0, wcsY = 0;
@@ -136,7 +137,7 @@ struct SyntheticStar {
   // row 0 first stored (mirrored when `mirrorRgb`).
   double rgbX = 0, rgbY = 0;
   double redFlux = 0, greenFlux = 0, blueFlux = 0;  // total ADU
-  bool onImage = false;  // the centre lies inside the image
+  bool onImage = false;                             // the centre lies inside the image
   // Flux ratios red ÷ green and red ÷ blue of this star.
   double greenRatio() const { return redFlux / greenFlux; }
   double blueRatio() const { return redFlux / blueFlux; }
@@ -151,9 +152,15 @@ struct SyntheticField {
   // Search radius the program derives from the plate solution (half the
   // diagonal, at most 75 arc minutes); the answer covers this circle.
   double searchRadiusArcmin = 0;
-  int defaultDeadZone = 0;  // round(0.1 × height), the program's default border
+  int defaultDeadZone = 0;           // round(0.1 × height), the program's default border
   std::vector<SyntheticStar> stars;  // in the order of the answer's data rows
 };
+
+// The benchmark field: 6000 x 4000 unsigned 16-bit pixels, 5000 catalogue
+// stars (4000 solar, 100 of them with a crowded companion, 150 in the
+// border, 100 off the image, 400 off-colour, 250 off-magnitude); the other
+// options at their defaults.
+FieldOptions benchmarkField();
 
 // Writes the five files into `folder` (created when missing) and returns
 // their paths, the truths and the stars. Deterministic for one seed. At most

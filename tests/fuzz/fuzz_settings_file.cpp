@@ -1,0 +1,29 @@
+// The settings file "VellNOMAD.ini": parsed as INI text, read at start-up
+// into the state and the menus, written back at close, and read again.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/ini_file.h"
+#include "core/run/settings_file.h"
+#include "fuzz_world.h"
+
+using namespace vellumar;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  IniFile ini = IniFile::parse(text);
+  ini.value("Vellumar", "GridSize");
+  ini.writeString("Vellumar", "GridSize", "10");
+  ini.writeString("Vellumar", "new key", "a\nb");
+  ini.writeString("other section", "x", "1");
+  IniFile::parse(ini.text());
+
+  fuzz::World world;
+  fuzz::writeInput(settingsFileName, data, size);
+  readIniFile(world.state, world.ui);
+  updateIniFile(world.state, world.ui);
+  fuzz::World again;
+  readIniFile(again.state, again.ui);
+  return 0;
+}
