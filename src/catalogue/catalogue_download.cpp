@@ -29,6 +29,10 @@ constexpr long connectTimeoutSeconds = 30;
 // A mirror that has sent nothing at all for this long is taken as gone.
 constexpr long stalledSeconds = 300;
 constexpr long maxRedirects = 10;
+// The largest answer taken: 100000 NOMAD rows (the query's -out.max) are a
+// few tens of megabytes, so anything far beyond is no catalogue answer and
+// would only fill the disk and then the parser's memory.
+constexpr unsigned long long maxAnswerBytes = 256ull << 20;
 
 void initialiseCurlOnce() {
   static std::once_flag once;
@@ -70,6 +74,7 @@ struct Transfer {
   std::filesystem::path fileName;
   std::FILE* file = nullptr;
   int32_t kilobytes = 0;
+  unsigned long long received = 0;
   bool cancelled = false;
   std::optional<std::string> fileError;   // the file could not be created or written
   std::optional<std::string> otherError;  // anything else raised inside a callback
@@ -96,6 +101,8 @@ struct Transfer {
   // One piece of the answer: write it, count it, show it, let the window run
   // and test for Cancel. False stops the transfer.
   bool takePiece(const char* data, size_t size) {
+    received += size;
+    if (received > maxAnswerBytes) return false;
     if (std::fwrite(data, 1, size, file) != size) {
       fileError = cannotWriteFileText(fileName, errno);
       return false;

@@ -49,8 +49,9 @@ bool downloadVizier(CalibrationState& state, Ui& ui);
 // messages run about every 50 ms and honours downloadCancel. Resets
 // downloadCancel at the start; hides the panel and stops the animation at
 // every exit. Returns true when the whole answer arrived with an HTTP status
-// below 400; false when cancelled, when the URL is not http(s), or when the
-// connection or transfer failed (a partial answer stays on disk). Raises
+// below 400; false when cancelled, when the URL is not http(s), when the
+// connection or transfer failed, or when the answer grows beyond 256 MB (far
+// more than any catalogue answer; a partial answer stays on disk). Raises
 // OperationError when the file cannot be created or written.
 bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
                        const std::filesystem::path& fileName);

@@ -212,7 +212,8 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
         for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * block.width + x);
       int64_t x = 0;
       for (; x + laneCount <= columns; x += laneCount) {
-        uint32_t v0 = raised(row[x]), v1 = raised(row[x + 1]), v2 = raised(row[x + 2]), v3 = raised(row[x + 3]);
+        uint32_t v0 = raised(row[x]), v1 = raised(row[x + 1]), v2 = raised(row[x + 2]),
+                 v3 = raised(row[x + 3]);
         seen |= v0 | v1 | v2 | v3;
         v0 &= mask, v1 &= mask, v2 &= mask, v3 &= mask;
         lowest = std::min({lowest, v0, v1, v2, v3});

@@ -29,10 +29,15 @@ struct Scene {
     return {"--red", field.red.string(), "--green", field.green.string(), "--blue", field.blue.string(),
             "--wcs", field.wcs.string()};
   }
-  CliResult calibrate(std::vector<std::string> before = {}, std::vector<std::string> after = {}) const {
+  // Calibrates with the actions `before` the files are chosen, `chosen` after
+  // them (choosing the plate-solved image resets the PixInsight boxes) and
+  // `after` the calibration.
+  CliResult calibrate(std::vector<std::string> before = {}, std::vector<std::string> after = {},
+                      std::vector<std::string> chosen = {}) const {
     std::vector<std::string> args = {"--folder", program.path().string()};
     args.insert(args.end(), before.begin(), before.end());
     for (const std::string& a : files()) args.push_back(a);
+    args.insert(args.end(), chosen.begin(), chosen.end());
     args.push_back("--calibrate");
     args.insert(args.end(), after.begin(), after.end());
     args.push_back("--json");
@@ -103,7 +108,9 @@ TEST(ClassicCalibrationOptions, MirroredRgbDataCalibrateWithTheFlip) {
   FieldOptions options;
   options.mirrorRgb = true;
   Scene scene(options);
-  CliResult run = scene.calibrate({"--check", "flipForPixInsight=on"});
+  CliResult run = scene.calibrate({}, {}, {"--check", "flipForPixInsight=on"});
+  EXPECT_EQ(testing::jsonNumber(run.output, "starsUsedCount"),
+            testing::jsonNumber(Scene(FieldOptions()).calibrate().output, "starsUsedCount"));
   expectTrueFactors(run, scene.field, 0.02);
 }
 

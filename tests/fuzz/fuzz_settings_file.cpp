@@ -1,6 +1,9 @@
 // The settings file "VellNOMAD.ini": parsed as INI text, read at start-up
 // into the state and the menus, written back at close, and read again.
+// Reading it may change the working folder ("lastPath"); the target puts the
+// fuzzer's own back after each input.
 #include <cstddef>
+#include <filesystem>
 #include <cstdint>
 #include <string_view>
 
@@ -19,11 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ini.writeString("other section", "x", "1");
   IniFile::parse(ini.text());
 
+  std::filesystem::path workingFolder = std::filesystem::current_path();
   fuzz::World world;
   fuzz::writeInput(settingsFileName, data, size);
   readIniFile(world.state, world.ui);
   updateIniFile(world.state, world.ui);
   fuzz::World again;
   readIniFile(again.state, again.ui);
+  std::filesystem::current_path(workingFolder);
   return 0;
 }

@@ -19,7 +19,7 @@ namespace vellumar::testing {
 
 namespace {
 
-enum class Mode { reply, pieces, silent, redirectLoop, redirectTo };
+enum class Mode { reply, pieces, silent, silentAfter, generated, redirectLoop, redirectTo };
 
 struct Behaviour {
   Mode mode = Mode::reply;
@@ -28,6 +28,9 @@ struct Behaviour {
   std::vector<size_t> pieces;  // sizes of the pieces of the body, in order
   std::chrono::milliseconds pause{0};
   std::string redirectBase;
+  std::string contentType = "text/tab-separated-values";
+  size_t sentBeforeSilence = 0;        // silentAfter: bytes of the body sent
+  unsigned long long generatedBytes = 0;  // generated: length of the answer
 };
 
 // The piece sizes that cover the whole body: the given ones (cut at the end
@@ -75,8 +78,43 @@ struct LoopbackHttpServer::Impl {
     switch (b.mode) {
       case Mode::reply:
         response.status = b.status;
-        response.set_content(b.body, "text/tab-separated-values");
+        response.set_content(b.body, b.contentType);
         break;
+      case Mode::silentAfter: {
+        auto body = std::make_shared<std::string>(std::move(b.body));
+        size_t sent = std::min(b.sentBeforeSilence, body->size());
+        response.status = 200;
+        response.set_content_provider(
+            body->size(), b.contentType,
+            [this, body, sent](size_t offset, size_t, httplib::DataSink& sink) {
+              if (offset < sent) return sink.write(body->data() + offset, sent - offset);
+              std::unique_lock lock(mutex);
+              wake.wait(lock, [this] { return stopping; });
+              return false;
+            });
+        break;
+      }
+      case Mode::generated: {
+        auto pattern = std::make_shared<std::string>(b.body.empty() ? std::string("x") : b.body);
+        // One piece of the answer, the pattern repeated up to 64 KB, reused
+        // for every write.
+        auto piece = std::make_shared<std::string>();
+        while (piece->size() < 65536) *piece += *pattern;
+        piece->resize(65536 - 65536 % pattern->size());
+        response.status = 200;
+        response.set_content_provider(
+            static_cast<size_t>(b.generatedBytes), b.contentType,
+            [this, pattern, piece](size_t offset, size_t length, httplib::DataSink& sink) {
+              {
+                std::lock_guard lock(mutex);
+                if (stopping) return false;
+              }
+              size_t phase = offset % pattern->size();
+              size_t take = std::min(length, piece->size() - phase);
+              return sink.write(piece->data() + phase, take);
+            });
+        break;
+      }
       case Mode::pieces: {
         auto body = std::make_shared<std::string>(std::move(b.body));
         auto pieces = std::make_shared<std::vector<size_t>>(coveringPieces(*body, b.pieces));
@@ -105,7 +143,7 @@ struct LoopbackHttpServer::Impl {
         break;
       }
       case Mode::redirectLoop:
-        response.set_redirect("http://127.0.0.1:" + std::to_string(port) + request.target, 302);
+        response.set_redirect("http://127.0.0.1:" + std::to_string(port) + request.target, b.status);
         break;
       case Mode::redirectTo:
         response.set_redirect(b.redirectBase + request.target, 302);
@@ -177,9 +215,34 @@ void LoopbackHttpServer::staySilent() {
   impl_->set(std::move(b));
 }
 
-void LoopbackHttpServer::redirectLoop() {
+void LoopbackHttpServer::fallSilentAfter(std::string body, size_t sentBytes) {
+  Behaviour b;
+  b.mode = Mode::silentAfter;
+  b.body = std::move(body);
+  b.sentBeforeSilence = sentBytes;
+  impl_->set(std::move(b));
+}
+
+void LoopbackHttpServer::replyGenerated(unsigned long long totalBytes, std::string pattern) {
+  Behaviour b;
+  b.mode = Mode::generated;
+  b.body = std::move(pattern);
+  b.generatedBytes = totalBytes;
+  impl_->set(std::move(b));
+}
+
+void LoopbackHttpServer::replyWithContentType(std::string body, std::string contentType) {
+  Behaviour b;
+  b.mode = Mode::reply;
+  b.body = std::move(body);
+  b.contentType = std::move(contentType);
+  impl_->set(std::move(b));
+}
+
+void LoopbackHttpServer::redirectLoop(int status) {
   Behaviour b;
   b.mode = Mode::redirectLoop;
+  b.status = status;
   impl_->set(std::move(b));
 }
 

@@ -46,8 +46,20 @@ class LoopbackHttpServer {
   void replySlowly(std::string body, size_t pieceSize, std::chrono::milliseconds pause);
   // Accepts the request and never answers (until the server is destroyed).
   void staySilent();
-  // Answers every request with 302 to the same address: a redirect loop.
-  void redirectLoop();
+  // Answers 200 announcing the whole body (Content-Length), sends its first
+  // `sentBytes` bytes and then nothing more until the server is destroyed:
+  // a server that falls silent in the middle of an answer.
+  void fallSilentAfter(std::string body, size_t sentBytes);
+  // Answers 200 with `totalBytes` bytes of `pattern` repeated (Content-Length
+  // set), made piece by piece as they are sent, so that even an answer of a
+  // gigabyte never lies in the server's memory.
+  void replyGenerated(unsigned long long totalBytes, std::string pattern);
+  // Answers 200 with the body and the given Content-Type header, such as a
+  // text in another character set ("text/plain; charset=UTF-16").
+  void replyWithContentType(std::string body, std::string contentType);
+  // Answers every request with a redirect (302, or the given 3xx status) to
+  // the same address: a redirect loop.
+  void redirectLoop(int status = 302);
   // Answers with 302 to `otherBaseUrl` followed by the request's own target.
   void redirectTo(std::string otherBaseUrl);
 

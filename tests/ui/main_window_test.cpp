@@ -435,6 +435,28 @@ TEST_F(MainWindowTest, ManualOpensTheCalculatorAndItsExitGivesTheWindowBack) {
   EXPECT_FALSE(calculator->isVisible());
 }
 
+TEST_F(MainWindowTest, CalculatorComputesWhatIsTypedIntoItsTable) {
+  open();
+  trigger(Control::Manual1);
+  auto* grid = qobject_cast<QTableWidget*>(port().object(Control::StringGrid2));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->columnCount(), 5);
+  EXPECT_EQ(port().cell(Control::StringGrid2, 4, 0), "  Blue_F");
+  for (int row = 0; row < 2; ++row) {
+    grid->setItem(row, 0, new QTableWidgetItem("1000"));
+    grid->setItem(row, 1, new QTableWidgetItem("800"));
+    grid->setItem(row, 2, new QTableWidgetItem("500"));
+  }
+  QTest::mouseClick(w<QPushButton>(Control::Form6_Button1), Qt::LeftButton);
+  EXPECT_EQ(grid->item(1, 3)->text(), "1.250");
+  EXPECT_EQ(grid->item(1, 4)->text(), "2.000");
+  EXPECT_EQ(port().text(Control::Form6_Label1), "1.250");
+  EXPECT_EQ(port().text(Control::Form6_Label2), "2.000");
+  QTest::mouseClick(w<QPushButton>(Control::Form6_Button3), Qt::LeftButton);
+  EXPECT_EQ(port().cell(Control::StringGrid2, 0, 1), "");
+  EXPECT_EQ(port().text(Control::Form6_Label1), "");
+}
+
 TEST_F(MainWindowTest, ClosingDeletesTheTemporaryFilesAndWritesTheKeysInOrder) {
   writeFile(settingsFile(),
             "; my own notes\n"

@@ -15,14 +15,20 @@ namespace {
 constexpr long connectTimeoutSeconds = 3;
 constexpr long totalTimeoutSeconds = 6;
 constexpr size_t pieceSize = 1024;
+// A notice is a few lines; a site that sends more is not sending a notice,
+// and the memo it would fill is not kept.
+constexpr size_t maxNoticeBytes = 64 * 1024;
 
 struct Fetch {
   const std::function<void(const std::string&)>* onPiece;
+  size_t received = 0;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* fetch = static_cast<Fetch*>(user);
   size_t bytes = size * count;
+  fetch->received += bytes;
+  if (fetch->received > maxNoticeBytes) return 0;
   for (size_t offset = 0; offset < bytes; offset += pieceSize) {
     size_t n = std::min(pieceSize, bytes - offset);
     (*fetch->onPiece)(std::string(data + offset, n));

@@ -18,7 +18,8 @@ std::string updateNoticeAddress(const CalibrationState& state);   // .../Velluma
 // request that bypasses caches, handing on pieces of at most 1024 bytes. The
 // fetch is bounded (a few seconds to connect, a few more in all) so that an
 // unreachable or silent site never holds up the start. False on any network
-// failure, an HTTP error status or the time-out; nothing is reported.
+// failure, an HTTP error status, an answer beyond 64 KB (no notice is that
+// long) or the time-out; nothing is reported.
 bool fetchNotice(const std::string& address, const std::function<void(const std::string&)>& onPiece);
 
 // Adds one received piece to a memo's text as one more line (ending at its
