@@ -50,7 +50,7 @@ int32_t levelFromSum(float sum, int64_t m) {
 }
 
 // The scratch of one estimation: the counting bins (all zero between cells)
-// and the one buffer of the largest cell's size, made when first needed.
+// and the one buffer, grown to the largest cell measured so far.
 struct LevelScratch {
   std::vector<uint32_t> bins;
   std::vector<int32_t> buffer;
@@ -301,17 +301,21 @@ bool cellLevel(CalibrationState& state, Ui& ui, int channel, const GridCell& cel
   PixelBlock block =
       checkPixelBlock(state, channel, cell.firstCol, cell.firstRow, cell.lastCol, cell.lastRow);
   if (block.inside()) {
+    // The cell lies inside the loaded pixels, so its values fit in memory.
+    scratch.bufferSize = std::max(scratch.bufferSize, size_t(k));
     level = levelOfBlock(block, cell, k, scratch);
     return true;
   }
   // Read in the plain order so that the first bad read is the one reported.
-  std::vector<int32_t>& buffer = workBuffer(scratch);
-  int64_t n = 0;
+  // The buffer grows with the values read, never to the size the header
+  // claims: a header may claim billions of pixels the file does not hold.
+  std::vector<int32_t>& buffer = scratch.buffer;
+  buffer.clear();
   for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x)
     for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y) {
       int32_t v = getPixelValues(state, ui, x, y, channel);
       if (v == pixelReadFailed) return false;
-      buffer[n++] = v;
+      buffer.push_back(v);
     }
   level = levelBySelection(buffer, k);
   return true;
@@ -422,12 +426,6 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
     state.bgLevels.assign(3, std::vector<std::vector<int32_t>>(n, std::vector<int32_t>(n, 0)));
 
     LevelScratch scratch;
-    for (const auto& column : state.bgGrid)
-      for (const GridCell& cell : column)
-        scratch.bufferSize = std::max<size_t>(
-            scratch.bufferSize,
-            size_t(spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow)));
-
     MessagePump pump(ui);
     for (int channel = redIndex; channel <= blueIndex; ++channel)
       for (int32_t i = 0; i < n; ++i)

@@ -44,6 +44,9 @@ QtUi::QtUi(QWidget* dialogParent) : dialogParent_(dialogParent) {
 
 void QtUi::bind(Control control, QObject* object) {
   objects_[static_cast<size_t>(control)] = object;
+  // Captions are shown as written: a path, a header value or a notice from
+  // the web is never taken as markup.
+  if (auto* label = qobject_cast<QLabel*>(object)) label->setTextFormat(Qt::PlainText);
   object->setObjectName(QString::fromUtf8(controlObjectName(control).data(),
                                           static_cast<int>(controlObjectName(control).size())));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "core/errors.h"
@@ -242,6 +244,41 @@ TEST(IniFileFiles, FailedSaveRaisesTheReasonAndLeavesNothingBehind) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.path()))
     ++entries;
   EXPECT_EQ(entries, 1) << "the temporary file must be removed";
+}
+
+TEST(IniFileFiles, DiskFullingUpMidWriteKeepsTheOldFileWhole) {
+  ScratchFolder scratch;
+  auto path = scratch.file("VellNOMAD.ini");
+  const std::string old = "[Vellumar]\nGridSize=7\n";
+  writeFile(path, old);
+  IniFile file = IniFile::load(path);
+  for (int i = 0; i < 100; ++i) file.writeString("Vellumar", "key" + std::to_string(i), "a long value");
+
+  // A file-size limit makes the write stop part way, as a full disk does.
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool failed = false;
+  std::string reason;
+  try {
+    file.save(path);
+  } catch (const OperationError& e) {
+    failed = true;
+    reason = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(reason.rfind("Cannot write file \"" + path.string() + "\". ", 0), 0u) << reason;
+  EXPECT_EQ(readFile(path), old);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+    ++entries;
+  EXPECT_EQ(entries, 1) << "the partial temporary file must be removed";
 }
 
 TEST(IniFileFiles, SaveIntoAMissingFolderIsAnError) {

@@ -122,6 +122,33 @@ TEST_F(CalibrationWindow, ClassicRunShowsTheFactorsTheCountAndTheTable) {
   EXPECT_TRUE(picture.save(QString::fromStdString(target.string()), "PNG")) << target;
 }
 
+TEST_F(CalibrationWindow, SExtractorRunFromTheMenuShowsItsFactors) {
+  w<QAction>(Control::SExtractor1)->trigger();
+  EXPECT_EQ(port().text(Control::Label28), "Sum File");
+  // The field is made for the Classic limits; the SExtractor family starts empty.
+  for (auto [control, value] : {std::pair{Control::edMinMag, "16.0"}, std::pair{Control::edMaxMag, "19.0"},
+                                std::pair{Control::minStar, "50"}}) {
+    QLineEdit* edit = w<QLineEdit>(control);
+    edit->setFocus();
+    QTest::keyClicks(edit, value);
+  }
+  choose(Control::Edit1, field.red);
+  choose(Control::Edit2, field.green);
+  choose(Control::Edit3, field.blue);
+  choose(Control::Edit5, field.wcs);
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
+  EXPECT_EQ(port().text(Control::Label33), "SExtractor");
+  EXPECT_NEAR(shown(Control::gFact), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
+  EXPECT_NEAR(shown(Control::bFact), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
+  EXPECT_GE(state().starsUsedCount, 30);
+  EXPECT_TRUE(w<QWidget>(Control::progressPanel)->isHidden());
+  for (const char* catalogue : {"r.txt", "g.txt", "b.txt"})
+    EXPECT_TRUE(std::filesystem::exists(program.file(catalogue))) << catalogue;
+}
+
 TEST_F(CalibrationWindow, EmptyingTheWcsFieldDisablesCalibrate) {
   choose(Control::Edit5, field.wcs);
   ASSERT_TRUE(w<QPushButton>(Control::Button3)->isEnabled());
@@ -131,6 +158,30 @@ TEST_F(CalibrationWindow, EmptyingTheWcsFieldDisablesCalibrate) {
   QTest::keyClick(edit, Qt::Key_Delete);
   EXPECT_EQ(edit->text(), "");
   EXPECT_FALSE(w<QPushButton>(Control::Button3)->isEnabled());
+}
+
+TEST_F(CalibrationWindow, EscDuringTheDownloadCancelsIt) {
+  server.replySlowly(readFile(field.answer), 1024, std::chrono::milliseconds(20));
+  choose(Control::Edit1, field.red);
+  choose(Control::Edit2, field.green);
+  choose(Control::Edit3, field.blue);
+  choose(Control::Edit5, field.wcs);
+  bool panelUp = false;
+  bool animating = false;
+  QTimer::singleShot(200, &win(), [&] {
+    panelUp = port().visible(Control::ftpPanel);
+    animating = port().animating(Control::Animate);
+    QTest::keyClick(&win(), Qt::Key_Escape);
+  });
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(panelUp);
+  EXPECT_TRUE(animating);
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"Download aborted by the user."});
+  EXPECT_TRUE(w<QWidget>(Control::ftpPanel)->isHidden());
+  EXPECT_FALSE(port().animating(Control::Animate));
+  EXPECT_EQ(port().text(Control::gFact), "");
+  EXPECT_TRUE(win().isVisible());
 }
 
 TEST_F(CalibrationWindow, ClosingDuringARunStopsItFirstAndThenCloses) {

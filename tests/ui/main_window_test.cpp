@@ -101,6 +101,10 @@ TEST_F(MainWindowTest, ShowsEveryControlUnderItsNameWithTheWindowsCaptions) {
                            "&StayOnTop", "&ViewFiles", "&Credits", "&Help"}));
   EXPECT_FALSE(w<QMenu>(Control::PhotometryMethod1)->menuAction()->isVisible());
   EXPECT_EQ(text(Control::SExtractor2), "    SExtractor Relaxed");
+  // Captions are plain text, whatever they hold.
+  port().setText(Control::Label27, "The latest version is <b>9</b><img src=\"/etc/x.png\">");
+  EXPECT_EQ(w<QLabel>(Control::Label27)->textFormat(), Qt::PlainText);
+  EXPECT_EQ(text(Control::Label27), "The latest version is <b>9</b><img src=\"/etc/x.png\">");
 }
 
 TEST_F(MainWindowTest, PanelsStartHiddenWhereTheyBelong) {
@@ -144,6 +148,35 @@ TEST_F(MainWindowTest, StarTableHasNineFixedWidthColumnsAndItsTitlesAsRowZero) {
   EXPECT_EQ(table->horizontalHeaderItem(8)->text(), "Ap");
   EXPECT_EQ(port().cell(Control::StringGrid1, 9, 1), "");
   EXPECT_EQ(port().cell(Control::StringGrid1, 0, 10), "");
+}
+
+TEST_F(MainWindowTest, DoubleClicksOnTheTableReachTheRowAndColumnUnderTheMouse) {
+  open();
+  // Three stars: row r of the table is widget row r - 1.
+  const char* rows[3][9] = {{"Yes", "1.000", "1.30", "1.70", "17.1", "0.65", " 100", " 100", " 5 x 5"},
+                            {"Yes", "1.000", "1.10", "1.50", "17.2", "0.66", " 200", " 200", " 5 x 5"},
+                            {"Yes", "1.000", "1.20", "1.60", "17.3", "0.64", " 300", " 300", " 5 x 5"}};
+  port().setRowCount(Control::StringGrid1, 4);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 9; ++c) port().setCell(Control::StringGrid1, c, r + 1, rows[r][c]);
+  auto* table = w<QTableWidget>(Control::StringGrid1);
+
+  // The title of the blue column sorts by it.
+  QHeaderView* header = table->horizontalHeader();
+  QPoint blueTitle(header->sectionViewportPosition(3) + 10, header->height() / 2);
+  QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, blueTitle);
+  EXPECT_EQ(port().cell(Control::StringGrid1, 3, 1), "1.50");
+  EXPECT_EQ(port().cell(Control::StringGrid1, 3, 3), "1.70");
+  EXPECT_EQ(port().cell(Control::StringGrid1, 6, 1), " 200");
+
+  // The flag of the second star drops it: green from 1.30 and 1.10 is 1.20.
+  QRect flag = table->visualItemRect(table->item(1, 0));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, flag.center());
+  QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, flag.center());
+  EXPECT_EQ(port().cell(Control::StringGrid1, 0, 2), "No");
+  EXPECT_EQ(port().cell(Control::StringGrid1, 0, 1), "Yes");
+  EXPECT_EQ(text(Control::gFact), "1.20");
+  EXPECT_EQ(dialogs->texts(), Names{});
 }
 
 TEST_F(MainWindowTest, TheWheelDoesNotScrollTheStarTable) {
