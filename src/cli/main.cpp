@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   cli::SessionResult result = cli::runSession(state, ui, *options, error);
   if (options->json) cli::printJsonReport(std::cout, state, ui);
   else cli::printTextReport(std::cout, state, ui);
+  for (const std::string& note : result.notes) std::cerr << "vellumar-cli: " << note << "\n";
   if (!error.empty()) {
     std::cerr << "vellumar-cli: " << error << "\n";
     return 2;

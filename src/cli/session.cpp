@@ -49,6 +49,15 @@ void chooseFiles(CalibrationState& state, HeadlessUi& ui, const std::string& opt
   else Edit5DblClick(state, ui);
 }
 
+// A disabled button cannot be clicked: the click is noted and does nothing.
+bool clickable(const HeadlessUi& ui, Control button, SessionResult& result) {
+  if (ui.enabled(button)) return true;
+  std::string caption = ui.text(button);
+  std::erase(caption, '&');
+  result.notes.push_back("\"" + caption + "\" is disabled: the click did nothing.");
+  return false;
+}
+
 }  // namespace
 
 SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options& options,
@@ -101,12 +110,11 @@ SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options&
       ui.queueAnswer(value == "yes");
     } else if (o == "--calibrate") {
       result.calibrationAsked = true;
-      // A run that ends before the table is filled has not produced a result.
-      result.lastCalibrationSucceeded = Button3Click(state, ui);
+      result.lastCalibrationSucceeded = clickable(ui, Control::Button3, result) && Button3Click(state, ui);
     } else if (o == "--remove-outliers") {
-      Button7Click(state, ui);
+      if (clickable(ui, Control::Button7, result)) Button7Click(state, ui);
     } else if (o == "--nomad") {
-      nomadBtnClick(state, ui);
+      if (clickable(ui, Control::nomadBtn, result)) nomadBtnClick(state, ui);
     } else if (o == "--toggle") {
       StringGrid1DblClick(state, ui, 0, std::stoi(value));
     } else if (o == "--sort") {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "core/calibration_state.h"
@@ -13,6 +14,8 @@ namespace vellumar::cli {
 struct SessionResult {
   bool calibrationAsked = false;
   bool lastCalibrationSucceeded = false;
+  // Clicks that could not be made (a disabled button), for standard error.
+  std::vector<std::string> notes;
 };
 
 // Starts the window (settings read, start values; no notices fetched), applies

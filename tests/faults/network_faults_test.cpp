@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                     s.loopback().replyGenerated(gigabyte, "//No Message\n");
                     return s.loopback().baseUrl();
                   },
-                  std::nullopt, 14s},
+                  std::nullopt, 4s},
         NoticeRow{"ALatin1NoticeIsShownAsItsBytes",
                   [](Servers& s) {
                     s.loopback().replyWithContentType("//No Message\n\xC9t\xE9 \xE0 Paris",

@@ -1,0 +1,82 @@
+// Files that are not plain files, chosen as an image: a named pipe nobody
+// writes to, an endless device and a folder, also behind a symbolic link.
+// Each must be refused at once with the header reader's messages: reading a
+// pipe would wait for ever, and /dev/zero would never reach an END card.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "core/headless_ui.h"
+#include "fits/selection/image_selection.h"
+#include "support/scratch_folder.h"
+
+namespace vellumar::testing {
+namespace {
+
+struct SpecialRow {
+  const char* name;
+  // Makes the special file in the folder and gives its path.
+  std::function<std::filesystem::path(const std::filesystem::path&)> make;
+};
+
+std::ostream& operator<<(std::ostream& out, const SpecialRow& row) { return out << row.name; }
+
+class SpecialFiles : public ::testing::TestWithParam<SpecialRow> {};
+
+TEST_P(SpecialFiles, AreRefusedAtOnceWithTheHeaderReadersMessages) {
+  ScratchFolder folder;
+  std::filesystem::path path = GetParam().make(folder.path());
+  CalibrationState state;
+  HeadlessUi ui;
+  state.programFolder = folder.path();
+
+  auto start = std::chrono::steady_clock::now();
+  loadWcsImage(state, ui, path.string());
+  loadRedImage(state, ui, path.string());
+  auto elapsed = std::chrono::steady_clock::now() - start;
+
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
+  EXPECT_FALSE(ui.enabled(Control::Button3));
+  EXPECT_EQ(ui.text(Control::Edit5), "");
+  EXPECT_EQ(ui.text(Control::Edit1), "");
+  auto messages = ui.messages();
+  ASSERT_EQ(messages.size(), 4u);
+  for (size_t i : {0u, 2u}) {
+    EXPECT_EQ(messages[i].rfind("Cannot open file", 0), 0u) << messages[i];
+    EXPECT_NE(messages[i].find("... in function loadFitsHeader"), std::string::npos) << messages[i];
+    EXPECT_EQ(messages[i + 1], "Function loadFitsHeader failed.");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SpecialFiles,
+    ::testing::Values(
+        SpecialRow{"ANamedPipeNobodyWritesTo",
+                   [](const std::filesystem::path& folder) {
+                     auto pipe = folder / "pipe.fit";
+                     if (mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+                     return pipe;
+                   }},
+        SpecialRow{"AnEndlessDevice", [](const std::filesystem::path&) { return std::filesystem::path("/dev/zero"); }},
+        SpecialRow{"ALinkToAnEndlessDevice",
+                   [](const std::filesystem::path& folder) {
+                     auto link = folder / "zero.fit";
+                     std::filesystem::create_symlink("/dev/zero", link);
+                     return link;
+                   }},
+        SpecialRow{"AFolder",
+                   [](const std::filesystem::path& folder) {
+                     auto inner = folder / "folder.fit";
+                     std::filesystem::create_directory(inner);
+                     return inner;
+                   }}),
+    [](const ::testing::TestParamInfo<SpecialRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vellumar::testing
