@@ -171,6 +171,32 @@ TEST(ClassicCalibrationOptions, OutliersAndTheNomadSwitchThroughTheCommandLine) 
   EXPECT_EQ(testing::jsonControlText(unadjusted.output, "nomadBtn"), "Turn NOMAD Adj ON");
 }
 
+TEST(ClassicCalibrationOptions, TogglingSortingAndTheReferenceChannelAfterACalibration) {
+  FieldOptions options;
+  Scene scene(options);
+  CliResult plain = scene.calibrate();
+  ASSERT_EQ(plain.exitStatus, 0) << plain.output;
+  int used = static_cast<int>(testing::jsonNumber(plain.output, "starsUsedCount"));
+
+  // Row 1 excluded, then the table sorted by its blue ratios, then green made
+  // the reference channel.
+  CliResult edited = scene.calibrate({}, {"--toggle", "1", "--sort", "3", "--reference", "green"});
+  ASSERT_EQ(edited.exitStatus, 0) << edited.output;
+  EXPECT_EQ(testing::jsonNumber(edited.output, "starsUsedCount"), used - 1);
+  auto table = testing::jsonTable(edited.output);
+  int no = 0;
+  for (size_t r = 1; r + 1 < table.size(); ++r) {
+    if (table[r][0] == "No") ++no;
+    if (table[r + 1][3] != " ") {
+      EXPECT_LE(std::stod(table[r][3]), std::stod(table[r + 1][3])) << r;
+    }
+  }
+  EXPECT_EQ(no, 1);
+  EXPECT_EQ(testing::jsonControlText(edited.output, "gFact"), "1.00");
+  double red = std::stod(*testing::jsonControlText(edited.output, "rFact"));
+  EXPECT_NEAR(red, 1.0 / scene.field.expectedGreenFactor, 0.03);
+}
+
 TEST(ClassicCalibrationOptions, TheSameFieldAndMirrorAreDownloadedOnce) {
   FieldOptions options;
   Scene scene(options);

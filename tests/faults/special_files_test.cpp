@@ -46,11 +46,14 @@ TEST_P(SpecialFiles, AreRefusedAtOnceWithTheHeaderReadersMessages) {
   EXPECT_EQ(ui.text(Control::Edit5), "");
   EXPECT_EQ(ui.text(Control::Edit1), "");
   auto messages = ui.messages();
-  ASSERT_EQ(messages.size(), 4u);
-  for (size_t i : {0u, 2u}) {
-    EXPECT_EQ(messages[i].rfind("Cannot open file", 0), 0u) << messages[i];
-    EXPECT_NE(messages[i].find("... in function loadFitsHeader"), std::string::npos) << messages[i];
-    EXPECT_EQ(messages[i + 1], "Function loadFitsHeader failed.");
+  ASSERT_EQ(messages.size(), 6u);
+  const char* const images[] = {"WCS", "RED"};
+  for (size_t image = 0; image < 2; ++image) {
+    const std::string& reason = messages[3 * image];
+    EXPECT_EQ(reason.rfind("Cannot open file \"" + path.string() + "\".", 0), 0u) << reason;
+    EXPECT_NE(reason.find("... in function loadFitsHeader"), std::string::npos) << reason;
+    EXPECT_EQ(messages[3 * image + 1], "Function loadFitsHeader failed.");
+    EXPECT_EQ(messages[3 * image + 2], std::string("function loadFitsheader failed the ") + images[image] + " image.");
   }
 }
 
