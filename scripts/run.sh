@@ -34,11 +34,12 @@ for _ in $(seq 100); do [ -s "$work/server.out" ] && break; sleep 0.1; done
 mirror=$(head -n 1 "$work/server.out")
 echo "Local catalogue server: $mirror"
 
-write_settings() {  # the mirror addresses of a program folder point at the local server
+write_settings() {  # the mirrors and the maker's site of a program folder point at the local server
   local ini=$1/VellNOMAD.ini
   {
     echo "[Vellumar]"
     for i in 2 3 4 5 6 7 8 9; do echo "serverAddress$i=$mirror"; done
+    echo "webSite=${mirror%%/viz-bin/*}"
   } >"$ini"
 }
 

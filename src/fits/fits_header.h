@@ -23,8 +23,11 @@ namespace vellumar {
 // in file order, up to and including the END card. True when the END card
 // was found. A file that ends before its END card gives false without a
 // message (the list holds the cards of the whole records read so far); so
-// does a 0-byte file. A file that cannot be opened or read (missing,
-// unreadable, a folder) shows the error's text with
+// does a 0-byte file, and so does a header that runs past 100000 cards
+// (maxHeaderCards) without an END card: no real header is that long, and a
+// large file that is no FITS file would otherwise be kept whole as cards.
+// A file that cannot be opened or read (missing, unreadable, a folder) shows
+// the error's text with
 // "... in function loadFitsHeader", then "Function loadFitsHeader failed.",
 // and gives false.
 bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot);

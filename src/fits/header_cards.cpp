@@ -23,7 +23,8 @@ std::string_view cardValueToken(std::string_view card) {
 
 bool readHeaderRecords(RawFileReader& file, KeptCards kept, std::vector<std::string>* cards) {
   char record[fitsRecordBytes];
-  for (;;) {
+  for (size_t cardsRead = 0;; cardsRead += fitsCardsPerRecord) {
+    if (cardsRead >= maxHeaderCards) return false;
     if (file.read(record, fitsRecordBytes) < fitsRecordBytes) return false;
     bool endFound = false;
     for (size_t i = 0; i < fitsCardsPerRecord; ++i) {

@@ -16,6 +16,11 @@ namespace vellumar {
 inline constexpr size_t fitsRecordBytes = 2880;
 inline constexpr size_t fitsCardBytes = 80;
 inline constexpr size_t fitsCardsPerRecord = fitsRecordBytes / fitsCardBytes;
+// The most cards a header may have before its END card is given up for:
+// far beyond any real header (those hold hundreds, rarely thousands), it
+// keeps a large file that is no FITS file at all from being read whole
+// into memory as cards, once per image slot.
+inline constexpr size_t maxHeaderCards = 100000;
 
 // ASCII letters upper-cased; other bytes unchanged.
 std::string upperAscii(std::string_view text);
@@ -38,7 +43,8 @@ enum class KeptCards {
 // Reads 2880-byte records from the file's current position until the record
 // that holds the END card; the next read starts at the data. True when the
 // END card was found; false when a record came back shorter than 2880 bytes
-// first (the cards of the short record are not kept). Read errors raise
+// first (the cards of the short record are not kept), or when maxHeaderCards
+// cards passed without an END card (those cards are kept). Read errors raise
 // OperationError.
 bool readHeaderRecords(RawFileReader& file, KeptCards kept, std::vector<std::string>* cards);
 

@@ -27,6 +27,7 @@
 #include "core/run/window_commands.h"
 #include "fits/selection/image_selection.h"
 #include "ui/download_animation.h"
+#include "ui/info_windows.h"
 #include "ui/secondary_windows.h"
 
 namespace vellumar::ui {
@@ -68,6 +69,11 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
   buildPanels();
   headerViewer_ = new HeaderViewer(ui_, this);
   calculator_ = new ManualCalculator(ui_, this);
+  // The credits, about and disclaimer windows, hidden until their menu
+  // items show them.
+  credits_ = new CreditsWindow(ui_, state_, this);
+  about_ = new AboutWindow(ui_, state_, this);
+  disclaimer_ = new DisclaimerWindow(ui_, this);
   for (int i = 0; i < controlCount; ++i) {
     Control c = static_cast<Control>(i);
     if (c == Control::Form3 || c == Control::Form6 || c == Control::Form3_Memo1 ||
@@ -86,6 +92,9 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
 MainWindow::~MainWindow() {
   delete headerViewer_;
   delete calculator_;
+  delete credits_;
+  delete about_;
+  delete disclaimer_;
 }
 
 // --- building ---
@@ -286,9 +295,12 @@ void MainWindow::buildPanels() {
     auto* g = new QGroupBox(client_);
     ui_.bind(c, g);
     g->setAutoFillBackground(true);
+    // The title inside the frame, so that the panel's background covers
+    // everything beneath it, title line included.
     g->setStyleSheet("QGroupBox { background: palette(window); border: 2px outset palette(mid); "
-                     "margin-top: 14px; font-weight: bold } "
-                     "QGroupBox::title { subcontrol-origin: margin; left: 8px }");
+                     "margin-top: 0px; padding-top: 16px; font-weight: bold } "
+                     "QGroupBox::title { subcontrol-origin: padding; subcontrol-position: top left; "
+                     "left: 8px; top: 3px }");
     g->resize(w, h);
     return g;
   };
@@ -447,9 +459,9 @@ void MainWindow::bindEvents() {
   onAction(Control::ForcingPixInsightRoutines1, [&u] { ForcingPixInsightRoutines1Click(u); });
   onAction(Control::GoToVellumarWebPage1, [&s, &u] { GoToVellumarWebPage1Click(s, u); });
   onAction(Control::SuggestionsReportingBugs1, [&s, &u] { SuggestionsReportingBugs1Click(s, u); });
-  // The credits, about and disclaimer windows are not part of this build.
-  for (Control c : {Control::Credits1, Control::About1, Control::DisclaimersandCopyright1})
-    widget<QAction>(c)->setEnabled(false);
+  onAction(Control::Credits1, [&u] { Credits1Click(u); });
+  onAction(Control::About1, [&u] { About1Click(u); });
+  onAction(Control::DisclaimersandCopyright1, [&u] { DisclaimersandCopyright1Click(u); });
 }
 
 void MainWindow::applyStayOnTop() {
@@ -486,6 +498,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   headerViewer_->close();
   calculator_->hide();
+  for (QWidget* window : std::initializer_list<QWidget*>{credits_, about_, disclaimer_}) window->hide();
   event->accept();
 }
 

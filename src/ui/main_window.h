@@ -20,6 +20,9 @@ namespace vellumar::ui {
 
 class HeaderViewer;
 class ManualCalculator;
+class CreditsWindow;
+class AboutWindow;
+class DisclaimerWindow;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -66,6 +69,9 @@ class MainWindow : public QMainWindow {
   QWidget* client_ = nullptr;
   HeaderViewer* headerViewer_ = nullptr;
   ManualCalculator* calculator_ = nullptr;
+  CreditsWindow* credits_ = nullptr;
+  AboutWindow* about_ = nullptr;
+  DisclaimerWindow* disclaimer_ = nullptr;
   bool closing_ = false;
   bool closeAfterRun_ = false;
 };

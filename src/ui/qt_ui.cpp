@@ -33,6 +33,22 @@ std::string ss(const QString& text) { return text.toStdString(); }
 
 QTableWidget* tableOf(QObject* object) { return qobject_cast<QTableWidget*>(object); }
 
+// The controls that stand above the others when shown: the four panels that
+// the long operations and the notices bring up over the window, and the
+// windows themselves. A control of the window's own layout (bvPanel,
+// nomadBtn) shown again keeps its place, below a notice that is up.
+bool comesToFront(Control control, const QWidget* widget) {
+  switch (control) {
+    case Control::progressPanel:
+    case Control::ftpPanel:
+    case Control::updatePanel:
+    case Control::messagePanel:
+      return true;
+    default:
+      return widget->isWindow();
+  }
+}
+
 }  // namespace
 
 QtUi::QtUi(QWidget* dialogParent) : dialogParent_(dialogParent) {
@@ -207,8 +223,9 @@ void QtUi::setVisible(Control control, bool value) {
     m->menuAction()->setVisible(value);
   } else if (auto* w = qobject_cast<QWidget*>(o)) {
     w->setVisible(value);
-    if (value) {
-      // Panels come up above the other controls; windows to the front.
+    if (value && comesToFront(control, w)) {
+      // The floating panels come up above the other controls; windows to
+      // the front.
       w->raise();
       if (w->isWindow()) w->activateWindow();
     }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "core/errors.h"
 #include "core/run/manual_calculator.h"
 #include "core/run/viewers.h"
 #include "ui/qt_ui.h"
@@ -60,13 +61,19 @@ ManualCalculator::ManualCalculator(QtUi& ui, QWidget* centreOver)
       ui_(ui),
       centreOver_(centreOver) {
   ui_.bind(Control::Form6, this);
+  // The main window's letter size: the titles fit the narrow columns.
+  QFont small = font();
+  small.setPixelSize(11);
+  setFont(small);
   auto* grid = new QTableWidget(9, 5, this);
   ui_.bind(Control::StringGrid2, grid);
   grid->verticalHeader()->hide();
-  grid->horizontalHeader()->setDefaultSectionSize(50);
+  // The minimum first: a default below the style's own minimum is raised to it.
   grid->horizontalHeader()->setMinimumSectionSize(10);
-  grid->verticalHeader()->setDefaultSectionSize(17);
+  grid->horizontalHeader()->setDefaultSectionSize(50);
   grid->verticalHeader()->setMinimumSectionSize(10);
+  grid->verticalHeader()->setDefaultSectionSize(17);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -115,7 +122,11 @@ void ManualCalculator::leave() {
 }
 
 void ManualCalculator::showEvent(QShowEvent* event) {
-  centreOver(this, centreOver_);
+  try {
+    centreOver(this, centreOver_);
+  } catch (const std::exception& e) {
+    reportError(ui_, e, "... in function FormShow.");
+  }
   QWidget::showEvent(event);
 }
 

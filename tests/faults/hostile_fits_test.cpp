@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
+#include "core/headless_ui.h"
+#include "fits/fits_header.h"
 #include "hostile_calibration.h"
 #include "support/fits_writer.h"
 #include "support/scratch_folder.h"
@@ -145,6 +148,46 @@ INSTANTIATE_TEST_SUITE_P(
                    shortRecord(),
                    {"Range check error\nIn function getPixelValues."}}),
     [](const ::testing::TestParamInfo<HostileRow>& info) { return std::string(info.param.name); });
+
+// Headers longer than any real one: a header is given up after 100000 cards
+// without an END card, like a file that ends first (false, no message), so
+// that a large file that is no FITS file is not read whole into memory.
+struct LongHeaderRow {
+  const char* name;
+  size_t fillerCards;  // COMMENT cards between the size keywords and END
+  bool accepted;
+};
+
+std::ostream& operator<<(std::ostream& out, const LongHeaderRow& row) { return out << row.name; }
+
+class LongHeaders : public ::testing::TestWithParam<LongHeaderRow> {};
+
+TEST_P(LongHeaders, AreReadUpToTheLongestHeaderAndGivenUpBeyond) {
+  const LongHeaderRow& row = GetParam();
+  ScratchFolder folder;
+  std::vector<std::string> cards = {card("SIMPLE", "T"), card("BITPIX", "16"), card("NAXIS", "0")};
+  cards.insert(cards.end(), row.fillerCards, card("COMMENT", "", "filler"));
+  cards.push_back(card("END"));
+  auto path = folder.file("long.fit");
+  writeFile(path, headerRecords(cards));
+
+  CalibrationState state;
+  HeadlessUi ui;
+  state.imageInfo[wcsIndex].fileName = path.string();
+  EXPECT_EQ(loadFitsHeader(state, ui, wcsIndex), row.accepted);
+  EXPECT_TRUE(ui.messages().empty());
+  ASSERT_TRUE(state.fitsHeaders[wcsIndex].has_value());
+  // Accepted: every card up to END. Refused: the whole records read, 2778.
+  EXPECT_EQ(state.fitsHeaders[wcsIndex]->size(), row.accepted ? cards.size() : size_t(2778 * 36));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, LongHeaders,
+    ::testing::Values(LongHeaderRow{"EndAsTheHundredThousandthCard", 100000 - 4, true},
+                      LongHeaderRow{"EndInTheLastRecordRead", 2778 * 36 - 4, true},
+                      LongHeaderRow{"EndOneRecordTooLate", 2778 * 36, false},
+                      LongHeaderRow{"AMillionCards", 1000000, false}),
+    [](const ::testing::TestParamInfo<LongHeaderRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vellumar::testing

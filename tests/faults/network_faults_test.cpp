@@ -171,6 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return s.loopback().mirrorAddress();
                     },
                     {}, errorDownloading, 5s, std::nullopt},
+        DownloadRow{"RedirectToALocalFileIsNotFollowed",
+                    [](Servers& s) {
+                      s.loopback().redirectTo("file://");
+                      return s.loopback().mirrorAddress();
+                    },
+                    {}, errorDownloading, 5s, std::nullopt},
         DownloadRow{"SilentFromTheStartCancelled",
                     [](Servers& s) {
                       s.loopback().staySilent();
@@ -275,16 +281,22 @@ INSTANTIATE_TEST_SUITE_P(
                     s.loopback().fallSilentAfter("//No Message\nhalf a notice and then nothing", 20);
                     return s.loopback().baseUrl();
                   },
-                  std::nullopt, 14s},
+                  std::nullopt, 16s},
         NoticeRow{"OneByteASecond",
                   [](Servers& s) {
                     s.loopback().replySlowly("//No Message\nslow", 1, 1000ms);
                     return s.loopback().baseUrl();
                   },
-                  std::nullopt, 14s},
+                  std::nullopt, 16s},
         NoticeRow{"PermanentRedirectLoop",
                   [](Servers& s) {
                     s.loopback().redirectLoop(301);
+                    return s.loopback().baseUrl();
+                  },
+                  std::nullopt, 4s},
+        NoticeRow{"RedirectToALocalFileIsNotFollowed",
+                  [](Servers& s) {
+                    s.loopback().redirectTo("file://");
                     return s.loopback().baseUrl();
                   },
                   std::nullopt, 4s},

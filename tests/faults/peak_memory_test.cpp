@@ -2,7 +2,9 @@
 // peak resident size (VmHWM) of a child process that runs only that
 // calibration, against a child that calibrates a normal image of the same
 // size on disk. A hostile header may claim billions of pixels; what the
-// program holds must follow the bytes the file really has.
+// program holds must follow the bytes the file really has. (Under the
+// address sanitizer freed memory stays in quarantine for a while, so the
+// peak also counts memory already given back: the bounds leave room for it.)
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_download.h"
+#include "core/headless_ui.h"
 #include "hostile_calibration.h"
 #include "support/fits_writer.h"
+#include "support/http_server.h"
 #include "support/scratch_folder.h"
 
 namespace vellumar::testing {
@@ -40,8 +45,8 @@ struct ChildRun {
   int exitStatus = -1;
 };
 
-// Calibrates on the image in a child process and reports its peak memory.
-ChildRun calibrateInChild(const std::filesystem::path& folder, const std::filesystem::path& image) {
+// Runs `work` in a child process and reports its peak memory and time.
+ChildRun runInChild(const std::function<void()>& work) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return {};
   pid_t child = fork();
@@ -49,7 +54,7 @@ ChildRun calibrateInChild(const std::filesystem::path& folder, const std::filesy
     close(pipeEnds[0]);
     long base = peakResidentKb();
     auto start = std::chrono::steady_clock::now();
-    calibrateOnImage(folder, image);
+    work();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     long peak = peakResidentKb();
     char report[128];
@@ -67,6 +72,10 @@ ChildRun calibrateInChild(const std::filesystem::path& folder, const std::filesy
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (got > 0) std::sscanf(report, "%ld %ld %lf", &run.baseKb, &run.peakKb, &run.seconds);
   return run;
+}
+
+ChildRun calibrateInChild(const std::filesystem::path& folder, const std::filesystem::path& image) {
+  return runInChild([&] { calibrateOnImage(folder, image); });
 }
 
 std::string header(std::vector<std::string> cards) {
@@ -89,6 +98,9 @@ struct MemoryRow {
   std::function<std::string()> file;
   long allowedGrowthKb;  // above the baseline's growth
   double allowedSeconds;
+  // When not 0: the file is then extended with zero bytes to this size
+  // (sparse, so that writing it costs nothing).
+  unsigned long long extendTo = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const MemoryRow& row) { return out << row.name; }
@@ -100,6 +112,7 @@ TEST_P(PeakMemory, StaysNearANormalImagesWhateverTheHeaderClaims) {
   ScratchFolder folder;
   writeFile(folder.file("normal.fit"), normalImage());
   writeFile(folder.file("hostile.fit"), row.file());
+  if (row.extendTo > 0) std::filesystem::resize_file(folder.file("hostile.fit"), row.extendTo);
 
   ChildRun normal = calibrateInChild(folder.path(), folder.file("normal.fit"));
   ChildRun hostile = calibrateInChild(folder.path(), folder.file("hostile.fit"));
@@ -142,8 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
                            std::string(2880, '\x01');
                   },
                   16 * 1024, 20},
-        // A million cards (80 MB) before the END card: the header's cards are
-        // kept, at a few times their bytes.
+        // A strip 2^31 - 1 pixels wide and 20 high: each background cell claims
+        // a third of a billion pixels, small enough to be allocated.
+        MemoryRow{"AStripOfTwoBillionPixels",
+                  [] {
+                    return header({card("BITPIX", "16"), card("NAXIS", "2"), card("NAXIS1", "2147483647"),
+                                   card("NAXIS2", "20"), card("BZERO", "32768")}) +
+                           std::string(2880, '\x01');
+                  },
+                  16 * 1024, 20},
+        // A million cards (80 MB) before the END card: refused once the
+        // header passes 100000 cards, so only those are kept.
         MemoryRow{"AHeaderOfAMillionCards",
                   [] {
                     std::vector<std::string> cards = {card("BITPIX", "16"), card("NAXIS", "2"),
@@ -153,8 +175,36 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int i = 0; i < 1000000; ++i) cards.push_back(filler);
                     return header(cards) + std::string(5 * 2880, '\x01');
                   },
-                  400 * 1024, 60}),
+                  128 * 1024, 20},
+        // 100 MB of zero bytes, no END card anywhere: given up after 100000
+        // cards, which each of the four image slots keeps.
+        MemoryRow{"AHundredMegabytesWithoutAnEndCard", [] { return std::string(); }, 128 * 1024, 20,
+                  100ull << 20}),
     [](const ::testing::TestParamInfo<MemoryRow>& info) { return std::string(info.param.name); });
+
+// A mirror that sends a gigabyte: the answer goes to disk piece by piece
+// and stops at the largest answer taken (256 MB); memory stays flat.
+TEST(PeakMemoryOfADownload, AGigabyteAnswerIsWrittenToDiskNotHeld) {
+  ScratchFolder folder;
+  ChildRun download = runInChild([&] {
+    LoopbackHttpServer server;
+    server.replyGenerated(1ull << 30, "150.0\t30.0\t17.5\t16.9\t16.5\n");
+    CalibrationState state;
+    HeadlessUi ui;
+    state.programFolder = folder.path();
+    state.serverIndex = 2;
+    state.serverAddress[2] = server.mirrorAddress();
+    state.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
+    ui.setText(Control::Edit5, "/images/field_wcs.fit");
+    if (downloadVizier(state, ui)) _exit(4);
+  });
+  ASSERT_EQ(download.exitStatus, 0);
+  long growth = download.peakKb - download.baseKb;
+  RecordProperty("download_growth_kb", std::to_string(growth));
+  std::cout << "[ memory   ] a gigabyte answer: peak grew " << growth << " kB in " << download.seconds << " s\n";
+  EXPECT_LE(growth, 64 * 1024);
+  EXPECT_LE(std::filesystem::file_size(folder.file("vizier.tsv")), 256ull << 20);
+}
 
 }  // namespace
 }  // namespace vellumar::testing

@@ -1,6 +1,9 @@
 // SExtractor's ASCII catalogues: the lines of one file read into a detection
 // list with the strict and the relaxed criteria, sorted by row, and searched
-// for a few positions as the star matching does.
+// for a few positions as the star matching does; then the same file as the
+// catalogue of all three channels, matched to catalogue stars placed on its
+// detections to fill the star table.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,9 +28,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int x : {0, 1, 50, -1}) {
       for (int y : {0, 1, 100, -1}) findDetection(state, redIndex, x, y);
     }
+    // Catalogue stars sit on whole pixels of the image: look up the
+    // detections that lie where such a star could be.
     for (const tSexStar& star : state.sexStars[redIndex]) {
-      findDetection(state, redIndex, static_cast<int>(star.x), static_cast<int>(star.y));
+      if (std::fabs(star.x) < 1e9f && std::fabs(star.y) < 1e9f) {
+        findDetection(state, redIndex, static_cast<int>(star.x), static_cast<int>(star.y));
+        CatalogStar placed;
+        placed.x = static_cast<int>(star.x);
+        placed.y = static_cast<int>(star.y);
+        placed.onImage = true;
+        placed.bMag = 17.0f;
+        placed.bvIndex = 0.65f;
+        state.catalogStars.push_back(placed);
+      }
     }
+    state.catalogStars.push_back(CatalogStar{0, 0, 10, 10, 17.0f, 16.4f, 0.6f, true});
+    state.sexStars[greenIndex] = state.sexStars[redIndex];
+    state.sexStars[blueIndex] = state.sexStars[redIndex];
+    state.minStarValue = strict ? 0 : 50;
+    SExtractorFillGrid(state, world.ui);
   }
   return 0;
 }

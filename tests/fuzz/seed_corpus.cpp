@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,10 @@ void smallFields(const fs::path& scratch) {
 }
 
 void catalogueAnswers() {
+  // The catalogue tests' recorded answer of a real field.
+  fs::path recorded = fs::path(VELLUMAR_SOURCE_DIR) / "tests/catalogue/data/m42_nomad.tsv";
+  if (!fs::exists(recorded)) throw std::runtime_error("missing fixture " + recorded.string());
+  putFile({"nomad_parser"}, "m42_nomad.tsv", recorded);
   put("nomad_parser", "header_only.tsv", std::string(74, '\n'));
   std::string rows;
   for (int i = 0; i < 52; ++i) rows += "#header " + std::to_string(i) + "\n";

@@ -5,6 +5,9 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QTest>
+#include <cstdlib>
+
+#include "support/http_server.h"
 
 namespace vellumar::testing {
 
@@ -43,10 +46,15 @@ void WindowFixture::open(const std::optional<std::string>& settings,
   if (settings) writeFile(settingsFile(), *settings);
   window = std::make_unique<ui::MainWindow>(program.path(), shippedFolder());
   dialogs = std::make_unique<DialogAnswerer>(window.get());
+  // A settings file's own webSite key still wins, as it does for the user.
+  window->state().webSite =
+      noticeSite.empty() ? "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) : noticeSite;
   StartupOptions options;
   options.parameters = std::move(parameters);
-  options.fetchNotices = false;
+  options.fetchNotices = fetchNotices;
+  auto begin = std::chrono::steady_clock::now();
   window->start(options);
+  startupTime = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   settle();
@@ -57,6 +65,12 @@ void WindowFixture::settle() {
     QCoreApplication::processEvents();
     QTest::qWait(5);
   }
+}
+
+void saveScreenshot(QWidget& widget, const char* name) {
+  const char* folder = std::getenv("VELLUMAR_SCREENSHOT_DIR");
+  std::filesystem::path target = std::filesystem::path(folder ? folder : VELLUMAR_BINARY_DIR) / name;
+  EXPECT_TRUE(widget.grab().save(QString::fromStdString(target.string()), "PNG")) << target;
 }
 
 std::filesystem::path shippedFolder() { return std::filesystem::path(VELLUMAR_BINARY_DIR) / "bin"; }

@@ -7,6 +7,7 @@
 
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -72,10 +73,24 @@ class WindowFixture : public ::testing::Test {
   // Lets the window run for a moment (deferred focus moves, repaints).
   static void settle();
 
+  // The maker's site the window starts with. Never a real host: unless a
+  // test serves the notices itself, a loopback port on which nothing listens.
+  std::string noticeSite;
+  // Whether the start-up fetches the notices (the window tests of other
+  // behaviours start without them, as the headless front end does).
+  bool fetchNotices = false;
+  // How long the start-up (FormCreate) took.
+  std::chrono::milliseconds startupTime{0};
+
   ScratchFolder program;
   std::unique_ptr<ui::MainWindow> window;
   std::unique_ptr<DialogAnswerer> dialogs;
 };
+
+// Saves a picture of the widget as NAME (a .png) into the folder named by
+// VELLUMAR_SCREENSHOT_DIR, or the build folder; the pictures in docs/ are
+// made this way.
+void saveScreenshot(QWidget& widget, const char* name);
 
 // The folder with the files the program ships (the build's bin/).
 std::filesystem::path shippedFolder();

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/run/notices.h"
 #include "core/run/settings_file.h"
 #include "photometry/star_table.h"
 
@@ -15,10 +16,18 @@ const std::array<const char*, 7> temporaryFileNames = {
 
 namespace {
 
-// The message and update notices from the maker's web site. They come with
-// the notice panels; until then start-up fetches nothing and shows no panel,
-// exactly as when the site cannot be reached.
-void fetchNotices(CalibrationState&, Ui&) {}
+// The version the update notice is compared with.
+constexpr const char* programVersion = "1.0";
+
+// The message notice, then the update notice for this version, from the
+// maker's web site. Each fetch is bounded in time and silent on any network
+// failure, so an unreachable or silent site only delays the start by that
+// bound and shows no panel. An error raised by the message notice reaches
+// FormCreate's report; the update notice swallows its own.
+void fetchNotices(CalibrationState& state, Ui& ui) {
+  checkMessageNotice(state, ui);
+  checkForUpdate(state, ui, programVersion);
+}
 
 void setStartValues(CalibrationState& state, Ui& ui) {
   state.sexFileSet.clear();
