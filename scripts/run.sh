@@ -22,7 +22,16 @@ fi
 
 work=$(mktemp -d /tmp/vellumar-demo.XXXXXX)
 server_pid=
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; true; }
+window_settings=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  # The window's own settings file comes back as it was before the demo.
+  if [ -n "$window_settings" ]; then
+    rm -f "$window_settings"
+    [ -f "$work/VellNOMAD.ini.saved" ] && mv "$work/VellNOMAD.ini.saved" "$window_settings"
+  fi
+  true
+}
 trap cleanup EXIT
 
 echo "Generating a synthetic field in $work/images (true factors: green 1.25, blue 1.60) ..."
@@ -44,6 +53,8 @@ write_settings() {  # the mirrors and the maker's site of a program folder point
 }
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  window_settings=$bin/VellNOMAD.ini
+  [ -f "$window_settings" ] && cp "$window_settings" "$work/VellNOMAD.ini.saved"
   write_settings "$bin"
   cat <<TXT
 Opening the window. To calibrate the demo field, double-click the four file
@@ -55,7 +66,6 @@ fields and choose:
 then press "Calibrate Image" (expected: green 1.16, blue 1.41 with the NOMAD constants).
 TXT
   "$bin/vellumar"
-  rm -f "$bin/VellNOMAD.ini"
   exit 0
 fi
 
