@@ -184,9 +184,11 @@ def make_handler(options, log):
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            self.wfile.write(body)
+            # Logged before the body goes out, so a client that has the whole
+            # answer always finds its request in the log.
             log.write(f"{self.address_string()} GET {self.path} -> {status} {len(body)} bytes "
                       f"agent={self.headers.get('User-Agent', '')!r}")
+            self.wfile.write(body)
 
         def do_GET(self):
             path, _, query = self.path.partition("?")
