@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
 # Long fuzz runs of every target, not part of CI. Builds the clang tree of
-# the fuzz targets (build/fuzz, or $VELLUMAR_FUZZ_BUILD), then runs each
-# target for a number of executions or a time, whichever ends first, one
-# target per core, each with its own growing corpus in build/fuzz-long/<target>.
+# the fuzz targets (build/fuzz, or $VELLUMAR_FUZZ_BUILD), then runs every
+# named target at once for a number of executions or a time, whichever ends
+# first, each with its own growing corpus in build/fuzz-long/<target>.
 #
-#   scripts/fuzz-long.sh [--runs N] [--seconds S] [--jobs J] [target...]
+#   scripts/fuzz-long.sh [--runs N] [--seconds S] [--no-build] [--summary FILE] [target[:workers]...]
 #
-# Defaults: 10 million executions, 8 hours, as many targets at once as
-# cores. Crashing inputs land in build/fuzz-long/<target>/artifacts/; a
-# summary line per target (executions, seconds, result) ends the run.
+# A target may be given several worker processes ("http_answer:6"): they
+# share its corpus and split its executions between them. Defaults: 10
+# million executions per target, 8 hours, every target with one worker.
+# The fuzzing processes keep their program folders in /dev/shm when it
+# exists ($VELLUMAR_FUZZ_TMPDIR overrides), so that the settings file's
+# flush to disk does not set the pace. Crashing inputs land in
+# build/fuzz-long/<target>/artifacts/; a summary line per target (executions
+# of all its workers, seconds, worst exit status) ends the run and is kept in
+# build/fuzz-long.summary (or FILE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=10000000
 seconds=28800
-jobs=$(nproc)
+build_tree=yes
+summary=
 targets=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
-    --jobs) jobs=$2; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    --no-build) build_tree=no; shift ;;
+    --summary) summary=$2; shift 2 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -33,9 +41,13 @@ fi
 
 build=${VELLUMAR_FUZZ_BUILD:-build/fuzz}
 out=${VELLUMAR_FUZZ_LONG_OUT:-build/fuzz-long}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_COMPILER=clang -DVELLUMAR_BUILD_UI=OFF -DVELLUMAR_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target vellumar_fuzz
+summary=${summary:-$out.summary}
+if [[ -z ${VELLUMAR_FUZZ_TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then VELLUMAR_FUZZ_TMPDIR=/dev/shm; fi
+if [[ $build_tree == yes ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_COMPILER=clang -DVELLUMAR_BUILD_UI=OFF -DVELLUMAR_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build" --target vellumar_fuzz
+fi
 
 dictionary() {
   case "$1" in
@@ -46,21 +58,38 @@ dictionary() {
   esac
 }
 
+# One target with its workers; prints the summary line.
 run_one() {
-  local target=$1
+  local target=${1%%:*}
+  local workers=1
+  [[ $1 == *:* ]] && workers=${1#*:}
   local work=$out/$target
   mkdir -p "$work/corpus" "$work/artifacts"
+  local share=$(((runs + workers - 1) / workers))
   local start=$SECONDS
-  local status=0
-  "$build/bin/fuzz_$target" -runs="$runs" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
-    -max_len=65536 -dict="$(dictionary "$target")" -artifact_prefix="$work/artifacts/" \
-    -print_final_stats=1 "$work/corpus" "$build/tests/fuzz/corpus/$target" >"$work/log.txt" 2>&1 || status=$?
-  local executed
-  executed=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log.txt" | awk '{print $2}' | tail -1)
-  echo "$target executions=${executed:-?} seconds=$((SECONDS - start)) status=$status"
+  local pids=()
+  for ((w = 1; w <= workers; ++w)); do
+    TMPDIR=${VELLUMAR_FUZZ_TMPDIR:-${TMPDIR:-/tmp}} "$build/bin/fuzz_$target" -runs="$share" \
+      -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=65536 -reload=60 \
+      -dict="$(dictionary "$target")" -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
+      "$work/corpus" "$build/tests/fuzz/corpus/$target" >"$work/log.$w.txt" 2>&1 &
+    pids+=($!)
+  done
+  local status=0 one
+  for pid in "${pids[@]}"; do
+    one=0
+    wait "$pid" || one=$?
+    ((one > status)) && status=$one
+  done
+  local executed=0 count
+  for ((w = 1; w <= workers; ++w)); do
+    count=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log.$w.txt" | awk '{print $2}' | tail -1)
+    executed=$((executed + ${count:-0}))
+  done
+  echo "$target executions=$executed workers=$workers seconds=$((SECONDS - start)) status=$status"
 }
 
 export -f run_one dictionary
-export build out runs seconds
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}' | tee "$out.summary"
-! grep -q 'status=[1-9]' "$out.summary"
+export build out runs seconds VELLUMAR_FUZZ_TMPDIR
+printf '%s\n' "${targets[@]}" | xargs -P "${#targets[@]}" -I{} bash -c 'run_one {}' | tee "$summary"
+! grep -q 'status=[1-9]' "$summary"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/errors.h"
@@ -16,8 +17,11 @@ namespace vellumar {
 
 namespace {
 
-// Pixel data are read in chunks of this many bytes into one buffer.
+// Pixel data are read in chunks of this many bytes into one buffer, left
+// uninitialised: only the bytes a read delivers are ever looked at.
 constexpr size_t chunkBytes = 500000;
+using ChunkBuffer = std::unique_ptr<unsigned char[]>;
+ChunkBuffer newChunkBuffer() { return ChunkBuffer(new unsigned char[chunkBytes]); }
 
 using Bytes = const unsigned char*;
 
@@ -125,7 +129,7 @@ void growFor(Vector& values, const std::filesystem::path& file, Change change) {
 // window messages run through `pump` (when given) at its bounded rate.
 template <class Conversion>
 void loadChannel(const std::filesystem::path& fileName, const Conversion& conversion,
-                 std::vector<int32_t>& out, std::vector<unsigned char>& buffer, MessagePump* pump) {
+                 std::vector<int32_t>& out, const ChunkBuffer& buffer, MessagePump* pump) {
   out.clear();
   RawFileReader file(fileName);
   if (!readHeaderRecords(file, KeptCards::none, nullptr)) throwHeaderEnds(fileName);
@@ -133,11 +137,11 @@ void loadChannel(const std::filesystem::path& fileName, const Conversion& conver
   // the usual case, and the array still grows with the data actually read.
   growFor(out, fileName, [&](auto& v) { v.reserve(file.size() / Conversion::bytesPerValue); });
   for (;;) {
-    size_t got = file.read(buffer.data(), chunkBytes);
+    size_t got = file.read(buffer.get(), chunkBytes);
     size_t count = got / Conversion::bytesPerValue;
     size_t first = out.size();
     growFor(out, fileName, [&](auto& v) { v.resize(first + count); });
-    conversion.convert(buffer.data(), count, out.data() + first, first);
+    conversion.convert(buffer.get(), count, out.data() + first, first);
     if (pump) pump->tick(static_cast<uint32_t>(count));
     if (got < chunkBytes) break;
   }
@@ -165,7 +169,7 @@ template <class MakeConversion>
 void loadChannels(CalibrationState& state, const LoadSet& set, MakeConversion makeConversion,
                   MessagePump* pump) {
   state.pixelFileSet.clear();
-  std::vector<unsigned char> buffer(chunkBytes);
+  ChunkBuffer buffer = newChunkBuffer();
   for (int c = redIndex; c <= blueIndex; ++c) {
     loadChannel(set.files[c], makeConversion(c), state.imageData[c], buffer, pump);
     if (pump) pump->now();
@@ -185,7 +189,7 @@ const char* channelName(int channel) {
 
 // One channel of copyTimes40k; false after the out-of-range message.
 bool copyChannelTimes65000(CalibrationState& state, Ui& ui, int channel, const std::filesystem::path& source,
-                           std::vector<unsigned char>& buffer, MessagePump& pump) {
+                           const ChunkBuffer& buffer, MessagePump& pump) {
   std::vector<std::string> cards;
   std::vector<float> values;
   {
@@ -193,11 +197,11 @@ bool copyChannelTimes65000(CalibrationState& state, Ui& ui, int channel, const s
     if (!readHeaderRecords(file, KeptCards::wholeRecords, &cards)) throwHeaderEnds(source);
     growFor(values, source, [&](auto& v) { v.reserve(file.size() / 4); });
     for (;;) {
-      size_t got = file.read(buffer.data(), chunkBytes);
+      size_t got = file.read(buffer.get(), chunkBytes);
       size_t count = got / 4;
       size_t first = values.size();
       growFor(values, source, [&](auto& v) { v.resize(first + count); });
-      for (size_t i = 0; i < count; ++i) values[first + i] = bigEndianFloat(buffer.data() + 4 * i);
+      for (size_t i = 0; i < count; ++i) values[first + i] = bigEndianFloat(buffer.get() + 4 * i);
       pump.tick(static_cast<uint32_t>(count));
       if (got < chunkBytes) break;
     }
@@ -218,7 +222,7 @@ bool copyChannelTimes65000(CalibrationState& state, Ui& ui, int channel, const s
   size_t written = 0;
   while (written < values.size()) {
     size_t count = std::min(values.size() - written, chunkBytes / 4);
-    unsigned char* out = buffer.data();
+    unsigned char* out = buffer.get();
     for (size_t i = 0; i < count; ++i) {
       float scaled = values[written + i] * 65000.0f;
       uint32_t bits;
@@ -306,7 +310,7 @@ bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
 bool copyTimes40k(CalibrationState& state, Ui& ui) {
   try {
     LoadSet set = chosenFiles(state);
-    std::vector<unsigned char> buffer(chunkBytes);
+    ChunkBuffer buffer = newChunkBuffer();
     MessagePump pump(ui);
     for (int c = redIndex; c <= blueIndex; ++c) {
       if (!copyChannelTimes65000(state, ui, c, set.files[c], buffer, pump)) return false;

@@ -15,6 +15,11 @@ namespace {
 // Cells are ranked by counting into at most this many bins.
 constexpr int64_t countingBins = 65536;
 
+// Below this many values a cell is ranked by selection: counting costs a
+// pass over the bins the values span, which for a small cell of spread
+// values (a fine grid on a small image) is far more than the cell itself.
+constexpr int64_t selectionBelow = 2048;
+
 int64_t spanOf(int32_t first, int32_t last) { return std::max<int64_t>(0, int64_t(last) - first + 1); }
 
 // The positions of the level's range in the sorted cell of k values:
@@ -303,7 +308,15 @@ bool cellLevel(CalibrationState& state, Ui& ui, int channel, const GridCell& cel
   if (block.inside()) {
     // The cell lies inside the loaded pixels, so its values fit in memory.
     scratch.bufferSize = std::max(scratch.bufferSize, size_t(k));
-    level = levelOfBlock(block, cell, k, scratch);
+    if (k >= selectionBelow) {
+      level = levelOfBlock(block, cell, k, scratch);
+      return true;
+    }
+    std::vector<int32_t>& buffer = scratch.buffer;
+    buffer.clear();
+    for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y)
+      for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x) buffer.push_back(block.at(x, y));
+    level = levelBySelection(buffer, k);
     return true;
   }
   // Read in the plain order so that the first bad read is the one reported.

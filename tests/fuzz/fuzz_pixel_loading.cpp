@@ -29,11 +29,15 @@ void chooseForAllSlots(CalibrationState& state, HeadlessUi& ui, const std::strin
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz::writeInput("pixels.fit", data, size).string();
+  // The headers are read once; each loader then starts from arrays that hold
+  // no kept image set, as if it were the first to run on these files.
+  fuzz::World world;
+  chooseForAllSlots(world.state, world.ui, path);
   using Loader = bool (*)(CalibrationState&, Ui&);
   for (Loader loader : {loadAllImageData, loadAllImageDataFloat32, loadAllImageDataInt32,
                         loadAllImageDataFloat16, copyTimes40k}) {
-    fuzz::World world;
-    chooseForAllSlots(world.state, world.ui, path);
+    world.state.pixelFileSet.clear();
+    for (auto& channel : world.state.imageData) channel.clear();
     loader(world.state, world.ui);
   }
   return 0;

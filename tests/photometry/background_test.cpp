@@ -179,8 +179,9 @@ TEST(GetBackGroundLevel, CountingAndSelectionGiveTheLevelOfAFullSortOnRandomCell
                           {500, 3000000, Shape::spreadAndFar}};
   for (const Shape& shape : shapes)
     for (int round = 0; round < 12; ++round) {
-      int width = std::uniform_int_distribution<int>(1, 90)(random);
-      int height = std::uniform_int_distribution<int>(1, 70)(random);
+      // Cells on both sides of the size below which selection ranks them.
+      int width = std::uniform_int_distribution<int>(1, 120)(random);
+      int height = std::uniform_int_distribution<int>(1, 90)(random);
       std::uniform_int_distribution<int32_t> value(shape.low, shape.high);
       std::uniform_int_distribution<int32_t> noise(0, 40);
       int32_t middle = shape.low / 2 + shape.high / 2;
@@ -213,7 +214,7 @@ TEST(GetBackGroundLevel, CellsOfMixedRangesInOneChannelEachGetTheLevelOfAFullSor
   // cell's ranking depends on its neighbour's.
   CalibrationState state;
   HeadlessUi ui;
-  makeImage(state, 160, 120);
+  makeImage(state, 320, 240);  // cells large enough to be counted
   state.deadZoneWidth = 3;
   state.GridSize = 4;
   ASSERT_TRUE(createGrids(state, ui));
@@ -235,7 +236,7 @@ TEST(GetBackGroundLevel, CellsOfMixedRangesInOneChannelEachGetTheLevelOfAFullSor
         std::vector<int32_t> values;
         for (int x = cell.firstCol; x <= cell.lastCol; ++x)
           for (int y = cell.firstRow; y <= cell.lastRow; ++y)
-            values.push_back(state.imageData[c][static_cast<size_t>(y) * 160 + x]);
+            values.push_back(state.imageData[c][static_cast<size_t>(y) * 320 + x]);
         EXPECT_EQ(state.bgLevels[c - 1][i][j], levelBySortingAll(values)) << c << " " << i << " " << j;
       }
 }
