@@ -26,7 +26,7 @@ std::string wantedKeyword(std::string_view keyword) { return upperAscii(trimBlan
 // The first card whose keyword is the wanted one; the search stops there.
 const std::string* findCard(const std::vector<std::string>& cards, const std::string& keyword) {
   for (const std::string& card : cards)
-    if (cardKeyword(card) == keyword) return &card;
+    if (cardKeywordIs(card, keyword)) return &card;
   return nullptr;
 }
 

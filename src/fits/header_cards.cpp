@@ -12,7 +12,16 @@ std::string upperAscii(std::string_view text) {
   return out;
 }
 
-std::string cardKeyword(std::string_view card) { return upperAscii(trimBlanks(card.substr(0, 8))); }
+bool cardKeywordIs(std::string_view card, std::string_view upperKeyword) {
+  std::string_view keyword = trimBlanks(card.substr(0, 8));
+  if (keyword.size() != upperKeyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    char c = keyword[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upperKeyword[i]) return false;
+  }
+  return true;
+}
 
 std::string_view cardValueToken(std::string_view card) {
   if (card.size() <= 10) return {};

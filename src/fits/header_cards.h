@@ -25,8 +25,10 @@ inline constexpr size_t maxHeaderCards = 100000;
 // ASCII letters upper-cased; other bytes unchanged.
 std::string upperAscii(std::string_view text);
 
-// The card's keyword: its first 8 characters, blanks trimmed, upper-cased.
-std::string cardKeyword(std::string_view card);
+// Whether the card's keyword (its first 8 characters, blanks trimmed,
+// upper-cased) is `upperKeyword`, compared in place: every keyword query
+// scans the header card by card.
+bool cardKeywordIs(std::string_view card, std::string_view upperKeyword);
 
 // The card's value token: columns 11 to 79, blanks trimmed, cut before the
 // first blank or "/". Quotes stay: 'RA---TAN' keeps both quote characters.

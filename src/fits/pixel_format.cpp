@@ -106,7 +106,7 @@ int32_t filterColor(CalibrationState& /*state*/, Ui& ui, const std::string& path
       if (!readHeaderRecords(file, KeptCards::beforeEnd, &cards)) return 0;
     }
     for (const std::string& card : cards) {
-      if (cardKeyword(card) != "FILTER") continue;
+      if (!cardKeywordIs(card, "FILTER")) continue;
       std::string value = upperAscii(cardValueToken(card));
       if (value.find("RED") != std::string::npos) return redIndex;
       if (value.find("GREEN") != std::string::npos) return greenIndex;
@@ -127,9 +127,8 @@ bool isPixInsight(CalibrationState& state, Ui& ui) {
     const std::string* program = nullptr;
     bool haveCd11 = false;
     for (const std::string& card : *header) {
-      std::string keyword = cardKeyword(card);
-      if (!program && keyword == "PROGRAM") program = &card;
-      if (keyword == "CD1_1") haveCd11 = true;
+      if (!program && cardKeywordIs(card, "PROGRAM")) program = &card;
+      if (cardKeywordIs(card, "CD1_1")) haveCd11 = true;
     }
     if (!program) return false;
     if (upperAscii(*program).find("PIXINSIGHT") == std::string::npos) return false;

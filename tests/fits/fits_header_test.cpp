@@ -6,6 +6,7 @@
 
 #include "core/constants.h"
 #include "fits/fits_header.h"
+#include "fits/header_cards.h"
 #include "fits_fixture.h"
 
 namespace vellumar::testing {
@@ -58,6 +59,29 @@ TEST(IsEndCard, OnlyTheEndKeywordInAnyLetterCase) {
            {"", false},
        }) {
     EXPECT_EQ(isEndCard(c.card), c.end) << '"' << c.card << '"';
+  }
+}
+
+TEST(CardKeywordIs, FirstEightColumnsTrimmedInAnyLetterCase) {
+  struct Case {
+    const char* card;
+    const char* keyword;
+    bool match;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"CRVAL1  =  123.4", "CRVAL1", true},
+           {"crval1  =  123.4", "CRVAL1", true},
+           {"  NAXIS = 2", "NAXIS", true},
+           {"\tNAXIS\t = 2", "NAXIS", true},
+           {"NAXIS1  = 2", "NAXIS", false},
+           {"NAXIS   = 2", "NAXIS1", false},
+           {"OBSERVERX= 'a'", "OBSERVER", true},  // column 9 is not part of the keyword
+           {"FILTER", "FILTER", true},
+           {"FILT", "FILTER", false},
+           {"", "", true},
+           {"crval1", "crval1", false},  // the wanted keyword is upper-case already
+       }) {
+    EXPECT_EQ(cardKeywordIs(c.card, c.keyword), c.match) << '"' << c.card << "\" vs " << c.keyword;
   }
 }
 
