@@ -130,6 +130,15 @@ TEST_P(DownloadFaults, EndsWithItsMessageWithinItsBound) {
 }
 
 const char* const errorDownloading = "Error downloading NOMAD data.";
+const char* const errorPageBody = "<html>the server cannot answer</html>";
+
+// A mirror (or site) that answers every request with an error page.
+std::function<std::string(Servers&)> errorPage(int status, bool mirror = true) {
+  return [status, mirror](Servers& s) {
+    s.loopback().reply(errorPageBody, status);
+    return mirror ? s.loopback().mirrorAddress() : s.loopback().baseUrl();
+  };
+}
 const char* const aborted = "Download aborted by the user.";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,12 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                       return s.resetting->mirrorAddress();
                     },
                     {}, errorDownloading, 5s, std::string("first rows\n")},
-        DownloadRow{"ErrorPage",
-                    [](Servers& s) {
-                      s.loopback().reply("<html>no such page</html>", 404);
-                      return s.loopback().mirrorAddress();
-                    },
-                    {}, errorDownloading, 5s, std::string("<html>no such page</html>")},
+        DownloadRow{"NotFoundPage", errorPage(404), {}, errorDownloading, 5s, std::string(errorPageBody)},
+        DownloadRow{"ServerErrorPage", errorPage(500), {}, errorDownloading, 5s, std::string(errorPageBody)},
+        DownloadRow{"UnavailablePage", errorPage(503), {}, errorDownloading, 5s, std::string(errorPageBody)},
         DownloadRow{"PermanentRedirectLoop",
                     [](Servers& s) {
                       s.loopback().redirectLoop(301);
@@ -276,6 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
                     return "http://127.0.0.1:" + std::to_string(s.resetting->port());
                   },
                   std::nullopt, 4s},
+        NoticeRow{"NotFoundPage", errorPage(404, false), std::nullopt, 4s},
+        NoticeRow{"ServerErrorPage", errorPage(500, false), std::nullopt, 4s},
+        NoticeRow{"UnavailablePage", errorPage(503, false), std::nullopt, 4s},
+        NoticeRow{"SilentFromTheStart",
+                  [](Servers& s) {
+                    s.loopback().staySilent();
+                    return s.loopback().baseUrl();
+                  },
+                  std::nullopt, 16s},
         NoticeRow{"SilentInTheMiddle",
                   [](Servers& s) {
                     s.loopback().fallSilentAfter("//No Message\nhalf a notice and then nothing", 20);
