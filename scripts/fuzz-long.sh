@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Long fuzz runs of every target, not part of CI. Builds the clang tree of
-# the fuzz targets (build/fuzz, or $VELLUMAR_FUZZ_BUILD), then runs every
-# named target at once for a number of executions or a time, whichever ends
-# first, each with its own growing corpus in build/fuzz-long/<target>.
+# the fuzz targets (build/fuzz, or $VELLUMAR_FUZZ_BUILD; AddressSanitizer and
+# UBSan at -O2), then runs every named target at once for a number of
+# executions or a time, whichever ends first, each with its own growing
+# corpus in build/fuzz-long/<target>.
 #
 #   scripts/fuzz-long.sh [--runs N] [--seconds S] [--no-build] [--summary FILE] [target[:workers]...]
 #
@@ -44,8 +45,8 @@ out=${VELLUMAR_FUZZ_LONG_OUT:-build/fuzz-long}
 summary=${summary:-$out.summary}
 if [[ -z ${VELLUMAR_FUZZ_TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then VELLUMAR_FUZZ_TMPDIR=/dev/shm; fi
 if [[ $build_tree == yes ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_C_COMPILER=clang -DVELLUMAR_BUILD_UI=OFF -DVELLUMAR_BUILD_BENCH=OFF >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DVELLUMAR_SANITIZE_OPTIMIZATION=-O2 \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVELLUMAR_BUILD_UI=OFF -DVELLUMAR_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build" --target vellumar_fuzz
 fi
 
