@@ -6,11 +6,11 @@
 #include "calibration/outlier_removal.h"
 #include "calibration/star_table_interaction.h"
 #include "catalogue/server_menu.h"
-#include "core/run/calibration_run.h"
-#include "core/run/settings_file.h"
-#include "core/run/startup.h"
-#include "core/run/window_commands.h"
-#include "fits/selection/image_selection.h"
+#include "run/calibration_run.h"
+#include "run/settings_file.h"
+#include "run/startup.h"
+#include "run/window_commands.h"
+#include "selection/image_selection.h"
 
 namespace vellumar::cli {
 

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/calibration_state.h"
-#include "core/run/startup.h"
+#include "run/startup.h"
 #include "ui/qt_ui.h"
 
 class QTableWidget;

@@ -11,8 +11,8 @@
 #include <exception>
 
 #include "core/errors.h"
-#include "core/run/manual_calculator.h"
-#include "core/run/viewers.h"
+#include "run/manual_calculator.h"
+#include "run/viewers.h"
 #include "ui/qt_ui.h"
 
 namespace vellumar::ui {

@@ -4,9 +4,9 @@
 
 #include "catalogue/catalogue_download.h"
 #include "core/headless_ui.h"
-#include "core/run/calibration_run.h"
-#include "core/run/startup.h"
-#include "fits/selection/image_selection.h"
+#include "run/calibration_run.h"
+#include "run/startup.h"
+#include "selection/image_selection.h"
 #include "support/fits_writer.h"
 #include "support/scratch_folder.h"
 #include "synthetic_sky/synthetic_sky.h"

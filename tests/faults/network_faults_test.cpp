@@ -15,7 +15,7 @@
 #include "catalogue/catalogue_download.h"
 #include "catalogue/server_menu.h"
 #include "core/headless_ui.h"
-#include "core/run/notices.h"
+#include "run/notices.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
 

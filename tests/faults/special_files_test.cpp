@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/headless_ui.h"
-#include "fits/selection/image_selection.h"
+#include "selection/image_selection.h"
 #include "support/scratch_folder.h"
 
 namespace vellumar::testing {

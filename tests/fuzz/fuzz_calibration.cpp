@@ -9,9 +9,9 @@
 
 #include "catalogue/catalogue_download.h"
 #include "core/constants.h"
-#include "core/run/calibration_run.h"
-#include "core/run/startup.h"
-#include "fits/selection/image_selection.h"
+#include "run/calibration_run.h"
+#include "run/startup.h"
+#include "selection/image_selection.h"
 #include "fuzz_world.h"
 #include "small_field.h"
 

@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "catalogue/catalogue_download.h"
-#include "core/run/notices.h"
+#include "run/notices.h"
 #include "fuzz_world.h"
 
 using namespace vellumar;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/constants.h"
-#include "fits/selection/image_selection.h"
+#include "selection/image_selection.h"
 #include "fuzz_world.h"
 
 using namespace vellumar;

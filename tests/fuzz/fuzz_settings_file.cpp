@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/ini_file.h"
-#include "core/run/settings_file.h"
+#include "run/settings_file.h"
 #include "fuzz_world.h"
 
 using namespace vellumar;

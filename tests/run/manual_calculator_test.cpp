@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/headless_ui.h"
-#include "core/run/manual_calculator.h"
+#include "run/manual_calculator.h"
 
 namespace vellumar {
 namespace {

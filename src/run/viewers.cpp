@@ -1,4 +1,4 @@
-#include "core/run/viewers.h"
+#include "run/viewers.h"
 
 #include <cerrno>
 #include <filesystem>

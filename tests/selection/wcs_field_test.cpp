@@ -3,8 +3,8 @@
 // their messages, the PixInsight flip question and the check boxes.
 #include <gtest/gtest.h>
 
-#include "fits/selection/image_selection.h"
-#include "fits/selection/selection_fixture.h"
+#include "selection/image_selection.h"
+#include "selection/selection_fixture.h"
 
 namespace vellumar {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/run/calibration_run.h"
+#include "run/calibration_run.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,10 +1,10 @@
-#include "core/run/startup.h"
+#include "run/startup.h"
 
 #include <system_error>
 
 #include "core/errors.h"
-#include "core/run/notices.h"
-#include "core/run/settings_file.h"
+#include "run/notices.h"
+#include "run/settings_file.h"
 #include "photometry/star_table.h"
 
 namespace vellumar {

@@ -1,6 +1,6 @@
-#include "core/run/window_commands.h"
+#include "run/window_commands.h"
 
-#include "core/run/settings_file.h"
+#include "run/settings_file.h"
 #include "photometry/star_table.h"
 
 namespace vellumar {

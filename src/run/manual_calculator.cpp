@@ -1,4 +1,4 @@
-#include "core/run/manual_calculator.h"
+#include "run/manual_calculator.h"
 
 #include <cmath>
 

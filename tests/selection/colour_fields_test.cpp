@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "fits/selection/image_selection.h"
-#include "fits/selection/selection_fixture.h"
+#include "selection/image_selection.h"
+#include "selection/selection_fixture.h"
 
 namespace vellumar {
 namespace {

@@ -1,4 +1,4 @@
-#include "fits/selection/image_selection.h"
+#include "selection/image_selection.h"
 
 #include "astrometry/field_position.h"
 #include "astrometry/wcs_transforms.h"

@@ -1,4 +1,4 @@
-#include "core/run/notices.h"
+#include "run/notices.h"
 
 #include <curl/curl.h>
 

@@ -4,8 +4,8 @@
 
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
-#include "core/run/notices.h"
-#include "core/run/viewers.h"
+#include "run/notices.h"
+#include "run/viewers.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
 

@@ -11,9 +11,9 @@
 
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
-#include "core/run/settings_file.h"
-#include "core/run/startup.h"
-#include "core/run/window_commands.h"
+#include "run/settings_file.h"
+#include "run/startup.h"
+#include "run/window_commands.h"
 #include "support/scratch_folder.h"
 
 namespace vellumar::testing {

@@ -1,4 +1,4 @@
-#include "core/run/settings_file.h"
+#include "run/settings_file.h"
 
 #include <cmath>
 #include <limits>
@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
-#include "core/run/window_commands.h"
+#include "run/window_commands.h"
 
 namespace vellumar {
 

@@ -5,12 +5,12 @@
 
 #include "catalogue/server_menu.h"
 #include "core/common_messages.h"
-#include "core/run/calibration_run.h"
-#include "core/run/window_commands.h"
-#include "fits/selection/image_selection.h"
+#include "run/calibration_run.h"
+#include "run/window_commands.h"
+#include "selection/image_selection.h"
 #include "support/http_server.h"
 #include "synthetic_sky/synthetic_sky.h"
-#include "core/run/window_fixture.h"
+#include "run/window_fixture.h"
 
 namespace vellumar {
 namespace {
