@@ -8,8 +8,9 @@
 #
 # BIN_DIR holds vellumar-cli, vellumar-synthetic-sky and
 # vellumar-catalogue-server (a build's bin/). The fields and program folders
-# live under one fixed scratch folder so that the paths inside the reports are
-# the same from one build to the next; the server's port is replaced by PORT.
+# live in a scratch folder of their own; inside the reports its path is
+# replaced by SCRATCH and the server's port by PORT, so that two builds' reports
+# compare line for line.
 # Compare two builds with:  diff -r OUT_A OUT_B
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 BIN_DIR OUT_DIR" >&2; exit 2; }
@@ -17,12 +18,14 @@ bin=$(cd "$1" && pwd)
 out=$2
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-scratch=${VELLUMAR_SNAPSHOT_SCRATCH:-/tmp/vellumar-snapshots}
-rm -rf "$scratch"
+scratch=$(mktemp -d /tmp/vellumar-snapshots.XXXXXX)
 mkdir -p "$scratch/fields"
 
 server_pid=
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; true; }
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
 trap cleanup EXIT
 
 # field NAME GENERATOR-OPTIONS...: a generated field in $scratch/fields/NAME_*.
@@ -76,7 +79,7 @@ run() {
   "$bin/vellumar-cli" --folder "$program" "${files[@]}" "$@" --json \
     >"$scratch/out.json" 2>"$scratch/err.txt" || status=$?
   {
-    sed -E 's/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g' "$scratch/out.json"
+    sed -E -e 's/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g' -e "s#$scratch#SCRATCH#g" "$scratch/out.json"
     echo "exit $status"
   } >"$out/$case.json"
   echo "$case: exit $status"
