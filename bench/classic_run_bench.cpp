@@ -40,21 +40,17 @@
 #include <string>
 #include <vector>
 
-#include "calibration/colour_factors.h"
 #include "catalogue/catalogue_download.h"
-#include "catalogue/nomad_parser.h"
 #include "catalogue/server_menu.h"
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
-#include "core/number_text.h"
+#include "fits/pixel_loading.h"
+#include "photometry/star_location.h"
 #include "run/calibration_run.h"
+#include "run/calibration_steps.h"
 #include "run/startup.h"
 #include "run/window_commands.h"
-#include "fits/pixel_loading.h"
 #include "selection/image_selection.h"
-#include "photometry/background.h"
-#include "photometry/star_location.h"
-#include "photometry/star_table.h"
 #include "synthetic_sky/synthetic_sky.h"
 
 namespace {
@@ -236,7 +232,7 @@ double megabytes(double bytes) { return bytes / 1e6; }
 
 // --- the steps -------------------------------------------------------------
 
-// One step of the Classic run as "Calibrate Image" performs it, in its order.
+// One step of the Classic run, the run's own step function, in the run's order.
 struct Step {
   const char* name;
   std::function<bool(CalibrationState&, HeadlessUi&)> run;
@@ -247,44 +243,21 @@ std::vector<Step> classicSteps() {
       {"reset (formats, results, table)",
        [](CalibrationState& s, HeadlessUi& ui) {
          if (!checkBitsPerPixel(s, ui)) return false;
-         ui.setBusyCursor(true);
-         showFileNameEnds(ui);
-         resetResults(s, ui);
-         s.workList.clear();
-         ui.setEnabled(Control::Button8, false);
+         clearLastResults(s, ui);
          return true;
        }},
       {"catalogue answer (kept, no download)", [](CalibrationState& s, HeadlessUi& ui) { return downloadVizier(s, ui); }},
-      {"catalogue parse",
-       [](CalibrationState& s, HeadlessUi& ui) {
-         bool parsed = loadAladinData(s, ui);
-         s.workList.clear();
-         return parsed;
-       }},
-      {"load", [](CalibrationState& s, HeadlessUi& ui) { return loadAllImageData(s, ui); }},
-      {"background",
-       [](CalibrationState& s, HeadlessUi& ui) {
-         createGrids(s, ui);
-         return getBackGroundLevel(s, ui);
-       }},
+      {"catalogue parse", [](CalibrationState& s, HeadlessUi& ui) { return readCatalogueStars(s, ui); }},
+      {"load", [](CalibrationState& s, HeadlessUi& ui) { return loadChannelPixels(s, ui); }},
+      {"background", [](CalibrationState& s, HeadlessUi& ui) { return measureBackground(s, ui); }},
       {"location", [](CalibrationState& s, HeadlessUi& ui) { return getCCDsoftXYstarLocations(s, ui); }},
-      {"photometry", [](CalibrationState& s, HeadlessUi& ui) { return fillGrid(s, ui, s.ApertureSize); }},
+      {"photometry", [](CalibrationState& s, HeadlessUi& ui) { return fillStarTable(s, ui); }},
       {"release pixels",
        [](CalibrationState& s, HeadlessUi& ui) {
          releaseUnkeptImageData(s, ui);
          return true;
        }},
-      {"statistics",
-       [](CalibrationState& s, HeadlessUi& ui) {
-         if (!computeCalibration(s, ui)) return false;
-         ui.setBusyCursor(false);
-         showMethodName(s, ui);
-         ui.setText(Control::starsUsed,
-                    std::string(trimBlanks(formatInteger(s.starsUsedCount, 3))) + " star(s) used.");
-         ui.setEnabled(Control::Button7, s.starsUsedCount > 1);
-         ui.setEnabled(Control::nomadBtn, true);
-         return true;
-       }},
+      {"statistics", [](CalibrationState& s, HeadlessUi& ui) { return showCalibration(s, ui); }},
   };
 }
 

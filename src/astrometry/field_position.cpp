@@ -5,8 +5,8 @@
 #include <clocale>
 #include <cmath>
 
-#include "astrometry/checked_arithmetic.h"
 #include "astrometry/wcs_transforms.h"
+#include "core/checked_arithmetic.h"
 #include "core/constants.h"
 #include "core/errors.h"
 #include "core/number_text.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "astrometry/checked_arithmetic.h"
+#include "core/checked_arithmetic.h"
 #include "core/constants.h"
 #include "core/errors.h"
 #include "fits/fits_header.h"

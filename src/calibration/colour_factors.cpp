@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "calibration/shown_numbers.h"
+#include "core/checked_arithmetic.h"
 #include "core/errors.h"
 
 namespace vellumar {
@@ -53,13 +54,13 @@ bool computeGridCol(CalibrationState& state, Ui& ui, int channel, std::string& f
     }
     state.starsUsedCount = count;
 
-    state.colorFactors[channel] = checkedQuotient(sum, static_cast<float>(count));
+    state.colorFactors[channel] = checked::quotient(sum, static_cast<float>(count));
     // The per-star factors are unadjusted; the shown average carries the
     // NOMAD constant (the switch takes it off again when the user asks).
     if (ratios) state.colorFactors[channel] *= nomadFactor;
 
     if (ratios) {
-      const float rms = std::sqrt(checkedQuotient(sumOfSquares, static_cast<float>(count)));
+      const float rms = std::sqrt(checked::quotient(sumOfSquares, static_cast<float>(count)));
       ui.setText(rmsLabel, twoDecimalsTrimmed(rms));
     }
     factorText = twoDecimals(state.colorFactors[channel]);
@@ -126,7 +127,7 @@ float sampleStdDev(const std::vector<float>& values, int first, int last) {
     const float deviation = values[i] - mean;
     squares += deviation * deviation;
   }
-  return std::sqrt(checkedQuotient(squares, static_cast<float>(n - 1)));
+  return std::sqrt(checked::quotient(squares, static_cast<float>(n - 1)));
 }
 
 bool showMethodName(CalibrationState& /*state*/, Ui& ui) {

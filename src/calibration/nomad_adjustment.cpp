@@ -1,6 +1,7 @@
 #include "calibration/nomad_adjustment.h"
 
 #include "calibration/shown_numbers.h"
+#include "core/checked_arithmetic.h"
 
 namespace vellumar {
 
@@ -11,8 +12,8 @@ bool applyNomadAdjustment(CalibrationState& state, Ui& ui, bool turnOn) {
     float greenMultiplier = state.greenNomadFactor;
     float blueMultiplier = state.blueNomadFactor;
     if (!turnOn) {
-      greenMultiplier = checkedQuotient(1.0f, greenMultiplier);
-      blueMultiplier = checkedQuotient(1.0f, blueMultiplier);
+      greenMultiplier = checked::quotient(1.0f, greenMultiplier);
+      blueMultiplier = checked::quotient(1.0f, blueMultiplier);
     }
     state.colorFactors[greenIndex] *= greenMultiplier;
     state.colorFactors[blueIndex] *= blueMultiplier;

@@ -5,6 +5,7 @@
 #include "calibration/colour_factors.h"
 #include "calibration/nomad_adjustment.h"
 #include "calibration/shown_numbers.h"
+#include "core/checked_arithmetic.h"
 #include "core/errors.h"
 
 namespace vellumar {
@@ -24,7 +25,7 @@ bool removeOutLiners(CalibrationState& state, Ui& ui, int channel) {
     float& average = state.colorFactors[channel];
     if (ui.text(Control::nomadBtn) == nomadInForceCaption) {
       const float nomadFactor = channel == greenIndex ? state.greenNomadFactor : state.blueNomadFactor;
-      average = checkedQuotient(1.0f, nomadFactor) * average;
+      average = checked::quotient(1.0f, nomadFactor) * average;
     }
     const float mean = average;
     const float sd = state.stdDevs[channel];

@@ -7,6 +7,7 @@
 #include "calibration/nomad_adjustment.h"
 #include "calibration/shown_numbers.h"
 #include "calibration/star_table_sort.h"
+#include "core/checked_arithmetic.h"
 #include "core/number_text.h"
 
 namespace vellumar {
@@ -57,7 +58,7 @@ bool StringGrid1DblClick(CalibrationState& state, Ui& ui, int column, int row) {
 void rescaleLabel(Ui& ui, Control base, Control target) {
   const double divisor = shownNumber(ui.text(base));
   const double value = shownNumber(ui.text(target));
-  ui.setText(target, std::string(trimBlanks(formatFixed(checkedQuotient(value, divisor), 8, 2))));
+  ui.setText(target, std::string(trimBlanks(formatFixed(checked::quotient(value, divisor), 8, 2))));
 }
 
 bool rFactDblClick(CalibrationState& /*state*/, Ui& ui) {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 
+#include "catalogue/web_request.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 
@@ -33,22 +33,6 @@ constexpr long maxRedirects = 10;
 // few tens of megabytes, so anything far beyond is no catalogue answer and
 // would only fill the disk and then the parser's memory.
 constexpr unsigned long long maxAnswerBytes = 256ull << 20;
-
-void initialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool startsWithNoCase(const std::string& text, const char* prefix) {
-  size_t n = std::char_traits<char>::length(prefix);
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 std::string cannotWriteFileText(const std::filesystem::path& path, int errorNumber) {
   return "Cannot write file \"" + path.string() + "\". " + std::strerror(errorNumber);
@@ -160,12 +144,13 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // The libcurl handles of one transfer, released in the order the transfer
 // opened them in reverse: the request, then the session.
 struct CurlHandles {
+  explicit CurlHandles(WebRequest r) : request(std::move(r)) {}
+  WebRequest request;
   CURLM* multi = nullptr;
-  CURL* easy = nullptr;
   bool added = false;
   ~CurlHandles() {
-    if (added) curl_multi_remove_handle(multi, easy);
-    if (easy) curl_easy_cleanup(easy);
+    if (added) curl_multi_remove_handle(multi, request.get());
+    request.reset();
     if (multi) curl_multi_cleanup(multi);
   }
 };
@@ -231,32 +216,20 @@ bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
 
   // Only web addresses are fetched; anything else (an empty base address
   // among them) cannot be opened.
-  if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://")) return false;
+  if (!isWebAddress(url)) return false;
 
-  initialiseCurlOnce();
   Transfer transfer(state, ui, fileName);
   CURLcode result = CURLE_OK;
   long status = 0;
   {
-    CurlHandles handles;
+    CurlHandles handles(openWebRequest(url, {"Vellumar", maxRedirects, connectTimeoutSeconds, onBody, &transfer}));
     handles.multi = curl_multi_init();
-    handles.easy = curl_easy_init();
-    if (!handles.multi || !handles.easy) return false;
-    CURL* easy = handles.easy;
+    if (!handles.multi || !handles.request) return false;
+    CURL* easy = handles.request.get();
     std::string bypass = proxyBypassList();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Vellumar");
     curl_easy_setopt(easy, CURLOPT_NOPROXY, bypass.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stalledSeconds);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -27,12 +26,6 @@ std::vector<std::string_view> splitTabFields(std::string_view row,
 // one list.
 void splitTabFields(std::string_view row, std::vector<std::string_view>& fields,
                     size_t maxFields = std::numeric_limits<size_t>::max());
-
-// Reads a text file as lines, replacing `lines`: a line ends at CR, LF or
-// CR LF, and a line end at the very end of the file opens no further line.
-// Bytes are kept as they are. Raises OperationError when the file cannot be
-// opened or read.
-void readTextLines(const std::filesystem::path& file, std::vector<std::string>& lines);
 
 // Reads "vizier.tsv" from the program's folder into workList and parses it
 // with parse_NOMAD. First releases the channels' pixels unless they are kept

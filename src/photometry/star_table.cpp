@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/message_pump.h"
-#include "core/number_text.h"
+#include "core/star_table_row.h"
 #include "photometry/background.h"
 #include "photometry/pixel_access.h"
 
@@ -109,8 +109,6 @@ int32_t cellLevel(const CalibrationState& state, int channel, const GridIndex& c
     throw OperationError("Range check error");
   return levels[c][cell.i][cell.j];
 }
-
-std::string twoDecimals(float value) { return formatFixed(value, 4, 2); }
 
 }  // namespace
 
@@ -216,19 +214,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       float blueRatio = static_cast<float>(static_cast<long double>(red) / blue);
       state.greenRatios[row] = greenRatio;
       state.blueRatios[row] = blueRatio;
-      int tableRow = static_cast<int>(row + 1);
-      auto put = [&](int col, const std::string& text) {
-        ui.setCell(Control::StringGrid1, col, tableRow, text);
-      };
-      put(0, "Yes");
-      put(1, "1.000");
-      put(2, twoDecimals(greenRatio));
-      put(3, twoDecimals(blueRatio));
-      put(4, std::string(trimBlanks(twoDecimals(star.bMag))));
-      put(5, std::string(trimBlanks(twoDecimals(star.bvIndex))));
-      put(6, formatInteger(x, 4));
-      put(7, formatInteger(y, 4));
-      put(8, apertureTexts[hw - 1]);
+      writeStarTableRow(ui, static_cast<int>(row + 1), star, greenRatio, blueRatio, apertureTexts[hw - 1]);
     }
 
     if (row < 0) {

@@ -1,4 +1,5 @@
-// The "Calibrate Image" run: from the chosen images to the factors on screen.
+// The "Calibrate Image" run: from the four chosen images to the factors on
+// screen. Its steps, in order, are in calibration_steps.h.
 #pragma once
 
 #include "core/calibration_state.h"
@@ -6,22 +7,18 @@
 
 namespace vellumar {
 
-// The whole calibration for the chosen method (Button3 "Calibrate Image"):
-// checks the pixel formats, runs SExtractor when a SExtractor method is chosen
-// and the files changed, downloads and parses the catalogue, measures the
-// stars (own aperture photometry or SExtractor's catalogues), fills the star
-// table and shows the factors. Stops at the first failing step, which has
-// reported itself; the cursor is normal again on every path. A run started
-// while another one is letting window messages run is refused (false, no
-// message). True when the factors were computed and shown.
+// Button3Click ("Calibrate Image"): the whole calibration for the chosen
+// method. Reads the chosen files, the settings in the window and the
+// catalogue mirror; writes catalogStars, the star table StringGrid1, the
+// ratios, colorFactors, stdDevs, starsUsedCount and the result captions;
+// for the SExtractor methods also runs SExtractor when the files changed
+// since its last run. Afterwards useSExtractor again says what the chosen
+// method says (2: strict criteria), whatever SExtractor set.
+// Fails: false at the first step that fails, after that step's message; an
+// error raised in a step shows its text followed by
+// "... in function Button3Click.". A run started while another one lets
+// window messages run gives false at once, without a message. The normal
+// cursor shows again on every path. True when the factors are shown.
 bool Button3Click(CalibrationState& state, Ui& ui);
-
-// True when the green and blue images have the red image's pixel format;
-// otherwise shows "Bits/Pixel does not match in the three RGB files. ".
-bool checkBitsPerPixel(CalibrationState& state, Ui& ui);
-
-// Puts the caret of each file field after its last character, so that the
-// end of a long path shows.
-void showFileNameEnds(Ui& ui);
 
 }  // namespace vellumar

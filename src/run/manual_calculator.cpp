@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/checked_arithmetic.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 
@@ -16,10 +17,12 @@ float cellValue(Ui& ui, int column, int row) {
   return value ? static_cast<float>(*value) : 0.0f;
 }
 
+// red / other. Beyond the zero divisor, a quotient that is no finite number
+// is an overflow: a cell beyond the float range reads as an infinity, so
+// even infinity / infinity comes from numbers too large to hold.
 float factor(float red, float other) {
-  if (other == 0.0f) throw OperationError(red == 0.0f ? "Invalid floating point operation" : "Floating point division by zero");
-  float quotient = red / other;
-  if (!std::isfinite(quotient)) throw OperationError("Floating point overflow");
+  float quotient = checked::quotient(red, other);
+  if (!std::isfinite(quotient)) throw OperationError(checked::overflowText);
   return quotient;
 }
 

@@ -2,11 +2,12 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
 #include <vector>
 
+#include "catalogue/web_request.h"
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/text_lines.h"
 
 namespace vellumar {
 
@@ -18,6 +19,8 @@ constexpr size_t pieceSize = 1024;
 // A notice is a few lines; a site that sends more is not sending a notice,
 // and the memo it would fill is not kept.
 constexpr size_t maxNoticeBytes = 64 * 1024;
+// A site that moved its notices needs a redirect or two, never more.
+constexpr long maxRedirects = 5;
 
 struct Fetch {
   const std::function<void(const std::string&)>* onPiece;
@@ -62,64 +65,43 @@ bool fetchIntoMemo(Ui& ui, Control memo, const std::string& address) {
   return fetchNotice(address, [&](const std::string& piece) { appendPieceToMemo(ui, memo, piece); });
 }
 
-std::string siteAddress(const CalibrationState& state, const char* path) {
+}  // namespace
+
+std::string makerAddress(const CalibrationState& state, const std::string& path) {
   std::string site = state.webSite;
   while (!site.empty() && site.back() == '/') site.pop_back();
   return site + path;
 }
 
-}  // namespace
-
 std::string messageNoticeAddress(const CalibrationState& state) {
-  return siteAddress(state, "/Vellumar/vellNomadMsg.txt");
+  return makerAddress(state, "/Vellumar/vellNomadMsg.txt");
 }
 
 std::string updateNoticeAddress(const CalibrationState& state) {
-  return siteAddress(state, "/Vellumar/updateNomad.txt");
+  return makerAddress(state, "/Vellumar/updateNomad.txt");
 }
 
 bool fetchNotice(const std::string& address, const std::function<void(const std::string&)>& onPiece) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CURL* easy = curl_easy_init();
-  if (!easy) return false;
   Fetch fetch{&onPiece};
+  WebRequest request = openWebRequest(address, {"MyApp", maxRedirects, connectTimeoutSeconds, onBody, &fetch});
+  CURL* easy = request.get();
+  if (!easy) return false;
   struct curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, "Cache-Control: no-cache");
   headers = curl_slist_append(headers, "Pragma: no-cache");
-  curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "MyApp");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, totalTimeoutSeconds);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &fetch);
   CURLcode result = curl_easy_perform(easy);
+  request.reset();
   curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
   return result == CURLE_OK;
 }
 
 void appendPieceToMemo(Ui& ui, Control memo, const std::string& piece) {
-  std::string line = piece.substr(0, piece.find('\0'));
   // The memo's own line breaks: CR LF, LF or CR; a break that ends the piece
   // starts no further line.
-  std::string text;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\r') {
-      text += '\n';
-      if (i + 1 < line.size() && line[i + 1] == '\n') ++i;
-    } else {
-      text += line[i];
-    }
-  }
-  if (!text.empty() && text.back() == '\n') text.pop_back();
+  std::string text = joinLines(splitTextLines(piece.substr(0, piece.find('\0'))));
   std::string current = ui.text(memo);
   ui.setText(memo, current.empty() && memoLines(ui, memo).empty() ? text : current + "\n" + text);
 }
@@ -152,12 +134,6 @@ void checkForUpdate(CalibrationState& state, Ui& ui, const std::string& currentV
   } catch (const std::exception&) {
     // The update notice is a courtesy: its failures are never reported.
   }
-}
-
-bool isWebAddress(const std::string& address) {
-  std::string lower;
-  for (char c : address.substr(0, 8)) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
 void Button5Click(CalibrationState& state, Ui& ui) {
@@ -196,7 +172,7 @@ void UsingPixInsightData1Click(CalibrationState& state, Ui& ui) {
       "useable calibration stars is the correct choice.\n"
       "\n"
       "Click YES for more detailed information.";
-  if (ui.askYesNo(text)) ui.openInDefaultHandler(siteAddress(state, "/Vellumar/vellPixInsight2.htm"));
+  if (ui.askYesNo(text)) ui.openInDefaultHandler(makerAddress(state, "/Vellumar/vellPixInsight2.htm"));
 }
 
 void ForcingPixInsightRoutines1Click(Ui& ui) {
@@ -209,7 +185,7 @@ void ForcingPixInsightRoutines1Click(Ui& ui) {
 
 void GoToVellumarWebPage1Click(CalibrationState& state, Ui& ui) {
   try {
-    ui.openInDefaultHandler(siteAddress(state, "/Vellumar/vellumar2.htm"));
+    ui.openInDefaultHandler(makerAddress(state, "/Vellumar/vellumar2.htm"));
   } catch (const std::exception& e) {
     reportError(ui, e, "... in procedure CheclForUpdates1Click.");
   }

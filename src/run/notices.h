@@ -10,6 +10,10 @@
 
 namespace vellumar {
 
+// The maker's site (state.webSite) with `path` ("/Vellumar/...") appended;
+// the site's own trailing slashes are dropped first.
+std::string makerAddress(const CalibrationState& state, const std::string& path);
+
 // Addresses on the maker's site (state.webSite).
 std::string messageNoticeAddress(const CalibrationState& state);  // .../Vellumar/vellNomadMsg.txt
 std::string updateNoticeAddress(const CalibrationState& state);   // .../Vellumar/updateNomad.txt
@@ -49,8 +53,5 @@ void UsingPixInsightData1Click(CalibrationState& state, Ui& ui);
 void ForcingPixInsightRoutines1Click(Ui& ui);
 void GoToVellumarWebPage1Click(CalibrationState& state, Ui& ui);
 void SuggestionsReportingBugs1Click(CalibrationState& state, Ui& ui);
-
-// True for an http:// or https:// address (letter case ignored).
-bool isWebAddress(const std::string& address);
 
 }  // namespace vellumar

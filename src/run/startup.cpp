@@ -1,11 +1,12 @@
 #include "run/startup.h"
 
+#include <filesystem>
 #include <system_error>
 
 #include "core/errors.h"
+#include "photometry/star_table.h"
 #include "run/notices.h"
 #include "run/settings_file.h"
-#include "photometry/star_table.h"
 
 namespace vellumar {
 
@@ -29,6 +30,12 @@ void fetchNotices(CalibrationState& state, Ui& ui) {
   checkForUpdate(state, ui, programVersion);
 }
 
+// The names of the channels' scaled temporary copies; the window gives
+// Animate its clip itself.
+void nameTemporaryCopies(CalibrationState& state) {
+  state.tempFileNames = {"", "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT"};
+}
+
 void setStartValues(CalibrationState& state, Ui& ui) {
   state.sexFileSet.clear();
   state.pixelFileSet.clear();
@@ -42,51 +49,86 @@ void setStartValues(CalibrationState& state, Ui& ui) {
   ui.setEnabled(Control::PhotometryMethod1, true);
 }
 
+// An empty star table in the NOMAD layout, no cell selected.
+void showEmptyStarTable(CalibrationState& state, Ui& ui) {
+  state.workList.clear();
+  setStarTableLayout(ui, nomadMode);
+  ui.clearSelection(Control::StringGrid1);
+  ui.processMessages();
+}
+
+// No results, no position captions, the normal cursor.
+void clearResultCaptions(CalibrationState& state, Ui& ui) {
+  resetResults(state, ui);
+  for (Control c : {Control::Label33, Control::raLabel, Control::decLabel, Control::searLabel}) ui.setText(c, "");
+  ui.setBusyCursor(false);
+}
+
+// No image chosen yet, so nothing to calibrate; the NOMAD adjustment off.
+void forgetChosenImages(CalibrationState& state, Ui& ui) {
+  ui.setEnabled(Control::Button3, false);
+  for (int slot = redIndex; slot <= blueIndex; ++slot) state.imageInfo[slot] = TimageData{};
+  state.greenNomadFactor = 1.0f;
+  state.blueNomadFactor = 1.0f;
+}
+
+// The colour window, the NOMAD button and the star table as a run leaves
+// them. The panels' positions (updatePanel and messagePanel at top 84, left
+// 123; ftpPanel and progressPanel centred) are the window's own.
+void showCalibrationPanels(Ui& ui) {
+  ui.processMessages();
+  ui.setVisible(Control::bvPanel, true);
+  ui.setVisible(Control::gbPanel, true);
+  ui.setText(Control::nomadBtn, "Turn NOMAD Adj OFF");
+  ui.setEnabled(Control::nomadBtn, true);
+  ui.setVisible(Control::nomadBtn, true);
+  setStarTableLayout(ui, nomadMode);
+}
+
+void showParameters(Ui& ui, const std::vector<std::string>& parameters) {
+  for (const std::string& parameter : parameters) ui.showMessage("Running with input param... " + parameter);
+}
+
+// What is typed in the magnitude and flux fields belongs to the current
+// family and is kept with it; the fields then show that family.
+void keepTypedLimits(CalibrationState& state, Ui& ui) {
+  saveCurrentSettings(state, ui);
+  showCurrentSettings(state, ui);
+}
+
+// A temporary copy that cannot be deleted stays behind without a message, as
+// a missing one does.
+void deleteTemporaryCopies(const CalibrationState& state) {
+  for (const char* name : temporaryFileNames) {
+    std::error_code ec;
+    std::filesystem::path path = programFile(state, name);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) ||
+        std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+      std::filesystem::remove(path, ec);
+  }
+}
+
+void releaseImages(CalibrationState& state, Ui& ui) {
+  for (int channel = redIndex; channel <= blueIndex; ++channel) state.fitsHeaders[channel].reset();
+  releaseUnkeptImageData(state, ui);
+}
+
 }  // namespace
 
 bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options) {
   try {
-    // 1. The names of the temporary copies; the window gives Animate its clip.
-    state.tempFileNames = {"", "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT"};
-    // 2.
+    nameTemporaryCopies(state);
     setStartValues(state, ui);
-    // 3. A failed read has reported itself; start-up goes on with what it read.
+    // A failed read has reported itself; start-up goes on with what it read.
     readIniFile(state, ui);
-    // 4.
     showCurrentSettings(state, ui);
-    // 5.
-    state.workList.clear();
-    setStarTableLayout(ui, nomadMode);
-    ui.clearSelection(Control::StringGrid1);
-    ui.processMessages();
-    // 6.
-    resetResults(state, ui);
-    for (Control c : {Control::Label33, Control::raLabel, Control::decLabel, Control::searLabel})
-      ui.setText(c, "");
-    ui.setBusyCursor(false);
-    // 7.
-    ui.setEnabled(Control::Button3, false);
-    for (int slot = redIndex; slot <= blueIndex; ++slot) state.imageInfo[slot] = TimageData{};
-    state.greenNomadFactor = 1.0f;
-    state.blueNomadFactor = 1.0f;
-    // 8. updatePanel and messagePanel stand at top 84, left 123: the window
-    // places them.
-    // 9.
+    showEmptyStarTable(state, ui);
+    clearResultCaptions(state, ui);
+    forgetChosenImages(state, ui);
     if (options.fetchNotices) fetchNotices(state, ui);
-    // 10. ftpPanel and progressPanel are centred by the window.
-    // 11.
-    ui.processMessages();
-    ui.setVisible(Control::bvPanel, true);
-    ui.setVisible(Control::gbPanel, true);
-    ui.setText(Control::nomadBtn, "Turn NOMAD Adj OFF");
-    ui.setEnabled(Control::nomadBtn, true);
-    ui.setVisible(Control::nomadBtn, true);
-    setStarTableLayout(ui, nomadMode);
-    // 12.
+    showCalibrationPanels(ui);
     ui.setVisible(Control::Form1, true);
-    // 13.
-    for (const std::string& parameter : options.parameters)
-      ui.showMessage("Running with input param... " + parameter);
+    showParameters(ui, options.parameters);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in procedure FormCreate.");
@@ -97,24 +139,11 @@ bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options) 
 
 bool FormClose(CalibrationState& state, Ui& ui, bool writeSettings) {
   try {
-    // 1. What is typed in the magnitude and flux fields belongs to the
-    // current family and is kept with it; the fields then show that family.
-    saveCurrentSettings(state, ui);
-    showCurrentSettings(state, ui);
-    // 2. A temporary copy that cannot be deleted stays behind without a
-    // message, as a missing one does.
-    for (const char* name : temporaryFileNames) {
-      std::error_code ec;
-      std::filesystem::path path = programFile(state, name);
-      if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) ||
-          std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
-        std::filesystem::remove(path, ec);
-    }
-    // 3. A failed write has reported itself.
+    keepTypedLimits(state, ui);
+    deleteTemporaryCopies(state);
+    // A failed write has reported itself.
     if (writeSettings) updateIniFile(state, ui);
-    // 4.
-    for (int channel = redIndex; channel <= blueIndex; ++channel) state.fitsHeaders[channel].reset();
-    releaseUnkeptImageData(state, ui);
+    releaseImages(state, ui);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in procedure FormClose.");
@@ -123,3 +152,4 @@ bool FormClose(CalibrationState& state, Ui& ui, bool writeSettings) {
 }
 
 }  // namespace vellumar
+

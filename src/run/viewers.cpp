@@ -1,35 +1,13 @@
 #include "run/viewers.h"
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/text_lines.h"
 
 namespace vellumar {
-
-namespace {
-
-// The lines of a text file joined by "\n" (CR LF, LF and CR line ends).
-std::string fileLines(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throwCannotOpen(path, errno);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-}  // namespace
 
 void Setup1Click(CalibrationState& state, Ui& ui) {
   try {
@@ -41,12 +19,7 @@ void Setup1Click(CalibrationState& state, Ui& ui) {
     ui.setText(Control::Form3, ui.text(Control::Edit5));
     if (ui.text(Control::Form3_Memo1).empty()) {
       ui.setVisible(Control::Form3_Memo1, false);
-      std::string lines;
-      for (const std::string& card : *state.fitsHeaders[wcsIndex]) {
-        if (!lines.empty()) lines += '\n';
-        lines += card;
-      }
-      ui.setText(Control::Form3_Memo1, lines);
+      ui.setText(Control::Form3_Memo1, joinLines(*state.fitsHeaders[wcsIndex]));
       ui.processMessages();
       ui.setVisible(Control::Form3_Memo1, true);
     }
@@ -68,7 +41,9 @@ void showLastDownload(CalibrationState& state, Ui& ui) {
     ui.setText(Control::Form3_Memo1, "");
     ui.setText(Control::Form3, state.dataFileName);
     ui.setVisible(Control::Form3, true);
-    ui.setText(Control::Form3_Memo1, fileLines(state.dataFileName));
+    std::vector<std::string> lines;
+    readTextLines(state.dataFileName, lines);
+    ui.setText(Control::Form3_Memo1, joinLines(lines));
     ui.setVisible(Control::Form3_Memo1, true);
     ui.setText(Control::Form3, state.dataFileName);
   } catch (const std::exception& e) {

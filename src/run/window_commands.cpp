@@ -167,8 +167,6 @@ void TurnOff1Click(CalibrationState&, Ui& ui) {
   ui.setChecked(Control::TurnOff1, true);
 }
 
-void Button4Click(CalibrationState& state, Ui&) { state.sexCancel = true; }
-
 void Button8Click(CalibrationState& state, Ui& ui) {
   state.downloadCancel = true;
   ui.processMessages();

@@ -88,10 +88,6 @@ void TurnOff1Click(CalibrationState& state, Ui& ui);
 
 // --- buttons ---
 
-// "Cancel" on the SExtractor progress panel (or Esc while it is up):
-// sexCancel becomes true.
-void Button4Click(CalibrationState& state, Ui& ui);
-
 // "Cancel Download" (or Esc while the download panel is up): downloadCancel
 // becomes true, then pending window messages run once.
 void Button8Click(CalibrationState& state, Ui& ui);

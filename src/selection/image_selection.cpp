@@ -21,14 +21,6 @@ const char* const pixInsightQuestion =
     "\n\n"
     "Do you want to flip the data vertically?";
 
-// The end of a long path shows in every file field. (The run's own helper
-// does the same; this library sits below the run and cannot call it.)
-void showFileFieldEnds(Ui& ui) {
-  for (Control field : {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5}) {
-    ui.moveCaretToEnd(field);
-  }
-}
-
 std::vector<std::string> askForFits(Ui& ui, const char* title, bool multipleSelection) {
   return ui.askForFiles(FileDialogRequest{title, fitsImageFilter, multipleSelection});
 }
@@ -64,6 +56,10 @@ void loadColourImage(CalibrationState& state, Ui& ui, int slot, Control field, c
 
 bool usingRedFile(const CalibrationState& state, const Ui& ui) {
   return state.calibrationMethod == 1 && ui.text(Control::Edit5) == redFileModeText;
+}
+
+void showFileNameEnds(Ui& ui) {
+  for (Control field : {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5}) ui.moveCaretToEnd(field);
 }
 
 void showUnsupportedFormatMessage(Ui& ui) {
@@ -155,7 +151,7 @@ void Edit1DblClick(CalibrationState& state, Ui& ui) {
       }
     }
     ui.setBusyCursor(false);
-    showFileFieldEnds(ui);
+    showFileNameEnds(ui);
   } catch (const std::exception& e) {
     ui.setBusyCursor(false);
     reportError(ui, e, "... in procedure Edit1DblClick.");
@@ -172,7 +168,7 @@ void Edit2DblClick(CalibrationState& state, Ui& ui) {
       if (state.fileTypes[greenIndex] == formatUnsupported) showUnsupportedFormatMessage(ui);
     }
     ui.setBusyCursor(false);
-    showFileFieldEnds(ui);
+    showFileNameEnds(ui);
   } catch (const std::exception& e) {
     ui.setBusyCursor(false);
     reportError(ui, e, "... in procedure Edit2DblClick.");
@@ -193,10 +189,10 @@ void Edit3DblClick(CalibrationState& state, Ui& ui) {
       }
     }
     ui.setBusyCursor(false);
-    showFileFieldEnds(ui);
+    showFileNameEnds(ui);
   } catch (const std::exception& e) {
     ui.setBusyCursor(false);
-    showFileFieldEnds(ui);
+    showFileNameEnds(ui);
     reportError(ui, e, "... in procedure Edit3DblClick.");
   }
 }
@@ -255,10 +251,10 @@ void Edit5DblClick(CalibrationState& state, Ui& ui) {
       ui.setChecked(Control::flipForPixInsight, ui.askYesNo(pixInsightQuestion));
     }
     ui.setBusyCursor(false);
-    showFileFieldEnds(ui);
+    showFileNameEnds(ui);
   } catch (const std::exception& e) {
     ui.setBusyCursor(false);
-    showFileFieldEnds(ui);
+    showFileNameEnds(ui);
     reportError(ui, e, "... in procedure Edit5DblClick.");
   }
 }

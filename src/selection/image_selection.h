@@ -65,6 +65,10 @@ void Edit5DblClick(CalibrationState& state, Ui& ui);
 // Edit5's text changed: an empty field disables Button3.
 void Edit5Change(CalibrationState& state, Ui& ui);
 
+// Puts the caret of each file field (Edit1, Edit2, Edit3, Edit5) after its
+// last character, so that the end of a long path shows.
+void showFileNameEnds(Ui& ui);
+
 // The message for a pixel format the program cannot use.
 void showUnsupportedFormatMessage(Ui& ui);
 

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/checked_arithmetic.h"
 #include "core/constants.h"
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/star_table_row.h"
 
 namespace vellumar {
 
@@ -110,19 +112,6 @@ float findDetection(const CalibrationState& state, int channel, int x, int y) {
   return 0.0f;
 }
 
-namespace {
-
-// red / other as a 32-bit float, raising what a division by zero or an
-// overflowing quotient is.
-float fluxRatio(float red, float other) {
-  if (other == 0.0f) throw OperationError("Floating point division by zero");
-  float ratio = red / other;
-  if (!std::isfinite(ratio)) throw OperationError("Floating point overflow");
-  return ratio;
-}
-
-}  // namespace
-
 bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
   try {
     const size_t n = state.catalogStars.size();
@@ -154,21 +143,13 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
       const float bFlux = findDetection(state, blueIndex, star.x, star.y);
       if (!(minimum <= rFlux && minimum <= bFlux && minimum <= gFlux)) continue;
 
-      const float green = fluxRatio(rFlux, gFlux);
-      const float blue = fluxRatio(rFlux, bFlux);
+      const float green = checked::divide(rFlux, gFlux);
+      const float blue = checked::divide(rFlux, bFlux);
       taken.push_back({x, y});
       const int row = static_cast<int>(taken.size());
       state.greenRatios[row - 1] = green;
       state.blueRatios[row - 1] = blue;
-      ui.setCell(Control::StringGrid1, 0, row, "Yes");
-      ui.setCell(Control::StringGrid1, 1, row, "1.000");
-      ui.setCell(Control::StringGrid1, 2, row, formatFixed(green, 4, 2));
-      ui.setCell(Control::StringGrid1, 3, row, formatFixed(blue, 4, 2));
-      ui.setCell(Control::StringGrid1, 4, row, std::string(trimBlanks(formatFixed(star.bMag, 4, 2))));
-      ui.setCell(Control::StringGrid1, 5, row, std::string(trimBlanks(formatFixed(star.bvIndex, 4, 2))));
-      ui.setCell(Control::StringGrid1, 6, row, formatInteger(star.x, 4));
-      ui.setCell(Control::StringGrid1, 7, row, formatInteger(star.y, 4));
-      ui.setCell(Control::StringGrid1, 8, row, "");
+      writeStarTableRow(ui, row, star, green, blue, "");
     }
 
     if (taken.empty()) {

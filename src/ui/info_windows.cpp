@@ -9,6 +9,7 @@
 
 #include "core/calibration_state.h"
 #include "core/errors.h"
+#include "run/notices.h"
 #include "ui/qt_ui.h"
 #include "ui/secondary_windows.h"
 
@@ -22,12 +23,6 @@ const std::array<Contributor, 3> contributors = {{
     {"CDS Strasbourg", "VizieR and its mirrors, which serve the catalogue to the program.",
      "/Vellumar/credits/vizier.htm"},
 }};
-
-std::string makerAddress(const CalibrationState& state, const std::string& path) {
-  std::string site = state.webSite;
-  while (!site.empty() && site.back() == '/') site.pop_back();
-  return site + path;
-}
 
 // --- link label ---
 

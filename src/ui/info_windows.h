@@ -32,10 +32,6 @@ struct Contributor {
 };
 extern const std::array<Contributor, 3> contributors;
 
-// The maker's site with a path appended ("/Vellumar/..."); the site's own
-// trailing slashes are dropped first.
-std::string makerAddress(const CalibrationState& state, const std::string& path);
-
 // A caption that acts as a link: underlined, a pointing-hand cursor while the
 // mouse is over it (the normal cursor again when it leaves), and `activated`
 // on a left click released over it.

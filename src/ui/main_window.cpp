@@ -26,6 +26,7 @@
 #include "run/viewers.h"
 #include "run/window_commands.h"
 #include "selection/image_selection.h"
+#include "sextractor/sextractor_run.h"
 #include "ui/download_animation.h"
 #include "ui/info_windows.h"
 #include "ui/secondary_windows.h"
@@ -399,7 +400,7 @@ void MainWindow::bindEvents() {
   onClick(Control::nomadBtn, [&s, &u] { nomadBtnClick(s, u); });
   onClick(Control::Button10, [&s, &u] { Button10Click(s, u); });
   onClick(Control::Button1, [&s, &u] { Button1Click(s, u); });
-  onClick(Control::Button4, [&s, &u] { Button4Click(s, u); });
+  onClick(Control::Button4, [&s] { Button4Click(s); });
   onClick(Control::Button8, [&s, &u] { Button8Click(s, u); });
   onClick(Control::Button9, [&s, &u] { Button9Click(s, u); });
   onClick(Control::Button5, [&s, &u] { Button5Click(s, u); });

@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_download.h"
 #include "catalogue/nomad_parser.h"
 #include "core/headless_ui.h"
+#include "core/text_lines.h"
 #include "nomad_answer.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"

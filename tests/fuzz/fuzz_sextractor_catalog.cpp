@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/nomad_parser.h"
 #include "core/constants.h"
+#include "core/text_lines.h"
 #include "fuzz_world.h"
 #include "sextractor/sextractor_catalog.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "photometry/star_table.h"
+#include "sextractor/sextractor_run.h"
 #include "window_fixture.h"
 
 namespace vellumar::testing {
@@ -136,7 +137,7 @@ TEST_F(WindowCommands, StayOnTopChecksTheChosenItemOnly) {
 
 TEST_F(WindowCommands, CancelButtonsOnlySetTheirFlag) {
   start();
-  Button4Click(state, ui);
+  Button4Click(state);
   EXPECT_TRUE(state.sexCancel);
   EXPECT_FALSE(state.downloadCancel);
   int before = ui.processMessagesCount();

@@ -1,0 +1,40 @@
+#include "catalogue/web_request.h"
+
+#include <mutex>
+
+namespace vellumar {
+
+bool isWebAddress(const std::string& address) {
+  auto startsWithNoCase = [&](std::string_view prefix) {
+    if (address.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      char c = address[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  return startsWithNoCase("http://") || startsWithNoCase("https://");
+}
+
+WebRequest openWebRequest(const std::string& url, const WebRequestSettings& settings) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  WebRequest request(curl_easy_init(), curl_easy_cleanup);
+  CURL* easy = request.get();
+  if (!easy) return request;
+  // libcurl copies every string option, so `url` need not outlive the call.
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.userAgent);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings.maxRedirects);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, settings.onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, settings.context);
+  return request;
+}
+
+}  // namespace vellumar

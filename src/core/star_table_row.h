@@ -1,0 +1,21 @@
+// One measured star as a row of the star table StringGrid1, the same for the
+// Classic fill and the SExtractor fill.
+#pragma once
+
+#include <string_view>
+
+#include "core/records.h"
+#include "core/ui.h"
+
+namespace vellumar {
+
+// writeStarTableRow: writes the nine cells of row `row` (1 for the first
+// star; row 0 holds the column titles) of StringGrid1: "Yes", "1.000",
+// greenRatio and blueRatio with two decimals right-aligned in 4 characters,
+// star.bMag and star.bvIndex with two decimals without blanks, star.x and
+// star.y right-aligned in 4 characters, then `aperture` as it is. Reads
+// nothing else; the row count is the caller's. Never fails.
+void writeStarTableRow(Ui& ui, int row, const CatalogStar& star, float greenRatio, float blueRatio,
+                       std::string_view aperture);
+
+}  // namespace vellumar

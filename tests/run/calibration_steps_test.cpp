@@ -1,0 +1,81 @@
+// The SExtractor catalogues read as the run's own step, apart from a whole
+// run with SExtractor.
+#include "run/calibration_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/headless_ui.h"
+#include "sextractor/catalogue_lines.h"
+#include "support/scratch_folder.h"
+
+namespace vellumar {
+namespace {
+
+using testing::ScratchFolder;
+using testing::SourceFields;
+
+std::string catalogue(const std::vector<SourceFields>& sources) {
+  std::string text;
+  for (const std::string& line : testing::catalogueHeader()) text += line + "\n";
+  int number = 1;
+  for (const SourceFields& s : sources) text += testing::sourceLine(s, number++) + "\n";
+  return text;
+}
+
+class SExtractorCatalogues : public ::testing::Test {
+ protected:
+  SExtractorCatalogues() : workingFolder_(std::filesystem::current_path()) {
+    state.programFolder = program.path();
+    state.useSExtractor = true;
+  }
+  ~SExtractorCatalogues() override { std::filesystem::current_path(workingFolder_); }
+
+  ScratchFolder program;
+  CalibrationState state;
+  HeadlessUi ui;
+
+ private:
+  std::filesystem::path workingFolder_;
+};
+
+TEST_F(SExtractorCatalogues, EachChannelGetsItsAcceptedSourcesByRow) {
+  SourceFields low{.flux = 500, .x = 40, .y = 30};
+  SourceFields high{.flux = 900, .x = 80, .y = 300};
+  SourceFields galaxy{.flux = 700, .x = 60, .y = 100, .classStar = 0.2};
+  testing::writeFile(program.file("r.txt"), catalogue({high, galaxy, low}));
+  testing::writeFile(program.file("g.txt"), catalogue({low}));
+  testing::writeFile(program.file("b.txt"), catalogue({}));
+  const std::filesystem::path before = std::filesystem::current_path();
+
+  readSExtractorCatalogues(state, ui);
+
+  ASSERT_EQ(state.sexStars[redIndex].size(), 2u);
+  EXPECT_FLOAT_EQ(state.sexStars[redIndex][0].y, 30.0f);
+  EXPECT_FLOAT_EQ(state.sexStars[redIndex][1].y, 300.0f);
+  EXPECT_FLOAT_EQ(state.sexStars[redIndex][1].flux, 900.0f);
+  ASSERT_EQ(state.sexStars[greenIndex].size(), 1u);
+  EXPECT_TRUE(state.sexStars[blueIndex].empty());
+  EXPECT_TRUE(state.workList.empty());
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(SExtractorCatalogues, ACatalogueShorterThanItsHeaderIsAnError) {
+  testing::writeFile(program.file("r.txt"), catalogue({SourceFields{}}));
+  testing::writeFile(program.file("g.txt"), "#   1 NUMBER\n#   2 FLUX_AUTO\n#   3 MAG_AUTO\n");
+  testing::writeFile(program.file("b.txt"), catalogue({}));
+  try {
+    readSExtractorCatalogues(state, ui);
+    FAIL() << "no error raised";
+  } catch (const OperationError& e) {
+    EXPECT_EQ(std::string(e.what()), "The SExtractor catalogue g.txt holds 3 lines, fewer than its 11 header lines");
+  }
+}
+
+}  // namespace
+}  // namespace vellumar
