@@ -1,7 +1,5 @@
 // vellumar-cli: the calibration without the window. Each option is one user
 // action on the main window, applied in order; the final window is printed.
-#include <unistd.h>
-
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -26,48 +24,32 @@ std::filesystem::path executableFolder(const char* argv0) {
 
 int main(int argc, char** argv) {
   using namespace vellumar;
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // File paths are taken from the folder the command was started in, before
+  // the settings file may change the working folder: the reader makes them
+  // absolute.
   std::string error;
-  std::optional<cli::Options> options = cli::parseOptions(args, error);
+  std::optional<cli::Options> options = cli::parseOptions({argv + 1, argv + argc}, error);
   if (!options) {
-    std::cerr << "vellumar-cli: " << error << "\n" << cli::usageText();
+    std::cerr << "vellumar-cli: " << error << "\n" << cli::usageHint();
     return 2;
   }
-
-  // File paths are taken from the folder the command was started in, before
-  // the settings file may change the working folder.
-  for (cli::Action& action : options->actions) {
-    if (action.option == "--red" || action.option == "--green" || action.option == "--blue" ||
-        action.option == "--wcs" || action.option == "--rgb") {
-      for (std::string& path : action.values) {
-        std::error_code ec;
-        std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-        if (!ec) path = absolute.string();
-      }
-    }
+  if (options->help) {
+    std::cout << cli::usageText();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << cli::versionText();
+    return 0;
   }
 
   CalibrationState state;
   state.shippedFolder = executableFolder(argv[0]);
-  state.programFolder = state.shippedFolder;
-  if (options->folder) {
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::absolute(*options->folder, ec);
-    if (ec || !std::filesystem::is_directory(folder)) {
-      std::cerr << "vellumar-cli: --folder " << *options->folder << " is not a folder\n";
-      return 2;
-    }
-    state.programFolder = folder;
-  }
+  state.programFolder = options->folder ? std::filesystem::path(*options->folder) : state.shippedFolder;
 
   HeadlessUi ui;
-  cli::SessionResult result = cli::runSession(state, ui, *options, error);
+  cli::SessionResult result = cli::runSession(state, ui, *options);
   if (options->json) cli::printJsonReport(std::cout, state, ui);
   else cli::printTextReport(std::cout, state, ui);
   for (const std::string& note : result.notes) std::cerr << "vellumar-cli: " << note << "\n";
-  if (!error.empty()) {
-    std::cerr << "vellumar-cli: " << error << "\n";
-    return 2;
-  }
   return result.calibrationAsked && !result.lastCalibrationSucceeded ? 1 : 0;
 }

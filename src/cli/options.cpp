@@ -1,123 +1,140 @@
 #include "cli/options.h"
 
-#include <set>
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "cli/action_table.h"
 
 namespace vellumar::cli {
 
 namespace {
 
-// Options that take exactly one value, and the values they accept (empty: any).
-struct OneValue {
-  const char* name;
-  std::set<std::string> accepted;
-};
+bool isOption(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
 
-const std::vector<OneValue>& oneValueOptions() {
-  static const std::vector<OneValue> options = {
-      {"--method", {"classic", "sextractor", "relaxed"}},
-      {"--mirror", {"1", "2", "3", "4", "5", "6", "7", "8"}},
-      {"--grid", {"5", "7", "10", "14", "20"}},
-      {"--aperture", {"auto", "3", "5", "7", "9", "11"}},
-      {"--photometry", {"local", "centers"}},
-      {"--set", {}},
-      {"--check", {}},
-      {"--red", {}},
-      {"--green", {}},
-      {"--blue", {}},
-      {"--wcs", {}},
-      {"--answer", {"yes", "no"}},
-      {"--toggle", {}},
-      {"--sort", {"1", "2", "3", "4", "5", "6", "7", "8"}},
-      {"--reference", {"red", "green", "blue"}},
-  };
-  return options;
+std::string joined(const std::vector<std::string>& words, const char* separator) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : separator) + w;
+  return out;
 }
 
-const std::set<std::string> flagOptions = {"--calibrate", "--remove-outliers", "--nomad"};
+// The accepted range of a number, as the usage text and the errors say it.
+std::string rangeText(const Argument& argument) {
+  return argument.name + " from " + std::to_string(argument.min) + " to " + std::to_string(argument.max);
+}
 
-bool isOption(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
+// The option with its argument as the usage text shows it.
+std::string synopsis(const ActionSpec& spec) {
+  const Argument& argument = spec.argument;
+  if (argument.takes == Takes::nothing) return spec.name;
+  if (argument.takes == Takes::word) return spec.name + " " + joined(argument.words, "|");
+  return spec.name + " " + argument.name;
+}
+
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+// Checks one value of `spec` and records it in `action`; the error text, or
+// empty when the value is accepted.
+std::string takeValue(const ActionSpec& spec, const std::string& value, Action& action) {
+  const Argument& argument = spec.argument;
+  switch (argument.takes) {
+    case Takes::nothing:
+      break;
+    case Takes::word: {
+      auto found = std::find(argument.words.begin(), argument.words.end(), value);
+      if (found == argument.words.end())
+        return "bad value for " + spec.name + ": " + value + " (" + joined(argument.words, "|") + ")";
+      action.choice = static_cast<size_t>(found - argument.words.begin());
+      break;
+    }
+    case Takes::number: {
+      int64_t n = 0;
+      const char* end = value.data() + value.size();
+      auto [stop, ec] = std::from_chars(value.data(), end, n);
+      if (value.empty() || stop != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return spec.name + " needs a whole number " + argument.name + ", not \"" + value + "\"";
+      if (ec == std::errc::result_out_of_range || n < argument.min || n > argument.max)
+        return spec.name + " " + value + " is out of range (" + rangeText(argument) + ")";
+      action.number = n;
+      break;
+    }
+    case Takes::text:
+      if (argument.check) {
+        if (std::string error = argument.check(value); !error.empty()) return error;
+      }
+      break;
+    case Takes::path:
+    case Takes::paths:
+      action.values.push_back(absolutePath(value));
+      return {};
+    case Takes::folder: {
+      std::error_code ec;
+      const std::string absolute = absolutePath(value);
+      if (!std::filesystem::is_directory(absolute, ec)) return spec.name + " " + value + " is not a folder";
+      action.values.push_back(absolute);
+      return {};
+    }
+  }
+  action.values.push_back(value);
+  return {};
+}
 
 }  // namespace
 
-std::string usageText() {
-  return "usage: vellumar-cli [--folder DIR] [actions...] [--json] [--save-settings]\n"
-         "Each action is one user action on the main window, applied in order:\n"
-         "  --method classic|sextractor|relaxed   the Calibration Method menu\n"
-         "  --mirror N                            the N-th Server menu entry (1..8)\n"
-         "  --grid 5|7|10|14|20                   the GridSize menu\n"
-         "  --aperture auto|3|5|7|9|11            the ApertureSize menu\n"
-         "  --photometry local|centers            the Photometry Method menu\n"
-         "  --set CONTROL=TEXT                    type TEXT into an edit field\n"
-         "  --check CONTROL=on|off                tick or clear flipForPixInsight or forcePixInsight\n"
-         "  --red|--green|--blue|--wcs PATH       double-click the field and choose PATH\n"
-         "  --rgb PATH...                         choose several files at once in the red field\n"
-         "  --answer yes|no                       the answer to the next question (default no)\n"
-         "  --calibrate                           \"Calibrate Image\"\n"
-         "  --remove-outliers, --nomad            \"Remove Outliers\", the NOMAD adjustment button\n"
-         "  --toggle ROW                          double-click a star's use flag\n"
-         "  --sort COLUMN                         double-click a cell of a column (1..8)\n"
-         "  --reference red|green|blue            double-click a factor label\n"
-         "  --json                                print the window as JSON\n"
-         "  --save-settings                       write the settings file at the end\n";
-}
-
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--folder") {
-      if (i + 1 >= args.size()) {
-        error = "--folder needs a folder";
-        return std::nullopt;
-      }
-      if (!options.actions.empty()) {
-        error = "--folder must come before every action";
-        return std::nullopt;
-      }
-      options.folder = args[++i];
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--save-settings") {
-      options.saveSettings = true;
-    } else if (flagOptions.count(arg)) {
-      options.actions.push_back({arg, {}});
-    } else if (arg == "--rgb") {
-      Action action{arg, {}};
-      while (i + 1 < args.size() && !isOption(args[i + 1])) action.values.push_back(args[++i]);
-      if (action.values.empty()) {
-        error = "--rgb needs at least one file";
-        return std::nullopt;
-      }
-      options.actions.push_back(std::move(action));
-    } else {
-      const OneValue* found = nullptr;
-      for (const OneValue& o : oneValueOptions())
-        if (arg == o.name) found = &o;
-      if (!found) {
-        error = "unknown option " + arg;
-        return std::nullopt;
-      }
-      if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
-        return std::nullopt;
-      }
-      const std::string& value = args[++i];
-      if (!found->accepted.empty() && !found->accepted.count(value)) {
-        error = "bad value for " + arg + ": " + value;
-        return std::nullopt;
-      }
-      if ((arg == "--set" || arg == "--check") && value.find('=') == std::string::npos) {
-        error = arg + " needs CONTROL=VALUE";
-        return std::nullopt;
-      }
-      if (arg == "--toggle" && value.find_first_not_of("0123456789") != std::string::npos) {
-        error = "--toggle needs a row number";
-        return std::nullopt;
-      }
-      options.actions.push_back({arg, {value}});
+  for (size_t i = 0; i < args.size() && !options.help && !options.version; ++i) {
+    const ActionSpec* spec = findAction(args[i]);
+    if (!spec) {
+      error = "unknown option " + args[i];
+      return std::nullopt;
     }
+    Action action{spec, {}, 0, 0};
+    const Takes takes = spec->argument.takes;
+    if (takes == Takes::paths) {
+      while (error.empty() && i + 1 < args.size() && !isOption(args[i + 1]))
+        error = takeValue(*spec, args[++i], action);
+      if (error.empty() && action.values.empty()) error = spec->name + " needs " + spec->argument.name;
+    } else if (takes != Takes::nothing) {
+      if (i + 1 >= args.size()) {
+        error = spec->name + " needs " + synopsis(*spec).substr(spec->name.size() + 1);
+        return std::nullopt;
+      }
+      error = takeValue(*spec, args[++i], action);
+    }
+    if (error.empty() && spec->configure) error = spec->configure(options, action);
+    if (!error.empty()) return std::nullopt;
+    if (spec->apply) options.actions.push_back(std::move(action));
   }
   return options;
 }
+
+std::string usageText() {
+  size_t width = 0;
+  for (const ActionSpec& spec : actionTable()) width = std::max(width, synopsis(spec).size());
+  std::string text =
+      "usage: vellumar-cli [OPTION...]\n"
+      "Each option is a setting of the run or one user action on the main window,\n"
+      "applied in the order given:\n";
+  for (const ActionSpec& spec : actionTable()) {
+    std::string line = "  " + synopsis(spec);
+    line.append(width + 5 - line.size(), ' ');
+    line += spec.help;
+    if (spec.argument.takes == Takes::number) line += " (" + rangeText(spec.argument) + ")";
+    text += line + "\n";
+  }
+  text +=
+      "Exit status: 0 when the last calibration produced a result (or none was asked),\n"
+      "1 when it failed, 2 for bad usage.\n";
+  return text;
+}
+
+std::string usageHint() { return "Try 'vellumar-cli --help' for the list of options.\n"; }
+
+std::string versionText() { return std::string("vellumar-cli ") + VELLUMAR_VERSION + "\n"; }
 
 }  // namespace vellumar::cli

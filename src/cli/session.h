@@ -18,11 +18,17 @@ struct SessionResult {
   std::vector<std::string> notes;
 };
 
-// Starts the window (settings read, start values; no notices fetched), applies
-// every action in order, then closes it (temporary files deleted; the settings
-// file written only when asked). Bad values inside an action (an unknown
-// control name) are reported in `usageError` and stop the session.
-SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options& options,
-                         std::string& usageError);
+// The window the actions work on.
+struct Session {
+  CalibrationState& state;
+  HeadlessUi& ui;
+  SessionResult result;
+};
+
+// Starts the window (settings read, start values; no notices fetched),
+// applies every action of `options` in order, then closes it (temporary files
+// deleted; the settings file written only with options.saveSettings). The
+// actions' values were checked when the command line was read.
+SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options& options);
 
 }  // namespace vellumar::cli

@@ -207,15 +207,6 @@ TEST(ClassicCalibrationOptions, TheSameFieldAndMirrorAreDownloadedOnce) {
   EXPECT_EQ(scene.server.requests().size(), 1u);
 }
 
-TEST(CommandLine, BadUsageIsExitStatusTwo) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"--grid", "12"}, {"--no-such-option"}, {"--red"}, {"--set", "noEquals"}, {"--folder", "/no/such/dir"}}) {
-    CliResult run = testing::runCli(args);
-    EXPECT_EQ(run.exitStatus, 2) << args[0];
-    EXPECT_FALSE(run.errors.empty());
-  }
-}
-
 TEST(CommandLine, ShowsTheFilesAndTheFieldWithoutCalibrating) {
   FieldOptions options;
   Scene scene(options);

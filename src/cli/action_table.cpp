@@ -1,0 +1,246 @@
+#include "cli/action_table.h"
+
+#include <limits>
+
+#include "calibration/nomad_adjustment.h"
+#include "calibration/outlier_removal.h"
+#include "calibration/star_table_interaction.h"
+#include "catalogue/server_menu.h"
+#include "cli/session.h"
+#include "run/calibration_run.h"
+#include "run/settings_file.h"
+#include "run/window_commands.h"
+#include "selection/image_selection.h"
+
+namespace vellumar::cli {
+
+namespace {
+
+// --- arguments ---
+
+Argument takes(Takes kind, std::string name) {
+  Argument argument;
+  argument.takes = kind;
+  argument.name = std::move(name);
+  return argument;
+}
+Argument nothing() { return {}; }
+Argument words(std::vector<std::string> accepted) {
+  Argument argument = takes(Takes::word, "");
+  argument.words = std::move(accepted);
+  return argument;
+}
+Argument number(std::string name, int64_t min, int64_t max) {
+  Argument argument = takes(Takes::number, std::move(name));
+  argument.min = min;
+  argument.max = max;
+  return argument;
+}
+Argument text(std::string name, std::string (*check)(const std::string&)) {
+  Argument argument = takes(Takes::text, std::move(name));
+  argument.check = check;
+  return argument;
+}
+Argument path(std::string name) { return takes(Takes::path, std::move(name)); }
+Argument paths(std::string name) { return takes(Takes::paths, std::move(name)); }
+Argument folder(std::string name) { return takes(Takes::folder, std::move(name)); }
+
+// The GridSize menu's sizes, as the words --grid accepts.
+std::vector<std::string> gridSizeWords() {
+  std::vector<std::string> out;
+  for (const MenuChoice& choice : gridSizeItems) out.push_back(std::to_string(choice.value));
+  return out;
+}
+
+// --- checks of typed values ---
+
+std::pair<std::string, std::string> splitAssignment(const std::string& text) {
+  const size_t eq = text.find('=');
+  return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+// The edit fields a user can type into.
+bool isEditField(Control c) {
+  switch (c) {
+    case Control::Edit1: case Control::Edit2: case Control::Edit3: case Control::Edit5:
+    case Control::edMinMag: case Control::edMaxMag: case Control::minStar: case Control::deadZone:
+    case Control::bvMin: case Control::bvMax: case Control::vrMin: case Control::vrMax:
+    case Control::grnConstant: case Control::blueConstant:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string checkTyping(const std::string& value) {
+  if (value.find('=') == std::string::npos) return "--set needs CONTROL=TEXT";
+  const std::string name = splitAssignment(value).first;
+  std::optional<Control> control = controlByName(name);
+  if (!control || !isEditField(*control)) return "--set: " + name + " is not an edit field";
+  return {};
+}
+
+bool isPixInsightCheck(std::optional<Control> c) {
+  return c == Control::flipForPixInsight || c == Control::forcePixInsight;
+}
+
+std::string checkTick(const std::string& value) {
+  auto [name, state] = splitAssignment(value);
+  if (value.find('=') == std::string::npos || !isPixInsightCheck(controlByName(name)) ||
+      (state != "on" && state != "off"))
+    return "--check needs flipForPixInsight or forcePixInsight =on|off";
+  return {};
+}
+
+// --- window actions ---
+
+void chooseMethod(Session& s, const Action& a) {
+  void (*const click[])(CalibrationState&, Ui&) = {Vellumar1Click, SExtractor1Click, SExtractor2Click};
+  click[a.choice](s.state, s.ui);
+}
+
+void chooseMirror(Session& s, const Action& a) {
+  selectServer(s.state, s.ui, *serverEntry(static_cast<int>(a.number)));
+}
+
+void chooseGrid(Session& s, const Action& a) {
+  GridSizeClick(s.state, s.ui, gridSizeItems[a.choice].item);
+}
+
+void chooseAperture(Session& s, const Action& a) {
+  ApertureSizeClick(s.state, s.ui, apertureSizeItems[a.choice].item);
+}
+
+void choosePhotometry(Session& s, const Action& a) {
+  if (a.choice == 0) UseLocalBackground1Click(s.state, s.ui);
+  else StarCentersOnly1Click(s.state, s.ui);
+}
+
+// Typing into a field; the WCS field reacts to the change, the dead zone
+// field to losing the focus.
+void typeText(Session& s, const Action& a) {
+  auto [name, typed] = splitAssignment(a.values[0]);
+  const Control control = *controlByName(name);
+  s.ui.setText(control, typed);
+  if (control == Control::Edit5) Edit5Change(s.state, s.ui);
+  if (control == Control::deadZone) deadZoneExit(s.state, s.ui);
+}
+
+void tick(Session& s, const Action& a) {
+  auto [name, state] = splitAssignment(a.values[0]);
+  s.ui.setChecked(*controlByName(name), state == "on");
+}
+
+// A double-click on a file field, the file dialog answering with the values.
+template <void (*DblClick)(CalibrationState&, Ui&)>
+void chooseFiles(Session& s, const Action& a) {
+  s.ui.queueFiles(a.values);
+  DblClick(s.state, s.ui);
+}
+
+void queueAnswer(Session& s, const Action& a) { s.ui.queueAnswer(a.choice == 0); }
+
+// A disabled button cannot be clicked: the click is noted and does nothing.
+bool clickable(Session& s, Control button) {
+  if (s.ui.enabled(button)) return true;
+  std::string caption = s.ui.text(button);
+  std::erase(caption, '&');
+  s.result.notes.push_back("\"" + caption + "\" is disabled: the click did nothing.");
+  return false;
+}
+
+void calibrate(Session& s, const Action&) {
+  s.result.calibrationAsked = true;
+  s.result.lastCalibrationSucceeded = clickable(s, Control::Button3) && Button3Click(s.state, s.ui);
+}
+
+void removeOutliers(Session& s, const Action&) {
+  if (clickable(s, Control::Button7)) Button7Click(s.state, s.ui);
+}
+
+void adjustForNomad(Session& s, const Action&) {
+  if (clickable(s, Control::nomadBtn)) nomadBtnClick(s.state, s.ui);
+}
+
+void toggleStar(Session& s, const Action& a) {
+  StringGrid1DblClick(s.state, s.ui, 0, static_cast<int>(a.number));
+}
+
+void sortColumn(Session& s, const Action& a) {
+  StringGrid1DblClick(s.state, s.ui, static_cast<int>(a.number), 1);
+}
+
+void chooseReference(Session& s, const Action& a) {
+  bool (*const click[])(CalibrationState&, Ui&) = {rFactDblClick, gFactDblClick, bFactDblClick};
+  click[a.choice](s.state, s.ui);
+}
+
+// --- settings of the run ---
+
+std::string useFolder(Options& o, const Action& a) {
+  if (!o.actions.empty()) return "--folder must come before every action";
+  o.folder = a.values[0];
+  return {};
+}
+
+// A switch of the run: --json, --save-settings, --help, --version.
+template <bool Options::*Switch>
+std::string turnOn(Options& o, const Action&) {
+  o.*Switch = true;
+  return {};
+}
+
+constexpr int64_t largestRow = std::numeric_limits<int32_t>::max();
+
+std::vector<ActionSpec> makeTable() {
+  return {
+      {"--folder", folder("DIR"),
+       "(first) the program's folder: settings file, catalogue answer, temporary copies", nullptr,
+       useFolder},
+      {"--method", words({"classic", "sextractor", "relaxed"}), "the Calibration Method menu", chooseMethod},
+      {"--mirror", number("N", 1, static_cast<int64_t>(mirrorTable.size())), "the N-th Server menu entry",
+       chooseMirror},
+      {"--grid", words(gridSizeWords()), "the GridSize menu", chooseGrid},
+      // In the ApertureSize menu's order.
+      {"--aperture", words({"auto", "3", "5", "7", "9", "11"}), "the ApertureSize menu", chooseAperture},
+      {"--photometry", words({"local", "centers"}), "the Photometry Method menu", choosePhotometry},
+      {"--set", text("CONTROL=TEXT", checkTyping),
+       "type TEXT into an edit field (edMinMag, deadZone, bvMin, Edit5, ...)", typeText},
+      {"--check", text("CONTROL=on|off", checkTick), "tick or clear flipForPixInsight or forcePixInsight",
+       tick},
+      {"--red", path("PATH"), "double-click the Red field and choose PATH", chooseFiles<Edit1DblClick>},
+      {"--green", path("PATH"), "double-click the Green field and choose PATH", chooseFiles<Edit2DblClick>},
+      {"--blue", path("PATH"), "double-click the Blue field and choose PATH", chooseFiles<Edit3DblClick>},
+      {"--wcs", path("PATH"), "double-click the WCS File field and choose PATH", chooseFiles<Edit5DblClick>},
+      {"--rgb", paths("PATH..."), "choose several files at once in the Red field (sorted by FILTER)",
+       chooseFiles<Edit1DblClick>},
+      {"--answer", words({"yes", "no"}), "the answer to the next yes/no question (default no)", queueAnswer},
+      {"--calibrate", nothing(), "\"Calibrate Image\"", calibrate},
+      {"--remove-outliers", nothing(), "\"Remove Outliers\"", removeOutliers},
+      {"--nomad", nothing(), "the NOMAD adjustment button", adjustForNomad},
+      {"--toggle", number("ROW", 0, largestRow), "double-click a star's use flag; row 0 is the title row",
+       toggleStar},
+      {"--sort", number("COLUMN", 1, 8), "double-click a cell of a column", sortColumn},
+      {"--reference", words({"red", "green", "blue"}), "double-click a factor label", chooseReference},
+      {"--json", nothing(), "print the final window as JSON instead of text", nullptr, turnOn<&Options::json>},
+      {"--save-settings", nothing(), "write the settings file at the end", nullptr,
+       turnOn<&Options::saveSettings>},
+      {"--help", nothing(), "print this text and exit", nullptr, turnOn<&Options::help>},
+      {"--version", nothing(), "print the version and exit", nullptr, turnOn<&Options::version>},
+  };
+}
+
+}  // namespace
+
+const std::vector<ActionSpec>& actionTable() {
+  static const std::vector<ActionSpec> table = makeTable();
+  return table;
+}
+
+const ActionSpec* findAction(std::string_view name) {
+  for (const ActionSpec& spec : actionTable())
+    if (spec.name == name) return &spec;
+  return nullptr;
+}
+
+}  // namespace vellumar::cli

@@ -1,0 +1,116 @@
+// vellumar-cli's command line: bad usage, --help and --version, and the
+// ends of the accepted ranges, through the real executable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/cli_harness.h"
+#include "support/scratch_folder.h"
+
+namespace vellumar {
+namespace {
+
+using testing::CliResult;
+using testing::ScratchFolder;
+
+struct BadUsage {
+  std::vector<std::string> args;
+  std::string error;  // the explanation on standard error
+};
+
+// Bad usage is found before the window starts: nothing runs, nothing is
+// printed on standard output, and the settings file is not written even when
+// --save-settings came before the bad option.
+TEST(CommandLine, BadUsageIsExitStatusTwoBeforeAnyAction) {
+  ScratchFolder program;
+  const std::vector<BadUsage> cases = {
+      {{"--toggle", "99999999999"}, "--toggle 99999999999 is out of range (ROW from 0 to 2147483647)"},
+      {{"--toggle", "2147483648"}, "--toggle 2147483648 is out of range (ROW from 0 to 2147483647)"},
+      {{"--toggle", "-1"}, "--toggle -1 is out of range (ROW from 0 to 2147483647)"},
+      {{"--toggle", "1x"}, "--toggle needs a whole number ROW, not \"1x\""},
+      {{"--toggle", ""}, "--toggle needs a whole number ROW, not \"\""},
+      {{"--toggle", "+3"}, "--toggle needs a whole number ROW, not \"+3\""},
+      {{"--mirror", "0"}, "--mirror 0 is out of range (N from 1 to 8)"},
+      {{"--mirror", "9"}, "--mirror 9 is out of range (N from 1 to 8)"},
+      {{"--sort", "9"}, "--sort 9 is out of range (COLUMN from 1 to 8)"},
+      {{"--grid", "12"}, "bad value for --grid: 12 (5|7|10|14|20)"},
+      {{"--method", "manual"}, "bad value for --method: manual (classic|sextractor|relaxed)"},
+      {{"--no-such-option"}, "unknown option --no-such-option"},
+      {{"--red"}, "--red needs PATH"},
+      {{"--rgb", "--calibrate"}, "--rgb needs PATH..."},
+      {{"--set", "noEquals"}, "--set needs CONTROL=TEXT"},
+      {{"--set", "rFact=2"}, "--set: rFact is not an edit field"},
+      {{"--check", "forcePixInsight=maybe"}, "--check needs flipForPixInsight or forcePixInsight =on|off"},
+      {{"--check", "Edit1=on"}, "--check needs flipForPixInsight or forcePixInsight =on|off"},
+      {{"--folder", "/no/such/dir"}, "--folder /no/such/dir is not a folder"},
+      {{"--calibrate", "--folder", "/tmp"}, "--folder must come before every action"},
+  };
+  for (const BadUsage& c : cases) {
+    std::vector<std::string> args = {"--folder", program.path().string(), "--save-settings",
+                                     "--set", "edMinMag=12"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliResult run = testing::runCli(args);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors,
+              "vellumar-cli: " + c.error + "\nTry 'vellumar-cli --help' for the list of options.\n");
+    EXPECT_FALSE(std::filesystem::exists(program.file("VellNOMAD.ini")));
+  }
+}
+
+TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndStopThere) {
+  ScratchFolder program;
+  // Whatever follows --help or --version is not read, and no window starts.
+  CliResult help = testing::runCli({"--folder", program.path().string(), "--help", "--grid", "12",
+                                    "--save-settings"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.errors, "");
+  EXPECT_EQ(help.output.rfind("usage: vellumar-cli", 0), 0u) << help.output;
+  for (const char* line : {"\n  --toggle ROW ", "\n  --mirror N ", "\n  --version "})
+    EXPECT_NE(help.output.find(line), std::string::npos) << line;
+  EXPECT_NE(help.output.find("(N from 1 to 8)"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(program.file("VellNOMAD.ini")));
+
+  CliResult version = testing::runCli({"--version", "--no-such-option"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.errors, "");
+  EXPECT_EQ(version.output, std::string("vellumar-cli ") + VELLUMAR_VERSION + "\n");
+
+  // A bad option before --help is still bad usage.
+  EXPECT_EQ(testing::runCli({"--grid", "12", "--help"}).exitStatus, 2);
+}
+
+struct Accepted {
+  std::vector<std::string> args;
+  std::string member;  // a state member of the report
+  std::string value;
+};
+
+// The ends of each range are accepted and reach the window; --mirror counts
+// the Server menu in its own order (the last entry is UKIRT, serverIndex 9).
+TEST(CommandLine, TheEndsOfEachRangeReachTheWindow) {
+  const std::vector<Accepted> cases = {
+      {{"--mirror", "1"}, "serverIndex", "2"},
+      {{"--mirror", "8"}, "serverIndex", "9"},
+      {{"--mirror", "4"}, "serverLoc", "4"},
+      {{"--grid", "20"}, "GridSize", "20"},
+      {{"--aperture", "11"}, "ApertureSize", "5"},
+      {{"--toggle", "2147483647"}, "starsUsedCount", "0"},
+      {{"--toggle", "0"}, "starsUsedCount", "0"},
+      {{"--sort", "8"}, "starsUsedCount", "0"},
+  };
+  for (const Accepted& c : cases) {
+    ScratchFolder program;
+    std::vector<std::string> args = {"--folder", program.path().string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("--json");
+    CliResult run = testing::runCli(args);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(testing::jsonStateValue(run.output, c.member), c.value);
+  }
+}
+
+}  // namespace
+}  // namespace vellumar
