@@ -26,6 +26,20 @@ void centreOver(QWidget* window, const QWidget* over) {
 
 // --- header viewer ---
 
+namespace {
+
+// The system's fixed-pitch font, asked for as fixed pitch and monospace as
+// well, so that the matching keeps to fixed-pitch families even where the font
+// database does not mark them as such.
+QFont fixedPitchFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  return font;
+}
+
+}  // namespace
+
 HeaderViewer::HeaderViewer(QtUi& ui, QWidget* centreOver)
     : QWidget(nullptr, Qt::Window), ui_(ui), centreOver_(centreOver) {
   ui_.bind(Control::Form3, this);
@@ -33,7 +47,7 @@ HeaderViewer::HeaderViewer(QtUi& ui, QWidget* centreOver)
   ui_.bind(Control::Form3_Memo1, memo);
   memo->setReadOnly(true);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  memo->setFont(fixedPitchFont());
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // The memo always fills the whole client area.

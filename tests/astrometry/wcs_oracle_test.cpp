@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 
@@ -31,10 +32,23 @@ struct Family {
   bool mirrored;                    // CDELT1 positive: east to the right
 };
 
+// Test listings and failures name the family, not its bytes.
+void PrintTo(const Family& family, std::ostream* out) { *out << family.name; }
+
 struct Solution {
   int width, height;
   float crval1, crval2, crpix1, crpix2, cdelt1, cdelt2, rotation;
 };
+
+// The value of a 32-bit float, widened for wcslib. GCC 12's vectorizer may
+// fold a narrowing to float and the widening back into nothing (C++ has only
+// fast excess precision there), handing wcslib the unrounded double while the
+// transform under test gets the float; the volatile store makes the rounding
+// happen, so that both see the same number.
+double widened(float value) {
+  volatile float stored = value;
+  return stored;
+}
 
 // One parsed wcslib solution, released at the end of its scope.
 class Oracle {
@@ -52,8 +66,9 @@ class Oracle {
   Oracle(const Oracle&) = delete;
   Oracle& operator=(const Oracle&) = delete;
 
-  void skyToPixel(double ra, double dec, double& x, double& y) {
-    double world[2] = {ra, dec}, imgcrd[2], phi, theta, pixel[2];
+  // A sky position as the transforms under test get it: 32-bit degrees.
+  void skyToPixel(float ra, float dec, double& x, double& y) {
+    double world[2] = {widened(ra), widened(dec)}, imgcrd[2], phi, theta, pixel[2];
     int stat = 0;
     if (wcss2p(wcs_, 1, 2, world, &phi, &theta, imgcrd, pixel, &stat) != 0)
       throw std::runtime_error("wcss2p");
@@ -185,7 +200,7 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
       // Pixel to sky through the CD matrix.
       const float fx = static_cast<float>(px);
       const float fy = static_cast<float>(py);
-      cdOracle.pixelToSky(fx, fy, skyRa, skyDec);
+      cdOracle.pixelToSky(widened(fx), widened(fy), skyRa, skyDec);
       float gotRa = -1;
       float gotDec = -1;
       ASSERT_TRUE(getXY_RaDec(cdState, ui, wcsIndex, fx, fy, gotRa, gotDec));

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,7 +298,10 @@ TEST_F(Viewers, TheMemoIsFixedPitchAndFillsTheWindowThroughResizes) {
   chooseWcs(wcsImage("one", 300, synthetic::PlateSolution::CdeltCrota));
   trigger(Control::Setup1);
   settle();
-  EXPECT_TRUE(QFontInfo(memo->font()).fixedPitch());
+  // What the viewer asks for; the font found for it depends on the machine's
+  // font database.
+  EXPECT_TRUE(memo->font().fixedPitch());
+  EXPECT_EQ(memo->font().styleHint(), QFont::Monospace);
   EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
