@@ -18,41 +18,48 @@ inline constexpr const char* nomadOutputPart =
     "&-out.add=_RAJ%2C_DEJ&-to=&-out.max=100000&-meta.ucd=2&-meta.foot=1"
     "&Bmag=10..20&Vmag=10..20&Rmag=10..20";
 
-// The key of a catalogue answer: the WCS image field Edit5, serverIndex in
-// decimal, then "3" (the NOMAD catalogue). The query position and the
-// magnitude settings are not part of it.
+// downloadKey: Edit5's text, serverIndex in decimal, then "3" (the NOMAD
+// catalogue): equal keys ask for the same answer. The query position and the
+// magnitude settings are no part of it. Never fails.
 std::string downloadKey(const CalibrationState& state, const Ui& ui);
 
-// The query URL: the base address of serverIndex (empty outside 2..9), the
-// fixed parts, then vizierPosition, joined without separators.
+// vizierQueryUrl: the base address of serverIndex (serverBaseAddress; empty
+// outside 2..9), nomadSourcePart, nomadOutputPart and vizierPosition, joined
+// without separators. Never fails.
 std::string vizierQueryUrl(const CalibrationState& state);
 
-// Makes sure the catalogue answer for the current WCS field and mirror is on
-// disk. Sets dataFileName to "vizier.tsv" in the program's folder; when
-// downloadKey equals lastDownloadKey it returns true at once without looking
-// at the file. Otherwise it deletes an old "vizier.tsv", downloads the answer
-// and sets lastDownloadKey to the key taken before the transfer (or "failed").
-// Failures show "Download aborted by the user.", "Error downloading NOMAD
-// data." (also for an HTTP status of 400 or above, whose body stays on disk)
-// or "Download failed... try again."; a raised error shows its text and
-// "... in function downloadVizier" and leaves lastDownloadKey unchanged.
-// Returns true when the answer is on disk.
+// downloadVizier: makes sure the catalogue answer of the chosen WCS image
+// and mirror is on disk.
+// Writes: dataFileName, "vizier.tsv" in the program's folder. When
+// downloadKey equals lastDownloadKey the file is taken as it is and the
+// result is true at once. Otherwise the old file is deleted and the answer
+// downloaded (downloadUrlToFile); lastDownloadKey becomes the key taken
+// before the transfer when the answer is on disk, "failed" when not.
+// Fails: false after "Download aborted by the user.", "Error downloading
+// NOMAD data." (a failed transfer, an HTTP status of 400 or more among them)
+// or "Download failed... try again." (a transfer that left no file); a
+// raised error shows its text followed by "... in function downloadVizier",
+// lastDownloadKey then unchanged.
 bool downloadVizier(CalibrationState& state, Ui& ui);
 
-// Fetches an http or https URL into fileName (created or truncated when the
-// answer starts) as raw bytes, following redirects, with the agent
-// "Vellumar" and the system's proxy settings. While it runs, ftpPanel shows
-// and Animate animates; after each piece of at most 1024 bytes it enables
-// Button8, adds the piece's size in KB (rounded, halves to even) to a running
-// count shown in FTPlabel as "N KB", lets window messages run and stops when
-// downloadCancel is set. While the server sends nothing it still lets window
-// messages run about every 50 ms and honours downloadCancel. Resets
-// downloadCancel at the start; hides the panel and stops the animation at
-// every exit. Returns true when the whole answer arrived with an HTTP status
-// below 400; false when cancelled, when the URL is not http(s), when the
-// connection or transfer failed, or when the answer grows beyond 256 MB (far
-// more than any catalogue answer; a partial answer stays on disk). Raises
-// OperationError when the file cannot be created or written.
+// downloadUrlToFile: GET an http or https `url` into `fileName` as raw
+// bytes, with the agent "Vellumar", the system's proxy settings (loopback
+// never through a proxy) and up to 10 redirects.
+// Writes: fileName, created or truncated when the answer starts (an empty
+// answer gives an empty file); while it runs ftpPanel shows, Animate
+// animates, Button8 is enabled once a piece arrived, and FTPlabel shows
+// "N KB", the running sum of each piece's size (at most 1024 bytes) in KB
+// rounded half to even. Window messages run after each piece and about every
+// 50 ms while the server is silent; downloadCancel, reset at the start, is
+// honoured at each of those points. The panel hides and the animation stops
+// on every exit.
+// Gives up on a host that has not accepted the connection in 30 s, on a
+// server that sent nothing for 300 s, and on an answer beyond 256 MB (far
+// more than any catalogue answer; the part received stays on disk).
+// True when the whole answer arrived with an HTTP status below 400. False
+// when cancelled, when the URL is no http(s) address, when the connection or
+// transfer failed or was given up. Raises OperationError when the file cannot
+// be created or written.
 bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
                        const std::filesystem::path& fileName);
 

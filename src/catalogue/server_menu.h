@@ -25,21 +25,21 @@ struct MirrorEntry {
 // The Server menu in menu order (serverLoc 1 to 8).
 extern const std::array<MirrorEntry, 8> mirrorTable;
 
-// The entry of a Server menu item; nothing for any other control.
+// mirrorEntry: the entry of a Server menu item; nothing for any other control.
 std::optional<MirrorEntry> mirrorEntry(Control item);
 
-// The Server menu item at a menu position (serverLoc 1 to 8); nothing for any
-// other value. The settings reader and `--mirror N` choose entries this way.
+// serverEntry: the Server menu item at a menu position (serverLoc 1 to 8);
+// nothing for any other value. The settings reader and `--mirror N` choose
+// entries this way.
 std::optional<Control> serverEntry(int serverLoc);
 
-// Chooses a mirror as a click on its Server menu entry does: serverLabel
-// becomes "Downloading from " and the entry's caption, serverIndex and
-// serverLoc take the entry's numbers, every Server entry is unticked and the
-// chosen one ticked. A control that is no Server entry changes nothing and
-// gives false.
+// selectServer: a click on a Server menu entry. Writes serverIndex and
+// serverLoc (the entry's numbers), serverLabel "Downloading from " + the
+// entry's caption, the entry alone checked. False, nothing changed, for a
+// control that is no Server entry.
 bool selectServer(CalibrationState& state, Ui& ui, Control entry);
 
-// The base address of a mirror by serverIndex: the configured address
+// serverBaseAddress: the configured address of a mirror by serverIndex
 // (scheme, host, "/viz-bin/asu-tsv?") for 2 to 9, empty for any other index.
 std::string serverBaseAddress(const CalibrationState& state, int32_t serverIndex);
 

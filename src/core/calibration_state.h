@@ -101,32 +101,34 @@ struct CalibrationState {
   std::string updateUrl;
 };
 
-// The default base address of each mirror by serverIndex (2..9); empty for
-// other indices.
+// defaultServerAddress: the built-in base address ("http://HOST/viz-bin/
+// asu-tsv?") of the mirror `serverIndex` (2..9); empty for other indices.
 std::string defaultServerAddress(int serverIndex);
 inline constexpr const char* defaultWebSite = "http://www.vellumar.com";
 inline constexpr const char* defaultSupportMail = "support@vellumar.com";
 
-// The texts of the four file fields concatenated, in the order Edit5, Edit1,
-// Edit2, Edit3. Equal keys mean the same four files are chosen.
+// fileSetKey: the texts of Edit5, Edit1, Edit2 and Edit3 concatenated in that
+// order; equal keys mean the same four files are chosen. Never fails.
 std::string fileSetKey(const Ui& ui);
 
-// Clears the outcome of the previous run: the result captions, the read-error
-// flag, the SExtractor detections, and the star table (clearStarTable).
+// resetResults: the outcome of the previous run cleared: Label33, gFact,
+// gStdDev, bFact, bStdDev, gRMS, bRMS and starsUsed emptied, pixelReadError
+// false, sexStars emptied, the star table cleared (clearStarTable).
 void resetResults(CalibrationState& state, Ui& ui);
 
-// Shrinks the star table to 2 rows, lets window messages run once, sets it
-// back to 10 rows and writes one blank into every cell of rows 1 to 9.
+// clearStarTable: StringGrid1 with 10 rows, rows 1 to 9 holding one blank in
+// every cell. The rows beyond 2 are dropped first and window messages run
+// once, so that the window shows the old rows gone.
 void clearStarTable(Ui& ui);
 
-// Releases the pixels of one channel.
+// releaseImageData: imageData[channel] emptied and its memory returned.
 void releaseImageData(CalibrationState& state, int channel);
 
-// Releases each channel's pixels unless they are kept for the current files
-// (pixelFileSet equals fileSetKey).
+// releaseUnkeptImageData: releaseImageData for each colour channel, unless
+// the pixels are kept for the chosen files (pixelFileSet equals fileSetKey).
 void releaseUnkeptImageData(CalibrationState& state, const Ui& ui);
 
-// A file in the program's folder.
+// programFile: programFolder / name.
 std::filesystem::path programFile(const CalibrationState& state, const std::string& name);
 
 }  // namespace vellumar

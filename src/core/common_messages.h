@@ -7,8 +7,10 @@
 
 namespace vellumar {
 
-// The "no useful stars" advice, shown when a run ends without a usable star.
+// noUsefulStarsText: the "no useful stars" advice ("No useful stars where
+// found.\n..."), which a run shows when it ends without a usable star.
 std::string noUsefulStarsText();
+// showNoUsefulStars: that advice as a message.
 void showNoUsefulStars(Ui& ui);
 
 }  // namespace vellumar

@@ -15,6 +15,9 @@ struct ControlDefault {
   bool visible = true;
 };
 
+// controlDefault: what `control` shows when its window is first shown (an
+// empty text, unchecked, enabled and visible unless the table says
+// otherwise). Never fails.
 ControlDefault controlDefault(Control control);
 
 }  // namespace vellumar

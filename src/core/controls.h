@@ -86,14 +86,15 @@ inline constexpr int controlCount = 0
 #undef VELLUMAR_CONTROL_COUNT
     ;
 
-// The control's full name, as listed above ("Form6_Button1").
+// controlName: the control's full name, as listed above ("Form6_Button1").
 std::string_view controlName(Control control);
 
-// The widget's object name inside its window: the name without its window
-// prefix ("Form6_Button1" -> "Button1").
+// controlObjectName: the widget's object name inside its window, the name
+// without its window prefix ("Form6_Button1" -> "Button1").
 std::string_view controlObjectName(Control control);
 
-// The control with the given full name, if there is one.
+// controlByName: the control with the given full name; nothing for any other
+// text (names compare exactly).
 std::optional<Control> controlByName(std::string_view name);
 
 }  // namespace vellumar

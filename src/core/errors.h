@@ -20,14 +20,15 @@ class OperationError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Shows the error's text followed by the suffix.
+// reportError: shows the message error.what() + suffix. Never fails.
 void reportError(Ui& ui, const std::exception& error, std::string_view suffix);
 
-// The text of a file that could not be opened, with the system's reason:
-// Cannot open file "/x/y.fit". No such file or directory
+// cannotOpenFileText: the text of a file that could not be opened, with the
+// system's reason for errorNumber (an errno value):
+//   Cannot open file "/x/y.fit". No such file or directory
 std::string cannotOpenFileText(const std::filesystem::path& path, int errorNumber);
 
-// Raises OperationError with cannotOpenFileText.
+// throwCannotOpen: raises OperationError with cannotOpenFileText.
 [[noreturn]] void throwCannotOpen(const std::filesystem::path& path, int errorNumber);
 
 }  // namespace vellumar

@@ -200,6 +200,9 @@ std::string IniFile::text() const {
   return out;
 }
 
+// The text goes into a temporary file in the same folder, is flushed to disk
+// and then renamed over the old file, and the folder is flushed so that the
+// rename itself lasts.
 void IniFile::save(const std::filesystem::path& path) const {
   // A settings file that is a link to another file: replace the file linked
   // to, and keep the link.

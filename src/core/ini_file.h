@@ -25,35 +25,34 @@ class IniFile {
   // An empty file.
   IniFile() = default;
 
-  // Reads the file at `path`. A file that does not exist reads as an empty
-  // one. Raises OperationError ("Cannot open file ...") when the file exists
-  // but cannot be read.
+  // load: the file at `path`; a file that does not exist reads as an empty
+  // one. Raises OperationError (cannotOpenFileText) when the file exists but
+  // cannot be opened or read.
   static IniFile load(const std::filesystem::path& path);
-  // The file whose contents are `text`.
+  // parse: the file whose contents are `text`. Never fails.
   static IniFile parse(std::string_view text);
 
-  // The value of the key in the section, blanks around it removed; nothing
+  // value: the key's value in the section, blanks around it removed; nothing
   // when the section or the key is absent.
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
-  // The value, or `fallback` when the section or key is absent.
+  // readString: the value, or `fallback` when the section or key is absent.
   std::string readString(std::string_view section, std::string_view key,
                          std::string_view fallback) const;
 
-  // Sets the key's value. An existing key line is rewritten in place; a new
-  // key goes after the last key of its section; a new section goes at the end
-  // of the file. Line breaks inside the value become blanks, so a value can
-  // never start a line of its own.
+  // writeString: sets the key's value. An existing key line is rewritten in
+  // place; a new key goes after the last key of its section; a new section
+  // goes at the end of the file. Line breaks inside the value become blanks,
+  // so a value never starts a line of its own. Never fails.
   void writeString(std::string_view section, std::string_view key, std::string_view value);
 
-  // The whole file as text.
+  // text: the whole file as text, byte order mark and line breaks as read.
   std::string text() const;
 
-  // Writes the file to `path` so that the old file is replaced only by a
-  // complete new one: the text goes into a temporary file in the same folder,
-  // is flushed to disk and then renamed over the old file (whose permissions
-  // it takes). A crash or a full disk leaves either the old or the new file,
-  // never a truncated one. Raises OperationError with the system's reason
-  // ("Cannot write file ...") on failure; the old file is then unchanged.
+  // save: writes the file to `path` (through a link, to the file linked to),
+  // replacing the old file in one step with the old file's permissions: a
+  // crash or a full disk leaves either the old or the new file, never a
+  // truncated one. Raises OperationError ("Cannot write file \"<path>\".
+  // <reason>") on failure; the old file is then unchanged.
   void save(const std::filesystem::path& path) const;
 
  private:

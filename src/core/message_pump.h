@@ -1,6 +1,6 @@
-// Lets pending window messages run from inside a long loop at a bounded rate:
-// about every 50 ms, however often the loop ticks, so the window stays alive
-// and Cancel works while the loop stays fast.
+// Lets pending window messages run from inside a long loop at a bounded rate,
+// about once an interval (50 ms unless told) however often the loop ticks:
+// the window stays alive and Cancel works while the loop stays fast.
 #pragma once
 
 #include <chrono>
@@ -15,8 +15,9 @@ class MessagePump {
   explicit MessagePump(Ui& ui, std::chrono::milliseconds interval = std::chrono::milliseconds(50))
       : ui_(ui), interval_(interval), last_(std::chrono::steady_clock::now()) {}
 
-  // Call once per value or step; cheap. Lets messages run when the interval
-  // has passed since the last time.
+  // tick: counts `steps` (one value or step of the loop); lets window
+  // messages run once when the interval has passed since the last time. The
+  // clock is read only every 4096 steps, so a tick is a few instructions.
   void tick(uint32_t steps = 1) {
     count_ += steps;
     if (count_ < checkEvery) return;
@@ -28,7 +29,7 @@ class MessagePump {
     }
   }
 
-  // Lets messages run now.
+  // now: lets window messages run at once; the interval starts again.
   void now() {
     count_ = 0;
     last_ = std::chrono::steady_clock::now();

@@ -8,33 +8,39 @@
 
 namespace vellumar {
 
-// The text without leading and trailing blanks and control characters
-// (characters up to and including the blank).
+// trimBlanks: `text` without leading and trailing blanks and control
+// characters (bytes up to and including the blank); a view into `text`.
 std::string_view trimBlanks(std::string_view text);
 
-// A decimal number: optional sign, digits with an optional point and
-// fraction, optional exponent with "E" or "e". Blanks around it are allowed.
-// Anything else (empty text, "inf", "nan", hex, a "D" exponent, trailing
-// characters) gives nothing.
+// parseDecimal: a decimal number: optional sign, digits with an optional
+// point and fraction, optional exponent with "E" or "e"; blanks around it
+// allowed. A value beyond the double range reads as an infinity, one below
+// it as 0. Anything else (empty text, "inf", "nan", hex, a "D" exponent,
+// trailing characters) gives nothing.
 std::optional<double> parseDecimal(std::string_view text);
 
-// A signed decimal integer in the 32-bit range, blanks around it allowed.
+// parseInteger: a signed decimal integer in the 32-bit range, blanks around
+// it allowed; nothing for anything else, a value out of range included.
 std::optional<int> parseInteger(std::string_view text);
 
-// The number formed by the leading digits of the text (after an optional
-// sign); 0 when there are none. Never fails.
+// leadingDigitsValue: the number formed by the leading digits of the text
+// (after an optional sign); 0 when there are none or they exceed the int
+// range. Never fails.
 int leadingDigitsValue(std::string_view text);
 
-// Fixed-point text with the given number of decimals, right-aligned in a
-// field of at least `width` characters (blank padded), like "%*.*f".
-// The decimal figure is rounded half away from zero on the shortest decimal
-// form of the value, as a user reading the digits would round.
+// formatFixed: fixed-point text with `decimals` decimals, right-aligned in at
+// least `width` characters (blank padded), like "%*.*f"; the last figure
+// rounded half away from zero on the value's first 18 significant decimal
+// digits (1.125 gives "1.13"), as a user reading the digits would round.
+// A NaN gives "NAN", infinities "INF" and "-INF".
 std::string formatFixed(double value, int width, int decimals);
 
-// A decimal integer right-aligned in a field of at least `width` characters.
+// formatInteger: a decimal integer right-aligned in at least `width`
+// characters.
 std::string formatInteger(long long value, int width);
 
-// Nearest integer, a half going to the even neighbour (2.5 -> 2, 3.5 -> 4).
+// roundHalfEven: the nearest integer, a half going to the even neighbour
+// (2.5 -> 2, 3.5 -> 4).
 double roundHalfEven(double value);
 
 }  // namespace vellumar

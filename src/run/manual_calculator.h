@@ -7,23 +7,26 @@
 
 namespace vellumar {
 
-// "Compute Grid". n is the number of rows (1 to the last) whose red cell is
-// not empty; the first n rows are computed, each: green factor = red / green
-// and blue factor = red / blue in 32-bit floats, written with 3 decimals in a
-// field of at least 4 characters, and added to 32-bit running sums. Empty or
-// unreadable cells count as 0. With n > 0 the averages go to Label1 and
-// Label2 in the same format. A zero green or blue value ends the computation
-// at that row with the error's text and "... in function xcomputeGrid.";
-// cells already written stay, the averages are not updated, and the result
-// is false.
+// xcomputeGrid ("Compute Grid"): the rows 1..n of StringGrid2, n being the
+// count of rows (1 to the last) whose red cell is not empty. Reads each row's
+// red, green and blue cells (empty or unreadable cells count as 0); writes
+// red / green and red / blue, 32-bit floats with 3 decimals in at least 4
+// characters, into columns 3 and 4; with n > 0 the averages of the 32-bit
+// running sums into Form6_Label1 and Form6_Label2 in the same format; then
+// no cell is selected.
+// Fails: a zero green or blue value, or a quotient beyond the float range,
+// ends the computation at that row with the error's text
+// (core/checked_arithmetic.h) followed by "... in function xcomputeGrid.";
+// the cells already written stay, the averages are not updated, and the
+// result is false.
 bool xcomputeGrid(Ui& ui);
 
-// "Clear Grid": empties every cell of rows 1 to the last, leaves no cell
-// selected, empties both result labels.
+// clearManualGrid ("Clear Grid"): every cell of rows 1 to the last emptied,
+// no cell selected, both result labels emptied.
 void clearManualGrid(Ui& ui);
 
-// Writes the calculator's column titles, selects no cell, empties the result
-// labels and lets window messages run once (the window's creation).
+// setupManualGrid (the window's creation): the calculator's column titles,
+// no cell selected, empty result labels, window messages run once.
 void setupManualGrid(Ui& ui);
 
 }  // namespace vellumar

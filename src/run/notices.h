@@ -10,48 +10,62 @@
 
 namespace vellumar {
 
-// The maker's site (state.webSite) with `path` ("/Vellumar/...") appended;
-// the site's own trailing slashes are dropped first.
+// makerAddress: the maker's site (state.webSite) without its trailing
+// slashes, followed by `path` ("/Vellumar/..."). Never fails.
 std::string makerAddress(const CalibrationState& state, const std::string& path);
 
-// Addresses on the maker's site (state.webSite).
+// The notices' addresses on the maker's site.
 std::string messageNoticeAddress(const CalibrationState& state);  // .../Vellumar/vellNomadMsg.txt
 std::string updateNoticeAddress(const CalibrationState& state);   // .../Vellumar/updateNomad.txt
 
-// Fetches a notice with agent "MyApp", the system's proxy settings and a
-// request that bypasses caches, handing on pieces of at most 1024 bytes. The
-// fetch is bounded (a few seconds to connect, a few more in all) so that an
-// unreachable or silent site never holds up the start. False on any network
-// failure, an HTTP error status, an answer beyond 64 KB (no notice is that
-// long) or the time-out; nothing is reported.
+// fetchNotice: GET `address` (http or https) with agent "MyApp", the
+// system's proxy settings and a request that bypasses caches; the body goes
+// to `onPiece` in pieces of at most 1024 bytes as it arrives. Bounded: 3 s
+// to connect, 6 s in all, 64 KB of body.
+// Fails: false, with nothing reported, on any network failure, an HTTP
+// status of 400 or more, a body beyond 64 KB or the time-out; pieces already
+// handed on stay handed on.
 bool fetchNotice(const std::string& address, const std::function<void(const std::string&)>& onPiece);
 
-// Adds one received piece to a memo's text as one more line (ending at its
-// first zero byte); the line breaks inside it make further lines.
+// appendPieceToMemo: `piece` up to its first zero byte as one more line of
+// the memo's text; its CR LF, LF and CR line breaks make further lines, one
+// at its very end none. Never fails.
 void appendPieceToMemo(Ui& ui, Control memo, const std::string& piece);
 
-// The message notice into Memo2; when its first line is "//No Message" that
-// line is removed and messagePanel shown. Silent on every failure.
+// checkMessageNotice: the message notice into Memo2; when its first line is
+// "//No Message" that line is removed and messagePanel shown (a notice
+// without that first line is not shown). Silent on a failed fetch; other
+// errors raised propagate.
 void checkMessageNotice(CalibrationState& state, Ui& ui);
 
-// The update notice into Memo1 (updatePanel hidden first); when its first
-// line, trimmed, is greater than currentVersion as a byte string, Label27
-// reads "The latest version is " + that line, updateUrl takes the second
-// line trimmed, both lines leave the memo and updatePanel is shown. Silent on
-// every failure.
+// checkForUpdate: hides updatePanel, then the update notice into Memo1. When
+// its first line, trimmed, is greater than currentVersion as a byte string:
+// Label27 "The latest version is " + that line, updateUrl the second line
+// trimmed ("" without one), both lines removed from the memo, updatePanel
+// shown. Silent on every failure.
 void checkForUpdate(CalibrationState& state, Ui& ui, const std::string& currentVersion);
 
-// "&DownLoad Update": opens updateUrl in the default handler when it is an
-// http or https address (the address comes from the web: anything else, a
-// local program or file, is shown and not opened); hides updatePanel.
+// Button5Click ("&DownLoad Update"): opens updateUrl in the default handler
+// when it is an http or https address (isWebAddress); anything else, a local
+// program or file, comes from the web too and is only shown, in the message
+// "The update address is not a web address, so it was not opened:\n" +
+// updateUrl. Then hides updatePanel. An error raised shows its text followed
+// by "... Update download failed.".
 void Button5Click(CalibrationState& state, Ui& ui);
-// "Download &Later": hides updatePanel.
+// Button6Click ("Download &Later"): hides updatePanel.
 void Button6Click(Ui& ui);
 
 // The Help menu.
+// UsingPixInsightData1Click: the PixInsight help text as a yes/no question;
+// yes opens makerAddress("/Vellumar/vellPixInsight2.htm").
 void UsingPixInsightData1Click(CalibrationState& state, Ui& ui);
+// ForcingPixInsightRoutines1Click: the help text on "Force PixInsight Routines".
 void ForcingPixInsightRoutines1Click(Ui& ui);
+// GoToVellumarWebPage1Click: opens makerAddress("/Vellumar/vellumar2.htm"); an
+// error raised shows its text followed by "... in procedure CheclForUpdates1Click.".
 void GoToVellumarWebPage1Click(CalibrationState& state, Ui& ui);
+// SuggestionsReportingBugs1Click: opens "mailto:" + supportMail +
+// "?subject=Vellumar...".
 void SuggestionsReportingBugs1Click(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

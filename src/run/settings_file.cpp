@@ -118,6 +118,10 @@ std::filesystem::path settingsFilePath(const CalibrationState& state) {
 bool readIniFile(CalibrationState& state, Ui& ui) {
   try {
     IniFile file = IniFile::load(settingsFilePath(state));
+    // The order matters: the method command enables the GridSize and
+    // ApertureSize menus by the Photometry Method check marks, so those come
+    // first; the families come after it, since the method command keeps the
+    // edit fields' texts in the current family.
     applyLastPath(file);
     applyPhotometricMethod(state, ui, file);
     applyMenuSize(ui, file, "GridSize", gridSizeItems, Control::Grid10x101, smallestGridSize,

@@ -1,7 +1,6 @@
-// Start-up and closing of the main window, as operations over the state and
-// the controls: the window front end calls FormCreate once its widgets exist
-// and FormClose when it closes; the headless front end calls both around its
-// actions.
+// Start-up and closing of the main window. The window front end calls
+// FormCreate once its widgets exist and FormClose when it closes; the
+// headless front end calls both around its actions.
 #pragma once
 
 #include <array>
@@ -13,44 +12,44 @@
 
 namespace vellumar {
 
-// The files FormClose deletes from the program's folder when they exist.
+// The files FormClose deletes from the program's folder.
 extern const std::array<const char*, 7> temporaryFileNames;
 
 struct StartupOptions {
-  // The command-line parameters, each shown as a message once the window is
-  // shown.
+  // The command-line parameters; each is shown as the message
+  // "Running with input param... " + parameter once the window shows.
   std::vector<std::string> parameters;
-  // Fetch the message and update notices from the maker's web site (the
-  // window does, the headless front end does not).
+  // Fetch the message and update notices from the maker's site (the window
+  // does, the headless front end does not).
   bool fetchNotices = true;
 };
 
-// The main window's creation, in this order: the temporary-copy names; the
-// start values (no re-use keys, ApertureSize 0, GridSize 10,
-// PhotometricMethod 1, the Classic family, the method flags false, Label28
-// "WCS File", the Photometry Method menu enabled); readIniFile;
-// showCurrentSettings; an empty workList, the NOMAD star-table layout with no
-// cell selected, window messages run once; resetResults, the captions Label33,
-// raLabel, decLabel, searLabel emptied, the normal cursor; Button3 disabled,
-// imageInfo[1..3] emptied, both NOMAD factors 1.0; the notices; window
-// messages run once, bvPanel, gbPanel and nomadBtn ("Turn NOMAD Adj OFF",
-// enabled) shown, the star-table layout again; the window (Form1) shown; then
-// one message "Running with input param... " + parameter per parameter, in
-// order. The panels' positions are fixed by the window itself. An error raised
-// on the way shows its text followed by "... in procedure FormCreate.", ends
-// the steps, still shows the window, and gives false. A failed settings read
-// has reported itself and does not end the steps.
+// FormCreate: the main window's creation.
+// Reads: the settings file (readIniFile); with options.fetchNotices the
+// maker's notices (a few seconds at the most, silent on any network failure).
+// Writes: the state's start values (no re-use keys, ApertureSize 0, GridSize
+// 10, PhotometricMethod 1, the Classic family, tempFileNames, no chosen
+// images, both NOMAD factors 1.0) and then the settings read over them; the
+// controls (the settings, an empty star table in the NOMAD layout, empty
+// result and position captions, Label28 "WCS File", Button3 disabled,
+// bvPanel, gbPanel and nomadBtn "Turn NOMAD Adj OFF" shown, the notice
+// panels when a notice came, Form1 shown, the normal cursor).
+// Fails: an error raised on the way shows its text followed by
+// "... in procedure FormCreate.", ends the start-up, still shows Form1 and
+// gives false. A failed settings read reports itself and does not end it.
 bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options = {});
 
-// The main window's closing, in this order: the texts of edMinMag, edMaxMag
-// and minStar captured into the current family (saveCurrentSettings), so that
-// limits typed since the last method change are kept, and shown again; the
-// temporary files of temporaryFileNames deleted from the program's folder
-// where they exist (a missing one is no error); updateIniFile when
-// `writeSettings`; the header lists of the three colour images released, and
-// their pixels unless they are kept for the chosen files. An error raised on
-// the way shows its text followed by "... in procedure FormClose." and gives
-// false; the window closes all the same.
+// FormClose: the main window's closing.
+// Reads: edMinMag, edMaxMag and minStar, kept in the current settings
+// family (so limits typed since the last method change are kept) and shown
+// again. Writes: the settings file when `writeSettings` (updateIniFile);
+// deletes the files of temporaryFileNames from the program's folder (a
+// missing or undeletable one is passed over silently); releases the colour
+// images' header lists, and their pixels unless they are kept for the
+// chosen files.
+// Fails: an error raised on the way shows its text followed by
+// "... in procedure FormClose." and gives false; the window closes all the
+// same. A failed settings write reports itself.
 bool FormClose(CalibrationState& state, Ui& ui, bool writeSettings = true);
 
 }  // namespace vellumar

@@ -7,21 +7,26 @@
 
 namespace vellumar {
 
-// "&WCS Header": shows the WCS image's header in Form3, captioned with Edit5.
-// The memo is a cache: it is filled only when empty (the window empties it
-// when it closes), so a header left open stays while the caption follows
-// Edit5. Without a WCS header: "Cannot find the FITS header.".
+// Setup1Click ("&WCS Header"): shows Form3 captioned with Edit5's text and,
+// when its memo Form3_Memo1 is empty, the cards of the WCS image's header in
+// it, one a line. A memo left filled (the window empties it on closing)
+// stays as it is.
+// Fails: without a WCS header, "Cannot find the FITS header."; an error
+// raised shows its text followed by "\nCannot find the FITS header.".
 void Setup1Click(CalibrationState& state, Ui& ui);
 
-// "&Last Data Download": shows the file dataFileName in Form3, or "No file
-// available." when there is none (dataFileName is empty before the first
-// download attempt of this start).
+// showLastDownload ("&Last Data Download"): shows Form3 captioned with
+// dataFileName and that file's lines in Form3_Memo1 (core/text_lines.h).
+// Fails: "No file available." when dataFileName is empty (no download
+// attempted since the start) or names no regular file; a file that cannot be
+// read shows the error's text.
 void showLastDownload(CalibrationState& state, Ui& ui);
 
-// Form3 closed: its memo is emptied.
+// Form3Close: Form3_Memo1 emptied, Form3 hidden.
 void Form3Close(Ui& ui);
 
-// Double-click on raLabel: puts "raLabel decLabel" on the clipboard and says so.
+// raLabelDblClick: puts raLabel's and decLabel's texts, joined by a blank,
+// on the clipboard and says so in a message.
 void raLabelDblClick(Ui& ui);
 
 }  // namespace vellumar

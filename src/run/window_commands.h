@@ -1,8 +1,9 @@
 // The main window's own commands: the calibration method, the GridSize,
 // ApertureSize, Photometry Method and StayOnTop menus, the colour-window
-// panel, and the Cancel and Close buttons. Each menu group keeps its value in
-// the state and shows it by a check mark that the command moves explicitly:
-// every item of the group unchecked, then the chosen one checked.
+// panel, and the Cancel Download and Close Message buttons. Each menu group
+// keeps its value in the state and shows it by a check mark that the command
+// moves explicitly: every item of the group unchecked, then the chosen one
+// checked.
 //
 // These commands raise no messages of their own; an error raised inside one
 // (from the star-table layout, say) propagates to the caller, which reports
@@ -20,33 +21,34 @@ namespace vellumar {
 
 // --- Calibration Method menu ---
 
-// "Vellumar Classic": saveCurrentSettings, showCatalogPanel(nomadMode);
+// Vellumar1Click ("Vellumar Classic"): the edit fields' limits kept in the
+// family they belong to, the colour window reset (showCatalogPanel);
 // calibrationMethod 1, useSExtractor and sexRelaxed false; Vellumar1 checked,
 // SExtractor1, SExtractor2 and Manual1 unchecked; the Photometry Method menu
 // enabled, GridSize and ApertureSize enabled exactly when "Use Local
-// Background" is checked; Label21 "StdDev", Label22 "RMS", Label28 "WCS File";
-// the Classic family shown.
+// Background" is checked; Label21 "StdDev", Label22 "RMS", Label28 "WCS
+// File"; the Classic family shown.
 void Vellumar1Click(CalibrationState& state, Ui& ui);
 
-// "SExtractor": as above with calibrationMethod 2, useSExtractor true,
-// sexRelaxed false; SExtractor1 checked, the others unchecked; the
-// Photometry Method, GridSize and ApertureSize menus disabled; Label28
-// "Sum File"; the SExtractor family shown.
+// SExtractor1Click ("SExtractor"): as Vellumar1Click with calibrationMethod
+// 2, useSExtractor true, sexRelaxed false; SExtractor1 checked, the others
+// unchecked; the Photometry Method, GridSize and ApertureSize menus
+// disabled; Label28 "Sum File"; the SExtractor family shown.
 void SExtractor1Click(CalibrationState& state, Ui& ui);
 
-// "    SExtractor Relaxed": calibrationMethod 3, useSExtractor false,
-// sexRelaxed true; SExtractor2 checked, SExtractor1 and Vellumar1 unchecked;
-// the three menus disabled; Label28 "Sum File"; the SExtractor family shown.
+// SExtractor2Click ("    SExtractor Relaxed"): as SExtractor1Click with
+// calibrationMethod 3, useSExtractor false, sexRelaxed true; SExtractor2
+// checked, SExtractor1 and Vellumar1 unchecked (Manual1 as it was).
 void SExtractor2Click(CalibrationState& state, Ui& ui);
 
-// "Manual": disables the main window (Form1), sets calibrationMethod to 1 and
-// shows the manual calculator (Form6), which enables the main window again
-// when it goes away. The method's check marks and flags stay as they are.
+// Manual1Click ("Manual"): Form1 disabled, calibrationMethod 1, the manual
+// calculator Form6 shown (it enables Form1 again when it goes away). The
+// method's check marks and flags stay as they are.
 void Manual1Click(CalibrationState& state, Ui& ui);
 
-// For nomadMode (the only mode there is): shows bvPanel and nomadBtn, resets
-// the colour window to bvMin "0.6", bvMax "0.7", vrMin "0.2", vrMax "0.6",
-// and lays out the star table for NOMAD data. Other modes change nothing.
+// showCatalogPanel: for nomadMode (the only mode there is) bvPanel and
+// nomadBtn shown, bvMin "0.6", bvMax "0.7", vrMin "0.2", vrMax "0.6", the
+// star table's NOMAD column titles; any other mode changes nothing.
 void showCatalogPanel(CalibrationState& state, Ui& ui, int mode);
 
 // --- GridSize, ApertureSize and Photometry Method menus ---
@@ -60,39 +62,43 @@ extern const std::array<MenuChoice, 5> gridSizeItems;
 // The ApertureSize menu in menu order: 0 Auto, 1..5 for 3 x 3 .. 11 x 11.
 extern const std::array<MenuChoice, 6> apertureSizeItems;
 
-// The menu item of a grid size (5, 7, 10, 14, 20) or an aperture index
-// (0..5); nothing for any other value.
+// gridSizeItem, apertureSizeItem: the menu item of a grid size (5, 7, 10,
+// 14, 20) or an aperture index (0..5); nothing for any other value.
 std::optional<Control> gridSizeItem(int32_t size);
 std::optional<Control> apertureSizeItem(int32_t index);
 
-// A GridSize menu item: GridSize takes its size; the five items unchecked,
-// the chosen one checked. False (nothing changed) for any other control.
+// GridSizeClick: GridSize takes the item's size; the chosen item alone
+// checked. False, nothing changed, for a control that is no GridSize item.
 bool GridSizeClick(CalibrationState& state, Ui& ui, Control item);
 
-// An ApertureSize menu item: ApertureSize takes its index; the six items
-// unchecked, the chosen one checked. False for any other control.
+// ApertureSizeClick: ApertureSize takes the item's index; the chosen item
+// alone checked. False, nothing changed, for a control that is no
+// ApertureSize item.
 bool ApertureSizeClick(CalibrationState& state, Ui& ui, Control item);
 
-// "Use Local Background": PhotometricMethod 1, checked, "Star Centers Only"
-// unchecked, the GridSize and ApertureSize menus enabled.
+// UseLocalBackground1Click ("Use Local Background"): PhotometricMethod 1,
+// the item checked, "Star Centers Only" unchecked, the GridSize and
+// ApertureSize menus enabled.
 void UseLocalBackground1Click(CalibrationState& state, Ui& ui);
 
-// "Star Centers Only": PhotometricMethod 2, checked, "Use Local Background"
-// unchecked, the GridSize and ApertureSize menus disabled.
+// StarCentersOnly1Click ("Star Centers Only"): PhotometricMethod 2, the
+// item checked, "Use Local Background" unchecked, the GridSize and
+// ApertureSize menus disabled.
 void StarCentersOnly1Click(CalibrationState& state, Ui& ui);
 
-// --- StayOnTop menu: the chosen item checked, the other unchecked. The window
-// keeps itself above all other windows while "Turn On" is checked. ---
+// --- StayOnTop menu: TurnOn1Click and TurnOff1Click check their item and
+// uncheck the other; the window keeps itself above all other windows while
+// "Turn On" is checked. ---
 void TurnOn1Click(CalibrationState& state, Ui& ui);
 void TurnOff1Click(CalibrationState& state, Ui& ui);
 
 // --- buttons ---
 
-// "Cancel Download" (or Esc while the download panel is up): downloadCancel
-// becomes true, then pending window messages run once.
+// Button8Click ("Cancel Download", or Esc while the download panel is up):
+// downloadCancel true, then window messages run once.
 void Button8Click(CalibrationState& state, Ui& ui);
 
-// "&Close Message": hides messagePanel.
+// Button9Click ("&Close Message"): messagePanel hidden.
 void Button9Click(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar
