@@ -48,23 +48,22 @@ Real quotient(Real numerator, std::type_identity_t<Real> denominator) {
   return numerator / denominator;
 }
 
+namespace detail {
+// A whole number in double as a 32-bit integer; invalid operation outside
+// the range.
+inline int32_t wholeToInt32(double whole) {
+  if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) throw OperationError(invalidOperationText);
+  return static_cast<int32_t>(whole);
+}
+}  // namespace detail
+
 // roundToInt32: the nearest 32-bit integer, a half going to the even
 // neighbour. Raises OperationError as finite(), and invalidOperationText when
 // the rounded value lies outside the 32-bit range.
-inline int32_t roundToInt32(double value) {
-  finite(value);
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) throw OperationError(invalidOperationText);
-  return static_cast<int32_t>(rounded);
-}
+inline int32_t roundToInt32(double value) { return detail::wholeToInt32(std::nearbyint(finite(value))); }
 
 // truncToInt32: the integer part (toward zero) as a 32-bit integer. Raises
 // OperationError as roundToInt32.
-inline int32_t truncToInt32(double value) {
-  finite(value);
-  const double truncated = std::trunc(value);
-  if (!(truncated >= -2147483648.0 && truncated <= 2147483647.0)) throw OperationError(invalidOperationText);
-  return static_cast<int32_t>(truncated);
-}
+inline int32_t truncToInt32(double value) { return detail::wholeToInt32(std::trunc(finite(value))); }
 
 }  // namespace vellumar::checked
