@@ -87,6 +87,7 @@ std::string takeValue(const ActionSpec& spec, const std::string& value, Action& 
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
+  error.clear();
   for (size_t i = 0; i < args.size() && !options.help && !options.version; ++i) {
     const ActionSpec* spec = findAction(args[i]);
     if (!spec) {
