@@ -11,11 +11,14 @@ packages=(
   qt6-base-dev libcurl4-openssl-dev
   # SExtractor, started by the SExtractor methods
   source-extractor
+  # the install tree and the Debian package: icons drawn from the SVG,
+  # dpkg-shlibdeps for the Depends, the checks of the desktop files
+  librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcfitsio-dev wcslib-dev libcpp-httplib-dev
   python3 python3-numpy python3-astropy
-  xvfb xauth
+  xvfb xauth openbox
   # fuzzing
   clang libclang-rt-14-dev
 )

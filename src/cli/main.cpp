@@ -10,17 +10,7 @@
 #include "cli/window_report.h"
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
-
-namespace {
-
-std::filesystem::path executableFolder(const char* argv0) {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) self = std::filesystem::absolute(argv0, ec);
-  return self.parent_path();
-}
-
-}  // namespace
+#include "core/program_folders.h"
 
 int main(int argc, char** argv) {
   using namespace vellumar;
@@ -42,9 +32,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The window's folders: beside the executable when it can be written,
+  // otherwise the user's own; --folder puts everything in one folder.
   CalibrationState state;
-  state.shippedFolder = executableFolder(argv[0]);
-  state.programFolder = options->folder ? std::filesystem::path(*options->folder) : state.shippedFolder;
+  ProgramFolders folders = findProgramFolders(executableFolder(argv[0]));
+  state.shippedFolder = folders.shipped;
+  state.programFolder = folders.work;
+  state.settingsFolder = folders.settings;
+  if (options->folder) {
+    state.programFolder = *options->folder;
+    state.settingsFolder.clear();
+  }
 
   HeadlessUi ui;
   cli::SessionResult result = cli::runSession(state, ui, *options);

@@ -20,13 +20,16 @@ namespace vellumar {
 struct CalibrationState {
   CalibrationState();
 
-  // --- the program's folder: settings file, "vizier.tsv", temporary copies,
-  // SExtractor's catalogues and configuration. The executable's folder in the
-  // window; a folder of their own for the headless front end and the tests.
+  // --- the program's folder: "vizier.tsv", temporary copies, SExtractor's
+  // catalogues and configuration, and the settings file unless settingsFolder
+  // names another. The executable's folder when it can be written, else the
+  // user's cache folder (findProgramFolders); a folder of their own for the
+  // headless front end's --folder and the tests.
   std::filesystem::path programFolder;
-  // The folder of the running executable, where the files the program ships
-  // (SExtractor's launcher and configuration) lie. Equal to programFolder in
-  // the window.
+  // The folder of the settings file "VellNOMAD.ini"; empty: programFolder.
+  std::filesystem::path settingsFolder;
+  // Where the files the program ships (SExtractor's launcher and
+  // configuration) lie: beside the executable, or the installed data folder.
   std::filesystem::path shippedFolder;
 
   // --- settings held by the menus

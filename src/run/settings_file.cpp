@@ -112,6 +112,7 @@ std::string decimal(int32_t value) { return std::to_string(value); }
 }  // namespace
 
 std::filesystem::path settingsFilePath(const CalibrationState& state) {
+  if (!state.settingsFolder.empty()) return state.settingsFolder / settingsFileName;
   return programFile(state, settingsFileName);
 }
 

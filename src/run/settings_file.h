@@ -1,4 +1,4 @@
-// The settings file "VellNOMAD.ini" in the program's folder, section
+// The settings file "VellNOMAD.ini" in the settings folder, section
 // "Vellumar": the user's choices from one start of the program to the next,
 // and the two families of magnitude limits and minimum flux (Classic and
 // SExtractor) that the method commands exchange with the edit fields.
@@ -16,7 +16,8 @@ inline constexpr const char* settingsSection = "Vellumar";
 // A key whose value is this text counts as missing, like an absent key.
 inline constexpr const char* missingSettingText = "ERROR";
 
-// settingsFilePath: programFolder / "VellNOMAD.ini".
+// settingsFilePath: settingsFolder / "VellNOMAD.ini", or programFolder /
+// "VellNOMAD.ini" when settingsFolder is empty.
 std::filesystem::path settingsFilePath(const CalibrationState& state);
 
 // readIniFile: the settings at start-up.

@@ -4,22 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "core/program_folders.h"
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vellumar");
 
-  // The program's folder is the executable's: the settings file, the
-  // catalogue answer and the temporary copies live beside it, with the files
-  // the program ships.
-  std::filesystem::path folder = QApplication::applicationDirPath().toStdString();
+  // The settings file, the catalogue answer and the temporary copies live
+  // beside the executable when it can be written there, otherwise in the
+  // user's own folders; the shipped files beside it or in the installed data
+  // folder.
+  const vellumar::ProgramFolders folders =
+      vellumar::findProgramFolders(QApplication::applicationDirPath().toStdString());
 
   vellumar::StartupOptions options;
   const QStringList arguments = QApplication::arguments();
   for (qsizetype i = 1; i < arguments.size(); ++i) options.parameters.push_back(arguments[i].toStdString());
 
-  vellumar::ui::MainWindow window(folder, folder);
+  vellumar::ui::MainWindow window(folders);
   window.start(options);
   return app.exec();
 }

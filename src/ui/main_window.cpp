@@ -90,6 +90,10 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
     move(screen->availableGeometry().center() - rect().center());
 }
 
+MainWindow::MainWindow(const ProgramFolders& folders) : MainWindow(folders.work, folders.shipped) {
+  state_.settingsFolder = folders.settings;
+}
+
 MainWindow::~MainWindow() {
   delete headerViewer_;
   delete calculator_;

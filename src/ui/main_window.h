@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/calibration_state.h"
+#include "core/program_folders.h"
 #include "run/startup.h"
 #include "ui/qt_ui.h"
 
@@ -35,6 +36,9 @@ class MainWindow : public QMainWindow {
   // the start-up runs yet. `programFolder` holds the settings file and the
   // program's working files, `shippedFolder` the files the program ships.
   MainWindow(const std::filesystem::path& programFolder, const std::filesystem::path& shippedFolder);
+  // The same over the program's folders: the settings file in
+  // folders.settings, the working files in folders.work.
+  explicit MainWindow(const ProgramFolders& folders);
   ~MainWindow() override;
 
   // The start-up (FormCreate): settings read, start values, the window shown,

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the project's tracked files in a fresh build
+# tree, unpacks it into a scratch root and checks what a user installing it
+# gets: the Depends and Recommends, the desktop entry, the AppStream file, the
+# icons and manual pages, vellumar-cli --help, and a SExtractor calibration by
+# the installed vellumar-cli run by a user who cannot write its folder, which
+# keeps its settings and working files in the user's own folders.
+#
+#   tests/package/check_package.sh SOURCE_DIR WORK_DIR
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: $0 SOURCE_DIR WORK_DIR" >&2; exit 2; }
+source_dir=$(cd "$1" && pwd)
+work=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+# --- the sources as a clean clone has them: the tracked files only
+step "sources"
+mkdir -p "$work/src"
+if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$source_dir" && git ls-files -z | while IFS= read -r -d '' f; do
+    [ -e "$f" ] && printf '%s\0' "$f"
+  done | tar --null -T - -cf -) | tar -xf - -C "$work/src"
+else
+  (cd "$source_dir" && tar --exclude=./build -cf - .) | tar -xf - -C "$work/src"
+fi
+
+# --- the package
+step "build"
+jobs=${VELLUMAR_PACKAGE_JOBS:-$(nproc)}
+cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVELLUMAR_BUILD_TESTS=OFF -DVELLUMAR_BUILD_BENCH=OFF >"$work/configure.log"
+cmake --build "$work/build" -j "$jobs" >"$work/build.log" || { tail -n 30 "$work/build.log"; fail "build"; }
+step "cpack"
+(cd "$work/build" && cpack -G DEB >"$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/build/vellumar_*.deb)
+[ -f "$deb" ] || fail "no .deb in $work/build"
+echo "package: $(basename "$deb") ($(stat -c %s "$deb") bytes)"
+
+# --- its relations: every shared library the programs link comes from a
+# package named in Depends; SExtractor is recommended
+step "relations"
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Depends: $depends"
+echo "Recommends: $recommends"
+grep -qw source-extractor <<<"$recommends, $depends" || fail "source-extractor is neither recommended nor a dependency"
+root=$(mktemp -d /tmp/vellumar-root.XXXXXX)
+trap 'rm -rf "$root"' EXIT
+chmod 755 "$root"
+dpkg -x "$deb" "$root"
+# The package names of Depends, one a line (versions and alternatives apart).
+depend_names=$(sed -e 's/([^)]*)//g' -e 's/|/,/g' <<<"$depends" | tr ',' '\n' | tr -d ' ')
+for program in vellumar vellumar-cli; do
+  binary=$root/usr/bin/$program
+  [ -x "$binary" ] || fail "usr/bin/$program is missing"
+  for library in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64|x86_64|64bit/ { print $NF; exit }')
+    [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')
+    [ -n "$path" ] || fail "$program needs $library, which is not installed"
+    owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1) ||
+      owner=$(dpkg -S "$path" | head -n 1 | cut -d: -f1)
+    grep -qxF "$owner" <<<"$depend_names" || fail "$program links $library of $owner, not in Depends"
+  done
+done
+for needed in libqt6widgets6 libcurl4; do
+  grep -qxF "$needed" <<<"$depend_names" || fail "Depends lacks $needed"
+done
+
+# --- the files a desktop reads
+step "desktop files"
+share=$root/usr/share
+for f in vellumar/extract vellumar/default.sex vellumar/default.param vellumar/default.conv vellumar/default.nnw \
+  applications/com.vellumar.Vellumar.desktop metainfo/com.vellumar.Vellumar.metainfo.xml \
+  icons/hicolor/scalable/apps/vellumar.svg man/man1/vellumar.1.gz man/man1/vellumar-cli.1.gz; do
+  [ -f "$share/$f" ] || fail "usr/share/$f is missing"
+done
+[ -x "$share/vellumar/extract" ] || fail "the SExtractor launcher may not be run"
+desktop-file-validate "$share/applications/com.vellumar.Vellumar.desktop" || fail "desktop entry"
+appstreamcli validate --no-net --pedantic "$share/metainfo/com.vellumar.Vellumar.metainfo.xml" ||
+  fail "AppStream metainfo"
+for size in 16 22 24 32 48 64 128 256; do
+  png=$share/icons/hicolor/${size}x${size}/apps/vellumar.png
+  [ -f "$png" ] || fail "no ${size}x${size} icon"
+  # The width and height in the PNG header, big-endian at bytes 16 and 20.
+  read -r w h < <(od -An -tu1 -j16 -N8 "$png" | awk '{ print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }')
+  [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "the ${size}x${size} icon is ${w}x${h}"
+done
+for page in vellumar vellumar-cli; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "manual page $page: $warnings"
+done
+
+# --- the installed command
+step "vellumar-cli --help"
+status=0
+"$root/usr/bin/vellumar-cli" --help >"$work/help.out" 2>"$work/help.err" || status=$?
+[ "$status" = 0 ] || fail "vellumar-cli --help exits $status: $(cat "$work/help.err")"
+grep -q "usage: vellumar-cli" "$work/help.out" || fail "vellumar-cli --help prints no usage"
+
+# --- the installed program run by a user who cannot write its folder
+step "per-user folders"
+user=$(mktemp -d /tmp/vellumar-user.XXXXXX)
+trap 'rm -rf "$root" "$user"' EXIT
+chmod 755 "$user"
+mkdir -p "$user/home" "$user/config" "$user/cache" "$user/fields"
+bin=$work/build/bin
+"$bin/vellumar-synthetic-sky" --out "$user/fields" --name field >/dev/null
+"$bin/vellumar-catalogue-server" --answer "$user/fields/field_nomad.tsv" --port 0 >"$user/server.out" &
+server=$!
+trap 'kill $server 2>/dev/null; rm -rf "$root" "$user"' EXIT
+for _ in $(seq 100); do [ -s "$user/server.out" ] && break; sleep 0.1; done
+mirror=$(head -n 1 "$user/server.out")
+[ -n "$mirror" ] || fail "the catalogue server did not start"
+{
+  echo "[Vellumar]"
+  for i in 2 3 4 5 6 7 8 9; do echo "serverAddress$i=$mirror"; done
+} >"$user/config/vellumar-seed.ini"
+mkdir -p "$user/config/vellumar"
+cp "$user/config/vellumar-seed.ini" "$user/config/vellumar/VellNOMAD.ini"
+# A user's own SExtractor configuration stays as it is.
+mkdir -p "$user/cache/vellumar"
+{ echo "# the user's own parameters"; cat "$share/vellumar/default.param"; } >"$user/cache/vellumar/default.param"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  chown -R 65534:65534 "$user/home" "$user/config" "$user/cache"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+  chmod a-w "$root/usr/bin"
+fi
+run_installed() {
+  env -i PATH=/usr/bin:/bin HOME="$user/home" XDG_CONFIG_HOME="$user/config" XDG_CACHE_HOME="$user/cache" \
+    "${as_user[@]}" "$root/usr/bin/vellumar-cli" "$@"
+}
+f=$user/fields/field
+status=0
+run_installed --method sextractor --set edMinMag=16.0 --set edMaxMag=19.0 --set minStar=50 \
+  --red "${f}_red.fit" --green "${f}_green.fit" --blue "${f}_blue.fit" --wcs "${f}_wcs.fit" \
+  --mirror 3 --calibrate --save-settings >"$work/calibration.out" 2>"$work/calibration.err" || status=$?
+[ "$status" = 0 ] || { cat "$work/calibration.out" "$work/calibration.err"; fail "the installed calibration exits $status"; }
+grep -q "star(s) used." "$work/calibration.out" || fail "the installed calibration shows no result"
+ini=$user/config/vellumar/VellNOMAD.ini
+grep -qx "serverLoc=3" "$ini" || fail "the settings were not kept in $ini"
+grep -qx "calibrationMethod=2" "$ini" || fail "the method was not kept in $ini"
+for kept in vizier.tsv r.txt g.txt b.txt default.sex default.param extract; do
+  [ -e "$user/cache/vellumar/$kept" ] || fail "$kept is not in the user's cache folder"
+done
+[ "$(head -n 1 "$user/cache/vellumar/default.param")" = "# the user's own parameters" ] ||
+  fail "the user's own default.param was replaced"
+leftovers=$(find "$root/usr/bin" -mindepth 1 ! -name vellumar ! -name vellumar-cli)
+[ -z "$leftovers" ] || fail "the program wrote into its own folder: $leftovers"
+echo "settings: $ini"
+echo "package check passed"
