@@ -59,11 +59,13 @@ for program in vellumar vellumar-cli; do
   binary=$root/usr/bin/$program
   [ -x "$binary" ] || fail "usr/bin/$program is missing"
   for library in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64|x86_64|64bit/ { print $NF; exit }')
-    [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')
+    # The first 64-bit entry of the linker's cache (read whole: no early
+    # exit that would break the pipe).
+    path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64/ && !p { p = $NF } END { print p }')
     [ -n "$path" ] || fail "$program needs $library, which is not installed"
-    owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1) ||
-      owner=$(dpkg -S "$path" | head -n 1 | cut -d: -f1)
+    owner=$( { dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null || true; } |
+      awk -F: 'NR == 1 { print $1 }')
+    [ -n "$owner" ] || fail "no package holds $path"
     grep -qxF "$owner" <<<"$depend_names" || fail "$program links $library of $owner, not in Depends"
   done
 done
@@ -75,13 +77,13 @@ done
 step "desktop files"
 share=$root/usr/share
 for f in vellumar/extract vellumar/default.sex vellumar/default.param vellumar/default.conv vellumar/default.nnw \
-  applications/com.vellumar.Vellumar.desktop metainfo/com.vellumar.Vellumar.metainfo.xml \
+  applications/com.vellumar.vellumar.desktop metainfo/com.vellumar.vellumar.metainfo.xml \
   icons/hicolor/scalable/apps/vellumar.svg man/man1/vellumar.1.gz man/man1/vellumar-cli.1.gz; do
   [ -f "$share/$f" ] || fail "usr/share/$f is missing"
 done
 [ -x "$share/vellumar/extract" ] || fail "the SExtractor launcher may not be run"
-desktop-file-validate "$share/applications/com.vellumar.Vellumar.desktop" || fail "desktop entry"
-appstreamcli validate --no-net --pedantic "$share/metainfo/com.vellumar.Vellumar.metainfo.xml" ||
+desktop-file-validate "$share/applications/com.vellumar.vellumar.desktop" || fail "desktop entry"
+appstreamcli validate --no-net --pedantic "$share/metainfo/com.vellumar.vellumar.metainfo.xml" ||
   fail "AppStream metainfo"
 for size in 16 22 24 32 48 64 128 256; do
   png=$share/icons/hicolor/${size}x${size}/apps/vellumar.png
@@ -110,7 +112,7 @@ chmod 755 "$user"
 mkdir -p "$user/home" "$user/config" "$user/cache" "$user/fields"
 bin=$work/build/bin
 "$bin/vellumar-synthetic-sky" --out "$user/fields" --name field >/dev/null
-"$bin/vellumar-catalogue-server" --answer "$user/fields/field_nomad.tsv" --port 0 >"$user/server.out" &
+"$bin/vellumar-catalogue-server" --answer "$user/fields/field_nomad.tsv" --port 0 >"$user/server.out" 2>"$user/server.log" &
 server=$!
 trap 'kill $server 2>/dev/null; rm -rf "$root" "$user"' EXIT
 for _ in $(seq 100); do [ -s "$user/server.out" ] && break; sleep 0.1; done
