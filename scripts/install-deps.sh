@@ -18,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcfitsio-dev wcslib-dev libcpp-httplib-dev
   python3 python3-numpy python3-astropy
-  xvfb xauth openbox
+  xvfb xauth openbox x11-utils
   # fuzzing
   clang libclang-rt-14-dev
 )

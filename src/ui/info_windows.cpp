@@ -43,7 +43,7 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 // --- the shared frame ---
 
 InfoWindow::InfoWindow(QtUi& ui, Control self, QWidget* centreOver)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(ui),
       self_(self),
       centreOver_(centreOver) {

@@ -475,6 +475,9 @@ void MainWindow::applyStayOnTop() {
   bool shown = isVisible();
   setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
   if (shown) show();
+  // The header viewer may be up beside the main window: it comes along, in
+  // front of it (the other windows disable the main window and its menus).
+  if (headerViewer_->isVisible()) ui_.setVisible(Control::Form3, true);
 }
 
 void MainWindow::calibrate() {

@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <stdexcept>
 
@@ -51,7 +52,7 @@ bool comesToFront(Control control, const QWidget* widget) {
 
 }  // namespace
 
-QtUi::QtUi(QWidget* dialogParent) : dialogParent_(dialogParent) {
+QtUi::QtUi(QWidget* mainWindow) : dialogParent_(mainWindow) {
   for (int i = 0; i < controlCount; ++i) {
     ControlDefault d = controlDefault(static_cast<Control>(i));
     plain_[i] = {d.text, d.checked, d.enabled, d.visible, 0, false};
@@ -83,23 +84,70 @@ void QtUi::applyDefault(Control control) {
     setVisible(control, d.visible);
 }
 
+// --- owners ---
+
+QtUi::MessageOwner::MessageOwner(QtUi& ui, QWidget* window) : ui_(ui) { ui_.owners_.emplace_back(window); }
+
+QtUi::MessageOwner::~MessageOwner() { ui_.owners_.pop_back(); }
+
+QWidget* QtUi::owner() const {
+  for (auto it = owners_.rbegin(); it != owners_.rend(); ++it)
+    if (*it && (*it)->isVisible()) return *it;
+  return dialogParent_;
+}
+
+void QtUi::showInFront(QWidget* window) {
+  if (dialogParent_ && window != dialogParent_) {
+    const bool onTop = dialogParent_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+      window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Owned without being a child widget: a child would be disabled with
+    // the main window, which the about, credits, disclaimer and calculator
+    // windows disable while they are up.
+    window->winId();
+    if (QWindow* handle = window->windowHandle()) handle->setTransientParent(dialogParent_->windowHandle());
+  }
+  window->setVisible(true);
+  window->raise();
+  window->activateWindow();
+}
+
+namespace {
+
+// A message box in front of its owner: above it, staying on top when the
+// owner does. When it has closed, the owner is the active window again (the
+// window system may give the activation to another window of the program,
+// the disabled main window among them).
+int execInFront(QMessageBox& box, QWidget* owner) {
+  box.setTextFormat(Qt::PlainText);
+  if (owner && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  int result = box.exec();
+  if (owner && owner->isVisible()) {
+    owner->window()->raise();
+    owner->window()->activateWindow();
+  }
+  return result;
+}
+
+}  // namespace
+
 // --- the window system ---
 
 void QtUi::showMessage(const std::string& text) {
   shown_.push_back(text);
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), qs(text), QMessageBox::Ok,
-                  dialogParent_);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  QWidget* parent = owner();
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), qs(text), QMessageBox::Ok, parent);
+  execInFront(box, parent);
 }
 
 bool QtUi::askYesNo(const std::string& text) {
   shown_.push_back(text);
+  QWidget* parent = owner();
   QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), qs(text),
-                  QMessageBox::Yes | QMessageBox::No, dialogParent_);
-  box.setTextFormat(Qt::PlainText);
+                  QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::Yes);
-  return box.exec() == QMessageBox::Yes;
+  return execInFront(box, parent) == QMessageBox::Yes;
 }
 
 void QtUi::setBusyCursor(bool busy) {
@@ -128,10 +176,10 @@ std::vector<std::string> QtUi::askForFiles(const FileDialogRequest& request) {
   if (fileDialogHook) return fileDialogHook(request);
   QStringList chosen;
   if (request.multipleSelection) {
-    chosen = QFileDialog::getOpenFileNames(dialogParent_, qs(request.title), QString(),
+    chosen = QFileDialog::getOpenFileNames(owner(), qs(request.title), QString(),
                                            qs(request.filter));
   } else {
-    QString one = QFileDialog::getOpenFileName(dialogParent_, qs(request.title), QString(),
+    QString one = QFileDialog::getOpenFileName(owner(), qs(request.title), QString(),
                                                qs(request.filter));
     if (!one.isEmpty()) chosen << one;
   }
@@ -222,12 +270,12 @@ void QtUi::setVisible(Control control, bool value) {
   } else if (auto* m = qobject_cast<QMenu*>(o)) {
     m->menuAction()->setVisible(value);
   } else if (auto* w = qobject_cast<QWidget*>(o)) {
-    w->setVisible(value);
-    if (value && comesToFront(control, w)) {
-      // The floating panels come up above the other controls; windows to
-      // the front.
-      w->raise();
-      if (w->isWindow()) w->activateWindow();
+    if (value && w->isWindow()) {
+      showInFront(w);
+    } else {
+      w->setVisible(value);
+      // The floating panels come up above the other controls.
+      if (value && comesToFront(control, w)) w->raise();
     }
   } else {
     plain(control).visible = value;

@@ -28,8 +28,24 @@ namespace vellumar::ui {
 
 class QtUi : public Ui {
  public:
-  // Message boxes and file dialogs are shown over `dialogParent`.
-  explicit QtUi(QWidget* dialogParent);
+  // `mainWindow` owns every other window: message boxes and file dialogs are
+  // shown over it unless a MessageOwner names another window, and each
+  // secondary window is shown in front of it.
+  explicit QtUi(QWidget* mainWindow);
+
+  // While it lives, the message boxes and file dialogs of the commands run
+  // belong to `window` (a secondary window whose own command runs) and open
+  // in front of it; when they close, `window` is the active window again.
+  class MessageOwner {
+   public:
+    MessageOwner(QtUi& ui, QWidget* window);
+    ~MessageOwner();
+    MessageOwner(const MessageOwner&) = delete;
+    MessageOwner& operator=(const MessageOwner&) = delete;
+
+   private:
+    QtUi& ui_;
+  };
 
   // Makes `object` the control's widget, menu, action or window.
   void bind(Control control, QObject* object);
@@ -84,7 +100,16 @@ class QtUi : public Ui {
   Plain& plain(Control c) { return plain_[static_cast<size_t>(c)]; }
   const Plain& plain(Control c) const { return plain_[static_cast<size_t>(c)]; }
 
+  // The window a message box or file dialog belongs to now.
+  QWidget* owner() const;
+  // Shows a window of the program's own in front of the window that owns it:
+  // owned by the main window (a transient window of it, above it whatever
+  // the window manager does with the main window), staying on top when the
+  // main window does, raised and made the active window.
+  void showInFront(QWidget* window);
+
   QWidget* dialogParent_;
+  std::vector<QPointer<QWidget>> owners_;
   std::array<QPointer<QObject>, controlCount> objects_{};
   std::array<Plain, controlCount> plain_{};
   std::vector<std::string> shown_;

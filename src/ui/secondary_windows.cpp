@@ -41,7 +41,7 @@ QFont fixedPitchFont() {
 }  // namespace
 
 HeaderViewer::HeaderViewer(QtUi& ui, QWidget* centreOver)
-    : QWidget(nullptr, Qt::Window), ui_(ui), centreOver_(centreOver) {
+    : QWidget(nullptr, Qt::Dialog), ui_(ui), centreOver_(centreOver) {
   ui_.bind(Control::Form3, this);
   auto* memo = new QPlainTextEdit(this);
   ui_.bind(Control::Form3_Memo1, memo);
@@ -71,7 +71,7 @@ void HeaderViewer::closeEvent(QCloseEvent* event) {
 // --- manual calculator ---
 
 ManualCalculator::ManualCalculator(QtUi& ui, QWidget* centreOver)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(ui),
       centreOver_(centreOver) {
   ui_.bind(Control::Form6, this);
@@ -117,7 +117,10 @@ ManualCalculator::ManualCalculator(QtUi& ui, QWidget* centreOver)
     ui_.applyDefault(c);
   setFixedSize(400, 206);
 
+  // The calculator's commands report in front of the calculator, which is
+  // the active window again once the message has gone.
   auto guarded = [this](auto command) {
+    QtUi::MessageOwner owner(ui_, this);
     try {
       command();
     } catch (const std::exception& e) {

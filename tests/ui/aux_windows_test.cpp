@@ -57,7 +57,9 @@ class Calculator : public AuxWindows {
     ASSERT_NE(calculator, nullptr);
     ASSERT_NE(grid, nullptr);
     calculator->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(calculator));
+    // The calculator itself, not only a window it belongs to (QWindow counts
+    // a window owned by the active one as active).
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == calculator; }));
   }
   // Types one row's fluxes the way a user does: into the red cell, Tab to
   // green, Tab to blue; an empty text leaves its cell empty.

@@ -20,6 +20,11 @@ DialogAnswerer::DialogAnswerer(const QWidget* mainWindow) : main_(mainWindow) {
 void DialogAnswerer::poll() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (!box || !box->isVisible()) return;
+  // The window system activates a new window a moment after it shows.
+  if (QApplication::activeWindow() != box && ++waitedForActivation_ < 100) return;
+  waitedForActivation_ = 0;
+  boxes_.push_back({box->text().toStdString(), box->parentWidget() ? box->parentWidget()->window() : nullptr,
+                    QApplication::activeWindow() == box, box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
   texts_.push_back(box->text().toStdString());
   overVisible_.push_back(main_ && main_->isVisible());
   QAbstractButton* button = box->button(QMessageBox::Ok);

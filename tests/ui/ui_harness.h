@@ -21,13 +21,22 @@ namespace vellumar::testing {
 
 // Watches for modal message boxes and closes each one as a user would: OK,
 // or Yes / No from a queue of answers (No when the queue is empty). Records
-// each box's text and whether the main window was showing at the time.
+// each box's text, whether the main window was showing at the time, and how
+// the box stood: its owner, whether it was the active window (given a moment
+// to become it) and whether it stays on top.
 class DialogAnswerer {
  public:
+  struct Box {
+    std::string text;
+    const QWidget* owner = nullptr;
+    bool active = false;
+    bool staysOnTop = false;
+  };
   explicit DialogAnswerer(const QWidget* mainWindow);
   void queueAnswer(bool yes) { answers_.push_back(yes); }
   const std::vector<std::string>& texts() const { return texts_; }
   const std::vector<bool>& shownOverVisibleWindow() const { return overVisible_; }
+  const std::vector<Box>& boxes() const { return boxes_; }
 
  private:
   void poll();
@@ -36,6 +45,8 @@ class DialogAnswerer {
   std::deque<bool> answers_;
   std::vector<std::string> texts_;
   std::vector<bool> overVisible_;
+  std::vector<Box> boxes_;
+  int waitedForActivation_ = 0;
 };
 
 // Takes the place of the system's default handler for the given schemes
