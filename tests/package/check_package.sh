@@ -6,11 +6,16 @@
 # the installed vellumar-cli run by a user who cannot write its folder, which
 # keeps its settings and working files in the user's own folders.
 #
-#   tests/package/check_package.sh SOURCE_DIR WORK_DIR
+#   tests/package/check_package.sh SOURCE_DIR WORK_DIR [RELEASE_TREE]
+#
+# With RELEASE_TREE (a built Release tree of these sources, as the test run
+# has) that tree is packaged; without, a fresh tree is configured and built
+# in WORK_DIR from the files git tracks, as a clean clone has them.
 set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: $0 SOURCE_DIR WORK_DIR" >&2; exit 2; }
+[ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 SOURCE_DIR WORK_DIR [RELEASE_TREE]" >&2; exit 2; }
 source_dir=$(cd "$1" && pwd)
 work=$2
+tree=${3:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
@@ -18,27 +23,31 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# --- the sources as a clean clone has them: the tracked files only
-step "sources"
-mkdir -p "$work/src"
-if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  (cd "$source_dir" && git ls-files -z | while IFS= read -r -d '' f; do
-    [ -e "$f" ] && printf '%s\0' "$f"
-  done | tar --null -T - -cf -) | tar -xf - -C "$work/src"
-else
-  (cd "$source_dir" && tar --exclude=./build -cf - .) | tar -xf - -C "$work/src"
+if [ -z "$tree" ]; then
+  # --- the sources as a clean clone has them: the tracked files only
+  step "sources"
+  mkdir -p "$work/src"
+  if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$source_dir" && git ls-files -z | while IFS= read -r -d '' f; do
+      [ -e "$f" ] && printf '%s\0' "$f"
+    done | tar --null -T - -cf -) | tar -xf - -C "$work/src"
+  else
+    (cd "$source_dir" && tar --exclude=./build -cf - .) | tar -xf - -C "$work/src"
+  fi
+  step "build"
+  jobs=${VELLUMAR_PACKAGE_JOBS:-$(nproc)}
+  tree=$work/build
+  cmake -S "$work/src" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVELLUMAR_BUILD_TESTS=OFF -DVELLUMAR_BUILD_BENCH=OFF >"$work/configure.log"
+  cmake --build "$tree" -j "$jobs" >"$work/build.log" || { tail -n 30 "$work/build.log"; fail "build"; }
 fi
+tree=$(cd "$tree" && pwd)
 
-# --- the package
-step "build"
-jobs=${VELLUMAR_PACKAGE_JOBS:-$(nproc)}
-cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVELLUMAR_BUILD_TESTS=OFF -DVELLUMAR_BUILD_BENCH=OFF >"$work/configure.log"
-cmake --build "$work/build" -j "$jobs" >"$work/build.log" || { tail -n 30 "$work/build.log"; fail "build"; }
+# --- the package, made in WORK_DIR
 step "cpack"
-(cd "$work/build" && cpack -G DEB >"$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
-deb=$(ls "$work"/build/vellumar_*.deb)
-[ -f "$deb" ] || fail "no .deb in $work/build"
+(cd "$tree" && cpack -G DEB -B "$work/cpack" >"$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/cpack/vellumar_*.deb)
+[ -f "$deb" ] || fail "no .deb in $work/cpack"
 echo "package: $(basename "$deb") ($(stat -c %s "$deb") bytes)"
 
 # --- its relations: every shared library the programs link comes from a
@@ -110,7 +119,7 @@ user=$(mktemp -d /tmp/vellumar-user.XXXXXX)
 trap 'rm -rf "$root" "$user"' EXIT
 chmod 755 "$user"
 mkdir -p "$user/home" "$user/config" "$user/cache" "$user/fields"
-bin=$work/build/bin
+bin=$tree/bin
 "$bin/vellumar-synthetic-sky" --out "$user/fields" --name field >/dev/null
 "$bin/vellumar-catalogue-server" --answer "$user/fields/field_nomad.tsv" --port 0 >"$user/server.out" 2>"$user/server.log" &
 server=$!
