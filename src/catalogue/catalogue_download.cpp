@@ -141,43 +141,6 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
-// The libcurl handles of one transfer, released in the order the transfer
-// opened them in reverse: the request, then the session.
-struct CurlHandles {
-  explicit CurlHandles(WebRequest r) : request(std::move(r)) {}
-  WebRequest request;
-  CURLM* multi = nullptr;
-  bool added = false;
-  ~CurlHandles() {
-    if (added) curl_multi_remove_handle(multi, request.get());
-    request.reset();
-    if (multi) curl_multi_cleanup(multi);
-  }
-};
-
-// Runs the request to its end, letting the window run while it waits.
-CURLcode perform(CurlHandles& handles, Transfer& transfer) {
-  int running = 1;
-  while (running) {
-    if (curl_multi_perform(handles.multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
-    if (!running) break;
-    if (curl_multi_poll(handles.multi, nullptr, 0, static_cast<int>(idleInterval.count()), nullptr) !=
-        CURLM_OK)
-      return CURLE_FAILED_INIT;
-    // libcurl calls the progress function as it sees fit; calling it here
-    // as well holds the window's pace and the Cancel test to the interval
-    // whatever phase the transfer is in.
-    if (onProgress(&transfer, 0, 0, 0, 0) != 0) {
-      return CURLE_ABORTED_BY_CALLBACK;
-    }
-  }
-  int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(handles.multi, &queued)) {
-    if (message->msg == CURLMSG_DONE) return message->data.result;
-  }
-  return CURLE_FAILED_INIT;
-}
-
 // Shows the progress panel for the time of a transfer and hides it at every exit.
 class ProgressPanel {
  public:
@@ -222,10 +185,9 @@ bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
   CURLcode result = CURLE_OK;
   long status = 0;
   {
-    CurlHandles handles(openWebRequest(url, {"Vellumar", maxRedirects, connectTimeoutSeconds, onBody, &transfer}));
-    handles.multi = curl_multi_init();
-    if (!handles.multi || !handles.request) return false;
-    CURL* easy = handles.request.get();
+    WebRequest request = openWebRequest(url, {"Vellumar", maxRedirects, connectTimeoutSeconds, onBody, &transfer});
+    if (!request) return false;
+    CURL* easy = request.get();
     std::string bypass = proxyBypassList();
     curl_easy_setopt(easy, CURLOPT_NOPROXY, bypass.c_str());
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -233,10 +195,11 @@ bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    if (curl_multi_add_handle(handles.multi, easy) != CURLM_OK) return false;
-    handles.added = true;
-
-    result = perform(handles, transfer);
+    // libcurl calls the progress function as it sees fit; the tick calls it
+    // as well, which holds the window's pace and the Cancel test to the
+    // interval whatever phase the transfer is in.
+    result = performWebRequest(
+        easy, [&transfer] { return onProgress(&transfer, 0, 0, 0, 0) == 0; }, idleInterval.count());
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     // An answer without a body is still an answer: its file exists, empty.
     if (result == CURLE_OK && !transfer.cancelled) transfer.openFile();

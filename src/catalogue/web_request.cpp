@@ -37,4 +37,31 @@ WebRequest openWebRequest(const std::string& url, const WebRequestSettings& sett
   return request;
 }
 
+CURLcode performWebRequest(CURL* easy, const std::function<bool()>& tick, long interval) {
+  // The session of this one request, let go of the request at every exit.
+  struct Session {
+    CURLM* multi = curl_multi_init();
+    CURL* easy = nullptr;
+    ~Session() {
+      if (easy) curl_multi_remove_handle(multi, easy);
+      if (multi) curl_multi_cleanup(multi);
+    }
+  } session;
+  if (!session.multi || !easy || curl_multi_add_handle(session.multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  session.easy = easy;
+  int running = 1;
+  while (running) {
+    if (curl_multi_perform(session.multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (!running) break;
+    if (curl_multi_poll(session.multi, nullptr, 0, static_cast<int>(interval), nullptr) != CURLM_OK)
+      return CURLE_FAILED_INIT;
+    if (!tick()) return CURLE_ABORTED_BY_CALLBACK;
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(session.multi, &queued)) {
+    if (message->msg == CURLMSG_DONE) return message->data.result;
+  }
+  return CURLE_FAILED_INIT;
+}
+
 }  // namespace vellumar

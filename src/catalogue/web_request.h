@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,5 +32,14 @@ using WebRequest = std::unique_ptr<CURL, void (*)(CURL*)>;
 // caller adds its own options and performs the request. A null handle when
 // libcurl cannot make one; nothing is raised.
 WebRequest openWebRequest(const std::string& url, const WebRequestSettings& settings);
+
+// performWebRequest: runs the request of `easy` to its end through libcurl's
+// multi interface, calling `tick` about every `interval` (milliseconds) in
+// whatever phase the transfer is, a silent server included; `tick` returning
+// false ends the request. Gives libcurl's result of the transfer,
+// CURLE_ABORTED_BY_CALLBACK when `tick` (or one of the request's own
+// callbacks) ended it, CURLE_FAILED_INIT when libcurl cannot run it. An
+// exception of `tick` passes through with the request stopped.
+CURLcode performWebRequest(CURL* easy, const std::function<bool()>& tick, long interval);
 
 }  // namespace vellumar

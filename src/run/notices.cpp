@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <vector>
 
 #include "catalogue/web_request.h"
@@ -21,6 +22,8 @@ constexpr size_t pieceSize = 1024;
 constexpr size_t maxNoticeBytes = 64 * 1024;
 // A site that moved its notices needs a redirect or two, never more.
 constexpr long maxRedirects = 5;
+// How soon a fetch beside the window ends when the window goes.
+constexpr std::chrono::milliseconds stopInterval(50);
 
 struct Fetch {
   const std::function<void(const std::string&)>* onPiece;
@@ -59,10 +62,11 @@ void setMemoLines(Ui& ui, Control memo, const std::vector<std::string>& lines) {
   ui.setText(memo, text);
 }
 
-// Fetches a notice into a memo, emptied first.
-bool fetchIntoMemo(Ui& ui, Control memo, const std::string& address) {
+// A fetched notice into a memo, emptied first; whether it arrived whole.
+bool putIntoMemo(Ui& ui, Control memo, const NoticeAnswer& answer) {
   ui.setText(memo, "");
-  return fetchNotice(address, [&](const std::string& piece) { appendPieceToMemo(ui, memo, piece); });
+  for (const std::string& piece : answer.pieces) appendPieceToMemo(ui, memo, piece);
+  return answer.received;
 }
 
 }  // namespace
@@ -81,7 +85,8 @@ std::string updateNoticeAddress(const CalibrationState& state) {
   return makerAddress(state, "/Vellumar/updateNomad.txt");
 }
 
-bool fetchNotice(const std::string& address, const std::function<void(const std::string&)>& onPiece) {
+bool fetchNotice(const std::string& address, const std::function<void(const std::string&)>& onPiece,
+                 const std::atomic<bool>* stop) {
   Fetch fetch{&onPiece};
   WebRequest request = openWebRequest(address, {"MyApp", maxRedirects, connectTimeoutSeconds, onBody, &fetch});
   CURL* easy = request.get();
@@ -92,7 +97,8 @@ bool fetchNotice(const std::string& address, const std::function<void(const std:
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, totalTimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-  CURLcode result = curl_easy_perform(easy);
+  CURLcode result =
+      performWebRequest(easy, [stop] { return !stop || !stop->load(); }, stopInterval.count());
   request.reset();
   curl_slist_free_all(headers);
   return result == CURLE_OK;
@@ -106,8 +112,41 @@ void appendPieceToMemo(Ui& ui, Control memo, const std::string& piece) {
   ui.setText(memo, current.empty() && memoLines(ui, memo).empty() ? text : current + "\n" + text);
 }
 
+NoticeAnswer fetchNoticeAnswer(const std::string& address, const std::atomic<bool>* stop) {
+  NoticeAnswer answer;
+  answer.received =
+      fetchNotice(address, [&answer](const std::string& piece) { answer.pieces.push_back(piece); }, stop);
+  return answer;
+}
+
 void checkMessageNotice(CalibrationState& state, Ui& ui) {
-  if (!fetchIntoMemo(ui, Control::Memo2, messageNoticeAddress(state))) return;
+  showMessageNotice(ui, fetchNoticeAnswer(messageNoticeAddress(state)));
+}
+
+void checkForUpdate(CalibrationState& state, Ui& ui, const std::string& currentVersion) {
+  showUpdateNotice(state, ui, fetchNoticeAnswer(updateNoticeAddress(state)), currentVersion);
+}
+
+NoticeFetch::NoticeFetch(std::string messageAddress, std::string updateAddress,
+                         std::function<void(Notice, NoticeAnswer)> arrived)
+    : thread_([this, messageAddress = std::move(messageAddress), updateAddress = std::move(updateAddress),
+               arrived = std::move(arrived)] {
+        // The same order as the fetches in one step: message, then update.
+        NoticeAnswer message = fetchNoticeAnswer(messageAddress, &stop_);
+        if (stop_) return;
+        arrived(Notice::message, std::move(message));
+        NoticeAnswer update = fetchNoticeAnswer(updateAddress, &stop_);
+        if (stop_) return;
+        arrived(Notice::update, std::move(update));
+      }) {}
+
+NoticeFetch::~NoticeFetch() {
+  stop_ = true;
+  thread_.join();
+}
+
+void showMessageNotice(Ui& ui, const NoticeAnswer& answer) {
+  if (!putIntoMemo(ui, Control::Memo2, answer)) return;
   std::vector<std::string> lines = memoLines(ui, Control::Memo2);
   if (lines.empty() || lines[0] != "//No Message") return;
   lines.erase(lines.begin());
@@ -115,10 +154,11 @@ void checkMessageNotice(CalibrationState& state, Ui& ui) {
   ui.setVisible(Control::messagePanel, true);
 }
 
-void checkForUpdate(CalibrationState& state, Ui& ui, const std::string& currentVersion) {
+void showUpdateNotice(CalibrationState& state, Ui& ui, const NoticeAnswer& answer,
+                      const std::string& currentVersion) {
   try {
     ui.setVisible(Control::updatePanel, false);
-    if (!fetchIntoMemo(ui, Control::Memo1, updateNoticeAddress(state))) return;
+    if (!putIntoMemo(ui, Control::Memo1, answer)) return;
     std::vector<std::string> lines = memoLines(ui, Control::Memo1);
     if (lines.empty()) return;
     std::string latest(trimBlanks(lines[0]));

@@ -17,9 +17,6 @@ const std::array<const char*, 7> temporaryFileNames = {
 
 namespace {
 
-// The version the update notice is compared with.
-constexpr const char* programVersion = "1.0";
-
 // The message notice, then the update notice for this version, from the
 // maker's web site. Each fetch is bounded in time and silent on any network
 // failure, so an unreachable or silent site only delays the start by that
@@ -125,7 +122,10 @@ bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options) 
     showEmptyStarTable(state, ui);
     clearResultCaptions(state, ui);
     forgetChosenImages(state, ui);
-    if (options.fetchNotices) fetchNotices(state, ui);
+    if (options.fetchNotices) {
+      if (options.startNoticeFetch) options.startNoticeFetch();
+      else fetchNotices(state, ui);
+    }
     showCalibrationPanels(ui);
     ui.setVisible(Control::Form1, true);
     showParameters(ui, options.parameters);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace vellumar {
 // The files FormClose deletes from the program's folder.
 extern const std::array<const char*, 7> temporaryFileNames;
 
+// The version the update notice is compared with.
+inline constexpr const char* programVersion = "1.0";
+
 struct StartupOptions {
   // The command-line parameters; each is shown as the message
   // "Running with input param... " + parameter once the window shows.
@@ -22,11 +26,16 @@ struct StartupOptions {
   // Fetch the message and update notices from the maker's site (the window
   // does, the headless front end does not).
   bool fetchNotices = true;
+  // When set, the notices' step calls it instead of fetching them there: the
+  // window starts a fetch beside itself (NoticeFetch) and shows the panels
+  // when the answers arrive, so that a silent site never holds up the start.
+  std::function<void()> startNoticeFetch;
 };
 
 // FormCreate: the main window's creation.
 // Reads: the settings file (readIniFile); with options.fetchNotices the
-// maker's notices (a few seconds at the most, silent on any network failure).
+// maker's notices (a few seconds at the most, silent on any network failure),
+// fetched here or, with options.startNoticeFetch, only started here.
 // Writes: the state's start values (no re-use keys, ApertureSize 0, GridSize
 // 10, PhotometricMethod 1, the Classic family, tempFileNames, no chosen
 // images, both NOMAD factors 1.0) and then the settings read over them; the

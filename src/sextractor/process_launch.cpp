@@ -6,13 +6,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/errors.h"
 
 extern char** environ;
 
 namespace vellumar {
+
+namespace {
+
+// How often a wait with someone to call looks in on the process.
+constexpr std::chrono::milliseconds waitInterval(20);
+
+}  // namespace
 
 std::vector<std::string> commandLineWords(std::string_view commandLine) {
   std::vector<std::string> words;
@@ -42,7 +51,7 @@ std::string programToStart(const std::string& word) {
 
 }  // namespace
 
-int runAndWait(const std::string& commandLine, int* exitStatus) {
+int runAndWait(const std::string& commandLine, int* exitStatus, const std::function<void()>& whileWaiting) {
   std::vector<std::string> words = commandLineWords(commandLine);
   if (words.empty()) return EINVAL;
   std::vector<char*> argv;
@@ -61,10 +70,26 @@ int runAndWait(const std::string& commandLine, int* exitStatus) {
   ::posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return started;
 
+  // With someone to call while the process runs, the wait looks in on it at
+  // a short interval instead of sleeping until it ends.
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
+  const int options = whileWaiting ? WNOHANG : 0;
+  for (;;) {
+    pid_t ended = ::waitpid(pid, &status, options);
+    if (ended == pid) break;
+    if (ended < 0 && errno != EINTR) {
       throw OperationError(std::string("Waiting for ") + words.front() + " failed: " + std::strerror(errno));
+    }
+    if (ended == 0) {
+      try {
+        whileWaiting();
+      } catch (...) {
+        // No child left behind unwaited for.
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        throw;
+      }
+      std::this_thread::sleep_for(waitInterval);
     }
   }
   if (exitStatus) {

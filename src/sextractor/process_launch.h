@@ -6,6 +6,7 @@
 // unchanged).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +23,18 @@ std::vector<std::string> commandLineWords(std::string_view commandLine);
 // folder first (where the program's own launcher lies), then on PATH; a word
 // holding a "/" names its file directly. The process gets the caller's
 // environment and working folder and inherits only standard input, output
-// and error. The wait lets no window messages run.
+// and error.
 //
 // Returns 0 when the process was started and has ended, otherwise the
 // system's error number of the failed start (ENOENT when the program does not
 // exist, EACCES when it may not be run, EINVAL for an empty command line).
 // When exitStatus is given it receives the process's exit status, or 128 plus
-// the signal number when a signal ended it. Throws OperationError when the
-// wait itself fails.
-int runAndWait(const std::string& commandLine, int* exitStatus = nullptr);
+// the signal number when a signal ended it. While the process runs,
+// `whileWaiting` (when given) is called about every 20 ms, so that the
+// window repaints and takes its clicks; without it the wait lets nothing run.
+// Throws OperationError when the wait itself fails, and lets an exception of
+// `whileWaiting` through once the process has ended.
+int runAndWait(const std::string& commandLine, int* exitStatus = nullptr,
+               const std::function<void()>& whileWaiting = {});
 
 }  // namespace vellumar

@@ -72,7 +72,10 @@ bool runChannel(CalibrationState& state, Ui& ui, int channel, const std::string&
                                 : usableImagePath(fieldPath(ui, measurementFields[channel], startFolder),
                                                   copyNames[channel], programFolder);
   int exitStatus = 0;
-  if (runAndWait(sextractorCommandLine(detection, measurement, catalogNames[channel]), &exitStatus) != 0) {
+  // The window repaints and takes its clicks while SExtractor works; Cancel
+  // is looked at between the runs.
+  if (runAndWait(sextractorCommandLine(detection, measurement, catalogNames[channel]), &exitStatus,
+                 [&ui] { ui.processMessages(); }) != 0) {
     ui.showMessage(couldNotExecuteText);
     return false;
   }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <exception>
 
 #include "calibration/nomad_adjustment.h"
+#include "core/errors.h"
 #include "calibration/outlier_removal.h"
 #include "calibration/star_table_interaction.h"
 #include "catalogue/server_menu.h"
@@ -95,6 +97,7 @@ MainWindow::MainWindow(const ProgramFolders& folders) : MainWindow(folders.work,
 }
 
 MainWindow::~MainWindow() {
+  notices_.reset();
   delete headerViewer_;
   delete calculator_;
   delete credits_;
@@ -488,7 +491,41 @@ void MainWindow::calibrate() {
   }
 }
 
-bool MainWindow::start(const StartupOptions& options) { return FormCreate(state_, ui_, options); }
+bool MainWindow::start(const StartupOptions& options) {
+  StartupOptions beside = options;
+  if (beside.fetchNotices && !beside.startNoticeFetch) beside.startNoticeFetch = [this] { startNoticeFetch(); };
+  return FormCreate(state_, ui_, beside);
+}
+
+void MainWindow::startNoticeFetch() {
+  noticesPending_ = true;
+  QPointer<MainWindow> self(this);
+  notices_ = std::make_unique<NoticeFetch>(
+      messageNoticeAddress(state_), updateNoticeAddress(state_),
+      [self](NoticeFetch::Notice notice, NoticeAnswer answer) {
+        // On the fetch's thread: the answer is shown on the window's.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, notice, answer = std::move(answer)] {
+              if (self) self->noticeArrived(notice, answer);
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void MainWindow::noticeArrived(NoticeFetch::Notice notice, const NoticeAnswer& answer) {
+  if (notice == NoticeFetch::Notice::message) {
+    // The message notice belongs to the start-up, which reports its errors.
+    try {
+      showMessageNotice(ui_, answer);
+    } catch (const std::exception& e) {
+      reportError(ui_, e, "... in procedure FormCreate.");
+    }
+    return;
+  }
+  showUpdateNotice(state_, ui_, answer, programVersion);
+  noticesPending_ = false;
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // A run lets window messages run; closing in the middle of it would take
@@ -502,6 +539,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   if (!closing_) {
     closing_ = true;
+    // A notice still on its way is not waited for.
+    notices_.reset();
+    noticesPending_ = false;
     FormClose(state_, ui_);
   }
   headerViewer_->close();

@@ -8,9 +8,11 @@
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "core/calibration_state.h"
 #include "core/program_folders.h"
+#include "run/notices.h"
 #include "run/startup.h"
 #include "ui/qt_ui.h"
 
@@ -45,6 +47,9 @@ class MainWindow : public QMainWindow {
   // then one message per command-line parameter.
   bool start(const StartupOptions& options);
 
+  // The notices' fetch beside the window has not yet delivered both answers.
+  bool noticesPending() const { return noticesPending_; }
+
   CalibrationState& state() { return state_; }
   QtUi& port() { return ui_; }
   // The widget of a control (nullptr when it has none).
@@ -67,6 +72,10 @@ class MainWindow : public QMainWindow {
   void handle(const std::function<void()>& command);
   void calibrate();
   void applyStayOnTop();
+  // The notices fetched beside the window; each answer is shown on the
+  // window's thread when it arrives.
+  void startNoticeFetch();
+  void noticeArrived(NoticeFetch::Notice notice, const NoticeAnswer& answer);
 
   CalibrationState state_;
   QtUi ui_;
@@ -76,6 +85,8 @@ class MainWindow : public QMainWindow {
   CreditsWindow* credits_ = nullptr;
   AboutWindow* about_ = nullptr;
   DisclaimerWindow* disclaimer_ = nullptr;
+  std::unique_ptr<NoticeFetch> notices_;
+  bool noticesPending_ = false;
   bool closing_ = false;
   bool closeAfterRun_ = false;
 };

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,23 @@ TEST_F(RunAndWait, FindsAProgramOnThePathWhenTheFolderHasNone) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(runAndWait("false", &status), 0);
   EXPECT_EQ(status, 1);
+}
+
+TEST_F(RunAndWait, TheWindowRunsWhileTheProgramWorks) {
+  writeFile(folder.file("slow"), "#!/bin/sh\nsleep 0.4\nexit 5\n");
+  std::filesystem::permissions(folder.file("slow"), std::filesystem::perms::owner_all);
+  int calls = 0;
+  int status = -1;
+  EXPECT_EQ(runAndWait("slow", &status, [&calls] { ++calls; }), 0);
+  EXPECT_EQ(status, 5);
+  // About every 20 ms over 0.4 s, however slow the machine: a good many.
+  EXPECT_GE(calls, 5);
+
+  // A failure of the window's turn ends the wait only once the program has
+  // ended: no child is left behind.
+  EXPECT_THROW(runAndWait("slow", &status, [] { throw std::runtime_error("window gone"); }), std::runtime_error);
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(RunAndWait, AFailedStartGivesTheSystemsErrorNumber) {

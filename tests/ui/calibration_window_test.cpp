@@ -149,6 +149,50 @@ TEST_F(CalibrationWindow, SExtractorRunFromTheMenuShowsItsFactors) {
     EXPECT_TRUE(std::filesystem::exists(program.file(catalogue))) << catalogue;
 }
 
+// Neither a slow download nor slow SExtractor runs hold the window up: its
+// event loop, which repaints it, keeps running through the whole run.
+TEST_F(CalibrationWindow, ASlowDownloadAndSlowSExtractorRunsNeverHoldUpTheWindow) {
+  server.replySlowly(readFile(field.answer), 1024, std::chrono::milliseconds(20));
+  // A user's own launcher (the program never replaces it) that takes its time.
+  writeFile(program.file("extract"), "#!/bin/sh\nsleep 0.6\nexec /usr/bin/source-extractor \"$@\"\n");
+  std::filesystem::permissions(program.file("extract"), std::filesystem::perms::owner_all);
+  w<QAction>(Control::SExtractor1)->trigger();
+  for (auto [control, value] : {std::pair{Control::edMinMag, "16.0"}, std::pair{Control::edMaxMag, "19.0"},
+                                std::pair{Control::minStar, "50"}})
+    port().setText(control, value);
+  choose(Control::Edit1, field.red);
+  choose(Control::Edit2, field.green);
+  choose(Control::Edit3, field.blue);
+  choose(Control::Edit5, field.wcs);
+
+  using Clock = std::chrono::steady_clock;
+  Clock::duration longestGap{0};
+  Clock::time_point last = Clock::now();
+  int repaints = 0;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    Clock::time_point now = Clock::now();
+    longestGap = std::max(longestGap, now - last);
+    last = now;
+    w<QWidget>(Control::progressPanel)->update();
+    ++repaints;
+  });
+  ticker.start();
+  auto begin = Clock::now();
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  auto took = Clock::now() - begin;
+  ticker.stop();
+
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
+  EXPECT_EQ(port().text(Control::Label33), "SExtractor");
+  // Three runs of at least 0.6 s each, and the download.
+  EXPECT_GE(took, std::chrono::milliseconds(1800));
+  EXPECT_LT(longestGap, std::chrono::milliseconds(300))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms without the window";
+  EXPECT_GE(repaints, 50);
+}
+
 TEST_F(CalibrationWindow, EmptyingTheWcsFieldDisablesCalibrate) {
   choose(Control::Edit5, field.wcs);
   ASSERT_TRUE(w<QPushButton>(Control::Button3)->isEnabled());

@@ -2,6 +2,7 @@
 // maker's site served on loopback, and their panels' buttons.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,8 +49,18 @@ class NoticePanels : public WindowFixture {
   }
   std::string text(Control c) { return port().text(c); }
   void click(Control button) { QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton); }
+  // Starts the window while the site accepts the connection and never
+  // answers, without waiting for the fetch.
+  void startBesideASilentSite() {
+    silent.staySilent();
+    noticeSite = silent.baseUrl();
+    fetchNotices = true;
+    waitForNotices = false;
+    open();
+  }
 
   NoticeSite site;
+  LoopbackHttpServer silent;
 };
 
 TEST_F(NoticePanels, BothNoticesAreAskedForInOrderAndPastAnyCache) {
@@ -143,7 +154,8 @@ TEST_P(DeadSite, StartUpCompletesWithinTheBoundWithoutPanelsOrMessages) {
   noticeSite = GetParam().site(http, resetting);
   fetchNotices = true;
   open();
-  EXPECT_LT(startupTime, std::chrono::seconds(15));
+  // The window does not wait for the site.
+  EXPECT_LT(shownTime, std::chrono::seconds(2));
   EXPECT_TRUE(win().isVisible());
   EXPECT_FALSE(w<QWidget>(Control::messagePanel)->isVisible());
   EXPECT_FALSE(w<QWidget>(Control::updatePanel)->isVisible());
@@ -176,6 +188,56 @@ INSTANTIATE_TEST_SUITE_P(
                        return h->baseUrl();
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The notices are fetched beside the window: it is on the screen at once,
+// and takes clicks, while the site says nothing; the panels come when the
+// answers do.
+TEST_F(NoticePanels, TheWindowShowsAtOnceWhileTheSiteAcceptsAndNeverAnswers) {
+  startBesideASilentSite();
+  EXPECT_LT(shownTime, std::chrono::seconds(2));
+  EXPECT_TRUE(win().noticesPending());
+  // The window answers while the fetch waits: a menu command runs at once.
+  auto before = std::chrono::steady_clock::now();
+  w<QAction>(Control::Grid14x141)->trigger();
+  settle();
+  EXPECT_EQ(state().GridSize, 14);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  // The fetches give up within their bound, silently.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !win().noticesPending(); }, 20000));
+  settle();
+  EXPECT_FALSE(panelShown(Control::messagePanel));
+  EXPECT_FALSE(panelShown(Control::updatePanel));
+  EXPECT_EQ(dialogs->texts(), Names{});
+}
+
+TEST_F(NoticePanels, ThePanelsAppearWhenASlowSiteAnswersAfterFiveSeconds) {
+  site.answerAfter(std::chrono::seconds(5));
+  site.serve(messagePath, "//No Message\r\nClear skies.\r\n");
+  site.serve(updatePath, "1.4" UPDATE_REST);
+  noticeSite = site.baseUrl();
+  fetchNotices = true;
+  waitForNotices = false;
+  auto begin = std::chrono::steady_clock::now();
+  open();
+  EXPECT_LT(shownTime, std::chrono::seconds(2));
+  EXPECT_FALSE(panelShown(Control::messagePanel));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return panelShown(Control::messagePanel); }, 15000));
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+  EXPECT_EQ(text(Control::Memo2), "Clear skies.");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return panelShown(Control::updatePanel); }, 15000));
+  EXPECT_EQ(text(Control::Label27), "The latest version is 1.4");
+  expectAbove(Control::updatePanel, {Control::Edit5, Control::bvPanel, Control::gbPanel});
+  EXPECT_EQ(dialogs->texts(), Names{});
+}
+
+TEST_F(NoticePanels, ClosingTheWindowDoesNotWaitForTheSite) {
+  startBesideASilentSite();
+  ASSERT_TRUE(win().noticesPending());
+  auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(win().close());
+  window.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+}
 
 TEST_F(NoticePanels, CloseMessageHidesTheMessagePanel) {
   startWith("//No Message\r\nOne line.\r\n", nullptr);

@@ -15,11 +15,18 @@ struct NoticeSite::Impl {
   mutable std::mutex mutex;
   std::map<std::string, std::string> bodies;
   std::vector<Request> requests;
+  std::chrono::milliseconds delay{0};
 };
 
 NoticeSite::NoticeSite() : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
   impl.server.Get(".*", [&impl](const httplib::Request& request, httplib::Response& response) {
+    std::chrono::milliseconds delay;
+    {
+      std::lock_guard lock(impl.mutex);
+      delay = impl.delay;
+    }
+    std::this_thread::sleep_for(delay);
     std::lock_guard lock(impl.mutex);
     impl.requests.push_back({request.path, request.get_header_value("User-Agent"),
                              request.get_header_value("Cache-Control"), request.get_header_value("Pragma")});
@@ -47,6 +54,11 @@ std::string NoticeSite::baseUrl() const { return "http://127.0.0.1:" + std::to_s
 void NoticeSite::serve(const std::string& path, std::string body) {
   std::lock_guard lock(impl_->mutex);
   impl_->bodies[path] = std::move(body);
+}
+
+void NoticeSite::answerAfter(std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->delay = delay;
 }
 
 std::vector<NoticeSite::Request> NoticeSite::requests() const {

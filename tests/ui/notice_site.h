@@ -3,6 +3,7 @@
 // with the headers that say how it was asked for.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ class NoticeSite {
   std::string baseUrl() const;
   // What `path` answers from now on (status 200).
   void serve(const std::string& path, std::string body);
+  // Every answer from now on comes this long after its request.
+  void answerAfter(std::chrono::milliseconds delay);
   std::vector<Request> requests() const;
 
  private:

@@ -62,7 +62,13 @@ void WindowFixture::open(const std::optional<std::string>& settings,
   startupTime = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  shownTime = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
   settle();
+  // Both fetches are bounded (a few seconds each).
+  if (fetchNotices && waitForNotices) {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->noticesPending(); }, 20000));
+    settle();
+  }
 }
 
 void WindowFixture::settle() {

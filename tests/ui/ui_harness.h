@@ -90,8 +90,13 @@ class WindowFixture : public ::testing::Test {
   // Whether the start-up fetches the notices (the window tests of other
   // behaviours start without them, as the headless front end does).
   bool fetchNotices = false;
-  // How long the start-up (FormCreate) took.
+  // Whether open() waits for the notices' answers (or their failure) before
+  // it returns; the fetch runs beside the window.
+  bool waitForNotices = true;
+  // How long the start-up (FormCreate) took, and until the window was on
+  // the screen.
   std::chrono::milliseconds startupTime{0};
+  std::chrono::milliseconds shownTime{0};
 
   ScratchFolder program;
   std::unique_ptr<ui::MainWindow> window;
