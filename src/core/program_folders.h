@@ -19,23 +19,23 @@ struct ProgramFolders {
 // Reads an environment variable; nullptr when it is not set.
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
-// The folders of a program whose executable lies in `executableFolder`
-// (absolute).
-//
-// shipped: `executableFolder` when it holds the shipped configuration
-// ("default.sex": a build tree, or a copy unpacked in one folder); otherwise
-// the installed data folder beside it (`executableFolder` / `shippedRelative`,
-// "../share/vellumar" for an install under a prefix) when that exists;
-// otherwise `executableFolder`, whose missing files the runs then report.
-//
-// settings and work: `executableFolder` when this user may write it. When not
-// (a system-wide install): settings is $XDG_CONFIG_HOME/vellumar and work
-// $XDG_CACHE_HOME/vellumar, each variable taken only when it holds an
-// absolute path, otherwise $HOME/.config/vellumar and $HOME/.cache/vellumar.
-// The per-user folders are created (mode 0700 for the new ones) when
-// missing. A per-user folder that cannot be named (no HOME) or created falls
-// back to `executableFolder`, where reading and writing then report their own
-// failures.
+// findProgramFolders: the folders of a program whose executable lies in
+// `executableFolder` (absolute).
+// Reads: the file system and, through `environment`, XDG_CONFIG_HOME,
+// XDG_CACHE_HOME and HOME (an XDG variable counts only when it holds an
+// absolute path).
+// Gives: shipped, `executableFolder` when it holds "default.sex" (a build
+// tree, a copy unpacked in one folder), else `executableFolder` /
+// `shippedRelative` ("../share/vellumar" under an install prefix) when that
+// folder exists, else `executableFolder`. settings and work,
+// `executableFolder` when this user may write it; when not (a system-wide
+// install), $XDG_CONFIG_HOME/vellumar and $XDG_CACHE_HOME/vellumar, or
+// $HOME/.config/vellumar and $HOME/.cache/vellumar.
+// Writes: a per-user folder that does not exist yet, created with mode 0700
+// (and its parent folders).
+// Fails: never; a per-user folder that cannot be named (no HOME) or created
+// falls back to `executableFolder`, where reading and writing the files then
+// report their own failures.
 ProgramFolders findProgramFolders(const std::filesystem::path& executableFolder,
                                   const std::filesystem::path& shippedRelative,
                                   const EnvironmentLookup& environment);
@@ -44,11 +44,12 @@ ProgramFolders findProgramFolders(const std::filesystem::path& executableFolder,
 // build installs its shipped files into.
 ProgramFolders findProgramFolders(const std::filesystem::path& executableFolder);
 
-// True when this process may create files in `folder` (an existing folder).
+// folderIsWritable: true when this process may create files in `folder` (an
+// existing folder), by its effective user's rights. Never fails.
 bool folderIsWritable(const std::filesystem::path& folder);
 
-// The folder of the running executable (from /proc/self/exe, else `argv0`
-// made absolute).
+// executableFolder: the folder of the running executable, from
+// /proc/self/exe, else `argv0` made absolute. Never fails.
 std::filesystem::path executableFolder(const char* argv0);
 
 }  // namespace vellumar
