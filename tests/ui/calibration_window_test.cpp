@@ -7,13 +7,15 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <memory>
 
 #include "core/number_text.h"
 #include "support/http_server.h"
@@ -45,6 +47,25 @@ class CalibrationWindow : public WindowFixture {
   void choose(Control field, const std::filesystem::path& file) {
     chosen.push_back({file.string()});
     QTest::mouseDClick(w<QLineEdit>(field), Qt::LeftButton);
+  }
+
+  // Runs `action` once the download is under way and can be cancelled (its
+  // panel up, the animation running, "Cancel Download" enabled), as a user
+  // would see it: a fixed delay would race the download's start on a busy
+  // machine. Gives up after 20 s.
+  void whileDownloading(std::function<void()> action) {
+    auto* poll = new QTimer(&win());
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, &win(), [this, poll, waited, action] {
+      const bool underWay = port().visible(Control::ftpPanel) && port().animating(Control::Animate) &&
+                            port().enabled(Control::Button8);
+      if (underWay || (*waited += 10) > 20000) {
+        poll->stop();
+        poll->deleteLater();
+        if (*waited <= 20000) action();
+      }
+    });
+    poll->start(10);
   }
 
   double shown(Control label) {
@@ -118,7 +139,8 @@ TEST_F(CalibrationWindow, ClassicRunShowsTheFactorsTheCountAndTheTable) {
   // The picture of the window after the run, for the documentation.
   QPixmap picture = win().grab();
   const char* folder = std::getenv("VELLUMAR_SCREENSHOT_DIR");
-  std::filesystem::path target = std::filesystem::path(folder ? folder : VELLUMAR_BINARY_DIR) / "main-window.png";
+  std::filesystem::path target =
+      std::filesystem::path(folder ? folder : VELLUMAR_BINARY_DIR) / "main-window.png";
   EXPECT_TRUE(picture.save(QString::fromStdString(target.string()), "PNG")) << target;
 }
 
@@ -205,14 +227,14 @@ TEST_F(CalibrationWindow, EmptyingTheWcsFieldDisablesCalibrate) {
 }
 
 TEST_F(CalibrationWindow, EscDuringTheDownloadCancelsIt) {
-  server.replySlowly(readFile(field.answer), 1024, std::chrono::milliseconds(20));
+  server.replySlowly(readFile(field.answer), 1024, std::chrono::milliseconds(100));
   choose(Control::Edit1, field.red);
   choose(Control::Edit2, field.green);
   choose(Control::Edit3, field.blue);
   choose(Control::Edit5, field.wcs);
   bool panelUp = false;
   bool animating = false;
-  QTimer::singleShot(200, &win(), [&] {
+  whileDownloading([&] {
     panelUp = port().visible(Control::ftpPanel);
     animating = port().animating(Control::Animate);
     QTest::keyClick(&win(), Qt::Key_Escape);
@@ -231,13 +253,13 @@ TEST_F(CalibrationWindow, EscDuringTheDownloadCancelsIt) {
 TEST_F(CalibrationWindow, ClosingDuringARunStopsItFirstAndThenCloses) {
   // An answer that takes a while to arrive, so that the user closes the
   // window while it is coming.
-  server.replySlowly(readFile(field.answer), 1024, std::chrono::milliseconds(20));
+  server.replySlowly(readFile(field.answer), 1024, std::chrono::milliseconds(100));
   choose(Control::Edit1, field.red);
   choose(Control::Edit2, field.green);
   choose(Control::Edit3, field.blue);
   choose(Control::Edit5, field.wcs);
   bool closedDuringRun = false;
-  QTimer::singleShot(150, &win(), [&] {
+  whileDownloading([&] {
     closedDuringRun = state().runInProgress;
     win().close();
   });
