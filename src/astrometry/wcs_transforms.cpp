@@ -145,7 +145,7 @@ bool CalcXYFromWCS(CalibrationState& state, Ui& ui, int slot, float ra, float de
 
     double column = state.crpix[1] + xi;
     double row = state.crpix[2] + eta;
-    if (!state.useSExtractor) {
+    if (!sextractorMethodInForce(state)) {
       column -= 1.0;
       row -= 1.0;
     }

@@ -35,8 +35,8 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot);
 // of the two axes. The right ascension is first brought within 180 degrees of
 // the reference.
 // ra, dec: degrees. x, y: the nearest pixel (ties to even), FITS positions
-// (first pixel 1) when state.useSExtractor is true, array positions (first
-// pixel 0) otherwise.
+// (first pixel 1) when a SExtractor method is in force
+// (sextractorMethodInForce), array positions (first pixel 0) otherwise.
 // False when the arithmetic fails (a zero CDELT or projection divisor, a
 // result that is not finite or outside the 32-bit range): the error's text is
 // shown with "... in function CalcXYFromWCS." and x, y are left unchanged.

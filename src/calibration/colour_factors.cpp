@@ -130,13 +130,28 @@ float sampleStdDev(const std::vector<float>& values, int first, int last) {
   return std::sqrt(checked::quotient(squares, static_cast<float>(n - 1)));
 }
 
-bool showMethodName(CalibrationState& /*state*/, Ui& ui) {
-  const bool classic = ui.checked(Control::Vellumar1);
-  if (classic && ui.checked(Control::StarCentersOnly1)) ui.setText(Control::Label33, "Star Centers Only");
-  if (classic && ui.checked(Control::UseLocalBackground1)) ui.setText(Control::Label33, "Vellumar Classic");
-  if (!classic && ui.checked(Control::SExtractor1)) ui.setText(Control::Label33, "SExtractor");
-  if (!classic && ui.checked(Control::SExtractor2)) ui.setText(Control::Label33, "SExtractor Relaxed");
+bool showMethodName(CalibrationState& state, Ui& ui) {
+  switch (state.calibrationMethod) {
+    case 1:
+      ui.setText(Control::Label33,
+                 state.PhotometricMethod == starCentersOnly ? "Star Centers Only" : "Vellumar Classic");
+      break;
+    case 2: ui.setText(Control::Label33, "SExtractor"); break;
+    case 3: ui.setText(Control::Label33, "SExtractor Relaxed"); break;
+    default: break;
+  }
   return true;
+}
+
+std::string starsUsedCaption(const CalibrationState& state) {
+  std::string caption = std::to_string(state.starsUsedCount) + " star(s) used";
+  if (state.saturatedStarCount > 0) caption += ", " + std::to_string(state.saturatedStarCount) + " saturated";
+  return caption + ".";
+}
+
+void showStarsUsed(CalibrationState& state, Ui& ui) {
+  ui.setText(Control::starsUsed, starsUsedCaption(state));
+  ui.setEnabled(Control::Button7, state.starsUsedCount > 1);
 }
 
 }  // namespace vellumar

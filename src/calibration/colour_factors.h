@@ -54,12 +54,20 @@ bool computeCalibration(CalibrationState& state, Ui& ui);
 // floating point operation") for a single value.
 float sampleStdDev(const std::vector<float>& values, int first, int last);
 
-// Label33 := the name of the method in force, from the check marks of the
-// method and photometry menus: "Star Centers Only" (Vellumar1 and
-// StarCentersOnly1), "Vellumar Classic" (Vellumar1 and UseLocalBackground1),
-// "SExtractor" (not Vellumar1, SExtractor1) or "SExtractor Relaxed" (not
-// Vellumar1, SExtractor2); tested in that order, a later match winning. With
-// no match the caption stays. True.
+// Label33 := the name of the method in force (calibrationMethod, and for
+// Classic PhotometricMethod): "Vellumar Classic", "Star Centers Only",
+// "SExtractor" or "SExtractor Relaxed". With no method chosen the caption
+// stays. True.
 bool showMethodName(CalibrationState& state, Ui& ui);
+
+// The starsUsed caption: "<starsUsedCount> star(s) used." ("23 star(s)
+// used."), or "<count> star(s) used, <saturatedStarCount> saturated." when
+// the last fill left stars out because their light is clipped.
+std::string starsUsedCaption(const CalibrationState& state);
+
+// Writes starsUsedCaption into starsUsed and enables "Remove Outliers"
+// (Button7) exactly when more than one star is used: with none or one
+// there is nothing to remove.
+void showStarsUsed(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -57,7 +57,7 @@ bool Button7Click(CalibrationState& state, Ui& ui) {
       ui.setText(label, factorText);
     }
     computerResultCol(state, ui);
-    ui.setText(Control::starsUsed, std::to_string(state.starsUsedCount) + " star(s) used.");
+    showStarsUsed(state, ui);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in procedure Button7Click.");

@@ -23,8 +23,9 @@ bool removeOutLiners(CalibrationState& state, Ui& ui, int channel);
 // The "Remove Outliers" button: brings a switched-off NOMAD adjustment back,
 // flags the blue and then the green outliers (both against the statistics of
 // the previous computation), recomputes red, green and blue into rFact, gFact
-// and bFact and the star count, and sets starsUsed to "<count> star(s)
-// used.". Leaves Button7 enabled. True; on a raised error shows its text
+// and bFact and the star count, and shows the count (showStarsUsed: the
+// button stays enabled while more than one star is used). True; on a raised
+// error shows its text
 // followed by "... in procedure Button7Click." and returns false.
 bool Button7Click(CalibrationState& state, Ui& ui);
 

@@ -42,7 +42,7 @@ bool StringGrid1DblClick(CalibrationState& state, Ui& ui, int column, int row) {
       ui.processMessages();
       const bool computed = computeCalibration(state, ui);
       // The count shown must match the factors just recomputed.
-      ui.setText(Control::starsUsed, std::to_string(state.starsUsedCount) + " star(s) used.");
+      showStarsUsed(state, ui);
       return computed;
     }
     if (column >= 1 && column <= 8) return SortStringGrid(ui, starTable, column);

@@ -14,8 +14,9 @@ namespace vellumar {
 // - column 0 of a star row: a flag that is empty or blank (the rows of a
 //   cleared table hold no star) is left alone; otherwise "Yes" becomes "No"
 //   and anything else "Yes", window messages run, the factors are recomputed
-//   (computeCalibration) and starsUsed shows the new count as
-//   "<count> star(s) used.";
+//   (computeCalibration) and starsUsed shows the new count (showStarsUsed,
+//   which also enables "Remove Outliers" only while more than one star is
+//   used);
 // - columns 1 to 8, any row, the title row included: the table is sorted by
 //   that column (SortStringGrid);
 // - anything else (column 0 of the title row, outside the table): nothing.

@@ -200,6 +200,19 @@ bool loadAladinData(CalibrationState& state, Ui& ui) {
   }
 }
 
+bool checkTypedSettings(CalibrationState& state, Ui& ui) {
+  // The values the settings take are the parse's to set: a check before
+  // the parse leaves them as they were.
+  const int32_t minStarValue = state.minStarValue;
+  const float greenNomadFactor = state.greenNomadFactor;
+  const float blueNomadFactor = state.blueNomadFactor;
+  const bool valid = readSettings(state, ui).has_value();
+  state.minStarValue = minStarValue;
+  state.greenNomadFactor = greenNomadFactor;
+  state.blueNomadFactor = blueNomadFactor;
+  return valid;
+}
+
 bool parse_NOMAD(CalibrationState& state, Ui& ui) {
   try {
     std::optional<Windows> windows = readSettings(state, ui);

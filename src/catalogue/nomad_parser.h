@@ -37,6 +37,14 @@ void splitTabFields(std::string_view row, std::vector<std::string_view>& fields,
 // "... in function loadAladinData.".
 bool loadAladinData(CalibrationState& state, Ui& ui);
 
+// checkTypedSettings: the settings parse_NOMAD reads, converted and checked
+// in its order and with its messages, without parsing a line of the answer.
+// Writes nothing: minStarValue and the NOMAD factors keep their values.
+// True when every setting is valid. Lets a run find a bad or empty field
+// before work that takes long (the SExtractor runs).
+// Fails: false after the first failing setting's message.
+bool checkTypedSettings(CalibrationState& state, Ui& ui);
+
 // parse_NOMAD: the answer's lines in workList into catalogStars.
 // Reads: the settings bvMin, bvMax, vrMin, vrMax, edMaxMag, edMinMag
 // (decimal numbers), minStar (a whole number, 0 or more), grnConstant (0.85

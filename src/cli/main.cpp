@@ -49,5 +49,8 @@ int main(int argc, char** argv) {
   if (options->json) cli::printJsonReport(std::cout, state, ui);
   else cli::printTextReport(std::cout, state, ui);
   for (const std::string& note : result.notes) std::cerr << "vellumar-cli: " << note << "\n";
-  return result.calibrationAsked && !result.lastCalibrationSucceeded ? 1 : 0;
+  // A calibration asked for has failed whenever the window ends without
+  // factors, whatever step left them out.
+  const bool failed = result.calibrationAsked && !(result.lastCalibrationSucceeded && result.factorsShown);
+  return failed ? 1 : 0;
 }

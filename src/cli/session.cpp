@@ -11,6 +11,7 @@ SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options&
   startup.fetchNotices = false;
   FormCreate(state, ui, startup);
   for (const Action& action : options.actions) action.spec->apply(session, action);
+  session.result.factorsShown = !ui.text(Control::gFact).empty() && !ui.text(Control::bFact).empty();
   FormClose(state, ui, options.saveSettings);
   return session.result;
 }

@@ -14,6 +14,8 @@ namespace vellumar::cli {
 struct SessionResult {
   bool calibrationAsked = false;
   bool lastCalibrationSucceeded = false;
+  // The window shows factors at the end (gFact and bFact are not empty).
+  bool factorsShown = false;
   // Clicks that could not be made (a disabled button), for standard error.
   std::vector<std::string> notes;
 };

@@ -9,6 +9,12 @@ CalibrationState::CalibrationState() {
   supportMail = defaultSupportMail;
 }
 
+bool sextractorMethodInForce(const CalibrationState& state) {
+  return state.calibrationMethod == 2 || state.calibrationMethod == 3;
+}
+
+bool relaxedMethodInForce(const CalibrationState& state) { return state.calibrationMethod == 3; }
+
 std::string defaultServerAddress(int serverIndex) {
   const char* host = nullptr;
   switch (serverIndex) {
@@ -36,7 +42,10 @@ void resetResults(CalibrationState& state, Ui& ui) {
     ui.setText(c, "");
   }
   state.pixelReadError = false;
+  state.saturatedStarCount = 0;
   for (int c = redIndex; c <= blueIndex; ++c) state.sexStars[c].clear();
+  // With the table cleared no star is used: there is nothing to remove.
+  ui.setEnabled(Control::Button7, false);
   clearStarTable(ui);
 }
 

@@ -33,7 +33,9 @@ struct CalibrationState {
   std::filesystem::path shippedFolder;
 
   // --- settings held by the menus
-  int32_t calibrationMethod = 0;  // 1 Classic, 2 SExtractor, 3 Relaxed; 0 none chosen
+  // The one record of the method in force: 1 Classic, 2 SExtractor,
+  // 3 SExtractor Relaxed; 0 none chosen (measured as Classic).
+  int32_t calibrationMethod = 0;
   int32_t serverLoc = 0;          // 1..8, Server menu order; 0 none chosen
   int32_t GridSize = 10;          // n x n background cells
   int32_t ApertureSize = 0;       // 0 Auto, 1..5 for 3x3 .. 11x11
@@ -44,8 +46,6 @@ struct CalibrationState {
   int32_t currentSettings = classicSettings;
 
   // --- flags and keys of the run
-  bool useSExtractor = false;
-  bool sexRelaxed = false;
   bool sexCancel = false;
   bool downloadCancel = false;
   bool pixelReadError = false;
@@ -62,6 +62,14 @@ struct CalibrationState {
   int32_t fileType = 0;                // code of the red image
   int32_t wcsFileType = 0;             // code of the plate-solved image
   std::array<std::vector<int32_t>, 4> imageData;  // channel pixels, x + y * naxis1
+  // Per channel, the pixel value (in imageData's units) from which a star's
+  // light counts as clipped; noSaturationLevel when none applies. Found
+  // after each load (fits/saturation.h).
+  std::array<int64_t, 4> saturationLevels{noSaturationLevel, noSaturationLevel, noSaturationLevel,
+                                          noSaturationLevel};
+  // The "saturationLevel" setting: a level the user set for every channel,
+  // in the data's own units (after BZERO/BSCALE); empty for automatic.
+  std::optional<double> saturationLevelSetting;
   std::array<std::string, 4> tempFileNames;
 
   // --- the WCS parameter set, indexed from 1 like the keywords
@@ -96,6 +104,8 @@ struct CalibrationState {
   std::vector<float> greenRatios;
   std::vector<float> blueRatios;
   int32_t starsUsedCount = 0;
+  // Stars of the last fill left out because their light is clipped.
+  int32_t saturatedStarCount = 0;
   float greenNomadFactor = 1.0f;
   float blueNomadFactor = 1.0f;
 
@@ -103,6 +113,14 @@ struct CalibrationState {
   std::vector<std::string> workList;
   std::string updateUrl;
 };
+
+// sextractorMethodInForce: calibrationMethod is 2 ("SExtractor") or 3
+// ("SExtractor Relaxed"): the stars are measured from SExtractor's
+// catalogues, placed in its convention (first pixel 1) and not refined.
+bool sextractorMethodInForce(const CalibrationState& state);
+// relaxedMethodInForce: calibrationMethod is 3 ("SExtractor Relaxed"): its
+// catalogues are read with the relaxed quality criteria, fresh or re-used.
+bool relaxedMethodInForce(const CalibrationState& state);
 
 // defaultServerAddress: the built-in base address ("http://HOST/viz-bin/
 // asu-tsv?") of the mirror `serverIndex` (2..9); empty for other indices.
@@ -116,7 +134,8 @@ std::string fileSetKey(const Ui& ui);
 
 // resetResults: the outcome of the previous run cleared: Label33, gFact,
 // gStdDev, bFact, bStdDev, gRMS, bRMS and starsUsed emptied, pixelReadError
-// false, sexStars emptied, the star table cleared (clearStarTable).
+// false, saturatedStarCount 0, sexStars emptied, the star table cleared
+// (clearStarTable) and "Remove Outliers" (Button7) disabled.
 void resetResults(CalibrationState& state, Ui& ui);
 
 // clearStarTable: StringGrid1 with 10 rows, rows 1 to 9 holding one blank in

@@ -29,6 +29,9 @@ inline constexpr int formatFloat32 = 2;
 inline constexpr int formatInteger32 = 3;
 inline constexpr int formatSigned16 = 4;
 
+// A channel's saturation level when none applies: no pixel reaches it.
+inline constexpr long long noSaturationLevel = 0x7fffffffffffffffLL;
+
 // A floating-point keyword that is absent or not a number reads as this;
 // anything above 19000 is taken as missing.
 inline constexpr float missingKeywordValue = 20000.0f;

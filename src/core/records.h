@@ -44,6 +44,9 @@ struct tSexStar {
   float flux = 0;  // in SExtractor's units
   float x = 0;     // column, SExtractor's convention (first pixel is 1)
   float y = 0;     // row, same convention
+  // SExtractor flagged a saturated pixel (FLAGS bit 4): the detection marks
+  // a clipped star and gives no flux to use.
+  bool saturated = false;
 };
 
 // Magnitude limits and minimum flux of one settings family, as typed.

@@ -36,7 +36,7 @@ void gappedSort(std::vector<CatalogStar>& stars, OutOfOrder outOfOrder) {
 bool wcsTransformGivesFitsPositions(const CalibrationState& state) {
   // The CDELT transform gives array positions for the Classic method; the CD
   // matrix transform always gives FITS positions.
-  return state.haveCDELT ? state.useSExtractor : true;
+  return state.haveCDELT ? sextractorMethodInForce(state) : true;
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
     int64_t width = state.imageInfo[redIndex].naxis1;
     int64_t height = state.imageInfo[redIndex].naxis2;
     int64_t dz = state.deadZoneWidth;
-    bool sextractorMethod = state.useSExtractor || state.sexRelaxed;
+    bool sextractorMethod = sextractorMethodInForce(state);
     // Mirrored RGB data: the star's row is mirrored before it is tested and
     // refined, so the refinement searches around the star itself.
     bool flip = ui.checked(Control::flipForPixInsight);

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/message_pump.h"
 #include "core/star_table_row.h"
+#include "fits/saturation.h"
 #include "photometry/background.h"
 #include "photometry/pixel_access.h"
 
@@ -160,6 +161,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     state.blueRatios.assign(n, 0.0f);
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n + 1));
     int64_t row = -1;
+    state.saturatedStarCount = 0;
     GridIndex cell;
     bool local = state.PhotometricMethod == localBackground;
     MessagePump pump(ui);
@@ -201,6 +203,14 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
         flux[channel] = value;
       }
       if (t > 34) pump.tick(static_cast<uint32_t>(3 * (2 * hw + 1) * (2 * hw + 1)));
+
+      // A star whose aperture reaches a channel's saturation level has lost
+      // light in that channel: it is dropped like a faint one and counted.
+      if (squareSaturated(state, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw, int64_t(y) + hw)) {
+        ++state.saturatedStarCount;
+        --row;
+        continue;
+      }
 
       int32_t red = flux[redIndex], green = flux[greenIndex], blue = flux[blueIndex];
       bool bright = red >= state.minStarValue && green >= state.minStarValue && blue >= state.minStarValue;

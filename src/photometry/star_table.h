@@ -32,7 +32,9 @@ void setStarTableLayout(Ui& ui, int catalogMode);
 // apertureSetting: 1..5 the half-width (3 x 3 .. 11 x 11), 0 Auto
 // (getApertureSize per star). A star within 24 pixels in both directions of
 // a recorded star is skipped; a star is dropped when a channel's flux is
-// below minStarValue, or when its green or blue flux is 0 (no ratio).
+// below minStarValue, or when its green or blue flux is 0 (no ratio), and
+// dropped and counted in saturatedStarCount when a pixel of its aperture
+// reaches its channel's saturation level in any channel (saturationLevels).
 // True when at least one row was written (table set to rows + 1 rows). False:
 // no usable star (table set to 10 rows); a pixel read failed (reported once
 // by getPixelValues; the table keeps its rows and N + 1 rows); or

@@ -38,18 +38,20 @@ class BusyCursor {
 };
 
 bool runSteps(CalibrationState& state, Ui& ui) {
-  if (!checkBitsPerPixel(state, ui)) return false;
+  if (!checkChannelFiles(state, ui) || !checkBitsPerPixel(state, ui)) return false;
   BusyCursor cursor(ui);
   try {
     // The method is asked for at each branch: the window runs during the
     // download, and the run follows the menu as it stands at that point.
-    if (sextractorMethodChosen(state) && fileSetKey(ui) != state.sexFileSet && !prepareAndRunSExtractor(state, ui))
-      return false;
+    if (sextractorMethodInForce(state) && !prepareAndRunSExtractor(state, ui)) return false;
     clearLastResults(state, ui);
     if (!downloadVizier(state, ui) || !readCatalogueStars(state, ui)) return false;
-    if (sextractorMethodChosen(state)) {
+    // Both methods load the pixels: the saturation levels and each star's
+    // test against them need them.
+    if (!loadChannelPixels(state, ui)) return false;
+    if (sextractorMethodInForce(state)) {
       readSExtractorCatalogues(state, ui);
-    } else if (!loadChannelPixels(state, ui) || !measureBackground(state, ui)) {
+    } else if (!measureBackground(state, ui)) {
       return false;
     }
     if (!getCCDsoftXYstarLocations(state, ui) || !fillStarTable(state, ui)) return false;
@@ -66,13 +68,7 @@ bool runSteps(CalibrationState& state, Ui& ui) {
 bool Button3Click(CalibrationState& state, Ui& ui) {
   RunGuard guard(state);
   if (guard.refused()) return false;
-  bool result = runSteps(state, ui);
-  // Each SExtractor run sets useSExtractor, so fresh catalogues are read with
-  // the strict criteria and SExtractor's pixel convention. Afterwards the flag
-  // goes back to what the chosen method says, so that "SExtractor Relaxed"
-  // reads re-used catalogues with its relaxed criteria.
-  if (sextractorMethodChosen(state)) state.useSExtractor = state.calibrationMethod == 2;
-  return result;
+  return runSteps(state, ui);
 }
 
 }  // namespace vellumar

@@ -7,18 +7,19 @@
 
 namespace vellumar {
 
-// Button3Click ("Calibrate Image"): the whole calibration for the chosen
-// method. Reads the chosen files, the settings in the window and the
-// catalogue mirror; writes catalogStars, the star table StringGrid1, the
-// ratios, colorFactors, stdDevs, starsUsedCount and the result captions;
-// for the SExtractor methods also runs SExtractor when the files changed
-// since its last run. Afterwards useSExtractor again says what the chosen
-// method says (2: strict criteria), whatever SExtractor set.
+// Button3Click ("Calibrate Image"): the whole calibration for the method in
+// force (calibrationMethod). Reads the chosen files, the settings in the
+// window and the catalogue mirror; writes catalogStars, the pixels and
+// their saturationLevels, the star table StringGrid1, the ratios,
+// colorFactors, stdDevs, starsUsedCount, saturatedStarCount and the result
+// captions; for the SExtractor methods first checks the typed settings and
+// runs SExtractor when the files changed since its last run.
 // Fails: false at the first step that fails, after that step's message; an
 // error raised in a step shows its text followed by
 // "... in function Button3Click.". A run started while another one lets
 // window messages run gives false at once, without a message. The normal
-// cursor shows again on every path. True when the factors are shown.
+// cursor shows again on every path. True when factors from at least one
+// star are shown.
 bool Button3Click(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "calibration/colour_factors.h"
 #include "catalogue/nomad_parser.h"
@@ -11,6 +13,7 @@
 #include "core/text_lines.h"
 #include "fits/pixel_format.h"
 #include "fits/pixel_loading.h"
+#include "fits/saturation.h"
 #include "photometry/background.h"
 #include "photometry/star_table.h"
 #include "selection/image_selection.h"
@@ -49,11 +52,34 @@ bool checkBitsPerPixel(CalibrationState& state, Ui& ui) {
   return false;
 }
 
-bool sextractorMethodChosen(const CalibrationState& state) {
-  return state.calibrationMethod == 2 || state.calibrationMethod == 3;
+bool checkChannelFiles(const CalibrationState& state, Ui& ui) {
+  struct Image {
+    int slot;
+    const char* name;
+  };
+  std::vector<Image> images = {{redIndex, "Red"}, {greenIndex, "Green"}, {blueIndex, "Blue"}};
+  // The SExtractor runs detect the stars on the plate-solved ("Sum") image.
+  if (sextractorMethodInForce(state)) images.push_back({wcsIndex, "Sum"});
+  for (const Image& image : images) {
+    const std::string& path = state.imageInfo[image.slot].fileName;
+    if (path.empty()) {
+      ui.showMessage(std::string("No ") + image.name + " image is chosen: double-click the " + image.name +
+                     " field and choose one.");
+      return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      ui.showMessage(std::string("The ") + image.name + " image cannot be found: \"" + path + "\".");
+      return false;
+    }
+  }
+  return true;
 }
 
 bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
+  // A bad or empty field is found now, not after the SExtractor runs.
+  if (!checkTypedSettings(state, ui)) return false;
+  if (sextractorRunKey(ui) == state.sexFileSet) return true;
   // SExtractor measures PixInsight's 32-bit floating-point data through
   // copies scaled to the 16-bit range; PixInsight's 32-bit integer data it
   // cannot take.
@@ -105,15 +131,20 @@ bool readCatalogueStars(CalibrationState& state, Ui& ui) {
 }
 
 bool loadChannelPixels(CalibrationState& state, Ui& ui) {
+  bool loaded = false;
   switch (state.fileType) {
-    case formatUnsigned16: return loadAllImageData(state, ui);
-    case formatFloat32: return loadAllImageDataFloat32(state, ui);
-    case formatInteger32: return loadAllImageDataInt32(state, ui);
-    case formatSigned16: return loadAllImageDataFloat16(state, ui);
+    case formatUnsigned16: loaded = loadAllImageData(state, ui); break;
+    case formatFloat32: loaded = loadAllImageDataFloat32(state, ui); break;
+    case formatInteger32: loaded = loadAllImageDataInt32(state, ui); break;
+    case formatSigned16: loaded = loadAllImageDataFloat16(state, ui); break;
     default:
-      // Image selection accepts only the four formats; anything else has no loader.
+      // Image selection accepts only the four formats; say so rather than
+      // stop without a word should another reach the run.
+      showUnsupportedFormatMessage(ui);
       return false;
   }
+  if (loaded) findSaturationLevels(state, state.fileType == formatFloat32 && isPixInsight(state, ui));
+  return loaded;
 }
 
 bool measureBackground(CalibrationState& state, Ui& ui) {
@@ -125,12 +156,20 @@ bool measureBackground(CalibrationState& state, Ui& ui) {
 }
 
 bool fillStarTable(CalibrationState& state, Ui& ui) {
-  if (sextractorMethodChosen(state)) {
+  if (sextractorMethodInForce(state)) {
     if (SExtractorFillGrid(state, ui)) return true;
   } else if (fillGrid(state, ui, state.ApertureSize) || state.pixelReadError) {
     return true;
   }
-  showNoUsefulStars(ui);
+  if (state.saturatedStarCount > 0) {
+    ui.showMessage("All " + std::to_string(state.saturatedStarCount) +
+                   " star(s) bright enough to measure are saturated: their light is clipped,\n"
+                   "so their colour cannot be measured.\n"
+                   "\n"
+                   "Try fainter magnitude limits (larger Magnitude Min/Max values).");
+  } else {
+    showNoUsefulStars(ui);
+  }
   return false;
 }
 
@@ -141,11 +180,10 @@ bool showCalibration(CalibrationState& state, Ui& ui) {
   }
   ui.setBusyCursor(false);
   showMethodName(state, ui);
-  ui.setText(Control::starsUsed,
-             std::string(trimBlanks(formatInteger(state.starsUsedCount, 3))) + " star(s) used.");
-  ui.setEnabled(Control::Button7, state.starsUsedCount > 1);
+  showStarsUsed(state, ui);
   ui.setEnabled(Control::nomadBtn, true);
-  return true;
+  // Factors are shown only when at least one star was used.
+  return state.starsUsedCount > 0;
 }
 
 }  // namespace vellumar

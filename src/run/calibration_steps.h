@@ -2,13 +2,13 @@
 // its own, so that a benchmark or a test can time or check one step of the
 // run as the run performs it.
 //
-// The order of a Classic run: checkBitsPerPixel, clearLastResults,
-// downloadVizier (catalogue/catalogue_download.h), readCatalogueStars,
-// loadChannelPixels, measureBackground, getCCDsoftXYstarLocations
-// (photometry/star_location.h), fillStarTable, releaseUnkeptImageData
-// (core/calibration_state.h), showCalibration. The SExtractor methods run
-// SExtractor before clearLastResults and read its catalogues in place of
-// loadChannelPixels and measureBackground.
+// The order of a Classic run: checkChannelFiles, checkBitsPerPixel,
+// clearLastResults, downloadVizier (catalogue/catalogue_download.h),
+// readCatalogueStars, loadChannelPixels, measureBackground,
+// getCCDsoftXYstarLocations (photometry/star_location.h), fillStarTable,
+// releaseUnkeptImageData (core/calibration_state.h), showCalibration. The
+// SExtractor methods run prepareAndRunSExtractor before clearLastResults and
+// read its catalogues in place of measureBackground.
 //
 // Each step reports its own failures and gives false when the run is to
 // stop there. An error raised inside a step that the step does not report
@@ -21,19 +21,25 @@
 
 namespace vellumar {
 
+// checkChannelFiles: true when the red, green and blue images (and, for a
+// SExtractor method, the Sum image) are chosen (imageInfo[slot].fileName)
+// and their files are there. Otherwise shows which one is missing,
+// "No Green image is chosen: double-click the Green field and choose one."
+// or "The Green image cannot be found: "<path>".", and gives false.
+bool checkChannelFiles(const CalibrationState& state, Ui& ui);
+
 // checkBitsPerPixel: true when fileTypes[greenIndex] and fileTypes[blueIndex]
 // equal fileTypes[redIndex]; otherwise shows
 // "Bits/Pixel does not match in the three RGB files. " and gives false.
 bool checkBitsPerPixel(CalibrationState& state, Ui& ui);
 
-// sextractorMethodChosen: calibrationMethod is 2 (SExtractor) or 3
-// (SExtractor Relaxed).
-bool sextractorMethodChosen(const CalibrationState& state);
-
-// prepareAndRunSExtractor: for PixInsight data (isPixInsight) of 32-bit
-// floats the scaled copies first (copyTimes40k), for 32-bit integers the
-// PixInsight integer message and false; then the three SExtractor runs
-// (runSExtractor). False as those report.
+// prepareAndRunSExtractor: the typed settings checked first
+// (checkTypedSettings: a bad or empty field is found before the runs, with
+// the parse's message); then, unless the catalogues on disk are those of the
+// chosen files (sextractorRunKey equals sexFileSet), for PixInsight data
+// (isPixInsight) of 32-bit floats the scaled copies (copyTimes40k), for
+// 32-bit integers the PixInsight integer message and false, and the three
+// SExtractor runs (runSExtractor). False as those report.
 bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui);
 
 // readSExtractorCatalogues: "r.txt", "g.txt" and "b.txt" in the program's
@@ -56,9 +62,10 @@ void clearLastResults(CalibrationState& state, Ui& ui);
 bool readCatalogueStars(CalibrationState& state, Ui& ui);
 
 // loadChannelPixels: the red, green and blue pixels by the loader of fileType
-// (unsigned 16-bit, 32-bit float, 32-bit integer, signed 16-bit). False as
-// the loader reports, and without a message for any other format (image
-// selection accepts none).
+// (unsigned 16-bit, 32-bit float, 32-bit integer, signed 16-bit), then each
+// channel's saturation level (findSaturationLevels). False as the loader
+// reports; for any other format (image selection accepts none) after the
+// message of the formats Vellumar reads.
 bool loadChannelPixels(CalibrationState& state, Ui& ui);
 
 // measureBackground: with "Use Local Background" (PhotometricMethod 1) the
@@ -69,16 +76,22 @@ bool measureBackground(CalibrationState& state, Ui& ui);
 // fillStarTable: the star table from the located stars: SExtractor's
 // detections for the SExtractor methods (SExtractorFillGrid), the Classic
 // aperture photometry at ApertureSize otherwise (fillGrid). A fill without a
-// usable star shows the "no useful stars" advice and gives false; a Classic
-// fill stopped by a failed pixel read (reported, pixelReadError set) gives
-// true, so the run goes on with the rows written.
+// usable star gives false after the "no useful stars" advice, or, when it
+// left stars out as saturated, after "All <n> star(s) bright enough to
+// measure are saturated: their light is clipped," / "so their colour cannot
+// be measured." / "" / "Try fainter magnitude limits (larger Magnitude
+// Min/Max values)."; a Classic fill stopped by a failed pixel read
+// (reported, pixelReadError set) gives true, so the run goes on with the
+// rows written.
 bool fillStarTable(CalibrationState& state, Ui& ui);
 
 // showCalibration: the factors and statistics from the table
 // (computeCalibration), the normal cursor, the method's name, starsUsed as
-// "N star(s) used.", "Remove Outliers" (Button7) enabled for more than one
-// star and nomadBtn enabled. False after "Calibration calculation failed"
-// when the factors could not be computed.
+// "N star(s) used." or "N star(s) used, M saturated." with "Remove
+// Outliers" (Button7) enabled for more than one star (showStarsUsed), and
+// nomadBtn enabled. False after "Calibration calculation failed" when the
+// factors could not be computed, and false when no star was used (no
+// factors are shown).
 bool showCalibration(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
+#include "fits/saturation.h"
 #include "run/window_commands.h"
 
 namespace vellumar {
@@ -109,6 +110,21 @@ void applyControlText(Ui& ui, const IniFile& file, const char* key, Control cont
 
 std::string decimal(int32_t value) { return std::to_string(value); }
 
+// "saturationLevel": a level for every channel in the data's own units, or
+// empty (or missing) for the level found from the data.
+void applySaturationLevel(CalibrationState& state, Ui& ui, const IniFile& file) {
+  state.saturationLevelSetting.reset();
+  std::optional<std::string> text = storedValue(file, "saturationLevel");
+  if (!text) return;
+  std::optional<std::optional<double>> level = parseSaturationSetting(*text);
+  if (!level) {
+    ui.showMessage("The saturationLevel \"" + *text + "\" in " + std::string(settingsFileName) +
+                   " is not a number above 0.\nThe saturation level is found from the data.");
+    return;
+  }
+  state.saturationLevelSetting = *level;
+}
+
 }  // namespace
 
 std::filesystem::path settingsFilePath(const CalibrationState& state) {
@@ -145,6 +161,7 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
       applyText(file, ("serverAddress" + std::to_string(index)).c_str(), state.serverAddress[index]);
     applyText(file, "webSite", state.webSite);
     applyText(file, "supportMail", state.supportMail);
+    applySaturationLevel(state, ui, file);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function readIniFile");

@@ -35,10 +35,14 @@ std::filesystem::path settingsFilePath(const CalibrationState& state);
 // "greenNomadConstant" and "blueNomadConstant" the texts of grnConstant and
 // blueConstant ("0.93" and "0.88" when missing); "serverAddress2" ..
 // "serverAddress9", "webSite" and "supportMail" the addresses, each only
-// when present.
-// Fails: an error raised while reading shows its text followed by
-// "... in function readIniFile", ends the reading (keys applied so far stay)
-// and gives false.
+// when present; "saturationLevel" saturationLevelSetting (a number above 0,
+// in the data's own units; empty or missing: automatic). These last keys
+// are never written.
+// Fails: a saturationLevel that is neither shows "The saturationLevel
+// "<text>" in VellNOMAD.ini is not a number above 0.\nThe saturation level
+// is found from the data." and counts as missing; an error raised while
+// reading shows its text followed by "... in function readIniFile", ends the
+// reading (keys applied so far stay) and gives false.
 bool readIniFile(CalibrationState& state, Ui& ui);
 
 // updateIniFile: the settings at close.

@@ -10,8 +10,8 @@
 
 namespace vellumar {
 
-const std::array<const char*, 7> temporaryFileNames = {
-    "wcs_temp_vell.FIT", "rFlux_temp_vell.FIT", "gFlux_temp_vell.FIT", "bFlux_temp_vell.FIT",
+const std::array<const char*, 8> temporaryFileNames = {
+    "wcs_temp_vell.FIT", "wcs_flip_vell.FIT", "rFlux_temp_vell.FIT", "gFlux_temp_vell.FIT", "bFlux_temp_vell.FIT",
     "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT",
 };
 
@@ -40,8 +40,6 @@ void setStartValues(CalibrationState& state, Ui& ui) {
   state.GridSize = 10;
   state.PhotometricMethod = localBackground;
   state.currentSettings = classicSettings;
-  state.useSExtractor = false;
-  state.sexRelaxed = false;
   ui.setText(Control::Label28, "WCS File");
   ui.setEnabled(Control::PhotometryMethod1, true);
 }

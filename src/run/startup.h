@@ -14,7 +14,7 @@
 namespace vellumar {
 
 // The files FormClose deletes from the program's folder.
-extern const std::array<const char*, 7> temporaryFileNames;
+extern const std::array<const char*, 8> temporaryFileNames;
 
 // The version the update notice is compared with.
 inline constexpr const char* programVersion = "1.0";

@@ -74,8 +74,6 @@ std::optional<Control> apertureSizeItem(int32_t index) { return itemOf(apertureS
 void Vellumar1Click(CalibrationState& state, Ui& ui) {
   beginMethodChange(state, ui);
   state.calibrationMethod = 1;
-  state.useSExtractor = false;
-  state.sexRelaxed = false;
   ui.setChecked(Control::SExtractor1, false);
   ui.setChecked(Control::SExtractor2, false);
   ui.setChecked(Control::Manual1, false);
@@ -91,9 +89,6 @@ void Vellumar1Click(CalibrationState& state, Ui& ui) {
 void SExtractor1Click(CalibrationState& state, Ui& ui) {
   beginMethodChange(state, ui);
   state.calibrationMethod = 2;
-  state.useSExtractor = true;
-  // Coming from "SExtractor Relaxed": that method is no longer the chosen one.
-  state.sexRelaxed = false;
   ui.setChecked(Control::SExtractor2, false);
   ui.setChecked(Control::Vellumar1, false);
   ui.setChecked(Control::Manual1, false);
@@ -106,8 +101,6 @@ void SExtractor1Click(CalibrationState& state, Ui& ui) {
 void SExtractor2Click(CalibrationState& state, Ui& ui) {
   beginMethodChange(state, ui);
   state.calibrationMethod = 3;
-  state.useSExtractor = false;
-  state.sexRelaxed = true;
   ui.setChecked(Control::SExtractor1, false);
   ui.setChecked(Control::Vellumar1, false);
   ui.setChecked(Control::SExtractor2, true);
@@ -116,9 +109,10 @@ void SExtractor2Click(CalibrationState& state, Ui& ui) {
   endMethodChange(state, ui, sextractorSettings);
 }
 
-void Manual1Click(CalibrationState& state, Ui& ui) {
+void Manual1Click(CalibrationState&, Ui& ui) {
+  // The calculator is a window beside the calibration, not a method of it:
+  // the method in force, its check mark and its settings family stay.
   ui.setEnabled(Control::Form1, false);
-  state.calibrationMethod = 1;
   ui.setVisible(Control::Form6, true);
 }
 

@@ -23,7 +23,7 @@ namespace vellumar {
 
 // Vellumar1Click ("Vellumar Classic"): the edit fields' limits kept in the
 // family they belong to, the colour window reset (showCatalogPanel);
-// calibrationMethod 1, useSExtractor and sexRelaxed false; Vellumar1 checked,
+// calibrationMethod 1; Vellumar1 checked,
 // SExtractor1, SExtractor2 and Manual1 unchecked; the Photometry Method menu
 // enabled, GridSize and ApertureSize enabled exactly when "Use Local
 // Background" is checked; Label21 "StdDev", Label22 "RMS", Label28 "WCS
@@ -31,19 +31,20 @@ namespace vellumar {
 void Vellumar1Click(CalibrationState& state, Ui& ui);
 
 // SExtractor1Click ("SExtractor"): as Vellumar1Click with calibrationMethod
-// 2, useSExtractor true, sexRelaxed false; SExtractor1 checked, the others
-// unchecked; the Photometry Method, GridSize and ApertureSize menus
-// disabled; Label28 "Sum File"; the SExtractor family shown.
+// 2; SExtractor1 checked, the others unchecked; the Photometry Method,
+// GridSize and ApertureSize menus disabled; Label28 "Sum File"; the
+// SExtractor family shown.
 void SExtractor1Click(CalibrationState& state, Ui& ui);
 
 // SExtractor2Click ("    SExtractor Relaxed"): as SExtractor1Click with
-// calibrationMethod 3, useSExtractor false, sexRelaxed true; SExtractor2
-// checked, SExtractor1 and Vellumar1 unchecked (Manual1 as it was).
+// calibrationMethod 3; SExtractor2 checked, SExtractor1 and Vellumar1
+// unchecked (Manual1 as it was).
 void SExtractor2Click(CalibrationState& state, Ui& ui);
 
-// Manual1Click ("Manual"): Form1 disabled, calibrationMethod 1, the manual
-// calculator Form6 shown (it enables Form1 again when it goes away). The
-// method's check marks and flags stay as they are.
+// Manual1Click ("Manual"): Form1 disabled, the manual calculator Form6 shown
+// (it enables Form1 again when it goes away). The method in force
+// (calibrationMethod), its check mark and its settings family stay as they
+// are: the next calibration measures as the menu shows.
 void Manual1Click(CalibrationState& state, Ui& ui);
 
 // showCatalogPanel: for nomadMode (the only mode there is) bvPanel and

@@ -1,5 +1,8 @@
 #include "sextractor/image_paths.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace vellumar {
 
 bool hasSpecialCharacters(const std::string& path) {
@@ -21,9 +24,18 @@ std::string usableImagePath(const std::string& path, const std::string& tempName
   return tempName;
 }
 
+std::string commandLineNumber(double value) {
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 10);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+
 std::string sextractorCommandLine(const std::string& detection, const std::string& measurement,
-                                  const std::string& catalogName) {
-  return "extract " + detection + "," + measurement + " -CATALOG_NAME " + catalogName;
+                                  const std::string& catalogName, const SExtractorSettings& settings) {
+  std::string line = "extract " + detection + "," + measurement + " -CATALOG_NAME " + catalogName;
+  if (settings.saturationLevel > 0) line += " -SATUR_LEVEL " + commandLineNumber(settings.saturationLevel);
+  if (settings.seeingFwhm > 0) line += " -PIXEL_SCALE 1 -SEEING_FWHM " + commandLineNumber(settings.seeingFwhm);
+  return line;
 }
 
 }  // namespace vellumar

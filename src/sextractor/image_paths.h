@@ -31,9 +31,25 @@ bool hasSpecialCharacters(const std::string& path);
 std::string usableImagePath(const std::string& path, const std::string& tempName,
                             const std::filesystem::path& programFolder);
 
+// What the program tells SExtractor on the command line besides the images.
+struct SExtractorSettings {
+  // SATUR_LEVEL: the detection image's saturation level in its own units
+  // (SExtractor flags a source that reaches it, FLAGS bit 4); 0: not given.
+  double saturationLevel = 0;
+  // SEEING_FWHM in pixels, given with PIXEL_SCALE 1 so that SExtractor reads
+  // it in pixels; 0: not given, the configuration's stands.
+  double seeingFwhm = 0;
+};
+
 // The command line of one run: "extract " + detection + "," + measurement +
-// " -CATALOG_NAME " + catalogName.
+// " -CATALOG_NAME " + catalogName, then " -SATUR_LEVEL <level>" and
+// " -PIXEL_SCALE 1 -SEEING_FWHM <fwhm>" for the settings given. Numbers with
+// up to 10 significant digits and "." whatever the locale (65535, 3.125,
+// 1e+20).
 std::string sextractorCommandLine(const std::string& detection, const std::string& measurement,
-                                  const std::string& catalogName);
+                                  const std::string& catalogName, const SExtractorSettings& settings = {});
+
+// A number as the command line writes it.
+std::string commandLineNumber(double value);
 
 }  // namespace vellumar

@@ -1,5 +1,6 @@
 #include "sextractor/sextractor_catalog.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/star_table_row.h"
+#include "fits/saturation.h"
 
 namespace vellumar {
 
@@ -17,6 +19,13 @@ namespace {
 
 constexpr size_t sourceLineLength = 110;
 constexpr size_t headerLines = 11;
+// FLAGS bit 4: at least one pixel of the source is saturated.
+constexpr int32_t saturatedFlag = 4;
+// A catalogue star and its detection lie less than this apart in x and y.
+constexpr double matchDistance = 4.0;
+// Half the side of the square whose pixels must stay below the saturation
+// level around a detection: the largest Classic aperture, 11 x 11.
+constexpr int64_t saturationHalfWidth = 5;
 
 // The field at the 1-based, inclusive positions first..last of the line.
 std::string_view field(std::string_view line, size_t first, size_t last) {
@@ -40,6 +49,13 @@ int32_t integerField(std::string_view line, size_t first, size_t last) {
 bool acceptSExtractorLine(std::string_view line, bool strict, tSexStar& detection) {
   if (line.size() != sourceLineLength) return false;
   const int32_t flags = integerField(line, 108, 110);
+  if (flags & saturatedFlag) {
+    detection = tSexStar{};
+    detection.x = floatField(line, 44, 53);
+    detection.y = floatField(line, 55, 64);
+    detection.saturated = true;
+    return true;
+  }
   const double score = floatField(line, 91, 97);
   const double error = floatField(line, 34, 41);
   const bool accepted =
@@ -48,6 +64,7 @@ bool acceptSExtractorLine(std::string_view line, bool strict, tSexStar& detectio
   detection.flux = floatField(line, 11, 24);
   detection.x = floatField(line, 44, 53);
   detection.y = floatField(line, 55, 64);
+  detection.saturated = false;
   return true;
 }
 
@@ -56,7 +73,7 @@ bool readSExtractorCatalog(CalibrationState& state, [[maybe_unused]] Ui& ui, int
     throw std::out_of_range("readSExtractorCatalog: no colour channel " + std::to_string(channel));
   }
   std::vector<tSexStar>& detections = state.sexStars[channel];
-  const bool strict = state.useSExtractor;
+  const bool strict = !relaxedMethodInForce(state);
   size_t count = 0;
   for (size_t i = headerLines; i < state.workList.size(); ++i) {
     tSexStar detection;
@@ -88,29 +105,41 @@ bool sortRGBData(std::vector<tSexStar>& detections) {
   return true;
 }
 
-float findDetection(const CalibrationState& state, int channel, int x, int y) {
+const tSexStar* findDetection(const CalibrationState& state, int channel, int x, int y) {
   const std::vector<tSexStar>& list = state.sexStars.at(channel);
-  if (list.empty()) return 0.0f;
-  size_t lo = 0;
-  size_t hi = list.size() - 1;
-  size_t start = 0;
-  while (hi - lo > 1) {
-    start = lo + (hi - lo) / 2;
-    if (static_cast<double>(y) >= list[start].y) {
-      lo = start;
-    } else {
-      hi = start;
+  // The first detection whose y lies above y - 4, then on while y stays
+  // below y + 4: the list is sorted by y.
+  auto first = std::partition_point(list.begin(), list.end(), [&](const tSexStar& d) {
+    return !(static_cast<double>(d.y) - y > -matchDistance);
+  });
+  const tSexStar* nearest = nullptr;
+  double nearestSquare = 0;
+  for (auto it = first; it != list.end() && static_cast<double>(it->y) - y < matchDistance; ++it) {
+    const double dx = static_cast<double>(it->x) - x;
+    const double dy = static_cast<double>(it->y) - y;
+    if (!(std::fabs(dx) < matchDistance)) continue;
+    const double square = dx * dx + dy * dy;
+    if (!nearest || square < nearestSquare) {
+      nearest = &*it;
+      nearestSquare = square;
     }
   }
-  auto near = [&](size_t k) { return std::fabs(static_cast<double>(list[k].x) - x) < 4.0; };
-  for (size_t k = 0; k < 20 && start + k < list.size(); ++k) {
-    if (near(start + k)) return list[start + k].flux;
-  }
-  for (size_t k = 0; k < 20 && k <= start; ++k) {
-    if (near(start - k)) return list[start - k].flux;
-  }
-  return 0.0f;
+  return nearest;
 }
+
+namespace {
+
+// A detection's neighbourhood in the channels' pixels reaches the
+// saturation level. Detections are in SExtractor's convention (first pixel
+// 1), the pixel arrays from 0.
+bool clippedAround(const CalibrationState& state, const tSexStar& detection) {
+  const int64_t x = std::llround(static_cast<double>(detection.x)) - 1;
+  const int64_t y = std::llround(static_cast<double>(detection.y)) - 1;
+  return squareSaturated(state, x - saturationHalfWidth, y - saturationHalfWidth, x + saturationHalfWidth,
+                         y + saturationHalfWidth);
+}
+
+}  // namespace
 
 bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
   try {
@@ -125,6 +154,8 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
     };
     std::vector<Taken> taken;
     const double minimum = state.minStarValue;
+    const bool pixelsLoaded = !state.imageData[redIndex].empty();
+    state.saturatedStarCount = 0;
     for (const CatalogStar& star : state.catalogStars) {
       if (!star.onImage) continue;
       const int64_t x = star.x;
@@ -138,13 +169,28 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
       }
       if (crowded) continue;
 
-      const float rFlux = findDetection(state, redIndex, star.x, star.y);
-      const float gFlux = findDetection(state, greenIndex, star.x, star.y);
-      const float bFlux = findDetection(state, blueIndex, star.x, star.y);
+      const tSexStar* found[] = {nullptr, findDetection(state, redIndex, star.x, star.y),
+                                 findDetection(state, greenIndex, star.x, star.y),
+                                 findDetection(state, blueIndex, star.x, star.y)};
+      if (!found[redIndex] || !found[greenIndex] || !found[blueIndex]) continue;
+      bool clipped = false;
+      for (int c = redIndex; c <= blueIndex; ++c)
+        clipped = clipped || found[c]->saturated || (pixelsLoaded && clippedAround(state, *found[c]));
+      if (clipped) {
+        ++state.saturatedStarCount;
+        continue;
+      }
+      const float rFlux = found[redIndex]->flux;
+      const float gFlux = found[greenIndex]->flux;
+      const float bFlux = found[blueIndex]->flux;
       if (!(minimum <= rFlux && minimum <= bFlux && minimum <= gFlux)) continue;
+      // A zero flux gives no ratio, and a tiny one no finite ratio: such a
+      // star is left out like a faint one rather than ending the fill.
+      if (gFlux == 0.0f || bFlux == 0.0f) continue;
+      const float green = rFlux / gFlux;
+      const float blue = rFlux / bFlux;
+      if (!std::isfinite(green) || !std::isfinite(blue)) continue;
 
-      const float green = checked::divide(rFlux, gFlux);
-      const float blue = checked::divide(rFlux, bFlux);
       taken.push_back({x, y});
       const int row = static_cast<int>(taken.size());
       state.greenRatios[row - 1] = green;

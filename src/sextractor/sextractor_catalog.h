@@ -17,21 +17,25 @@
 
 namespace vellumar {
 
-// Whether one catalogue line is a source that passes the quality test, and
-// the detection it gives. Lines of any length other than 110 are no source.
-// Strict criteria: score > 0.8, flags 0, error < 0.05; relaxed: score > 0.4,
+// Whether one catalogue line is a source the program keeps, and the
+// detection it gives. Lines of any length other than 110 are no source.
+// A source with FLAGS bit 4 (SExtractor found a saturated pixel) is kept as
+// a saturation marker (detection.saturated, flux 0 and the position read)
+// whatever its other fields. Any other source passes the quality test:
+// strict criteria score > 0.8, flags 0, error < 0.05; relaxed score > 0.4,
 // flags at most 3, error < 0.1. The values are read as 32-bit floats (the
 // flags as an integer) and compared with the constants as written; a field
 // that is not a number, or not one a 32-bit float can hold, reads as 0.
 bool acceptSExtractorLine(std::string_view line, bool strict, tSexStar& detection);
 
 // Reads the lines of state.workList (one catalogue, its header included) into
-// state.sexStars[channel] (redIndex..blueIndex): exactly the accepted sources,
-// in file order. The strict criteria apply when useSExtractor is set, the
-// relaxed ones otherwise. The caller may size the list to the number of
-// lines minus 11 beforehand; it is shortened to the accepted sources. Fewer
-// than 12 lines give an empty list. Returns true; raises no message of its
-// own (std::out_of_range for a channel outside 1..3).
+// state.sexStars[channel] (redIndex..blueIndex): exactly the kept sources,
+// in file order. The relaxed criteria apply while "SExtractor Relaxed" is in
+// force (relaxedMethodInForce), fresh or re-used catalogues alike; the strict
+// ones otherwise. The caller may size the list to the number of lines minus
+// 11 beforehand; it is shortened to the kept sources. Fewer than 12 lines
+// give an empty list. Returns true; raises no message of its own
+// (std::out_of_range for a channel outside 1..3).
 bool readSExtractorCatalog(CalibrationState& state, Ui& ui, int channel);
 
 // Sorts the detections in place by ascending y (a Shell sort; the order of
@@ -39,26 +43,32 @@ bool readSExtractorCatalog(CalibrationState& state, Ui& ui, int channel);
 // read values are finite, so it cannot fail.
 bool sortRGBData(std::vector<tSexStar>& detections);
 
-// The flux of the detection in sexStars[channel] (sorted by y) that matches
-// the pixel position (x, y), or 0 when none does. A bisection on y gives the
-// start index; the first of up to 20 entries from there onward, then of up
-// to 20 entries from there backward, whose x lies less than 4 pixels from x
-// matches. Only x is tested; the first match in scan order wins.
-float findDetection(const CalibrationState& state, int channel, int x, int y);
+// The detection in sexStars[channel] (sorted by y) nearest to the pixel
+// position (x, y) among those less than 4 pixels from it in both x and y,
+// or nullptr when there is none. Both positions in SExtractor's convention
+// (first pixel 1); the nearest by distance, the first in list order among
+// equally near ones. The pointer lives until the list changes.
+const tSexStar* findDetection(const CalibrationState& state, int channel, int x, int y);
 
 // Fills the star table StringGrid1 and greenRatios, blueRatios from the
-// catalogue stars marked onImage, brightest first: each star within 15 pixels
-// in both x and y of a star already entered is skipped; the others whose red,
-// green and blue fluxes (findDetection) all reach minStarValue are entered,
-// one row each: "Yes", "1.000", red / green and red / blue with two decimals
-// (at least 4 characters), bMag and bvIndex with two decimals trimmed, x and
-// y right-aligned in 4 characters, and an empty aperture column.
+// catalogue stars marked onImage, brightest first. A star within 15 pixels
+// in both x and y of a star already entered is skipped. Each other star
+// needs a detection in every channel (findDetection); it is left out
+// without a row when one is missing, when its red, green or blue flux is
+// below minStarValue, or when its green or blue flux is 0 (no ratio). It is
+// left out as saturated, and counted in saturatedStarCount, when a matched
+// detection is a saturation marker or, with the channels' pixels loaded, a
+// pixel within 5 of a matched detection's position reaches its channel's
+// level (squareSaturated, fits/saturation.h). The others are entered, one
+// row each: "Yes", "1.000", red / green and red / blue with two decimals (at
+// least 4 characters), bMag and bvIndex with two decimals trimmed, x and y
+// right-aligned in 4 characters, and an empty aperture column.
 // greenRatios and blueRatios get one entry per catalogue star, entry r - 1
 // holding the factors of row r. True when at least one star was entered
 // (the table then has that many rows plus the header); otherwise the table
-// is set to 10 rows and the result is false without a message. An error (a
-// zero green or blue flux passing a minimum of 0) shows its text with
-// "... in function SExtractorFillGrid." and gives false.
+// is set to 10 rows and the result is false without a message. A raised
+// error shows its text with "... in function SExtractorFillGrid." and gives
+// false.
 bool SExtractorFillGrid(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

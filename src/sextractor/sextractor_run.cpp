@@ -1,13 +1,20 @@
 #include "sextractor/sextractor_run.h"
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/constants.h"
 #include "core/errors.h"
+#include "fits/flipped_copy.h"
 #include "fits/pixel_format.h"
+#include "fits/saturation.h"
 #include "sextractor/image_paths.h"
 #include "sextractor/process_launch.h"
+#include "sextractor/seeing_estimate.h"
 #include "sextractor/sextractor_setup.h"
 
 namespace vellumar {
@@ -21,7 +28,7 @@ const char* const channelWords[] = {"", "Red", "Green", "Blue"};
 const Control measurementFields[] = {Control::Form1, Control::Edit1, Control::Edit2, Control::Edit3};
 const char* const copyNames[] = {"", "rFlux_temp_vell.FIT", "gFlux_temp_vell.FIT", "bFlux_temp_vell.FIT"};
 
-constexpr const char* couldNotExecuteText = "Could not execute extract.exe (SExtractor)";
+constexpr const char* couldNotExecuteText = "Could not execute extract (SExtractor)";
 constexpr const char* checkPathsText =
     "Check the paths and file names for\n"
     "the Sum, Red, Green and Blue images \n"
@@ -63,34 +70,90 @@ void advanceProgress(Ui& ui, int channel) {
   ui.processMessages();
 }
 
-// One channel's run. False when the launcher could not be started (the
-// message is shown).
-bool runChannel(CalibrationState& state, Ui& ui, int channel, const std::string& detection,
-                bool pixInsightCopies, const fs::path& startFolder, const fs::path& programFolder) {
+// A shell ends with these when it cannot find or run the program it is
+// asked to start: the launcher ran, SExtractor itself did not.
+bool programNotStarted(int exitStatus) { return exitStatus == 126 || exitStatus == 127; }
+
+// Starts one command line. False when the launcher or SExtractor behind it
+// could not be started; a run that ended with another non-zero status has
+// its catalogue deleted, since SExtractor writes a header-only catalogue even
+// when it fails (a missing or unreadable image) and that must not pass for a
+// result. The window repaints and takes its clicks while SExtractor works;
+// Cancel is looked at between the runs.
+bool launch(Ui& ui, const std::string& commandLine, const char* catalogName) {
+  int exitStatus = 0;
+  if (runAndWait(commandLine, &exitStatus, [&ui] { ui.processMessages(); }) != 0 ||
+      programNotStarted(exitStatus))
+    return false;
+  if (exitStatus != 0) {
+    std::error_code ec;
+    fs::remove(catalogName, ec);
+  }
+  return true;
+}
+
+// The stars' FWHM from a first pass on the detection image alone; 0 (the
+// configuration's seeing stands) when the pass finds too few clean stars.
+// False when SExtractor could not be started.
+bool measureSeeing(Ui& ui, const std::string& detection, SExtractorSettings& settings) {
+  std::error_code ec;
+  fs::remove(seeingCatalogName, ec);
+  std::string line = std::string("extract ") + detection + " -CATALOG_NAME " + seeingCatalogName +
+                     " -CATALOG_TYPE ASCII_HEAD -PARAMETERS_NAME " + seeingParametersName;
+  if (settings.saturationLevel > 0) line += " -SATUR_LEVEL " + commandLineNumber(settings.saturationLevel);
+  if (!launch(ui, line, seeingCatalogName)) return false;
+  std::vector<std::string> lines;
+  std::ifstream in(seeingCatalogName);
+  for (std::string text; std::getline(in, text);) lines.push_back(text);
+  in.close();
+  fs::remove(seeingCatalogName, ec);
+  std::optional<double> fwhm = seeingFromCatalogue(lines);
+  // Three decimals are far finer than the score's sensitivity.
+  settings.seeingFwhm = fwhm ? std::round(*fwhm * 1000.0) / 1000.0 : 0.0;
+  return true;
+}
+
+// The detection image on the command line: the Sum file (or its copy), and
+// with "Flip The RGB Data Vertically" a copy of it with its rows reversed,
+// so that it lies in the frame of the mirrored colour images.
+std::string detectionImage(Ui& ui, const fs::path& startFolder) {
+  const fs::path programFolder = fs::current_path();
+  std::string detection =
+      usableImagePath(fieldPath(ui, Control::Edit5, startFolder), "wcs_temp_vell.FIT", programFolder);
+  if (!ui.checked(Control::flipForPixInsight)) return detection;
+  writeRowFlippedCopy(detection, programFolder / flippedDetectionName);
+  return flippedDetectionName;
+}
+
+// The saturation level of the detection image: the user's setting, else the
+// largest value its format holds.
+SExtractorSettings detectionSettings(CalibrationState& state, Ui& ui) {
+  SExtractorSettings settings;
+  settings.saturationLevel =
+      state.saturationLevelSetting
+          ? *state.saturationLevelSetting
+          : fileSaturationLevel(state.wcsFileType, state.imageInfo[wcsIndex].bzero,
+                                state.wcsFileType == formatFloat32 && isPixInsight(state, ui));
+  return settings;
+}
+
+}  // namespace
+
+bool runSExtractorChannel(CalibrationState& state, Ui& ui, int channel, const std::string& detection,
+                          const SExtractorSettings& settings, const fs::path& startFolder) {
+  const bool pixInsightCopies = state.fileType == formatFloat32 && isPixInsight(state, ui);
+  const fs::path programFolder = fs::current_path();
   std::string measurement = pixInsightCopies
                                 ? state.tempFileNames[channel]
                                 : usableImagePath(fieldPath(ui, measurementFields[channel], startFolder),
                                                   copyNames[channel], programFolder);
-  int exitStatus = 0;
-  // The window repaints and takes its clicks while SExtractor works; Cancel
-  // is looked at between the runs.
-  if (runAndWait(sextractorCommandLine(detection, measurement, catalogNames[channel]), &exitStatus,
-                 [&ui] { ui.processMessages(); }) != 0) {
-    ui.showMessage(couldNotExecuteText);
-    return false;
-  }
-  // SExtractor writes a header-only catalogue even when it fails (a missing
-  // or unreadable image): a catalogue of a failed run must not pass for a
-  // result.
-  if (exitStatus != 0) {
-    std::error_code ec;
-    fs::remove(catalogNames[channel], ec);
-  }
-  ui.processMessages();
-  return true;
+  return launch(ui, sextractorCommandLine(detection, measurement, catalogNames[channel], settings),
+                catalogNames[channel]);
 }
 
-}  // namespace
+std::string sextractorRunKey(const Ui& ui) {
+  return fileSetKey(ui) + (ui.checked(Control::flipForPixInsight) ? "\nflipped" : "");
+}
 
 bool clearSExtractorFiles(Ui& ui) {
   try {
@@ -120,7 +183,6 @@ bool SExtractorFilesOK(Ui& ui) {
 void Button4Click(CalibrationState& state) { state.sexCancel = true; }
 
 bool runSExtractor(CalibrationState& state, Ui& ui) {
-  state.useSExtractor = true;
   state.sexCancel = false;
   ui.setBusyCursor(true);
 
@@ -139,22 +201,23 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
 
   bool launched = true;
   if (!state.sexCancel) {
-    // PixInsight floating-point data is measured on the scaled copies that
-    // the run wrote before (copyTimes40k); the detection image stays the Sum
-    // file.
-    const bool pixInsightCopies = state.fileType == formatFloat32 && isPixInsight(state, ui);
     const fs::path& start = scope.startFolder();
-    std::string detection =
-        usableImagePath(fieldPath(ui, Control::Edit5, start), "wcs_temp_vell.FIT", programFolder);
-    launched = runChannel(state, ui, redIndex, detection, pixInsightCopies, start, programFolder);
+    const std::string detection = detectionImage(ui, start);
+    SExtractorSettings settings = detectionSettings(state, ui);
+    launched = measureSeeing(ui, detection, settings);
+    if (launched) launched = runSExtractorChannel(state, ui, redIndex, detection, settings, start);
+    if (launched) ui.processMessages();
     if (launched && !state.sexCancel) {
       advanceProgress(ui, greenIndex);
-      launched = runChannel(state, ui, greenIndex, detection, pixInsightCopies, start, programFolder);
+      launched = runSExtractorChannel(state, ui, greenIndex, detection, settings, start);
+      if (launched) ui.processMessages();
     }
     if (launched && !state.sexCancel) {
       advanceProgress(ui, blueIndex);
-      if (!state.sexCancel)
-        launched = runChannel(state, ui, blueIndex, detection, pixInsightCopies, start, programFolder);
+      if (!state.sexCancel) {
+        launched = runSExtractorChannel(state, ui, blueIndex, detection, settings, start);
+        if (launched) ui.processMessages();
+      }
     }
   }
 
@@ -162,6 +225,11 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   ui.setBusyCursor(false);
   ui.processMessages();
 
+  if (!launched) {
+    // Not a question of paths: the program itself is not there to run.
+    ui.showMessage(couldNotExecuteText);
+    return false;
+  }
   if (state.sexCancel) {
     ui.showMessage("SExtractor canceled by user");
     ui.processMessages();
@@ -169,7 +237,7 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   }
   bool result = SExtractorFilesOK(ui);
   if (result) {
-    state.sexFileSet = fileSetKey(ui);
+    state.sexFileSet = sextractorRunKey(ui);
   } else {
     ui.showMessage(checkPathsText);
   }

@@ -1,6 +1,7 @@
-// The files SExtractor needs in the program's folder: the launcher "extract"
-// and the configuration SExtractor reads from its working folder
-// (default.sex, default.param, default.conv, default.nnw).
+// The files SExtractor needs in the program's folder: the launcher "extract",
+// the configuration SExtractor reads from its working folder (default.sex,
+// default.param, default.conv, default.nnw) and the parameters of the first
+// pass that measures the stars' width (seeing.param).
 #pragma once
 
 #include <array>
@@ -10,8 +11,8 @@
 namespace vellumar {
 
 // The launcher and configuration files, by name.
-inline constexpr std::array<const char*, 5> sextractorSetupFiles = {"extract", "default.sex", "default.param",
-                                                                    "default.conv", "default.nnw"};
+inline constexpr std::array<const char*, 6> sextractorSetupFiles = {
+    "extract", "default.sex", "default.param", "default.conv", "default.nnw", "seeing.param"};
 
 // Copies each of the files that the program's folder lacks from
 // state.shippedFolder, where the build puts them beside the executables, so

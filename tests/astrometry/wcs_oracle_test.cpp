@@ -188,11 +188,11 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
       // Sky to pixel through CDELT and CROTA: FITS positions with SExtractor,
       // array positions (one less) without.
       cdeltOracle.skyToPixel(ra, dec, expectedX, expectedY);
-      cdeltState.useSExtractor = true;
+      cdeltState.calibrationMethod = 2;  // a SExtractor method
       ASSERT_TRUE(CalcXYFromWCS(cdeltState, ui, wcsIndex, ra, dec, x, y));
       EXPECT_LE(std::fabs(x - expectedX), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS x";
       EXPECT_LE(std::fabs(y - expectedY), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS y";
-      cdeltState.useSExtractor = false;
+      cdeltState.calibrationMethod = 1;  // Classic
       ASSERT_TRUE(CalcXYFromWCS(cdeltState, ui, wcsIndex, ra, dec, x, y));
       EXPECT_LE(std::fabs(x - (expectedX - 1)), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS array x";
       EXPECT_LE(std::fabs(y - (expectedY - 1)), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS array y";
@@ -218,7 +218,7 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
       ASSERT_TRUE(getRaDECxy(cdState, ui, wcsIndex, gotRa, gotDec, x, y));
       EXPECT_EQ(x, column) << "closure through getRaDECxy";
       EXPECT_EQ(y, row) << "closure through getRaDECxy";
-      cdeltState.useSExtractor = true;
+      cdeltState.calibrationMethod = 2;  // a SExtractor method
       ASSERT_TRUE(CalcXYFromWCS(cdeltState, ui, wcsIndex, gotRa, gotDec, x, y));
       EXPECT_EQ(x, column) << "closure through CalcXYFromWCS";
       EXPECT_EQ(y, row) << "closure through CalcXYFromWCS";

@@ -30,8 +30,8 @@ void PrintTo(const Pixel& p, std::ostream* os) { *os << "(" << p.x << ", " << p.
 struct Solved {
   CalibrationState state;
   HeadlessUi ui;
-  explicit Solved(const HeaderValues& header, bool useSExtractor = true) {
-    state.useSExtractor = useSExtractor;
+  explicit Solved(const HeaderValues& header, bool sextractorMethod = true) {
+    state.calibrationMethod = sextractorMethod ? 2 : 1;
     testing::keepHeader(state, wcsIndex, header);
     loadWCS_KeyWords(state, ui, wcsIndex);
     ui.clearEvents();

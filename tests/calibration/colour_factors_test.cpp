@@ -215,37 +215,35 @@ TEST(SampleStdDev, RefusesASingleValueAndARangeOutsideTheArray) {
 
 struct MethodCase {
   const char* name;
-  bool classic, localBackground, centersOnly, sextractor, relaxed;
+  int32_t method;
+  int32_t photometry;
   const char* caption;
 };
 void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
 
 class MethodName : public ::testing::TestWithParam<MethodCase> {};
 
-TEST_P(MethodName, FollowsTheMenuChecks) {
+TEST_P(MethodName, NamesTheMethodInForce) {
   const MethodCase& c = GetParam();
   CalibrationState state;
   HeadlessUi ui;
   ui.setText(Control::Label33, "previous");
-  ui.setChecked(Control::Vellumar1, c.classic);
-  ui.setChecked(Control::UseLocalBackground1, c.localBackground);
-  ui.setChecked(Control::StarCentersOnly1, c.centersOnly);
-  ui.setChecked(Control::SExtractor1, c.sextractor);
-  ui.setChecked(Control::SExtractor2, c.relaxed);
+  state.calibrationMethod = c.method;
+  state.PhotometricMethod = c.photometry;
+  // Stray check marks do not decide: the method in force does.
+  ui.setChecked(Control::Vellumar1, c.method != 1);
+  ui.setChecked(Control::SExtractor1, true);
   EXPECT_TRUE(showMethodName(state, ui));
   EXPECT_EQ(ui.text(Control::Label33), c.caption);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MethodName,
-    ::testing::Values(
-        MethodCase{"classic_local_background", true, true, false, false, false, "Vellumar Classic"},
-        MethodCase{"classic_star_centers", true, false, true, false, false, "Star Centers Only"},
-        MethodCase{"sextractor", false, true, false, true, false, "SExtractor"},
-        MethodCase{"sextractor_relaxed", false, true, false, false, true, "SExtractor Relaxed"},
-        // Classic wins over a stray SExtractor check.
-        MethodCase{"classic_over_sextractor", true, true, false, true, false, "Vellumar Classic"},
-        MethodCase{"no_match_keeps_caption", false, true, false, false, false, "previous"}),
+    ::testing::Values(MethodCase{"classic_local_background", 1, localBackground, "Vellumar Classic"},
+                      MethodCase{"classic_star_centers", 1, starCentersOnly, "Star Centers Only"},
+                      MethodCase{"sextractor", 2, localBackground, "SExtractor"},
+                      MethodCase{"sextractor_relaxed", 3, starCentersOnly, "SExtractor Relaxed"},
+                      MethodCase{"none_chosen_keeps_caption", 0, localBackground, "previous"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -68,11 +68,17 @@ TEST_P(SExtractorCalibration, FindsTheTrueFactors) {
   EXPECT_NEAR(testing::jsonNumber(run.output, "blueFactor"), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
   EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 30);
 
+  // A first pass on the Sum image for the stars' width, then the three runs.
   std::vector<std::string> started = launches(program.path());
-  ASSERT_EQ(started.size(), 3u);
+  ASSERT_EQ(started.size(), 4u);
+  EXPECT_NE(started[0].find("-CATALOG_NAME seeing.txt"), std::string::npos) << started[0];
   // A path with a blank cannot be handed to SExtractor: the program's copies are.
-  bool copies = started[0].find("wcs_temp_vell.FIT") != std::string::npos;
-  EXPECT_EQ(copies, GetParam().blankInPath) << started[0];
+  bool copies = started[1].find("wcs_temp_vell.FIT") != std::string::npos;
+  EXPECT_EQ(copies, GetParam().blankInPath) << started[1];
+  // The Sum image's own largest value, and the width found (3 pixels drawn).
+  const std::string level = GetParam().format == PixelFormat::Unsigned16 ? "65535" : "1e+20";
+  EXPECT_NE(started[1].find("-SATUR_LEVEL " + level + " -PIXEL_SCALE 1 -SEEING_FWHM 3."), std::string::npos)
+      << started[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +110,7 @@ TEST(SExtractorReuse, TheSameFilesReuseTheCataloguesAndANewBlueFileRunsAgain) {
   args.insert(args.end(), {"--calibrate", "--calibrate", "--json"});
   CliResult twice = testing::runCli(args);
   ASSERT_EQ(twice.exitStatus, 0) << twice.output;
-  EXPECT_EQ(launches(program.path()).size(), 3u);
+  EXPECT_EQ(launches(program.path()).size(), 4u);  // the width pass and three runs
   EXPECT_EQ(testing::jsonControlText(twice.output, "Label33"), "SExtractor Relaxed");
 
   args = {"--folder", program.path().string(), "--method", "relaxed"};
@@ -113,7 +119,7 @@ TEST(SExtractorReuse, TheSameFilesReuseTheCataloguesAndANewBlueFileRunsAgain) {
   args.insert(args.end(), {"--calibrate", "--blue", again.blue.string(), "--calibrate", "--json"});
   CliResult changed = testing::runCli(args);
   ASSERT_EQ(changed.exitStatus, 0) << changed.output;
-  EXPECT_EQ(launches(program.path()).size(), 9u);
+  EXPECT_EQ(launches(program.path()).size(), 12u);
 }
 
 }  // namespace

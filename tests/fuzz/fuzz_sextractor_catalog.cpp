@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::World world;
     CalibrationState& state = world.state;
     readTextLines(path, state.workList);
-    state.useSExtractor = strict;
+    state.calibrationMethod = strict ? 2 : 3;
     state.sexStars[redIndex].resize(state.workList.size() > 11 ? state.workList.size() - 11 : 0);
     readSExtractorCatalog(state, world.ui, redIndex);
     sortRGBData(state.sexStars[redIndex]);

@@ -196,14 +196,13 @@ TEST(StarLocation, SExtractorMethodsStoreTheProjectionWithoutReadingAPixel) {
     state.imageInfo[redIndex].naxis1 = 200;  // no pixels loaded at all
     state.imageInfo[redIndex].naxis2 = 150;
     state.deadZoneWidth = 10;
-    state.useSExtractor = !relaxed;
-    state.sexRelaxed = relaxed;
+    state.calibrationMethod = relaxed ? 3 : 2;
     state.catalogStars = {starAt(60, 40, 12.0f), starAt(100, 20, 11.0f)};
     ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
     ASSERT_EQ(state.catalogStars.size(), 2u);
-    // The CDELT transform gives FITS positions (first pixel 1) to SExtractor
-    // and array positions otherwise (this relaxed case: useSExtractor false).
-    int offset = relaxed ? 0 : 1;
+    // The CDELT transform gives both SExtractor methods FITS positions (first
+    // pixel 1), the convention of SExtractor's catalogues.
+    int offset = 1;
     EXPECT_EQ(state.catalogStars[0].x, 100 + offset);
     EXPECT_EQ(state.catalogStars[0].y, 20 + offset);
     EXPECT_EQ(state.catalogStars[1].x, 60 + offset);
@@ -267,7 +266,7 @@ TEST(StarLocationFlip, MirrorsAFitsPositionOfTheSExtractorMethodsAboutHwPlusOne)
   state.imageInfo[redIndex].naxis1 = 800;
   state.imageInfo[redIndex].naxis2 = 1000;
   state.deadZoneWidth = 50;
-  state.useSExtractor = true;
+  state.calibrationMethod = 2;
   ui.setChecked(Control::flipForPixInsight, true);
   state.catalogStars = {starAt(400, 299)};  // FITS row 300
   ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));

@@ -31,7 +31,7 @@ class SExtractorCatalogues : public ::testing::Test {
  protected:
   SExtractorCatalogues() : workingFolder_(std::filesystem::current_path()) {
     state.programFolder = program.path();
-    state.useSExtractor = true;
+    state.calibrationMethod = 2;  // "SExtractor": the strict criteria
   }
   ~SExtractorCatalogues() override { std::filesystem::current_path(workingFolder_); }
 

@@ -45,7 +45,7 @@ TEST_F(SettingsRead, NoFileThenSExtractorShowsEmptyFieldsUntilTheDefaultsButton)
 TEST_F(SettingsRead, StoredSExtractorStartsInThatMethodWithItsOwnFamily) {
   start("[Vellumar]\ncalibrationMethod=2\nMinMag2=15\n");
   EXPECT_EQ(checkedMethodItems(), Names{"SExtractor1"});
-  EXPECT_TRUE(state.useSExtractor);
+  EXPECT_EQ(state.calibrationMethod, 2);
   EXPECT_EQ(ui.text(Control::Label28), "Sum File");
   EXPECT_FALSE(ui.enabled(Control::PhotometryMethod1));
   EXPECT_FALSE(ui.enabled(Control::GridSize1));
@@ -132,8 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedMethodItems(), Names{"SExtractor2"});
                      EXPECT_EQ(s.calibrationMethod, 3);
-                     EXPECT_TRUE(s.sexRelaxed);
-                     EXPECT_FALSE(s.useSExtractor);
                    }},
         StoredCase{"MethodErrorTextChoosesClassic", "calibrationMethod=ERROR\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {

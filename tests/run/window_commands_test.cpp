@@ -12,8 +12,6 @@ struct MethodCase {
   const char* name;
   void (*command)(CalibrationState&, Ui&);
   int32_t method;
-  bool useSExtractor;
-  bool sexRelaxed;
   const char* checkedItem;
   bool classicMenusEnabled;
   const char* fileLabel;
@@ -27,19 +25,15 @@ class MethodCommand : public WindowTest, public ::testing::WithParamInterface<Me
 TEST_P(MethodCommand, SetsTheMethodItsFlagsChecksMenusCaptionsAndFamily) {
   const MethodCase& c = GetParam();
   start();
-  // Start from another method, with both flags set, so that every change shows.
+  // Start from another method, so that every change shows.
   if (c.method == 1) SExtractor1Click(state, ui);
   else Vellumar1Click(state, ui);
-  state.useSExtractor = !c.useSExtractor;
-  state.sexRelaxed = !c.sexRelaxed;
   ui.setText(Control::Label21, "x");
   ui.setText(Control::Label22, "y");
 
   c.command(state, ui);
 
   EXPECT_EQ(state.calibrationMethod, c.method);
-  EXPECT_EQ(state.useSExtractor, c.useSExtractor);
-  EXPECT_EQ(state.sexRelaxed, c.sexRelaxed);
   EXPECT_EQ(checkedMethodItems(), Names{c.checkedItem});
   EXPECT_EQ(ui.enabled(Control::PhotometryMethod1), c.classicMenusEnabled);
   EXPECT_EQ(ui.enabled(Control::GridSize1), c.classicMenusEnabled);
@@ -69,11 +63,11 @@ TEST_P(MethodCommand, ResetsTheColourWindowAndTheTableTitles) {
 INSTANTIATE_TEST_SUITE_P(
     Methods, MethodCommand,
     ::testing::Values(
-        MethodCase{"Classic", Vellumar1Click, 1, false, false, "Vellumar1", true, "WCS File",
+        MethodCase{"Classic", Vellumar1Click, 1, "Vellumar1", true, "WCS File",
                    classicSettings},
-        MethodCase{"SExtractor", SExtractor1Click, 2, true, false, "SExtractor1", false,
+        MethodCase{"SExtractor", SExtractor1Click, 2, "SExtractor1", false,
                    "Sum File", sextractorSettings},
-        MethodCase{"SExtractorRelaxed", SExtractor2Click, 3, false, true, "SExtractor2", false,
+        MethodCase{"SExtractorRelaxed", SExtractor2Click, 3, "SExtractor2", false,
                    "Sum File", sextractorSettings}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -153,14 +147,16 @@ TEST_F(WindowCommands, CloseMessageHidesTheMessagePanel) {
   EXPECT_FALSE(ui.visible(Control::messagePanel));
 }
 
-TEST_F(WindowCommands, ManualDisablesTheWindowAndShowsTheCalculatorWithoutChangingChecks) {
+TEST_F(WindowCommands, ManualShowsTheCalculatorAndLeavesTheMethodInForce) {
   start("[Vellumar]\ncalibrationMethod=2\n");
+  ui.setText(Control::edMinMag, "15.5");
   Manual1Click(state, ui);
   EXPECT_FALSE(ui.enabled(Control::Form1));
   EXPECT_TRUE(ui.visible(Control::Form6));
-  EXPECT_EQ(state.calibrationMethod, 1);
+  EXPECT_EQ(state.calibrationMethod, 2);
   EXPECT_EQ(checkedMethodItems(), Names{"SExtractor1"});
-  EXPECT_TRUE(state.useSExtractor);
+  EXPECT_EQ(state.currentSettings, sextractorSettings);
+  EXPECT_EQ(ui.text(Control::edMinMag), "15.5");
 }
 
 }  // namespace

@@ -52,11 +52,37 @@ INSTANTIATE_TEST_SUITE_P(
                       CriteriaCase{"strict_error_exactly_005_float_refused", true, 0.81, 0, 0.05, false},
                       CriteriaCase{"strict_refuses_relaxed_values", true, 0.41, 3, 0.099, false},
                       CriteriaCase{"relaxed_just_inside_all_three", false, 0.41, 3, 0.099, true},
-                      CriteriaCase{"relaxed_flag_4_refused", false, 0.41, 4, 0.099, false},
+                      CriteriaCase{"relaxed_flag_8_refused", false, 0.41, 8, 0.099, false},
                       CriteriaCase{"relaxed_score_039_refused", false, 0.39, 3, 0.099, false},
                       CriteriaCase{"relaxed_error_011_refused", false, 0.41, 3, 0.11, false},
                       CriteriaCase{"relaxed_accepts_strict_values", false, 0.81, 0, 0.049, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// FLAGS bit 4: SExtractor found a saturated pixel. Such a source is kept,
+// whatever its score and error, to mark a clipped star; it gives no flux.
+TEST(CatalogueLine, ASaturatedSourceIsKeptAsAMarkerWithoutFlux) {
+  for (int flags : {4, 5, 6, 7, 20, 255}) {
+    for (bool strict : {true, false}) {
+      SourceFields fields;
+      fields.flags = flags;
+      fields.classStar = 0.1;
+      fields.magErr = 0.5;
+      fields.x = 321.5;
+      fields.y = 45.25;
+      tSexStar detection;
+      detection.flux = 99;
+      ASSERT_TRUE(acceptSExtractorLine(sourceLine(fields), strict, detection)) << flags;
+      EXPECT_TRUE(detection.saturated) << flags;
+      EXPECT_EQ(detection.flux, 0.0f);
+      EXPECT_FLOAT_EQ(detection.x, 321.5f);
+      EXPECT_FLOAT_EQ(detection.y, 45.25f);
+    }
+  }
+  tSexStar clean;
+  clean.saturated = true;
+  ASSERT_TRUE(acceptSExtractorLine(sourceLine(SourceFields{}), true, clean));
+  EXPECT_FALSE(clean.saturated);
+}
 
 TEST(CatalogueLine, ReadsFluxAndPositionFromTheirColumns) {
   SourceFields fields;
@@ -114,14 +140,14 @@ class ReadCatalogue : public ::testing::Test {
 };
 
 TEST_F(ReadCatalogue, HeaderOnlyCatalogueGivesAnEmptyList) {
-  state.useSExtractor = true;
+  state.calibrationMethod = 2;
   state.workList = catalogueHeader();
   read(greenIndex);
   EXPECT_TRUE(state.sexStars[greenIndex].empty());
 }
 
 TEST_F(ReadCatalogue, SkipsTheElevenHeaderLinesWhateverTheyHold) {
-  state.useSExtractor = true;
+  state.calibrationMethod = 2;
   SourceFields header;
   header.flux = 111;
   state.workList.assign(11, sourceLine(header));
@@ -140,7 +166,7 @@ TEST_F(ReadCatalogue, SkipsTheElevenHeaderLinesWhateverTheyHold) {
   EXPECT_EQ(state.sexStars[redIndex][1].flux, 600.0f);
 }
 
-TEST_F(ReadCatalogue, UseSExtractorChoosesStrictOrRelaxedCriteria) {
+TEST_F(ReadCatalogue, TheRelaxedMethodAloneReadsWithTheRelaxedCriteria) {
   SourceFields relaxedOnly;
   relaxedOnly.classStar = 0.5;
   relaxedOnly.flags = 2;
@@ -149,17 +175,17 @@ TEST_F(ReadCatalogue, UseSExtractorChoosesStrictOrRelaxedCriteria) {
   state.workList.push_back(sourceLine(SourceFields{}, 1));
   state.workList.push_back(sourceLine(relaxedOnly, 2));
 
-  state.useSExtractor = true;
+  state.calibrationMethod = 2;
   read(blueIndex);
   EXPECT_EQ(state.sexStars[blueIndex].size(), 1u);
 
-  state.useSExtractor = false;
+  state.calibrationMethod = 3;
   read(blueIndex);
   EXPECT_EQ(state.sexStars[blueIndex].size(), 2u);
 }
 
 TEST_F(ReadCatalogue, WorksWithoutTheCallerSizingTheList) {
-  state.useSExtractor = true;
+  state.calibrationMethod = 2;
   state.workList = catalogueHeader();
   for (int i = 0; i < 5; ++i) state.workList.push_back(sourceLine(SourceFields{}, i + 1));
   state.sexStars[redIndex].clear();
@@ -184,7 +210,7 @@ TEST_F(ReadCatalogue, BinaryGarbageNeitherCrashesNorGivesNonFiniteValues) {
     state.workList.push_back(line);
   }
   for (bool strict : {true, false}) {
-    state.useSExtractor = strict;
+    state.calibrationMethod = strict ? 2 : 3;
     read(redIndex);
     for (const tSexStar& d : state.sexStars[redIndex]) {
       EXPECT_TRUE(std::isfinite(d.flux) && std::isfinite(d.x) && std::isfinite(d.y));
@@ -194,7 +220,7 @@ TEST_F(ReadCatalogue, BinaryGarbageNeitherCrashesNorGivesNonFiniteValues) {
 }
 
 TEST_F(ReadCatalogue, AMillionLinesAreReadAndSorted) {
-  state.useSExtractor = true;
+  state.calibrationMethod = 2;
   state.workList = catalogueHeader();
   state.workList.reserve(1'000'011);
   for (int i = 0; i < 1'000'000; ++i) {

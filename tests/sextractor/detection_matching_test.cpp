@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,55 +55,59 @@ struct FindCase {
   std::vector<tSexStar> sorted;  // {flux, x, y}, ascending y
   int x;
   int y;
-  float flux;
+  float flux;  // of the detection found; 0 for none
 };
-
-// Detections at y 0, 1, 2, ..., far away in x except where a case places
-// one; the flux of a placed detection is 100 plus its index.
-std::vector<tSexStar> rowsWith(std::vector<std::pair<int, float>> nearOnes, size_t count = 10) {
-  std::vector<tSexStar> list;
-  for (size_t i = 0; i < count; ++i) list.push_back({-1, 1000, float(i)});
-  for (auto [index, x] : nearOnes) list[index] = {100.0f + float(index), x, float(index)};
-  return list;
-}
 
 class FindDetection : public ::testing::TestWithParam<FindCase> {};
 
-TEST_P(FindDetection, ReturnsTheFluxOfTheFirstMatchInScanOrder) {
+TEST_P(FindDetection, FindsTheNearestDetectionWithin4PixelsInXAndY) {
   const FindCase& c = GetParam();
   CalibrationState state;
   state.sexStars[greenIndex] = c.sorted;
-  EXPECT_EQ(findDetection(state, greenIndex, c.x, c.y), c.flux);
+  const tSexStar* found = findDetection(state, greenIndex, c.x, c.y);
+  EXPECT_EQ(found ? found->flux : 0.0f, c.flux);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindDetection,
     ::testing::Values(
-        FindCase{"empty_list_gives_zero", {}, 50, 50, 0},
-        // Same y: the scan meets x 100.0 first although 103.5 is nearer to 102.
-        FindCase{"first_in_scan_order_not_nearest", {{7, 100.0f, 50}, {9, 103.5f, 50}}, 102, 50, 7},
+        FindCase{"empty_list_finds_none", {}, 50, 50, 0},
+        // Same y: x 103.5 is nearer to 102 than x 100.0 is.
+        FindCase{"nearest_not_first", {{7, 100.0f, 50}, {9, 103.5f, 50}}, 102, 50, 9},
+        FindCase{"equally_near_first_in_list_order", {{7, 101.0f, 50}, {9, 103.0f, 50}}, 102, 50, 7},
         FindCase{"dx_exactly_4_is_no_match", {{7, 54.0f, 50}}, 50, 50, 0},
         FindCase{"dx_just_under_4_matches", {{7, 53.99f, 50}}, 50, 50, 7},
         FindCase{"dx_4_on_the_left_is_no_match", {{7, 46.0f, 50}}, 50, 50, 0},
-        // Bisection for y 5 stops at index 5: the forward scan meets index 8
-        // before the backward scan would meet the exact x at index 3.
-        FindCase{"forward_scan_before_backward", rowsWith({{3, 50.0f}, {8, 52.0f}}), 50, 5, 108},
-        FindCase{"backward_scan_when_forward_fails", rowsWith({{3, 50.0f}}), 50, 5, 103},
-        // For y 0 of 30 rows the bisection stops at index 1: forward reaches
-        // index 20 (the 20th entry) but not 21; backward covers 1 and 0.
-        FindCase{"forward_scan_reaches_20_entries", rowsWith({{20, 50.0f}}, 30), 50, 0, 120},
-        FindCase{"forward_scan_stops_after_20_entries", rowsWith({{21, 50.0f}}, 30), 50, 0, 0},
-        FindCase{"backward_scan_reaches_the_first_entry", rowsWith({{0, 50.0f}}, 30), 50, 0, 100},
-        FindCase{"single_entry_is_scanned", {{4, 10.0f, 900}}, 11, 0, 4}),
+        FindCase{"dy_exactly_4_is_no_match", {{7, 50.0f, 54.0f}, {8, 50.0f, 46.0f}}, 50, 50, 0},
+        FindCase{"dy_just_under_4_above_and_below", {{7, 50.0f, 46.01f}, {8, 50.0f, 53.5f}}, 50, 50, 8},
+        // The same column far away in y is another star, not this one.
+        FindCase{"same_x_far_in_y_is_no_match", {{5, 50.0f, 20}, {6, 50.0f, 300}}, 50, 160, 0},
+        // Nearer in x alone loses to nearer in distance.
+        FindCase{"distance_decides_not_x_alone", {{5, 50.0f, 53.5f}, {6, 51.5f, 50.5f}}, 50, 50, 6},
+        // Among many rows around the star's y the one within reach is found,
+        // wherever a bisection would stop.
+        FindCase{"found_among_crowded_rows",
+                 {{1, 900, 47}, {2, 10, 48}, {3, 500, 49}, {4, 52, 51}, {5, 700, 52}, {6, 49, 60}},
+                 50, 50, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FindDetectionScan, BackwardScanCoversTwentyEntriesDownToTheStart) {
+TEST(FindDetectionSearch, MatchesEveryStarOfAShuffledFieldToItsOwnDetection) {
+  // Stars 12 pixels apart on a grid, the same columns every row: a search
+  // that tested x alone would take a star of another row.
+  std::vector<tSexStar> list;
+  for (int row = 0; row < 30; ++row)
+    for (int col = 0; col < 30; ++col)
+      list.push_back({float(row * 100 + col), 20.0f + 12 * col + 0.3f, 20.0f + 12 * row - 0.4f});
+  std::shuffle(list.begin(), list.end(), std::mt19937(11));
   CalibrationState state;
-  // 40 rows; for y 39 the bisection stops at index 38: backward 38..19.
-  state.sexStars[redIndex] = rowsWith({{19, 50.0f}}, 40);
-  EXPECT_EQ(findDetection(state, redIndex, 50, 39), 119.0f);
-  state.sexStars[redIndex] = rowsWith({{18, 50.0f}}, 40);
-  EXPECT_EQ(findDetection(state, redIndex, 50, 39), 0.0f);
+  state.sexStars[redIndex] = list;
+  ASSERT_TRUE(sortRGBData(state.sexStars[redIndex]));
+  for (int row = 0; row < 30; ++row)
+    for (int col = 0; col < 30; ++col) {
+      const tSexStar* found = findDetection(state, redIndex, 20 + 12 * col, 20 + 12 * row);
+      ASSERT_NE(found, nullptr) << row << "," << col;
+      EXPECT_EQ(found->flux, float(row * 100 + col));
+    }
 }
 
 class FillGrid : public ::testing::Test {
@@ -226,13 +231,41 @@ INSTANTIATE_TEST_SUITE_P(Fluxes, FillGridMinimum,
                                            MinimumCase{"blue_missing_dropped", 500, 500, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FillGrid, AZeroFluxPassingAMinimumOfZeroFailsTheWholeFill) {
+TEST_F(FillGrid, WithAMinimumOfZeroAStarWithoutAGreenOrBlueDetectionIsLeftOut) {
   state.minStarValue = 0;
   addStar(100, 100, 1000, 1000, 1000);
   addStar(500, 500, 1000, 0, 1000);  // no green detection
-  EXPECT_FALSE(fill());
-  EXPECT_EQ(ui.messages(),
-            (std::vector<std::string>{"Floating point division by zero... in function SExtractorFillGrid."}));
+  addStar(900, 900, 1000, 1000, 0);  // no blue detection
+  state.sexStars[greenIndex].push_back({0.0f, 300, 300});  // a detection of zero flux
+  state.sexStars[blueIndex].push_back({500.0f, 300, 300});
+  state.sexStars[redIndex].push_back({500.0f, 300, 300});
+  addStar(300, 300, 0, 0, 0);
+  ASSERT_TRUE(fill());
+  EXPECT_EQ(ui.rowCount(Control::StringGrid1), 2);
+  EXPECT_EQ(ui.cell(Control::StringGrid1, 6, 1), " 100");
+  EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(FillGrid, ASaturatedStarIsLeftOutAndCounted) {
+  state.minStarValue = 50;
+  addStar(100, 100, 1000, 800, 600);
+  addStar(200, 200, 1000, 800, 600);
+  addStar(300, 300, 1000, 800, 600);
+  // SExtractor marked the second star saturated in blue.
+  for (tSexStar& d : state.sexStars[blueIndex])
+    if (d.x == 200.0f) d.saturated = true;
+  // The third reaches green's level 6 pixels right of its centre, the first
+  // just outside the 11 x 11 square around it. Pixels from 0: FITS 300 is 299.
+  state.imageInfo[redIndex].naxis1 = 400;
+  state.imageInfo[redIndex].naxis2 = 400;
+  for (int c = redIndex; c <= blueIndex; ++c) state.imageData[c].assign(400 * 400, 100);
+  state.saturationLevels = {0, 60000, 60000, 60000};
+  state.imageData[greenIndex][299 * 400 + 299 + 5] = 60000;
+  state.imageData[greenIndex][99 * 400 + 99 + 6] = 65000;
+  ASSERT_TRUE(fill());
+  EXPECT_EQ(ui.rowCount(Control::StringGrid1), 2);
+  EXPECT_EQ(ui.cell(Control::StringGrid1, 6, 1), " 100");
+  EXPECT_EQ(state.saturatedStarCount, 2);
 }
 
 TEST_F(FillGrid, NoCatalogueStarsGivesTenRowsAndFalse) {

@@ -127,7 +127,6 @@ TEST_P(SExtractorRunFormats, PlainPathsRunWithoutCopiesAndGiveTheTrueFactors) {
   state.sexFileSet = "earlier";
   ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
   EXPECT_TRUE(ui.messages().empty());
-  EXPECT_TRUE(state.useSExtractor);
   EXPECT_EQ(state.sexFileSet, fileSetKey(ui));
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
@@ -191,15 +190,27 @@ TEST_F(SExtractorRun, PixInsightFloatDataIsMeasuredOnTheScaledCopies) {
   expectTrueFactors(2.0, 0.5);
 }
 
-TEST_F(SExtractorRun, AMissingLauncherFailsWithThreeMessagesAndTheNextRunTriesAgain) {
+// Neither a missing launcher nor a launcher whose SExtractor is not
+// installed is a question of paths: the one message names the program.
+struct MissingProgramCase {
+  const char* name;
+  const char* launcher;  // the program folder's "extract"; nullptr: none at all
+};
+
+class SExtractorNotThere : public SExtractorRun, public ::testing::WithParamInterface<MissingProgramCase> {};
+
+TEST_P(SExtractorNotThere, SaysSoOnceAndTheNextRunTriesAgain) {
   writeImages(images.path(), 16);
   ScratchFolder emptyShipped;
   state.shippedFolder = emptyShipped.path();
+  if (GetParam().launcher) {
+    writeFile(program.file("extract"), GetParam().launcher);
+    fs::permissions(program.file("extract"), fs::perms::owner_all);
+  }
   state.sexFileSet = "earlier";
   writeFile(program.file("r.txt"), "stale catalogue of other images\n");
   EXPECT_FALSE(runSExtractor(state, ui));
-  EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Could not execute extract.exe (SExtractor)",
-                                                     "SExtractor failed for the Red image.", checkPaths}));
+  EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Could not execute extract (SExtractor)"}));
   EXPECT_EQ(state.sexFileSet, "earlier");
   EXPECT_FALSE(fs::exists(program.file("r.txt"))) << "catalogues of earlier runs are deleted first";
   EXPECT_EQ(fs::current_path(), startFolder);
@@ -208,10 +219,19 @@ TEST_F(SExtractorRun, AMissingLauncherFailsWithThreeMessagesAndTheNextRunTriesAg
   EXPECT_EQ(labels, (std::vector<std::string>{"Running SExtractor on Red file"}));
 
   ui.clearEvents();
+  fs::remove(program.file("extract"));
   state.shippedFolder = shipped;
   EXPECT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
   EXPECT_EQ(state.sexFileSet, fileSetKey(ui));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SExtractorNotThere,
+    ::testing::Values(MissingProgramCase{"NoLauncher", nullptr},
+                      // The shipped launcher's form, on a system without source-extractor.
+                      MissingProgramCase{"NoSExtractorBehindTheLauncher",
+                                         "#!/bin/sh\nexec /nonexistent/source-extractor \"$@\"\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SExtractorRun, CancelDuringTheRedRunStopsBeforeGreen) {
   writeImages(images.path(), 16);

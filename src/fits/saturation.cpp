@@ -1,0 +1,105 @@
+#include "fits/saturation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/number_text.h"
+
+namespace vellumar {
+
+namespace {
+
+// PixInsight data hold 0.0 .. 1.0 and are loaded scaled by this.
+constexpr double pixInsightScale = 65000.0;
+// A plateau is the top of clipped stars: a few pixels at least, never a
+// large part of the image (a sky that rounds to the maximum is no plateau).
+constexpr size_t fewestPlateauPixels = 4;
+constexpr size_t plateauShareDivisor = 100;
+
+}  // namespace
+
+int64_t formatSaturationLevel(int32_t fileType, int32_t bzero, bool pixInsight) {
+  switch (fileType) {
+    case formatUnsigned16: return int64_t{bzero} + 32767;
+    case formatSigned16: return 32767;
+    case formatInteger32: return 2147483647;
+    case formatFloat32: return pixInsight ? static_cast<int64_t>(pixInsightScale) : noSaturationLevel;
+    default: return noSaturationLevel;
+  }
+}
+
+double fileSaturationLevel(int32_t fileType, int32_t bzero, bool pixInsight) {
+  if (fileType == formatFloat32) return pixInsight ? 1.0 : 1e20;
+  int64_t level = formatSaturationLevel(fileType, bzero, false);
+  return level == noSaturationLevel ? 1e20 : static_cast<double>(level);
+}
+
+ChannelPeak channelPeak(const int32_t* pixels, size_t count) {
+  ChannelPeak peak;
+  peak.pixels = count;
+  if (count == 0) return peak;
+  int32_t largest = pixels[0], smallest = pixels[0];
+  for (size_t i = 1; i < count; ++i) {
+    largest = std::max(largest, pixels[i]);
+    smallest = std::min(smallest, pixels[i]);
+  }
+  peak.maximum = largest;
+  peak.minimum = smallest;
+  peak.atMaximum = static_cast<size_t>(std::count(pixels, pixels + count, largest));
+  return peak;
+}
+
+int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak) {
+  const bool plateau = peak.maximum > peak.minimum && peak.atMaximum >= fewestPlateauPixels &&
+                       peak.atMaximum <= peak.pixels / plateauShareDivisor;
+  return plateau ? std::min<int64_t>(peak.maximum, formatLevel) : formatLevel;
+}
+
+std::optional<std::optional<double>> parseSaturationSetting(std::string_view text) {
+  std::string_view body = trimBlanks(text);
+  if (body.empty()) return std::optional<double>();
+  std::optional<double> value = parseDecimal(body);
+  if (!value || !(*value > 0.0) || !std::isfinite(*value)) return std::nullopt;
+  return std::optional<double>(*value);
+}
+
+void findSaturationLevels(CalibrationState& state, bool pixInsight) {
+  const size_t size =
+      static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis1, 0)) *
+      static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis2, 0));
+  for (int c = redIndex; c <= blueIndex; ++c) {
+    const std::vector<int32_t>& pixels = state.imageData[c];
+    if (pixels.empty()) {
+      state.saturationLevels[c] = noSaturationLevel;
+    } else if (state.saturationLevelSetting) {
+      const double level = *state.saturationLevelSetting * (pixInsight ? pixInsightScale : 1.0);
+      // A level is reached by whole pixel values: 60000.5 by 60001 and up.
+      state.saturationLevels[c] = static_cast<int64_t>(std::ceil(std::min(level, 9.0e18)));
+    } else {
+      const int64_t format = formatSaturationLevel(state.fileTypes[c], state.imageInfo[c].bzero, pixInsight);
+      state.saturationLevels[c] = saturationLevel(format, channelPeak(pixels.data(), std::min(size, pixels.size())));
+    }
+  }
+}
+
+bool squareSaturated(const CalibrationState& state, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  const int64_t width = state.imageInfo[redIndex].naxis1;
+  if (width <= 0) return false;
+  x0 = std::max<int64_t>(x0, 0);
+  y0 = std::max<int64_t>(y0, 0);
+  x1 = std::min<int64_t>(x1, width - 1);
+  for (int c = redIndex; c <= blueIndex; ++c) {
+    const int64_t level = state.saturationLevels[c];
+    if (level == noSaturationLevel) continue;
+    const std::vector<int32_t>& pixels = state.imageData[c];
+    const int64_t rows = static_cast<int64_t>(pixels.size()) / width;
+    for (int64_t y = y0; y <= std::min(y1, rows - 1); ++y) {
+      const int32_t* row = pixels.data() + y * width;
+      for (int64_t x = x0; x <= x1; ++x)
+        if (row[x] >= level) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vellumar

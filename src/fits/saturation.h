@@ -1,0 +1,64 @@
+// Saturation: the pixel value of each colour channel from which a star's
+// light counts as clipped, and the test of a square of pixels against it.
+// A clipped star has the wrong colour, so the fills leave it out.
+//
+// Levels are in the units of the loaded pixels (imageData): the data's own
+// values after BZERO/BSCALE, PixInsight floating-point data scaled by 65000
+// as the loader reads them. noSaturationLevel (constants.h) means no level.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/calibration_state.h"
+
+namespace vellumar {
+
+// The largest value a pixel of the format holds once loaded: BZERO + 32767
+// for unsigned 16-bit data (65535 with BZERO 32768), 32767 for signed 16-bit,
+// 2147483647 for 32-bit integers, 65000 for PixInsight floating-point data
+// (1.0 scaled); noSaturationLevel for other floating-point data, which can
+// hold any value, and for an unsupported format.
+int64_t formatSaturationLevel(int32_t fileType, int32_t bzero, bool pixInsight);
+
+// The same in the file's own units, as SExtractor reads the image (its
+// SATUR_LEVEL): PixInsight data 1.0; 1e20 (no pixel reaches it, and the
+// largest value SExtractor takes is below 1e30) for floating-point data
+// without a largest value and for an unsupported format.
+double fileSaturationLevel(int32_t fileType, int32_t bzero, bool pixInsight);
+
+// The largest and smallest of `count` pixels and how many reach the largest.
+struct ChannelPeak {
+  int32_t maximum = 0;
+  int32_t minimum = 0;
+  size_t atMaximum = 0;
+  size_t pixels = 0;
+};
+ChannelPeak channelPeak(const int32_t* pixels, size_t count);
+
+// A channel's level: its own maximum when that is a clipped plateau
+// (reached by at least 4 pixels, by at most 1 % of them, and above the
+// channel's minimum: a flat or two-valued image has no plateau), otherwise
+// formatLevel.
+int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak);
+
+// The "saturationLevel" setting as typed: empty (blanks only) for automatic;
+// a number above 0 for a level; nothing when the text is neither.
+std::optional<std::optional<double>> parseSaturationSetting(std::string_view text);
+
+// Sets saturationLevels[redIndex..blueIndex] for the loaded channels: from
+// saturationLevelSetting when the user set one (times 65000 for PixInsight
+// data), otherwise saturationLevel over the first naxis1 * naxis2 pixels of
+// imageData (the red image's size; fewer when the array is shorter) and the
+// channel's format (fileTypes, imageInfo bzero). A channel without pixels
+// gets noSaturationLevel.
+void findSaturationLevels(CalibrationState& state, bool pixInsight);
+
+// True when a pixel of the square x0..x1, y0..y1 (array positions from 0,
+// the part inside the image) reaches its channel's level in any of the three
+// channels.
+bool squareSaturated(const CalibrationState& state, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+
+}  // namespace vellumar
