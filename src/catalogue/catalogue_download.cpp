@@ -28,6 +28,9 @@ constexpr auto idleInterval = std::chrono::milliseconds(50);
 constexpr long connectTimeoutSeconds = 30;
 // A mirror that has sent nothing at all for this long is taken as gone.
 constexpr long stalledSeconds = 300;
+// A mirror that has not sent a single byte for this long, from the start or
+// between two pieces, is given up on.
+constexpr auto silenceLimit = std::chrono::seconds(silentMirrorSeconds);
 constexpr long maxRedirects = 10;
 // The largest answer taken: 100000 NOMAD rows (the query's -out.max) are a
 // few tens of megabytes, so anything far beyond is no catalogue answer and
@@ -60,9 +63,11 @@ struct Transfer {
   int32_t kilobytes = 0;
   unsigned long long received = 0;
   bool cancelled = false;
+  bool silent = false;  // given up on after silenceLimit without a byte
   std::optional<std::string> fileError;   // the file could not be created or written
   std::optional<std::string> otherError;  // anything else raised inside a callback
   Clock::time_point lastWindowRun = Clock::now();
+  Clock::time_point lastByte = Clock::now();
 
   bool openFile() {
     if (file) return true;
@@ -86,6 +91,7 @@ struct Transfer {
   // and test for Cancel. False stops the transfer.
   bool takePiece(const char* data, size_t size) {
     received += size;
+    lastByte = Clock::now();
     if (received > maxAnswerBytes) return false;
     if (std::fwrite(data, 1, size, file) != size) {
       fileError = cannotWriteFileText(fileName, errno);
@@ -134,6 +140,10 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     transfer.otherError = "Unknown error";
     return 1;
   }
+  if (Clock::now() - transfer.lastByte >= silenceLimit) {
+    transfer.silent = true;
+    return 1;
+  }
   if (transfer.state.downloadCancel) {
     transfer.cancelled = true;
     return 1;
@@ -147,6 +157,9 @@ class ProgressPanel {
   explicit ProgressPanel(Ui& ui) : ui_(ui) {
     ui_.setText(Control::FTPlabel, "");
     ui_.setVisible(Control::ftpPanel, true);
+    // Cancel (and Esc, which clicks it) works from the start, also while a
+    // mirror has sent nothing yet.
+    ui_.setEnabled(Control::Button8, true);
     ui_.processMessages();
     ui_.setAnimating(Control::Animate, true);
   }
@@ -173,9 +186,10 @@ std::string vizierQueryUrl(const CalibrationState& state) {
 }
 
 bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
-                       const std::filesystem::path& fileName) {
+                       const std::filesystem::path& fileName, bool* silentMirror) {
   ProgressPanel panel(ui);
   state.downloadCancel = false;
+  if (silentMirror) *silentMirror = false;
 
   // Only web addresses are fetched; anything else (an empty base address
   // among them) cannot be opened.
@@ -208,6 +222,7 @@ bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
 
   if (transfer.fileError) throw OperationError(*transfer.fileError);
   if (transfer.otherError) throw OperationError(*transfer.otherError);
+  if (silentMirror) *silentMirror = transfer.silent;
   if (transfer.cancelled || result != CURLE_OK) return false;
   // A mirror's error page is a failed transfer, not an answer about the sky.
   return status < 400;
@@ -228,7 +243,8 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
       ui.processMessages();
     }
 
-    bool received = downloadUrlToFile(state, ui, url, file);
+    bool silent = false;
+    bool received = downloadUrlToFile(state, ui, url, file, &silent);
     if (received && std::filesystem::exists(file)) {
       state.lastDownloadKey = key;
       return true;
@@ -238,6 +254,9 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
       ui.showMessage("Download failed... try again.");
     } else if (state.downloadCancel) {
       ui.showMessage("Download aborted by the user.");
+    } else if (silent) {
+      ui.showMessage("Error downloading NOMAD data.\nThe mirror sent nothing for " +
+                     std::to_string(silentMirrorSeconds) + " seconds: try another one in the Server menu.");
     } else {
       ui.showMessage("Error downloading NOMAD data.");
     }

@@ -28,6 +28,10 @@ std::string downloadKey(const CalibrationState& state, const Ui& ui);
 // without separators. Never fails.
 std::string vizierQueryUrl(const CalibrationState& state);
 
+// A mirror that sends no byte for this many seconds, from the start of the
+// transfer or between two pieces, is given up on.
+inline constexpr int silentMirrorSeconds = 30;
+
 // downloadVizier: makes sure the catalogue answer of the chosen WCS image
 // and mirror is on disk.
 // Writes: dataFileName, "vizier.tsv" in the program's folder. When
@@ -36,7 +40,9 @@ std::string vizierQueryUrl(const CalibrationState& state);
 // downloaded (downloadUrlToFile); lastDownloadKey becomes the key taken
 // before the transfer when the answer is on disk, "failed" when not.
 // Fails: false after "Download aborted by the user.", "Error downloading
-// NOMAD data." (a failed transfer, an HTTP status of 400 or more among them)
+// NOMAD data." (a failed transfer, an HTTP status of 400 or more among them;
+// for a mirror silent for silentMirrorSeconds followed by the line "The
+// mirror sent nothing for 30 seconds: try another one in the Server menu.")
 // or "Download failed... try again." (a transfer that left no file); a
 // raised error shows its text followed by "... in function downloadVizier",
 // lastDownloadKey then unchanged.
@@ -47,20 +53,22 @@ bool downloadVizier(CalibrationState& state, Ui& ui);
 // never through a proxy) and up to 10 redirects.
 // Writes: fileName, created or truncated when the answer starts (an empty
 // answer gives an empty file); while it runs ftpPanel shows, Animate
-// animates, Button8 is enabled once a piece arrived, and FTPlabel shows
-// "N KB", the running sum of each piece's size (at most 1024 bytes) in KB
-// rounded half to even. Window messages run after each piece and about every
-// 50 ms while the server is silent; downloadCancel, reset at the start, is
-// honoured at each of those points. The panel hides and the animation stops
-// on every exit.
+// animates, Button8 ("Cancel Download", which Esc clicks) is enabled from
+// the start, and FTPlabel shows "N KB", the running sum of each piece's size
+// (at most 1024 bytes) in KB rounded half to even. Window messages run after
+// each piece and about every 50 ms while the server is silent;
+// downloadCancel, reset at the start, is honoured at each of those points.
+// The panel hides and the animation stops on every exit.
 // Gives up on a host that has not accepted the connection in 30 s, on a
-// server that sent nothing for 300 s, and on an answer beyond 256 MB (far
+// server that has sent no byte for silentMirrorSeconds (from the start or
+// since its last piece; *silentMirror, when given, then becomes true), on
+// one slower than 1 byte/s for 300 s, and on an answer beyond 256 MB (far
 // more than any catalogue answer; the part received stays on disk).
 // True when the whole answer arrived with an HTTP status below 400. False
 // when cancelled, when the URL is no http(s) address, when the connection or
 // transfer failed or was given up. Raises OperationError when the file cannot
 // be created or written.
 bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
-                       const std::filesystem::path& fileName);
+                       const std::filesystem::path& fileName, bool* silentMirror = nullptr);
 
 }  // namespace vellumar

@@ -157,6 +157,9 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     // next measured star takes the slot.
     std::vector<PixelPositionSlot> slots;
     slots.reserve(n);
+    // Positions of the stars dropped as saturated: their light reaches far
+    // beyond their clipped core, so they keep blocking their neighbours.
+    std::vector<PixelPositionSlot> clipped;
     state.greenRatios.assign(n, 0.0f);
     state.blueRatios.assign(n, 0.0f);
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n + 1));
@@ -170,13 +173,11 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       const CatalogStar& star = stars[t];
       int32_t x = star.x;
       int32_t y = star.y;
-      bool crowded = false;
-      for (const PixelPositionSlot& s : slots)
-        if (std::llabs(int64_t(s.x) - x) < crowdingDistance &&
-            std::llabs(int64_t(s.y) - y) < crowdingDistance) {
-          crowded = true;
-          break;
-        }
+      auto near = [&](const PixelPositionSlot& s) {
+        return std::llabs(int64_t(s.x) - x) < crowdingDistance && std::llabs(int64_t(s.y) - y) < crowdingDistance;
+      };
+      const bool crowded = std::any_of(slots.begin(), slots.end(), near) ||
+                           std::any_of(clipped.begin(), clipped.end(), near);
       if (local) getBackGroundGrid(state, ui, x, y, cell);
       if (crowded) continue;
       ++row;
@@ -208,6 +209,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       // light in that channel: it is dropped like a faint one and counted.
       if (squareSaturated(state, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw, int64_t(y) + hw)) {
         ++state.saturatedStarCount;
+        clipped.push_back({x, y});
         --row;
         continue;
       }

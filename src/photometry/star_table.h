@@ -34,7 +34,8 @@ void setStarTableLayout(Ui& ui, int catalogMode);
 // a recorded star is skipped; a star is dropped when a channel's flux is
 // below minStarValue, or when its green or blue flux is 0 (no ratio), and
 // dropped and counted in saturatedStarCount when a pixel of its aperture
-// reaches its channel's saturation level in any channel (saturationLevels).
+// reaches its channel's saturation level in any channel (saturationLevels);
+// a saturated star goes on blocking the stars within 24 pixels of it.
 // True when at least one row was written (table set to rows + 1 rows). False:
 // no usable star (table set to 10 rows); a pixel read failed (reported once
 // by getPixelValues; the table keeps its rows and N + 1 rows); or

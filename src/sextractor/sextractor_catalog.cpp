@@ -153,6 +153,9 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
       int64_t y;
     };
     std::vector<Taken> taken;
+    // Stars left out as saturated keep blocking their neighbours: their
+    // light reaches beyond their clipped core.
+    std::vector<Taken> clipped;
     const double minimum = state.minStarValue;
     const bool pixelsLoaded = !state.imageData[redIndex].empty();
     state.saturatedStarCount = 0;
@@ -160,24 +163,21 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
       if (!star.onImage) continue;
       const int64_t x = star.x;
       const int64_t y = star.y;
-      bool crowded = false;
-      for (const Taken& t : taken) {
-        if (std::llabs(t.x - x) < 15 && std::llabs(t.y - y) < 15) {
-          crowded = true;
-          break;
-        }
-      }
+      auto near = [&](const Taken& t) { return std::llabs(t.x - x) < 15 && std::llabs(t.y - y) < 15; };
+      const bool crowded = std::any_of(taken.begin(), taken.end(), near) ||
+                           std::any_of(clipped.begin(), clipped.end(), near);
       if (crowded) continue;
 
       const tSexStar* found[] = {nullptr, findDetection(state, redIndex, star.x, star.y),
                                  findDetection(state, greenIndex, star.x, star.y),
                                  findDetection(state, blueIndex, star.x, star.y)};
       if (!found[redIndex] || !found[greenIndex] || !found[blueIndex]) continue;
-      bool clipped = false;
+      bool saturated = false;
       for (int c = redIndex; c <= blueIndex; ++c)
-        clipped = clipped || found[c]->saturated || (pixelsLoaded && clippedAround(state, *found[c]));
-      if (clipped) {
+        saturated = saturated || found[c]->saturated || (pixelsLoaded && clippedAround(state, *found[c]));
+      if (saturated) {
         ++state.saturatedStarCount;
+        clipped.push_back({x, y});
         continue;
       }
       const float rFlux = found[redIndex]->flux;

@@ -59,7 +59,8 @@ const tSexStar* findDetection(const CalibrationState& state, int channel, int x,
 // left out as saturated, and counted in saturatedStarCount, when a matched
 // detection is a saturation marker or, with the channels' pixels loaded, a
 // pixel within 5 of a matched detection's position reaches its channel's
-// level (squareSaturated, fits/saturation.h). The others are entered, one
+// level (squareSaturated, fits/saturation.h); such a star still blocks the
+// stars within 15 pixels of it. The others are entered, one
 // row each: "Yes", "1.000", red / green and red / blue with two decimals (at
 // least 4 characters), bMag and bvIndex with two decimals trimmed, x and y
 // right-aligned in 4 characters, and an empty aperture column.

@@ -113,7 +113,7 @@ TEST(DownloadVizier, AnEmptyAnswerStillLeavesItsFile) {
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
   ASSERT_TRUE(std::filesystem::exists(f.answer()));
   EXPECT_EQ(std::filesystem::file_size(f.answer()), 0u);
-  EXPECT_FALSE(f.ui.enabled(Control::Button8));  // no piece arrived
+  EXPECT_TRUE(f.ui.enabled(Control::Button8));  // enabled with the panel, before any piece
 }
 
 TEST(DownloadVizier, FollowsARedirectToAnotherServer) {
@@ -205,10 +205,13 @@ TEST(DownloadCancel, WorksWithinASecondWhileTheServerSendsNothing) {
   Fixture f(server.mirrorAddress());
   auto start = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point pressed{};
+  bool cancelEnabled = false;
   f.ui.onProcessMessages = [&] {
     auto now = std::chrono::steady_clock::now();
     if (!f.state.downloadCancel && now - start > 300ms && server.requestCount() == 1) {
-      f.state.downloadCancel = true;  // Esc pressed; Button8 is still disabled
+      // Not a byte has come, and "Cancel Download" (which Esc clicks) works.
+      cancelEnabled = f.ui.enabled(Control::Button8);
+      f.state.downloadCancel = true;
       pressed = now;
     }
   };
@@ -219,7 +222,22 @@ TEST(DownloadCancel, WorksWithinASecondWhileTheServerSendsNothing) {
   EXPECT_LT(ended - pressed, 1s);
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Download aborted by the user."});
   EXPECT_EQ(f.state.lastDownloadKey, "failed");
-  EXPECT_FALSE(f.ui.enabled(Control::Button8));
+  EXPECT_TRUE(cancelEnabled);
+  f.expectPanelClosed();
+}
+
+TEST(DownloadSilentMirror, IsGivenUpOn30SecondsWithoutAByte) {
+  LoopbackHttpServer server;
+  server.staySilent();
+  Fixture f(server.mirrorAddress());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(downloadVizier(f.state, f.ui));
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 30s);
+  EXPECT_LT(waited, 35s);
+  EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data.\nThe mirror sent nothing for "
+                                                      "30 seconds: try another one in the Server menu."});
+  EXPECT_EQ(f.state.lastDownloadKey, "failed");
   f.expectPanelClosed();
 }
 

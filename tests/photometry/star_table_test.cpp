@@ -122,6 +122,33 @@ TEST(FillGrid, ARefusedStarBlocksItsNeighboursUntilAMeasuredStarTakesItsSlot) {
   EXPECT_EQ(ui.cell(table, 3, 2), "3.00");
 }
 
+TEST(FillGrid, AStarWhoseApertureReachesALevelInAnyChannelIsDroppedCountedAndStillBlocks) {
+  CalibrationState state;
+  HeadlessUi ui;
+  centersOnlyField(state);
+  state.saturationLevels = {0, 60000, 50000, 40000};
+  paintStar(state, 100, 100, 2, 900, 800, 600);  // A: blue reaches 40000 at a corner
+  setPixel(state, blueIndex, 102, 98, 40000);
+  paintStar(state, 110, 112, 2, 900, 800, 600);  // B: within 24 of A, skipped
+  paintStar(state, 300, 200, 2, 900, 800, 600);  // C: one below green's level
+  setPixel(state, greenIndex, 300, 200, 49999);
+  paintStar(state, 200, 150, 2, 900, 800, 600);  // D: the clipped pixel just outside
+  setPixel(state, redIndex, 203, 150, 65535);
+  state.catalogStars = {locatedStar(100, 100), locatedStar(110, 112), locatedStar(300, 200),
+                        locatedStar(200, 150)};
+  ASSERT_TRUE(fillGrid(state, ui, 2));
+  ASSERT_EQ(ui.rowCount(table), 3);
+  EXPECT_EQ(ui.cell(table, 6, 1), " 300");
+  EXPECT_EQ(ui.cell(table, 6, 2), " 200");
+  EXPECT_EQ(state.saturatedStarCount, 1);
+
+  // The same field with no level set gives A, C and D, as without the test.
+  state.saturationLevels = {noSaturationLevel, noSaturationLevel, noSaturationLevel, noSaturationLevel};
+  ASSERT_TRUE(fillGrid(state, ui, 2));
+  EXPECT_EQ(ui.rowCount(table), 4);
+  EXPECT_EQ(state.saturatedStarCount, 0);
+}
+
 TEST(FillGrid, TheSetting7x7AveragesThe49PixelsOfEveryStar) {
   CalibrationState state;
   HeadlessUi ui;

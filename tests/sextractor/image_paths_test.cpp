@@ -106,5 +106,18 @@ TEST(SExtractorCommandLine, JoinsTheImagesWithACommaAndNamesTheCatalogue) {
             "extract /d/sum.fit,rFlux_temp_vell.FIT -CATALOG_NAME r.txt");
 }
 
+TEST(SExtractorCommandLine, AddsTheSaturationLevelAndTheSeeingInPixels) {
+  SExtractorSettings settings;
+  settings.saturationLevel = 65535;
+  EXPECT_EQ(sextractorCommandLine("s.fit", "g.fit", "g.txt", settings),
+            "extract s.fit,g.fit -CATALOG_NAME g.txt -SATUR_LEVEL 65535");
+  settings.saturationLevel = 1e20;
+  settings.seeingFwhm = 7.125;
+  EXPECT_EQ(sextractorCommandLine("s.fit", "b.fit", "b.txt", settings),
+            "extract s.fit,b.fit -CATALOG_NAME b.txt -SATUR_LEVEL 1e+20 -PIXEL_SCALE 1 -SEEING_FWHM 7.125");
+  EXPECT_EQ(commandLineNumber(2147483647), "2147483647");
+  EXPECT_EQ(commandLineNumber(0.5), "0.5");
+}
+
 }  // namespace
 }  // namespace vellumar

@@ -70,6 +70,10 @@ BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
   --green F, --blue F     true factors red/green, red/blue (default 1.25, 1.60)
   --green-nomad F, --blue-nomad F   NOMAD constants (default 0.93, 0.88)
   --scatter F             relative spread of solar stars' ratios (default 0.01)
+  --outliers N            solar-coloured stars whose ratios lie off the truth
+                          (default 0), by --outlier-offset F (default 0.25)
+  --clip ADU              clip every pixel at ADU, as a camera's full well
+                          does (default 0: only the format's range)
   --ref-mag M, --ref-flux ADU       a star of R = M has red flux ADU
                           (default 19, 16000)
   --solar N, --border N, --off-image N, --off-colour N, --off-magnitude N,
@@ -162,6 +166,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"--off-colour", [&](auto& n, auto& v) { o.counts.offColour = count(n, v); }},
       {"--off-magnitude", [&](auto& n, auto& v) { o.counts.offMagnitude = count(n, v); }},
       {"--crowded", [&](auto& n, auto& v) { o.counts.crowded = count(n, v); }},
+      {"--outliers", [&](auto& n, auto& v) { o.counts.outlier = count(n, v); }},
+      {"--outlier-offset", [&](auto& n, auto& v) { o.outlierOffset = number(n, v); }},
+      {"--clip", [&](auto& n, auto& v) { o.clipLevel = number(n, v); }},
       {"--seed",
        [&](auto& n, auto& v) {
          std::uint64_t value = 0;
@@ -211,7 +218,7 @@ std::string summaryText(const SyntheticField& field) {
   out += text;
   std::map<std::string, int> kinds;
   for (StarKind k : {StarKind::Solar, StarKind::Crowded, StarKind::Border, StarKind::OffImage,
-                     StarKind::OffColour, StarKind::OffMagnitude})
+                     StarKind::OffColour, StarKind::OffMagnitude, StarKind::Outlier})
     kinds[kindName(k)] = 0;
   for (const SyntheticStar& s : field.stars) ++kinds[kindName(s.kind)];
   for (const auto& [name, n] : kinds) out += "stars-" + name + " " + std::to_string(n) + "\n";

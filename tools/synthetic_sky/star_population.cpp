@@ -275,7 +275,7 @@ void checkOptions(const FieldOptions& o) {
                o.skyRed,           o.skyGreen,  o.skyBlue,    o.skyGradient, o.noise,        o.fwhm,
                o.trueGreen,        o.trueBlue,  o.greenNomad, o.blueNomad,   o.ratioScatter, o.referenceMag,
                o.referenceRedFlux, o.bvMin,     o.bvMax,      o.vrMin,       o.vrMax,        o.magMin,
-               o.magMax,           o.solarBv,   o.solarVr}))
+               o.magMax,           o.solarBv,   o.solarVr,    o.outlierOffset, o.clipLevel}))
     throw bad("Every numeric option must be a finite number.");
   if (!(std::abs(o.centreDec) < 89.9))
     throw bad("The declination of the field centre must lie between -89.9 and +89.9 degrees.");
@@ -287,6 +287,9 @@ void checkOptions(const FieldOptions& o) {
   if (!(o.greenNomad > 0.0 && o.blueNomad > 0.0)) throw bad("The NOMAD constants must be greater than 0.");
   if (!(o.ratioScatter >= 0.0 && o.ratioScatter <= 0.2))
     throw bad("The ratio scatter must lie between 0 and 0.2.");
+  if (!(o.outlierOffset > 0.0 && o.outlierOffset < 0.9))
+    throw bad("The outlier offset must lie between 0 and 0.9.");
+  if (!(o.clipLevel >= 0.0)) throw bad("The clipping level must not be negative.");
   if (!(o.referenceRedFlux > 0.0)) throw bad("The reference red flux must be greater than 0.");
   if (!(o.bvMax - o.bvMin > 2 * colourMargin) || !(o.vrMax - o.vrMin > 2 * colourMargin))
     throw bad("Each colour window must be wider than 0.02 magnitudes.");
@@ -295,13 +298,13 @@ void checkOptions(const FieldOptions& o) {
           .empty())
     throw bad("The magnitude window is too narrow for stars inside the colour window.");
   const StarCounts& c = o.counts;
-  for (int n : {c.solar, c.border, c.offImage, c.offColour, c.offMagnitude, c.crowded})
+  for (int n : {c.solar, c.border, c.offImage, c.offColour, c.offMagnitude, c.crowded, c.outlier})
     if (n < 0) throw bad("Star counts must not be negative.");
   if (c.total() > 1000000) throw bad("At most 1000000 catalogue stars can be generated.");
   if (c.crowded > c.solar)
     throw bad("Each crowded star needs a solar star beside it: at most as many crowded stars as solar ones.");
   const int dz = defaultDeadZone(o);
-  if (c.solar > 0 && (o.width - 2 * dz - 8 <= 0 || o.height - 2 * dz - 8 <= 0))
+  if ((c.solar > 0 || c.outlier > 0) && (o.width - 2 * dz - 8 <= 0 || o.height - 2 * dz - 8 <= 0))
     throw bad("The image leaves no room for solar stars inside its dead-zone border of " +
               std::to_string(dz) + " pixels.");
   if (c.border > 0 && dz < 4)
@@ -423,6 +426,16 @@ std::vector<SyntheticStar> makeStars(const FieldOptions& o, Projection& projecti
   for (int i = 0; i < o.counts.offImage; ++i) {
     auto [x, y] = placer.offImageSpot();
     solarLike(StarKind::OffImage, x, y, -1e9);
+  }
+
+  // Outliers last, so that a field without them draws what it always drew.
+  for (int i = 0; i < o.counts.outlier; ++i) {
+    auto [x, y] = placer.spot({usable}, separation);
+    solarLike(StarKind::Outlier, x, y, -1e9);
+    SyntheticStar& star = stars.back();
+    const double up = 1.0 + o.outlierOffset, down = 1.0 - o.outlierOffset;
+    const bool greenHigh = i % 2 == 0;
+    setFluxes(star, o, o.trueGreen * (greenHigh ? up : down), o.trueBlue * (greenHigh ? down : up));
   }
 
   // The answer lists the stars in no particular order (Fisher–Yates).

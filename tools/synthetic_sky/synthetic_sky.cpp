@@ -1,5 +1,6 @@
 #include "synthetic_sky.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <fstream>
@@ -57,6 +58,8 @@ std::string kindName(StarKind kind) {
       return "off-magnitude";
     case StarKind::Crowded:
       return "crowded";
+    case StarKind::Outlier:
+      return "outlier";
   }
   return "unknown";
 }
@@ -71,7 +74,9 @@ FieldOptions benchmarkField() {
   return o;
 }
 
-int StarCounts::total() const { return solar + border + offImage + offColour + offMagnitude + crowded; }
+int StarCounts::total() const {
+  return solar + border + offImage + offColour + offMagnitude + crowded + outlier;
+}
 
 SyntheticField generateField(const FieldOptions& options, const std::filesystem::path& folder) {
   checkOptions(options);
@@ -106,8 +111,12 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   const StoredFormat format{options.format, options.unsignedZero, options.pixInsight};
   const auto writeImage = [&](const std::filesystem::path& path, Channel channel, SkyModel sky,
                               std::vector<StarImage> drawn, HeaderKeywords keywords) {
-    const std::vector<float> adu = renderImage(options.width, options.height, sky, options.fwhm, drawn,
-                                               imageSeed(options.seed, channel));
+    std::vector<float> adu = renderImage(options.width, options.height, sky, options.fwhm, drawn,
+                                         imageSeed(options.seed, channel));
+    if (options.clipLevel > 0) {
+      const float clip = static_cast<float>(options.clipLevel);
+      for (float& v : adu) v = std::min(v, clip);
+    }
     writeFitsImage(path, format, options.width, options.height, adu, keywords);
   };
   std::vector<std::future<void>> images;

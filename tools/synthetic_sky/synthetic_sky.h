@@ -48,6 +48,9 @@ enum class StarKind {
                  // outside 14..19 as well (brighter ones saturate the 16-bit
                  // formats)
   Crowded,       // as Solar, fainter, 8 to 20 pixels from a Solar star in x and y
+  Outlier,       // as Solar, but its flux ratios lie outlierOffset from the
+                 // truth (a variable star or a catalogue error): the kind of
+                 // star outlier removal is for
 };
 
 std::string kindName(StarKind kind);
@@ -60,6 +63,7 @@ struct StarCounts {
   int offColour = 0;
   int offMagnitude = 0;
   int crowded = 0;  // each beside a different Solar star; at most `solar`
+  int outlier = 0;
   int total() const;
 };
 
@@ -109,6 +113,13 @@ struct FieldOptions {
   // Relative spread (Gaussian, 1 sigma) of the flux ratios of the solar
   // stars about the true factors, as real solar analogues scatter.
   double ratioScatter = 0.01;
+  // Relative distance of the Outlier stars' ratios from the truth: green
+  // above and blue below it, or the other way round, in turn.
+  double outlierOffset = 0.25;
+  // The camera's clipping level in ADU: every pixel of the four images above
+  // it is written as it (the flat tops of saturated stars). 0: none beyond
+  // the pixel format's own range.
+  double clipLevel = 0.0;
 
   double referenceMag = 19.0;       // R magnitude of ...
   double referenceRedFlux = 16000;  // ... a star of this total red flux, ADU
