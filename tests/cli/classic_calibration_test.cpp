@@ -16,39 +16,8 @@ using synthetic::PixelFormat;
 using synthetic::PlateSolution;
 using testing::CatalogueServerProcess;
 using testing::CliResult;
+using testing::Scene;
 using testing::ScratchFolder;
-
-// A field, its server and a program folder pointing at it.
-struct Scene {
-  explicit Scene(const FieldOptions& options)
-      : field(synthetic::generateField(options, images.path())),
-        server(field.answer, program.file("requests.log")) {
-    testing::writeMirrorSettings(program.path(), server.mirrorAddress());
-  }
-  std::vector<std::string> files() const {
-    return {"--red", field.red.string(), "--green", field.green.string(), "--blue", field.blue.string(),
-            "--wcs", field.wcs.string()};
-  }
-  // Calibrates with the actions `before` the files are chosen, `chosen` after
-  // them (choosing the plate-solved image resets the PixInsight boxes) and
-  // `after` the calibration.
-  CliResult calibrate(std::vector<std::string> before = {}, std::vector<std::string> after = {},
-                      std::vector<std::string> chosen = {}) const {
-    std::vector<std::string> args = {"--folder", program.path().string()};
-    args.insert(args.end(), before.begin(), before.end());
-    for (const std::string& a : files()) args.push_back(a);
-    args.insert(args.end(), chosen.begin(), chosen.end());
-    args.push_back("--calibrate");
-    args.insert(args.end(), after.begin(), after.end());
-    args.push_back("--json");
-    return testing::runCli(args);
-  }
-
-  ScratchFolder images;
-  ScratchFolder program;
-  synthetic::SyntheticField field;
-  CatalogueServerProcess server;
-};
 
 void expectTrueFactors(const CliResult& run, const synthetic::SyntheticField& field, double tolerance) {
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+#include "synthetic_sky/synthetic_sky.h"
+
 namespace vellumar::testing {
 
 // The local catalogue server tool, started on a free loopback port for the
@@ -44,6 +47,39 @@ CliResult runCli(const std::vector<std::string>& arguments);
 // addresses are `mirrorAddress`, plus any further "key=value" lines.
 void writeMirrorSettings(const std::filesystem::path& programFolder, const std::string& mirrorAddress,
                          const std::vector<std::string>& moreLines = {});
+
+// A generated field, its catalogue server and a program folder pointing at it.
+struct Scene {
+  explicit Scene(const synthetic::FieldOptions& options)
+      : field(synthetic::generateField(options, images.path())),
+        server(field.answer, program.file("requests.log")) {
+    writeMirrorSettings(program.path(), server.mirrorAddress());
+  }
+  // The four file options choosing the field's images.
+  std::vector<std::string> files() const {
+    return {"--red", field.red.string(), "--green", field.green.string(), "--blue", field.blue.string(),
+            "--wcs", field.wcs.string()};
+  }
+  // Calibrates with the actions `before` the files are chosen, `chosen` after
+  // them (choosing the plate-solved image resets the PixInsight boxes) and
+  // `after` the calibration; the report as JSON.
+  CliResult calibrate(std::vector<std::string> before = {}, std::vector<std::string> after = {},
+                      std::vector<std::string> chosen = {}) const {
+    std::vector<std::string> args = {"--folder", program.path().string()};
+    args.insert(args.end(), before.begin(), before.end());
+    for (const std::string& a : files()) args.push_back(a);
+    args.insert(args.end(), chosen.begin(), chosen.end());
+    args.push_back("--calibrate");
+    args.insert(args.end(), after.begin(), after.end());
+    args.push_back("--json");
+    return runCli(args);
+  }
+
+  ScratchFolder images;
+  ScratchFolder program;
+  synthetic::SyntheticField field;
+  CatalogueServerProcess server;
+};
 
 // The value of a "state" member in vellumar-cli's JSON report, as text.
 std::optional<std::string> jsonStateValue(const std::string& json, const std::string& member);

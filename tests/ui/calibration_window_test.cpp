@@ -154,6 +154,11 @@ TEST_F(CalibrationWindow, SExtractorRunFromTheMenuShowsItsFactors) {
     edit->setFocus();
     QTest::keyClicks(edit, value);
   }
+  // The manual calculator opened and left in between changes no method.
+  w<QAction>(Control::Manual1)->trigger();
+  QTest::mouseClick(w<QPushButton>(Control::Form6_Button2), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(w<QAction>(Control::SExtractor1)->isChecked());
   choose(Control::Edit1, field.red);
   choose(Control::Edit2, field.green);
   choose(Control::Edit3, field.blue);
@@ -248,6 +253,46 @@ TEST_F(CalibrationWindow, EscDuringTheDownloadCancelsIt) {
   EXPECT_FALSE(port().animating(Control::Animate));
   EXPECT_EQ(port().text(Control::gFact), "");
   EXPECT_TRUE(win().isVisible());
+}
+
+TEST_F(CalibrationWindow, EscCancelsADownloadBeforeTheMirrorSentAByte) {
+  server.staySilent();
+  choose(Control::Edit1, field.red);
+  choose(Control::Edit2, field.green);
+  choose(Control::Edit3, field.blue);
+  choose(Control::Edit5, field.wcs);
+  bool cancelEnabled = false;
+  QTimer::singleShot(300, &win(), [&] {
+    cancelEnabled = w<QPushButton>(Control::Button8)->isEnabled();
+    QTest::keyClick(&win(), Qt::Key_Escape);
+  });
+  auto start = std::chrono::steady_clock::now();
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(cancelEnabled);
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"Download aborted by the user."});
+  EXPECT_TRUE(w<QWidget>(Control::ftpPanel)->isHidden());
+}
+
+TEST_F(CalibrationWindow, RemoveOutliersIsDisabledOnceARunEndsWithoutStars) {
+  choose(Control::Edit1, field.red);
+  choose(Control::Edit2, field.green);
+  choose(Control::Edit3, field.blue);
+  choose(Control::Edit5, field.wcs);
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(w<QPushButton>(Control::Button7)->isEnabled());
+  // Another mirror, which answers with an error page.
+  server.reply("not here", 404);
+  w<QAction>(Control::CambridgeUSA1)->trigger();
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"Error downloading NOMAD data."});
+  EXPECT_FALSE(w<QPushButton>(Control::Button7)->isEnabled());
+  QTest::mouseClick(w<QPushButton>(Control::Button7), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(dialogs->texts().size(), 1u) << "a disabled button shows no error boxes";
 }
 
 TEST_F(CalibrationWindow, ClosingDuringARunStopsItFirstAndThenCloses) {
