@@ -46,6 +46,10 @@ field mirrored --mirror
 field rotated --rotation 30 --east-right
 field unsolved --unsolved-colours
 field scatter --scatter 0.05 --seed 7
+field clipped --ref-flux 100000 --seed 5
+field allclip --ref-flux 100000 --clip 9000 --seed 5
+field wide --fwhm 7
+field outliers --scatter 0.03 --outliers 5 --ref-flux 3000 --noise 10 --seed 5
 
 # All fields share one answer: the server serves the catalogue of "plain"
 # unless a case says otherwise, so every field is generated with the same
@@ -113,3 +117,11 @@ NO_FILES=1 run mixed-formats plain --red "$scratch/fields/plain_red.fit" \
   --green "$scratch/fields/s16_green.fit" --blue "$scratch/fields/plain_blue.fit" \
   --wcs "$scratch/fields/plain_wcs.fit" --calibrate
 NO_FILES=1 run no-calibration plain
+# Saturated stars, wide stars and a field whose channels keep different
+# detections (scatter, outliers, faint stars near SExtractor's error limit).
+run classic-clipped clipped --calibrate
+run sextractor-clipped clipped --method sextractor "${limits[@]}" --calibrate
+run classic-all-clipped allclip --calibrate
+run sextractor-wide wide --method sextractor "${limits[@]}" --calibrate
+run sextractor-outliers outliers --method sextractor "${limits[@]}" --calibrate
+run relaxed-outliers-twice outliers --method relaxed "${limits[@]}" --calibrate --calibrate
