@@ -40,14 +40,15 @@ void writeRowFlippedCopy(const std::filesystem::path& source, const std::filesys
 
   const std::optional<int64_t> bitpix = keywordInteger(cards, "BITPIX");
   const std::optional<int64_t> naxis = keywordInteger(cards, "NAXIS");
-  if (!bitpix || (*bitpix != 8 && *bitpix != 16 && *bitpix != 32 && *bitpix != 64 && *bitpix != -32 &&
-                  *bitpix != -64))
+  if (!bitpix ||
+      (*bitpix != 8 && *bitpix != 16 && *bitpix != 32 && *bitpix != 64 && *bitpix != -32 && *bitpix != -64))
     refuse(source, "BITPIX is missing or not a FITS value");
   if (!naxis || *naxis < 2 || *naxis > 999) refuse(source, "it holds no image of two or more axes");
   std::vector<int64_t> axes;
   for (int64_t i = 1; i <= *naxis; ++i) {
     std::optional<int64_t> length = keywordInteger(cards, "NAXIS" + std::to_string(i));
-    if (!length || *length < 1 || *length > (int64_t{1} << 31)) refuse(source, "NAXIS" + std::to_string(i) + " is missing or not a length");
+    if (!length || *length < 1 || *length > (int64_t{1} << 31))
+      refuse(source, "NAXIS" + std::to_string(i) + " is missing or not a length");
     axes.push_back(*length);
   }
   const uint64_t rowBytes = static_cast<uint64_t>(axes[0]) * static_cast<uint64_t>(std::abs(*bitpix) / 8);

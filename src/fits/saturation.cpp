@@ -20,11 +20,16 @@ constexpr size_t plateauShareDivisor = 100;
 
 int64_t formatSaturationLevel(int32_t fileType, int32_t bzero, bool pixInsight) {
   switch (fileType) {
-    case formatUnsigned16: return int64_t{bzero} + 32767;
-    case formatSigned16: return 32767;
-    case formatInteger32: return 2147483647;
-    case formatFloat32: return pixInsight ? static_cast<int64_t>(pixInsightScale) : noSaturationLevel;
-    default: return noSaturationLevel;
+    case formatUnsigned16:
+      return int64_t{bzero} + 32767;
+    case formatSigned16:
+      return 32767;
+    case formatInteger32:
+      return 2147483647;
+    case formatFloat32:
+      return pixInsight ? static_cast<int64_t>(pixInsightScale) : noSaturationLevel;
+    default:
+      return noSaturationLevel;
   }
 }
 
@@ -64,9 +69,8 @@ std::optional<std::optional<double>> parseSaturationSetting(std::string_view tex
 }
 
 void findSaturationLevels(CalibrationState& state, bool pixInsight) {
-  const size_t size =
-      static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis1, 0)) *
-      static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis2, 0));
+  const size_t size = static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis1, 0)) *
+                      static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis2, 0));
   for (int c = redIndex; c <= blueIndex; ++c) {
     const std::vector<int32_t>& pixels = state.imageData[c];
     if (pixels.empty()) {
@@ -77,7 +81,8 @@ void findSaturationLevels(CalibrationState& state, bool pixInsight) {
       state.saturationLevels[c] = static_cast<int64_t>(std::ceil(std::min(level, 9.0e18)));
     } else {
       const int64_t format = formatSaturationLevel(state.fileTypes[c], state.imageInfo[c].bzero, pixInsight);
-      state.saturationLevels[c] = saturationLevel(format, channelPeak(pixels.data(), std::min(size, pixels.size())));
+      state.saturationLevels[c] =
+          saturationLevel(format, channelPeak(pixels.data(), std::min(size, pixels.size())));
     }
   }
 }

@@ -22,8 +22,8 @@ using testing::jsonMessages;
 using testing::jsonNumber;
 using testing::Scene;
 
-const std::vector<std::string> sextractorLimits = {"--set", "edMinMag=16.0", "--set", "edMaxMag=19.0",
-                                                   "--set", "minStar=50"};
+const std::vector<std::string> sextractorLimits = {"--set",         "edMinMag=16.0", "--set",
+                                                   "edMaxMag=19.0", "--set",         "minStar=50"};
 
 std::vector<std::string> method(const std::string& name) {
   std::vector<std::string> actions = {"--method", name};
@@ -45,8 +45,10 @@ void expectNoRowFarFromTheTruth(const CliResult& run, const synthetic::Synthetic
 
 void expectFactorsWithin(const CliResult& run, const synthetic::SyntheticField& field, double share) {
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
-  EXPECT_NEAR(jsonNumber(run.output, "greenFactor"), field.expectedGreenFactor, share * field.expectedGreenFactor);
-  EXPECT_NEAR(jsonNumber(run.output, "blueFactor"), field.expectedBlueFactor, share * field.expectedBlueFactor);
+  EXPECT_NEAR(jsonNumber(run.output, "greenFactor"), field.expectedGreenFactor,
+              share * field.expectedGreenFactor);
+  EXPECT_NEAR(jsonNumber(run.output, "blueFactor"), field.expectedBlueFactor,
+              share * field.expectedBlueFactor);
 }
 
 // A field whose faint stars lie near SExtractor's error limit, so that each
@@ -200,9 +202,10 @@ TEST(Saturation, TheUsersLevelAndABadOne) {
   testing::writeMirrorSettings(scene.program.path(), scene.server.mirrorAddress(), {"saturationLevel=full"});
   CliResult bad = scene.calibrate();
   ASSERT_EQ(bad.exitStatus, 0) << bad.output;
-  EXPECT_EQ(jsonMessages(bad.output),
-            std::vector<std::string>{"The saturationLevel \"full\" in VellNOMAD.ini is not a number above 0.\n"
-                                     "The saturation level is found from the data."});
+  EXPECT_EQ(
+      jsonMessages(bad.output),
+      std::vector<std::string>{"The saturationLevel \"full\" in VellNOMAD.ini is not a number above 0.\n"
+                               "The saturation level is found from the data."});
   EXPECT_EQ(testing::jsonControlText(bad.output, "starsUsed"), "120 star(s) used.");
 }
 
@@ -239,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P(Methods, OnlyThePlateSolvedImage, ::testing::Values("cl
 TEST(SilentFailures, AChannelFileThatIsNotThereIsNamed) {
   Scene scene(smallField());
   const std::string blue = scene.images.file("no_such_blue.fit").string();
-  CliResult run = testing::runCli({"--folder", scene.program.path().string(), "--red", scene.field.red.string(),
-                                   "--green", scene.field.green.string(), "--blue", blue, "--wcs",
-                                   scene.field.wcs.string(), "--calibrate", "--json"});
+  CliResult run = testing::runCli({"--folder", scene.program.path().string(), "--red",
+                                   scene.field.red.string(), "--green", scene.field.green.string(), "--blue",
+                                   blue, "--wcs", scene.field.wcs.string(), "--calibrate", "--json"});
   EXPECT_EQ(run.exitStatus, 1);
   std::vector<std::string> messages = jsonMessages(run.output);
   ASSERT_FALSE(messages.empty());
@@ -287,7 +290,8 @@ TEST(SilentFailures, RemoveOutliersIsDisabledAfterARunThatEndedWithoutStars) {
   // A calibration from the first mirror, then one from the second, whose
   // address answers nothing.
   std::string settings = "[Vellumar]\nserverAddress2=" + scene.server.mirrorAddress() + "\n";
-  for (int i = 3; i <= 9; ++i) settings += "serverAddress" + std::to_string(i) + "=http://127.0.0.1:1/viz-bin/asu-tsv?\n";
+  for (int i = 3; i <= 9; ++i)
+    settings += "serverAddress" + std::to_string(i) + "=http://127.0.0.1:1/viz-bin/asu-tsv?\n";
   testing::writeFile(scene.program.file("VellNOMAD.ini"), settings);
   CliResult run = scene.calibrate({}, {"--mirror", "2", "--calibrate", "--remove-outliers"});
   EXPECT_EQ(run.exitStatus, 1);

@@ -59,7 +59,9 @@ TEST_F(FlippedCopy, ReversesEachPlaneOfACube) {
   testing::writeFile(scratch.file("cube.fit"), cube);
   writeRowFlippedCopy(scratch.file("cube.fit"), scratch.file("copy.fit"));
   const std::string data = readFile(scratch.file("copy.fit")).substr(2880, 16);
-  auto value = [&](size_t i) { return (static_cast<unsigned char>(data[2 * i]) << 8) | static_cast<unsigned char>(data[2 * i + 1]); };
+  auto value = [&](size_t i) {
+    return (static_cast<unsigned char>(data[2 * i]) << 8) | static_cast<unsigned char>(data[2 * i + 1]);
+  };
   std::vector<int> values;
   for (size_t i = 0; i < 8; ++i) values.push_back(value(i));
   EXPECT_EQ(values, (std::vector<int>{3, 4, 1, 2, 7, 8, 5, 6}));
@@ -86,7 +88,8 @@ TEST_F(FlippedCopy, RefusesWhatIsNoImageOrTooShort) {
   };
   for (const Bad& b : bad) {
     testing::writeFile(scratch.file("bad.fit"), b.content);
-    EXPECT_THROW(writeRowFlippedCopy(scratch.file("bad.fit"), scratch.file("copy.fit")), OperationError) << b.name;
+    EXPECT_THROW(writeRowFlippedCopy(scratch.file("bad.fit"), scratch.file("copy.fit")), OperationError)
+        << b.name;
   }
   EXPECT_THROW(writeRowFlippedCopy(scratch.file("missing.fit"), scratch.file("copy.fit")), OperationError);
 }

@@ -14,8 +14,8 @@ struct FormatCase {
   int32_t fileType;
   int32_t bzero;
   bool pixInsight;
-  int64_t level;       // in loaded pixel values
-  double fileLevel;    // in the file's own units
+  int64_t level;     // in loaded pixel values
+  double fileLevel;  // in the file's own units
 };
 
 class FormatLevel : public ::testing::TestWithParam<FormatCase> {};
@@ -70,7 +70,8 @@ TEST(PlateauLevel, AFlatOrTwoValuedChannelHasNone) {
   // Floating-point data in 0..1 rounded to 0 and 1: a third of the image at 1.
   std::vector<int32_t> rounded(1000, 0);
   for (size_t i = 0; i < rounded.size(); i += 3) rounded[i] = 1;
-  EXPECT_EQ(saturationLevel(noSaturationLevel, channelPeak(rounded.data(), rounded.size())), noSaturationLevel);
+  EXPECT_EQ(saturationLevel(noSaturationLevel, channelPeak(rounded.data(), rounded.size())),
+            noSaturationLevel);
   EXPECT_EQ(saturationLevel(noSaturationLevel, channelPeak(nullptr, 0)), noSaturationLevel);
 }
 
