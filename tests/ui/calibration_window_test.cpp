@@ -49,6 +49,15 @@ class CalibrationWindow : public WindowFixture {
     QTest::mouseDClick(w<QLineEdit>(field), Qt::LeftButton);
   }
 
+  // The field's red, green, blue and plate-solved images, each by a
+  // double-click on its field.
+  void chooseTheField() {
+    choose(Control::Edit1, field.red);
+    choose(Control::Edit2, field.green);
+    choose(Control::Edit3, field.blue);
+    choose(Control::Edit5, field.wcs);
+  }
+
   // Runs `action` once the download is under way and can be cancelled (its
   // panel up, the animation running, "Cancel Download" enabled), as a user
   // would see it: a fixed delay would race the download's start on a busy
@@ -159,10 +168,7 @@ TEST_F(CalibrationWindow, SExtractorRunFromTheMenuShowsItsFactors) {
   QTest::mouseClick(w<QPushButton>(Control::Form6_Button2), Qt::LeftButton);
   settle();
   EXPECT_TRUE(w<QAction>(Control::SExtractor1)->isChecked());
-  choose(Control::Edit1, field.red);
-  choose(Control::Edit2, field.green);
-  choose(Control::Edit3, field.blue);
-  choose(Control::Edit5, field.wcs);
+  chooseTheField();
   QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
   settle();
 
@@ -187,10 +193,7 @@ TEST_F(CalibrationWindow, ASlowDownloadAndSlowSExtractorRunsNeverHoldUpTheWindow
   for (auto [control, value] : {std::pair{Control::edMinMag, "16.0"}, std::pair{Control::edMaxMag, "19.0"},
                                 std::pair{Control::minStar, "50"}})
     port().setText(control, value);
-  choose(Control::Edit1, field.red);
-  choose(Control::Edit2, field.green);
-  choose(Control::Edit3, field.blue);
-  choose(Control::Edit5, field.wcs);
+  chooseTheField();
 
   using Clock = std::chrono::steady_clock;
   Clock::duration longestGap{0};
@@ -233,10 +236,7 @@ TEST_F(CalibrationWindow, EmptyingTheWcsFieldDisablesCalibrate) {
 
 TEST_F(CalibrationWindow, EscDuringTheDownloadCancelsIt) {
   server.replySlowly(readFile(field.answer), 1024, std::chrono::milliseconds(100));
-  choose(Control::Edit1, field.red);
-  choose(Control::Edit2, field.green);
-  choose(Control::Edit3, field.blue);
-  choose(Control::Edit5, field.wcs);
+  chooseTheField();
   bool panelUp = false;
   bool animating = false;
   whileDownloading([&] {
@@ -257,10 +257,7 @@ TEST_F(CalibrationWindow, EscDuringTheDownloadCancelsIt) {
 
 TEST_F(CalibrationWindow, EscCancelsADownloadBeforeTheMirrorSentAByte) {
   server.staySilent();
-  choose(Control::Edit1, field.red);
-  choose(Control::Edit2, field.green);
-  choose(Control::Edit3, field.blue);
-  choose(Control::Edit5, field.wcs);
+  chooseTheField();
   // The mirror never sends a byte, so "Cancel Download" must be enabled
   // from the start for the download to count as under way at all.
   bool pressed = false;
@@ -278,10 +275,7 @@ TEST_F(CalibrationWindow, EscCancelsADownloadBeforeTheMirrorSentAByte) {
 }
 
 TEST_F(CalibrationWindow, RemoveOutliersIsDisabledOnceARunEndsWithoutStars) {
-  choose(Control::Edit1, field.red);
-  choose(Control::Edit2, field.green);
-  choose(Control::Edit3, field.blue);
-  choose(Control::Edit5, field.wcs);
+  chooseTheField();
   QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
   settle();
   ASSERT_TRUE(w<QPushButton>(Control::Button7)->isEnabled());
@@ -301,10 +295,7 @@ TEST_F(CalibrationWindow, ClosingDuringARunStopsItFirstAndThenCloses) {
   // An answer that takes a while to arrive, so that the user closes the
   // window while it is coming.
   server.replySlowly(readFile(field.answer), 1024, std::chrono::milliseconds(100));
-  choose(Control::Edit1, field.red);
-  choose(Control::Edit2, field.green);
-  choose(Control::Edit3, field.blue);
-  choose(Control::Edit5, field.wcs);
+  chooseTheField();
   bool closedDuringRun = false;
   whileDownloading([&] {
     closedDuringRun = state().runInProgress;
