@@ -120,6 +120,16 @@ TEST(SExtractorReuse, TheSameFilesReuseTheCataloguesAndANewBlueFileRunsAgain) {
   CliResult changed = testing::runCli(args);
   ASSERT_EQ(changed.exitStatus, 0) << changed.output;
   EXPECT_EQ(launches(program.path()).size(), 12u);
+
+  // Ticking the flip asks for catalogues of a flipped detection image: the
+  // same files run again.
+  args = {"--folder", program.path().string(), "--method", "relaxed"};
+  args.insert(args.end(), limits.begin(), limits.end());
+  args.insert(args.end(), files.begin(), files.end());
+  args.insert(args.end(), {"--calibrate", "--check", "flipForPixInsight=on", "--calibrate", "--json"});
+  testing::runCli(args);
+  EXPECT_EQ(launches(program.path()).size(), 20u);
+  EXPECT_NE(launches(program.path()).back().find("wcs_flip_vell.FIT,"), std::string::npos);
 }
 
 }  // namespace
