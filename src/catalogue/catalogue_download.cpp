@@ -230,7 +230,6 @@ bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
 
 bool downloadVizier(CalibrationState& state, Ui& ui) {
   try {
-    std::string url = vizierQueryUrl(state);
     state.dataFileName = programFile(state, "vizier.tsv").string();
     // The key is taken now: the window runs during the transfer, and a field
     // or mirror chosen meanwhile must not be credited with this answer.
@@ -243,11 +242,29 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
       ui.processMessages();
     }
 
+    // The chosen mirror first, then the others when it fails (Try Other
+    // Mirrors); the panel names each one as it is tried. The chosen mirror
+    // stays the chosen one for the next run.
+    const std::vector<MirrorEntry> mirrors = mirrorsToTry(state);
+    const std::string position = state.vizierPosition;
+    const int32_t chosen = state.serverIndex;
+    bool received = false;
     bool silent = false;
-    bool received = downloadUrlToFile(state, ui, url, file, &silent);
-    if (received && std::filesystem::exists(file)) {
-      state.lastDownloadKey = key;
-      return true;
+    for (size_t attempt = 0; attempt < std::max<size_t>(mirrors.size(), 1); ++attempt) {
+      int32_t index = mirrors.empty() ? chosen : mirrors[attempt].serverIndex;
+      if (!mirrors.empty())
+        ui.setText(Control::serverLabel, std::string("Downloading from ") + mirrors[attempt].caption);
+      if (attempt > 0) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);  // what the last mirror left of an answer
+      }
+      std::string url = serverBaseAddress(state, index) + nomadSourcePart + nomadOutputPart + position;
+      received = downloadUrlToFile(state, ui, url, file, &silent);
+      if (received && std::filesystem::exists(file)) {
+        state.lastDownloadKey = key;
+        return true;
+      }
+      if (state.downloadCancel) break;
     }
     state.lastDownloadKey = "failed";
     if (received) {

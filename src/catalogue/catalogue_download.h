@@ -37,13 +37,19 @@ inline constexpr int silentMirrorSeconds = 30;
 // Writes: dataFileName, "vizier.tsv" in the program's folder. When
 // downloadKey equals lastDownloadKey the file is taken as it is and the
 // result is true at once. Otherwise the old file is deleted and the answer
-// downloaded (downloadUrlToFile); lastDownloadKey becomes the key taken
-// before the transfer when the answer is on disk, "failed" when not.
-// Fails: false after "Download aborted by the user.", "Error downloading
-// NOMAD data." (a failed transfer, an HTTP status of 400 or more among them;
-// for a mirror silent for silentMirrorSeconds followed by the line "The
+// downloaded (downloadUrlToFile) from the mirrors of mirrorsToTry in turn:
+// the chosen one, and when it fails (and with tryOtherMirrors) the others
+// until one answers, serverLabel reading "Downloading from " + the caption
+// of each one as it is tried (and of the one that answered afterwards);
+// serverIndex and serverLoc stay the chosen mirror's. lastDownloadKey
+// becomes the key taken before the transfer when the answer is on disk,
+// "failed" when not.
+// Fails: false after "Download aborted by the user." (no further mirror is
+// tried), "Error downloading NOMAD data." (every mirror tried failed: a
+// failed transfer, an HTTP status of 400 or more among them; when the last
+// one tried was silent for silentMirrorSeconds, followed by the line "The
 // mirror sent nothing for 30 seconds: try another one in the Server menu.")
-// or "Download failed... try again." (a transfer that left no file); a
+// or "Download failed... try again." (the last transfer left no file); a
 // raised error shows its text followed by "... in function downloadVizier",
 // lastDownloadKey then unchanged.
 bool downloadVizier(CalibrationState& state, Ui& ui);

@@ -41,4 +41,25 @@ std::string serverBaseAddress(const CalibrationState& state, int32_t serverIndex
   return state.serverAddress[static_cast<size_t>(serverIndex)];
 }
 
+void setTryOtherMirrors(CalibrationState& state, Ui& ui, bool on) {
+  state.tryOtherMirrors = on;
+  ui.setChecked(Control::TryOtherMirrors1, on);
+}
+
+void TryOtherMirrors1Click(CalibrationState& state, Ui& ui) { setTryOtherMirrors(state, ui, !state.tryOtherMirrors); }
+
+std::vector<MirrorEntry> mirrorsToTry(const CalibrationState& state) {
+  std::vector<MirrorEntry> order;
+  for (const MirrorEntry& entry : mirrorTable)
+    if (entry.serverIndex == state.serverIndex) order.push_back(entry);
+  if (order.empty() || !state.tryOtherMirrors) return order;
+  for (const MirrorEntry& entry : mirrorTable) {
+    bool known = false;
+    for (const MirrorEntry& taken : order)
+      known = known || serverBaseAddress(state, taken.serverIndex) == serverBaseAddress(state, entry.serverIndex);
+    if (!known) order.push_back(entry);
+  }
+  return order;
+}
+
 }  // namespace vellumar

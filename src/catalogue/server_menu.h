@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/calibration_state.h"
 #include "core/controls.h"
@@ -42,5 +43,19 @@ bool selectServer(CalibrationState& state, Ui& ui, Control entry);
 // serverBaseAddress: the configured address of a mirror by serverIndex
 // (scheme, host, "/viz-bin/asu-tsv?") for 2 to 9, empty for any other index.
 std::string serverBaseAddress(const CalibrationState& state, int32_t serverIndex);
+
+// setTryOtherMirrors: the Server menu check "Try Other Mirrors": sets
+// tryOtherMirrors and the check of TryOtherMirrors1. Never fails.
+void setTryOtherMirrors(CalibrationState& state, Ui& ui, bool on);
+// TryOtherMirrors1Click: a click on that check turns it over.
+void TryOtherMirrors1Click(CalibrationState& state, Ui& ui);
+
+// mirrorsToTry: the mirrors a download tries, in order: the chosen one
+// (serverIndex), then, with tryOtherMirrors, every other Server entry in
+// menu order whose base address is not one already in the list (asking the
+// same host again is no other mirror). Nothing when no mirror is chosen
+// (serverIndex outside 2 to 9): the download then tries the empty address
+// alone. Never fails.
+std::vector<MirrorEntry> mirrorsToTry(const CalibrationState& state);
 
 }  // namespace vellumar

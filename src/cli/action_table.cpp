@@ -80,15 +80,16 @@ std::string checkTyping(const std::string& value) {
   return {};
 }
 
-bool isPixInsightCheck(std::optional<Control> c) {
-  return c == Control::flipForPixInsight || c == Control::forcePixInsight;
+// The check boxes and the menu check that --check may tick or clear.
+bool isTickable(std::optional<Control> c) {
+  return c == Control::flipForPixInsight || c == Control::forcePixInsight || c == Control::TryOtherMirrors1;
 }
 
 std::string checkTick(const std::string& value) {
   auto [name, state] = splitAssignment(value);
-  if (value.find('=') == std::string::npos || !isPixInsightCheck(controlByName(name)) ||
+  if (value.find('=') == std::string::npos || !isTickable(controlByName(name)) ||
       (state != "on" && state != "off"))
-    return "--check needs flipForPixInsight or forcePixInsight =on|off";
+    return "--check needs flipForPixInsight, forcePixInsight or TryOtherMirrors1 =on|off";
   return {};
 }
 
@@ -128,7 +129,13 @@ void typeText(Session& s, const Action& a) {
 
 void tick(Session& s, const Action& a) {
   auto [name, state] = splitAssignment(a.values[0]);
-  s.ui.setChecked(*controlByName(name), state == "on");
+  Control control = *controlByName(name);
+  // The menu check is turned over by its click, when it is not already so.
+  if (control == Control::TryOtherMirrors1) {
+    if (s.state.tryOtherMirrors != (state == "on")) TryOtherMirrors1Click(s.state, s.ui);
+    return;
+  }
+  s.ui.setChecked(control, state == "on");
 }
 
 // A double-click on a file field, the file dialog answering with the values.
@@ -206,7 +213,7 @@ std::vector<ActionSpec> makeTable() {
       {"--photometry", words({"local", "centers"}), "the Photometry Method menu", choosePhotometry},
       {"--set", text("CONTROL=TEXT", checkTyping),
        "type TEXT into an edit field (edMinMag, deadZone, bvMin, Edit5, ...)", typeText},
-      {"--check", text("CONTROL=on|off", checkTick), "tick or clear flipForPixInsight or forcePixInsight",
+      {"--check", text("CONTROL=on|off", checkTick), "tick or clear flipForPixInsight, forcePixInsight or TryOtherMirrors1",
        tick},
       {"--red", path("PATH"), "double-click the Red field and choose PATH", chooseFiles<Edit1DblClick>},
       {"--green", path("PATH"), "double-click the Green field and choose PATH", chooseFiles<Edit2DblClick>},

@@ -87,6 +87,10 @@ struct CalibrationState {
   std::vector<CatalogStar> catalogStars;
   std::string dataFileName;  // full path of the saved answer, empty until the first download
   int32_t serverIndex = 0;   // 2..9, the mirror the download uses
+  // Server menu "Try Other Mirrors": a failed download tries the other
+  // mirrors. Off in a bare state; start-up's settings read turns it on
+  // unless the settings file says "0".
+  bool tryOtherMirrors = false;
   int32_t minStarValue = 0;  // minimum star flux, converted by the parser
   int32_t lastCatalogIndex = 0;
 

@@ -73,6 +73,7 @@ ControlDefault controlDefault(Control control) {
     case Control::MoscowRussia1: return {"SAAO, South Africa"};
     case Control::BeijngChina1: return {"Beijng, China "};
     case Control::HiloHawaii1: return {"UKIRT, Hawaii"};
+    case Control::TryOtherMirrors1: return {"Try Other Mirrors", checked};
     case Control::StayOnTop1: return {"&StayOnTop"};
     case Control::TurnOn1: return {"Turn On"};
     case Control::TurnOff1: return {"Turn Off", checked};

@@ -55,7 +55,7 @@ namespace vellumar {
   /* menu "Server" */                                                         \
   X(Server1) X(vizierFrance) X(CambridgeUSA1) X(CambridgeUK1)                 \
   X(VictoriaCanada1) X(PuneIndia1) X(MoscowRussia1) X(BeijngChina1)           \
-  X(HiloHawaii1)                                                              \
+  X(HiloHawaii1) X(TryOtherMirrors1)                                          \
   /* menu "&StayOnTop" */                                                     \
   X(StayOnTop1) X(TurnOn1) X(TurnOff1)                                        \
   /* menu "&ViewFiles" */                                                     \

@@ -96,6 +96,9 @@ void applyServer(CalibrationState& state, Ui& ui, const IniFile& file) {
   std::optional<std::string> text = storedValue(file, "serverLoc");
   int serverLoc = text ? leadingDigitsValue(*text) : 1;
   if (std::optional<Control> entry = serverEntry(serverLoc)) selectServer(state, ui, *entry);
+  // "Try Other Mirrors" is on unless the file says "0".
+  std::optional<std::string> tryOthers = storedValue(file, "tryOtherMirrors");
+  setTryOtherMirrors(state, ui, !tryOthers || *tryOthers != "0");
 }
 
 void applyText(const IniFile& file, const char* key, std::string& target) {
@@ -193,6 +196,7 @@ bool updateIniFile(CalibrationState& state, Ui& ui) {
     write("MinStarVal2", sextractor.minStarVal);
     write("greenNomadConstant", ui.text(Control::grnConstant));
     write("blueNomadConstant", ui.text(Control::blueConstant));
+    write("tryOtherMirrors", state.tryOtherMirrors ? "1" : "0");
     file.save(path);
     return true;
   } catch (const std::exception& e) {

@@ -144,6 +144,8 @@ void MainWindow::buildMenus() {
 
   QMenu* server = menu(Control::Server1);
   for (const MirrorEntry& entry : mirrorTable) item(server, entry.item, true);
+  server->addSeparator();
+  item(server, Control::TryOtherMirrors1, true);
 
   QMenu* top = menu(Control::StayOnTop1);
   item(top, Control::TurnOn1, true);
@@ -451,6 +453,7 @@ void MainWindow::bindEvents() {
   onAction(Control::Manual1, [&s, &u] { Manual1Click(s, u); });
   for (const MirrorEntry& entry : mirrorTable)
     onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s, u, item); });
+  onAction(Control::TryOtherMirrors1, [&s, &u] { TryOtherMirrors1Click(s, u); });
   onAction(Control::TurnOn1, [this] {
     TurnOn1Click(state_, ui_);
     applyStayOnTop();

@@ -40,8 +40,8 @@ TEST(CommandLine, BadUsageIsExitStatusTwoBeforeAnyAction) {
       {{"--rgb", "--calibrate"}, "--rgb needs PATH..."},
       {{"--set", "noEquals"}, "--set needs CONTROL=TEXT"},
       {{"--set", "rFact=2"}, "--set: rFact is not an edit field"},
-      {{"--check", "forcePixInsight=maybe"}, "--check needs flipForPixInsight or forcePixInsight =on|off"},
-      {{"--check", "Edit1=on"}, "--check needs flipForPixInsight or forcePixInsight =on|off"},
+      {{"--check", "forcePixInsight=maybe"}, "--check needs flipForPixInsight, forcePixInsight or TryOtherMirrors1 =on|off"},
+      {{"--check", "Edit1=on"}, "--check needs flipForPixInsight, forcePixInsight or TryOtherMirrors1 =on|off"},
       {{"--folder", "/no/such/dir"}, "--folder /no/such/dir is not a folder"},
       {{"--calibrate", "--folder", "/tmp"}, "--folder must come before every action"},
   };

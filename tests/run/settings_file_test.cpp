@@ -271,7 +271,8 @@ TEST_F(SettingsWrite, FreshFileHoldsEveryKeyInOrder) {
             "MaxMag2=18\n"
             "MinStarVal2=2000\n"
             "greenNomadConstant=0.91\n"
-            "blueNomadConstant=0.88\n");
+            "blueNomadConstant=0.88\n"
+            "tryOtherMirrors=1\n");
 }
 
 TEST_F(SettingsWrite, KeepsUnknownSectionsKeysAndCommentsAndNeverWritesTheAddresses) {

@@ -505,6 +505,10 @@ TEST_F(MainWindowTest, ClosingDeletesTheTemporaryFilesAndWritesTheKeysInOrder) {
   trigger(Control::SExtractor2);
   click(Control::Button10);
   trigger(Control::HiloHawaii1);
+  // The Server menu's check, on from the start, turned off by its click.
+  ASSERT_TRUE(checkedItem(Control::TryOtherMirrors1));
+  trigger(Control::TryOtherMirrors1);
+  EXPECT_FALSE(checkedItem(Control::TryOtherMirrors1));
   type(Control::grnConstant, "0.92");
   ASSERT_TRUE(win().close());
 
@@ -530,7 +534,8 @@ TEST_F(MainWindowTest, ClosingDeletesTheTemporaryFilesAndWritesTheKeysInOrder) {
             "MaxMag2=18\n"
             "MinStarVal2=2000\n"
             "greenNomadConstant=0.92\n"
-            "blueNomadConstant=0.88\n");
+            "blueNomadConstant=0.88\n"
+            "tryOtherMirrors=0\n");
 }
 
 }  // namespace
