@@ -288,8 +288,8 @@ TEST(SilentFailures, NoFactorsShownIsExitStatusOne) {
 TEST(SilentFailures, RemoveOutliersIsDisabledAfterARunThatEndedWithoutStars) {
   Scene scene(smallField());
   // A calibration from the first mirror, then one from the second, whose
-  // address answers nothing.
-  std::string settings = "[Vellumar]\nserverAddress2=" + scene.server.mirrorAddress() + "\n";
+  // address answers nothing (and no other mirror is tried in its place).
+  std::string settings = "[Vellumar]\ntryOtherMirrors=0\nserverAddress2=" + scene.server.mirrorAddress() + "\n";
   for (int i = 3; i <= 9; ++i)
     settings += "serverAddress" + std::to_string(i) + "=http://127.0.0.1:1/viz-bin/asu-tsv?\n";
   testing::writeFile(scene.program.file("VellNOMAD.ini"), settings);

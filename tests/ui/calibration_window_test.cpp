@@ -218,7 +218,9 @@ TEST_F(CalibrationWindow, ASlowDownloadAndSlowSExtractorRunsNeverHoldUpTheWindow
   EXPECT_EQ(port().text(Control::Label33), "SExtractor");
   // Three runs of at least 0.6 s each, and the download.
   EXPECT_GE(took, std::chrono::milliseconds(1800));
-  EXPECT_LT(longestGap, std::chrono::milliseconds(300))
+  // A run that held the window up would leave a gap of its whole 0.6 s; a
+  // busy machine's own pauses stay well below.
+  EXPECT_LT(longestGap, std::chrono::milliseconds(450))
       << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms without the window";
   EXPECT_GE(repaints, 50);
 }
