@@ -37,7 +37,7 @@ struct CdSolution {
   double crval1, crval2, crpix1, crpix2, cd11, cd12, cd21, cd22;
 };
 
-CdSolution readCdSolution(CalibrationState& state, Ui& ui, int slot) {
+CdSolution readCdSolution(const CalibrationState& state, Ui& ui, int slot) {
   CdSolution s{};
   s.crval1 = getFitsDouble(state, ui, slot, "CRVAL1");
   s.crval2 = getFitsDouble(state, ui, slot, "CRVAL2");
@@ -94,7 +94,8 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
   }
 }
 
-bool CalcXYFromWCS(CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y) {
+bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
+                   int32_t& y) {
   try {
     // A plate solution whose first axis is the declination keeps its
     // reference values in the other order.
@@ -160,7 +161,8 @@ bool CalcXYFromWCS(CalibrationState& state, Ui& ui, int slot, float ra, float de
   }
 }
 
-bool getRaDECxy(CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y) {
+bool getRaDECxy(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
+                int32_t& y) {
   try {
     const CdSolution s = readCdSolution(state, ui, slot);
     const double det = checked::finite(s.cd11 * s.cd22 - s.cd21 * s.cd12);
@@ -186,7 +188,7 @@ bool getRaDECxy(CalibrationState& state, Ui& ui, int slot, float ra, float dec, 
   }
 }
 
-bool getXY_RaDec(CalibrationState& state, Ui& ui, int slot, float x, float y, float& ra, float& dec) {
+bool getXY_RaDec(const CalibrationState& state, Ui& ui, int slot, float x, float y, float& ra, float& dec) {
   try {
     const CdSolution s = readCdSolution(state, ui, slot);
     const double dx = static_cast<double>(x) - s.crpix1;

@@ -40,7 +40,8 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot);
 // False when the arithmetic fails (a zero CDELT or projection divisor, a
 // result that is not finite or outside the 32-bit range): the error's text is
 // shown with "... in function CalcXYFromWCS." and x, y are left unchanged.
-bool CalcXYFromWCS(CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y);
+bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
+                   int32_t& y);
 
 // Sky to pixel through the CD matrix, CRVAL and CRPIX read from the slot's
 // kept header at each call (degrees; no presence test, no CROTA, no wrap of
@@ -51,7 +52,7 @@ bool CalcXYFromWCS(CalibrationState& state, Ui& ui, int slot, float ra, float de
 // divisor, a result that is not finite or outside the 32-bit range): the
 // error's text is shown with "... in function getRaDECxy." and x, y are left
 // unchanged.
-bool getRaDECxy(CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y);
+bool getRaDECxy(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y);
 
 // Pixel to sky through the CD matrix, CRVAL and CRPIX read from the slot's
 // kept header at each call.
@@ -60,6 +61,6 @@ bool getRaDECxy(CalibrationState& state, Ui& ui, int slot, float ra, float dec, 
 // False when the arithmetic fails (a result that is not finite): the error's
 // text is shown with "... in function getXY_RaDec." and ra, dec are left
 // unchanged.
-bool getXY_RaDec(CalibrationState& state, Ui& ui, int slot, float x, float y, float& ra, float& dec);
+bool getXY_RaDec(const CalibrationState& state, Ui& ui, int slot, float x, float y, float& ra, float& dec);
 
 }  // namespace vellumar

@@ -130,7 +130,7 @@ float sampleStdDev(const std::vector<float>& values, int first, int last) {
   return std::sqrt(checked::quotient(squares, static_cast<float>(n - 1)));
 }
 
-bool showMethodName(CalibrationState& state, Ui& ui) {
+bool showMethodName(const CalibrationState& state, Ui& ui) {
   switch (state.calibrationMethod) {
     case 1:
       ui.setText(Control::Label33,

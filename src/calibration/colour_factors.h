@@ -58,7 +58,7 @@ float sampleStdDev(const std::vector<float>& values, int first, int last);
 // Classic PhotometricMethod): "Vellumar Classic", "Star Centers Only",
 // "SExtractor" or "SExtractor Relaxed". With no method chosen the caption
 // stays. True.
-bool showMethodName(CalibrationState& state, Ui& ui);
+bool showMethodName(const CalibrationState& state, Ui& ui);
 
 // The starsUsed caption: "<starsUsedCount> star(s) used." ("23 star(s)
 // used."), or "<count> star(s) used, <saturatedStarCount> saturated." when

@@ -61,15 +61,15 @@ void rescaleLabel(Ui& ui, Control base, Control target) {
   ui.setText(target, std::string(trimBlanks(formatFixed(checked::quotient(value, divisor), 8, 2))));
 }
 
-bool rFactDblClick(CalibrationState& /*state*/, Ui& ui) {
+bool rFactDblClick(Ui& ui) {
   return makeReference(ui, Control::rFact, {Control::bFact, Control::gFact, Control::gRMS, Control::bRMS});
 }
 
-bool gFactDblClick(CalibrationState& /*state*/, Ui& ui) {
+bool gFactDblClick(Ui& ui) {
   return makeReference(ui, Control::gFact, {Control::rFact, Control::bFact, Control::gRMS, Control::bRMS});
 }
 
-bool bFactDblClick(CalibrationState& /*state*/, Ui& ui) {
+bool bFactDblClick(Ui& ui) {
   return makeReference(ui, Control::bFact, {Control::rFact, Control::gFact, Control::gRMS, Control::bRMS});
 }
 

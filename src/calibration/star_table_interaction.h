@@ -41,8 +41,8 @@ void rescaleLabel(Ui& ui, Control base, Control target);
 // shows red-referenced factors again. A reference showing 0 or no number
 // changes nothing: the error's text is shown in a message box and the result
 // is false.
-bool rFactDblClick(CalibrationState& state, Ui& ui);
-bool gFactDblClick(CalibrationState& state, Ui& ui);
-bool bFactDblClick(CalibrationState& state, Ui& ui);
+bool rFactDblClick(Ui& ui);
+bool gFactDblClick(Ui& ui);
+bool bFactDblClick(Ui& ui);
 
 }  // namespace vellumar

@@ -123,7 +123,7 @@ void typeText(Session& s, const Action& a) {
   auto [name, typed] = splitAssignment(a.values[0]);
   const Control control = *controlByName(name);
   s.ui.setText(control, typed);
-  if (control == Control::Edit5) Edit5Change(s.state, s.ui);
+  if (control == Control::Edit5) Edit5Change(s.ui);
   if (control == Control::deadZone) deadZoneExit(s.state, s.ui);
 }
 
@@ -178,8 +178,8 @@ void sortColumn(Session& s, const Action& a) {
 }
 
 void chooseReference(Session& s, const Action& a) {
-  bool (*const click[])(CalibrationState&, Ui&) = {rFactDblClick, gFactDblClick, bFactDblClick};
-  click[a.choice](s.state, s.ui);
+  bool (*const click[])(Ui&) = {rFactDblClick, gFactDblClick, bFactDblClick};
+  click[a.choice](s.ui);
 }
 
 // --- settings of the run ---

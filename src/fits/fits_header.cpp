@@ -78,7 +78,7 @@ bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot) {
   }
 }
 
-float getFitsDouble(CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
+float getFitsDouble(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
   try {
     std::string key = wantedKeyword(keyword);
     const std::string* card = findCard(headerOf(state, slot), key);
@@ -96,7 +96,7 @@ float getFitsDouble(CalibrationState& state, Ui& ui, int slot, std::string_view 
   }
 }
 
-int32_t getFitsInteger(CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
+int32_t getFitsInteger(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
   try {
     ui.processMessages();
     std::string key = wantedKeyword(keyword);
@@ -115,7 +115,7 @@ int32_t getFitsInteger(CalibrationState& state, Ui& ui, int slot, std::string_vi
   }
 }
 
-std::string getFitsString(CalibrationState& state, Ui& ui, int slot, std::string_view keyword,
+std::string getFitsString(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword,
                           std::string_view wanted) {
   try {
     ui.processMessages();
@@ -130,7 +130,7 @@ std::string getFitsString(CalibrationState& state, Ui& ui, int slot, std::string
   }
 }
 
-bool fitsKeywordPresent(CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
+bool fitsKeywordPresent(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
   try {
     ui.processMessages();
     return findCard(headerOf(state, slot), wantedKeyword(keyword)) != nullptr;

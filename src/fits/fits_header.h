@@ -42,22 +42,22 @@ bool isEndCard(std::string_view card);
 // the keyword is absent (no message) or its token is not such a number
 // (message "Keyword, X, not found in the FITS header."). Errors:
 // "... in function getFitsDouble", 20000.0.
-float getFitsDouble(CalibrationState& state, Ui& ui, int slot, std::string_view keyword);
+float getFitsDouble(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword);
 
 // As getFitsDouble for a signed decimal integer in the 32-bit range; 0 when
 // absent (no message) or not one (the not-found message). Lets window
 // messages run once first. Errors: "... in function getFitsInteger", 0.
-int32_t getFitsInteger(CalibrationState& state, Ui& ui, int slot, std::string_view keyword);
+int32_t getFitsInteger(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword);
 
 // The wanted text upper-cased when the keyword's value token contains it
 // (compared case-sensitively: 'ra---tan' does not contain "TAN"), else
 // empty; empty when the keyword is absent. Lets window messages run once
 // first. Errors: "... in function getFitsString", empty.
-std::string getFitsString(CalibrationState& state, Ui& ui, int slot, std::string_view keyword,
+std::string getFitsString(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword,
                           std::string_view wanted);
 
 // True when a card with the keyword is in the slot's header. Lets window
 // messages run once first. Errors: "... in function fitsKeywordPresent", false.
-bool fitsKeywordPresent(CalibrationState& state, Ui& ui, int slot, std::string_view keyword);
+bool fitsKeywordPresent(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword);
 
 }  // namespace vellumar

@@ -14,7 +14,7 @@ namespace {
 // Works in floating point, so huge or infinite values simply do not match.
 bool integerPartIs(float value, int n) { return std::trunc(value) == static_cast<float>(n); }
 
-bool bitpixIs(CalibrationState& state, Ui& ui, int slot, int32_t bitpix) {
+bool bitpixIs(const CalibrationState& state, Ui& ui, int slot, int32_t bitpix) {
   return fitsKeywordPresent(state, ui, slot, "BITPIX") && getFitsInteger(state, ui, slot, "BITPIX") == bitpix;
 }
 
@@ -47,7 +47,7 @@ bool unsigned16Bit(CalibrationState& state, Ui& ui, int slot) {
   }
 }
 
-bool signed16BitFile(CalibrationState& state, Ui& ui, int slot) {
+bool signed16BitFile(const CalibrationState& state, Ui& ui, int slot) {
   try {
     checkSlot(slot);
     if (!bitpixIs(state, ui, slot, 16)) return false;
@@ -63,7 +63,7 @@ bool signed16BitFile(CalibrationState& state, Ui& ui, int slot) {
   }
 }
 
-bool float32File(CalibrationState& state, Ui& ui, int slot) {
+bool float32File(const CalibrationState& state, Ui& ui, int slot) {
   try {
     checkSlot(slot);
     return bitpixIs(state, ui, slot, -32);
@@ -73,7 +73,7 @@ bool float32File(CalibrationState& state, Ui& ui, int slot) {
   }
 }
 
-bool integer32File(CalibrationState& state, Ui& ui, int slot) {
+bool integer32File(const CalibrationState& state, Ui& ui, int slot) {
   try {
     checkSlot(slot);
     return bitpixIs(state, ui, slot, 32);
@@ -98,7 +98,7 @@ int32_t getTypeofFile(CalibrationState& state, Ui& ui, int slot) {
   }
 }
 
-int32_t filterColor(CalibrationState& /*state*/, Ui& ui, const std::string& path) {
+int32_t filterColor(Ui& ui, const std::string& path) {
   try {
     std::vector<std::string> cards;
     {
@@ -119,7 +119,7 @@ int32_t filterColor(CalibrationState& /*state*/, Ui& ui, const std::string& path
   }
 }
 
-bool isPixInsight(CalibrationState& state, Ui& ui) {
+bool isPixInsight(const CalibrationState& state, Ui& ui) {
   try {
     if (ui.checked(Control::forcePixInsight)) return true;
     const auto& header = state.fitsHeaders[wcsIndex];

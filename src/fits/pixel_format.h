@@ -18,11 +18,11 @@ namespace vellumar {
 bool unsigned16Bit(CalibrationState& state, Ui& ui, int slot);
 // BITPIX 16 with neither BZERO nor BSCALE, or both with integer parts 0 and 1.
 // Errors: "... in function signed16BitFile.", false.
-bool signed16BitFile(CalibrationState& state, Ui& ui, int slot);
+bool signed16BitFile(const CalibrationState& state, Ui& ui, int slot);
 // BITPIX -32. Errors: "... in function float32File.", false.
-bool float32File(CalibrationState& state, Ui& ui, int slot);
+bool float32File(const CalibrationState& state, Ui& ui, int slot);
 // BITPIX 32. Errors: "... in function integer32File.", false.
-bool integer32File(CalibrationState& state, Ui& ui, int slot);
+bool integer32File(const CalibrationState& state, Ui& ui, int slot);
 
 // The pixel-format code of the slot's header: the first test that holds of
 // unsigned16Bit (1), integer32File (3), float32File (2), signed16BitFile (4);
@@ -36,13 +36,13 @@ int32_t getTypeofFile(CalibrationState& state, Ui& ui, int slot);
 // order, so 'INFRARED' is red); 0 when none does or the file ends before its
 // END card. Errors (a file that cannot be opened or read):
 // "... in function filterColor", 0.
-int32_t filterColor(CalibrationState& state, Ui& ui, const std::string& path);
+int32_t filterColor(Ui& ui, const std::string& path);
 
 // True when the check box forcePixInsight is ticked, or when the WCS image's
 // header (fitsHeaders[wcsIndex]) has a first PROGRAM card that contains
 // "PIXINSIGHT" anywhere (any letter case) and a CD1_1 card; in that case it
 // ticks forcePixInsight, so the treatment stays for later images. Errors:
 // "... in function isPixInsight", false.
-bool isPixInsight(CalibrationState& state, Ui& ui);
+bool isPixInsight(const CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

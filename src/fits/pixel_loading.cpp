@@ -188,8 +188,9 @@ const char* channelName(int channel) {
 }
 
 // One channel of copyTimes40k; false after the out-of-range message.
-bool copyChannelTimes65000(CalibrationState& state, Ui& ui, int channel, const std::filesystem::path& source,
-                           const ChunkBuffer& buffer, MessagePump& pump) {
+bool copyChannelTimes65000(const CalibrationState& state, Ui& ui, int channel,
+                           const std::filesystem::path& source, const ChunkBuffer& buffer,
+                           MessagePump& pump) {
   std::vector<std::string> cards;
   std::vector<float> values;
   {
@@ -307,7 +308,7 @@ bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
   }
 }
 
-bool copyTimes40k(CalibrationState& state, Ui& ui) {
+bool copyTimes40k(const CalibrationState& state, Ui& ui) {
   try {
     LoadSet set = chosenFiles(state);
     ChunkBuffer buffer = newChunkBuffer();

@@ -55,7 +55,7 @@ bool loadAllImageDataFloat16(CalibrationState& state, Ui& ui);
 // "The red|green|blue data are not within the floating-point range of 0.0 to
 // 1.00." and gives false; copies of earlier channels stay. Lets window
 // messages run at a bounded rate. Errors: "... in function copyTimes40k.".
-bool copyTimes40k(CalibrationState& state, Ui& ui);
+bool copyTimes40k(const CalibrationState& state, Ui& ui);
 
 // The refusal of 32-bit integer PixInsight images: the lines
 // "Vellumar does not use PixInsight", "32-bit signed or unsigned integer

@@ -460,7 +460,7 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
   }
 }
 
-void getBackGroundGrid(CalibrationState& state, Ui& ui, int32_t x, int32_t y, GridIndex& cell) {
+void getBackGroundGrid(const CalibrationState& state, Ui& ui, int32_t x, int32_t y, GridIndex& cell) {
   try {
     for (size_t i = 0; i < state.bgGrid.size(); ++i)
       for (size_t j = 0; j < state.bgGrid[i].size(); ++j) {

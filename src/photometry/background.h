@@ -60,6 +60,6 @@ bool QuickSort(Ui& ui, std::vector<int32_t>& values, int32_t lo, int32_t hi);
 // Sets `cell` to the first cell of bgGrid (i outer, j inner) whose bounds
 // hold pixel (x, y) (columns and rows from 0); leaves it unchanged when no
 // cell holds it.
-void getBackGroundGrid(CalibrationState& state, Ui& ui, int32_t x, int32_t y, GridIndex& cell);
+void getBackGroundGrid(const CalibrationState& state, Ui& ui, int32_t x, int32_t y, GridIndex& cell);
 
 }  // namespace vellumar

@@ -50,7 +50,7 @@ bool runSteps(CalibrationState& state, Ui& ui) {
     // test against them need them.
     if (!loadChannelPixels(state, ui)) return false;
     if (sextractorMethodInForce(state)) {
-      readSExtractorCatalogues(state, ui);
+      readSExtractorCatalogues(state);
     } else if (!measureBackground(state, ui)) {
       return false;
     }

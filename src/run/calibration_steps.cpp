@@ -43,7 +43,7 @@ constexpr size_t catalogueHeaderLines = 11;
 
 }  // namespace
 
-bool checkBitsPerPixel(CalibrationState& state, Ui& ui) {
+bool checkBitsPerPixel(const CalibrationState& state, Ui& ui) {
   if (state.fileTypes[greenIndex] == state.fileTypes[redIndex] &&
       state.fileTypes[blueIndex] == state.fileTypes[redIndex]) {
     return true;
@@ -94,7 +94,7 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
   return runSExtractor(state, ui);
 }
 
-void readSExtractorCatalogues(CalibrationState& state, Ui& ui) {
+void readSExtractorCatalogues(CalibrationState& state) {
   WorkingFolderChange folder(state.programFolder);
   state.workList.clear();
   const char* files[] = {"", "r.txt", "g.txt", "b.txt"};
@@ -107,7 +107,7 @@ void readSExtractorCatalogues(CalibrationState& state, Ui& ui) {
                            " lines, fewer than its 11 header lines");
     }
     state.sexStars[c].resize(state.workList.size() - catalogueHeaderLines);
-    readSExtractorCatalog(state, ui, c);
+    readSExtractorCatalog(state, c);
     sortRGBData(state.sexStars[c]);
     state.workList.clear();
   }

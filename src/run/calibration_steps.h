@@ -31,7 +31,7 @@ bool checkChannelFiles(const CalibrationState& state, Ui& ui);
 // checkBitsPerPixel: true when fileTypes[greenIndex] and fileTypes[blueIndex]
 // equal fileTypes[redIndex]; otherwise shows
 // "Bits/Pixel does not match in the three RGB files. " and gives false.
-bool checkBitsPerPixel(CalibrationState& state, Ui& ui);
+bool checkBitsPerPixel(const CalibrationState& state, Ui& ui);
 
 // prepareAndRunSExtractor: the typed settings checked first
 // (checkTypedSettings: a bad or empty field is found before the runs, with
@@ -49,7 +49,7 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui);
 // cannot be read or holds fewer than its 11 header lines
 // ("The SExtractor catalogue r.txt holds 3 lines, fewer than its 11 header
 // lines"); the working folder then stays the program's folder.
-void readSExtractorCatalogues(CalibrationState& state, Ui& ui);
+void readSExtractorCatalogues(CalibrationState& state);
 
 // clearLastResults: the file fields show their ends, the previous results go
 // (resetResults), workList is emptied, the busy cursor shows and "Cancel

@@ -119,7 +119,7 @@ NoticeAnswer fetchNoticeAnswer(const std::string& address, const std::atomic<boo
   return answer;
 }
 
-void checkMessageNotice(CalibrationState& state, Ui& ui) {
+void checkMessageNotice(const CalibrationState& state, Ui& ui) {
   showMessageNotice(ui, fetchNoticeAnswer(messageNoticeAddress(state)));
 }
 
@@ -176,7 +176,7 @@ void showUpdateNotice(CalibrationState& state, Ui& ui, const NoticeAnswer& answe
   }
 }
 
-void Button5Click(CalibrationState& state, Ui& ui) {
+void Button5Click(const CalibrationState& state, Ui& ui) {
   try {
     if (isWebAddress(state.updateUrl)) {
       ui.openInDefaultHandler(state.updateUrl);
@@ -192,7 +192,7 @@ void Button5Click(CalibrationState& state, Ui& ui) {
 
 void Button6Click(Ui& ui) { ui.setVisible(Control::updatePanel, false); }
 
-void UsingPixInsightData1Click(CalibrationState& state, Ui& ui) {
+void UsingPixInsightData1Click(const CalibrationState& state, Ui& ui) {
   const char* text =
       "With version 4.2, Vellumar supports PixInsight\n"
       "32-bit floating point and both 16-bit signed and\n"
@@ -223,7 +223,7 @@ void ForcingPixInsightRoutines1Click(Ui& ui) {
       "check box.");
 }
 
-void GoToVellumarWebPage1Click(CalibrationState& state, Ui& ui) {
+void GoToVellumarWebPage1Click(const CalibrationState& state, Ui& ui) {
   try {
     ui.openInDefaultHandler(makerAddress(state, "/Vellumar/vellumar2.htm"));
   } catch (const std::exception& e) {
@@ -231,7 +231,7 @@ void GoToVellumarWebPage1Click(CalibrationState& state, Ui& ui) {
   }
 }
 
-void SuggestionsReportingBugs1Click(CalibrationState& state, Ui& ui) {
+void SuggestionsReportingBugs1Click(const CalibrationState& state, Ui& ui) {
   ui.openInDefaultHandler("mailto:" + state.supportMail + "?subject=Vellumar...");
 }
 

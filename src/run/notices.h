@@ -64,7 +64,7 @@ void showUpdateNotice(CalibrationState& state, Ui& ui, const NoticeAnswer& answe
 
 // checkMessageNotice, checkForUpdate: fetch (fetchNoticeAnswer) and show in
 // one step, holding the calling thread up to the fetch's bound.
-void checkMessageNotice(CalibrationState& state, Ui& ui);
+void checkMessageNotice(const CalibrationState& state, Ui& ui);
 void checkForUpdate(CalibrationState& state, Ui& ui, const std::string& currentVersion);
 
 // NoticeFetch: the two notices fetched beside the window, the message
@@ -94,21 +94,21 @@ class NoticeFetch {
 // "The update address is not a web address, so it was not opened:\n" +
 // updateUrl. Then hides updatePanel. An error raised shows its text followed
 // by "... Update download failed.".
-void Button5Click(CalibrationState& state, Ui& ui);
+void Button5Click(const CalibrationState& state, Ui& ui);
 // Button6Click ("Download &Later"): hides updatePanel.
 void Button6Click(Ui& ui);
 
 // The Help menu.
 // UsingPixInsightData1Click: the PixInsight help text as a yes/no question;
 // yes opens makerAddress("/Vellumar/vellPixInsight2.htm").
-void UsingPixInsightData1Click(CalibrationState& state, Ui& ui);
+void UsingPixInsightData1Click(const CalibrationState& state, Ui& ui);
 // ForcingPixInsightRoutines1Click: the help text on "Force PixInsight Routines".
 void ForcingPixInsightRoutines1Click(Ui& ui);
 // GoToVellumarWebPage1Click: opens makerAddress("/Vellumar/vellumar2.htm"); an
 // error raised shows its text followed by "... in procedure CheclForUpdates1Click.".
-void GoToVellumarWebPage1Click(CalibrationState& state, Ui& ui);
+void GoToVellumarWebPage1Click(const CalibrationState& state, Ui& ui);
 // SuggestionsReportingBugs1Click: opens "mailto:" + supportMail +
 // "?subject=Vellumar...".
-void SuggestionsReportingBugs1Click(CalibrationState& state, Ui& ui);
+void SuggestionsReportingBugs1Click(const CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

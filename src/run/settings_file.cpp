@@ -172,7 +172,7 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
   }
 }
 
-bool updateIniFile(CalibrationState& state, Ui& ui) {
+bool updateIniFile(const CalibrationState& state, Ui& ui) {
   try {
     std::filesystem::path path = settingsFilePath(state);
     IniFile file = IniFile::load(path);
@@ -234,7 +234,7 @@ void Button10Click(CalibrationState& state, Ui& ui) {
   saveCurrentSettings(state, ui);
 }
 
-void Button1Click(CalibrationState&, Ui& ui) {
+void Button1Click(Ui& ui) {
   ui.setText(Control::bvMin, "0.6");
   ui.setText(Control::bvMax, "0.7");
   ui.setText(Control::vrMin, "0.2");

@@ -58,7 +58,7 @@ bool readIniFile(CalibrationState& state, Ui& ui);
 // one step, never left half written (IniFile::save).
 // Fails: an error shows its text followed by "... in function updateIniFile"
 // and gives false; the old file is then unchanged.
-bool updateIniFile(CalibrationState& state, Ui& ui);
+bool updateIniFile(const CalibrationState& state, Ui& ui);
 
 // saveCurrentSettings: the texts of edMinMag, edMaxMag and minStar into the
 // family defaultSettings[currentSettings]; nothing when no family is current.
@@ -75,7 +75,7 @@ void Button10Click(CalibrationState& state, Ui& ui);
 
 // Button1Click ("Set Defaults" of the colour window): bvMin "0.6", bvMax
 // "0.7", vrMin "0.2", vrMax "0.6".
-void Button1Click(CalibrationState& state, Ui& ui);
+void Button1Click(Ui& ui);
 
 // deadZoneExit (the focus leaves deadZone): its text, a decimal number with
 // "." (blanks around allowed) rounded to the nearest integer, a half to the

@@ -9,7 +9,7 @@
 
 namespace vellumar {
 
-void Setup1Click(CalibrationState& state, Ui& ui) {
+void Setup1Click(const CalibrationState& state, Ui& ui) {
   try {
     if (!state.fitsHeaders[wcsIndex]) {
       ui.showMessage("Cannot find the FITS header.");
@@ -31,7 +31,7 @@ void Setup1Click(CalibrationState& state, Ui& ui) {
   }
 }
 
-void showLastDownload(CalibrationState& state, Ui& ui) {
+void showLastDownload(const CalibrationState& state, Ui& ui) {
   try {
     std::error_code ec;
     if (state.dataFileName.empty() || !std::filesystem::is_regular_file(state.dataFileName, ec)) {

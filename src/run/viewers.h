@@ -13,14 +13,14 @@ namespace vellumar {
 // stays as it is.
 // Fails: without a WCS header, "Cannot find the FITS header."; an error
 // raised shows its text followed by "\nCannot find the FITS header.".
-void Setup1Click(CalibrationState& state, Ui& ui);
+void Setup1Click(const CalibrationState& state, Ui& ui);
 
 // showLastDownload ("&Last Data Download"): shows Form3 captioned with
 // dataFileName and that file's lines in Form3_Memo1 (core/text_lines.h).
 // Fails: "No file available." when dataFileName is empty (no download
 // attempted since the start) or names no regular file; a file that cannot be
 // read shows the error's text.
-void showLastDownload(CalibrationState& state, Ui& ui);
+void showLastDownload(const CalibrationState& state, Ui& ui);
 
 // Form3Close: Form3_Memo1 emptied, Form3 hidden.
 void Form3Close(Ui& ui);

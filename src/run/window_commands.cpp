@@ -46,7 +46,7 @@ bool chooseItem(const std::array<MenuChoice, N>& items, Ui& ui, Control item, in
 // What the three method commands share before their own settings.
 void beginMethodChange(CalibrationState& state, Ui& ui) {
   saveCurrentSettings(state, ui);
-  showCatalogPanel(state, ui, nomadMode);
+  showCatalogPanel(ui, nomadMode);
 }
 
 void endMethodChange(CalibrationState& state, Ui& ui, int family) {
@@ -116,7 +116,7 @@ void Manual1Click(CalibrationState&, Ui& ui) {
   ui.setVisible(Control::Form6, true);
 }
 
-void showCatalogPanel(CalibrationState&, Ui& ui, int mode) {
+void showCatalogPanel(Ui& ui, int mode) {
   if (mode != nomadMode) return;
   ui.setVisible(Control::bvPanel, true);
   ui.setVisible(Control::nomadBtn, true);
@@ -151,12 +151,12 @@ void StarCentersOnly1Click(CalibrationState& state, Ui& ui) {
   ui.setEnabled(Control::ApertureSize1, false);
 }
 
-void TurnOn1Click(CalibrationState&, Ui& ui) {
+void TurnOn1Click(Ui& ui) {
   ui.setChecked(Control::TurnOff1, false);
   ui.setChecked(Control::TurnOn1, true);
 }
 
-void TurnOff1Click(CalibrationState&, Ui& ui) {
+void TurnOff1Click(Ui& ui) {
   ui.setChecked(Control::TurnOn1, false);
   ui.setChecked(Control::TurnOff1, true);
 }
@@ -166,6 +166,6 @@ void Button8Click(CalibrationState& state, Ui& ui) {
   ui.processMessages();
 }
 
-void Button9Click(CalibrationState&, Ui& ui) { ui.setVisible(Control::messagePanel, false); }
+void Button9Click(Ui& ui) { ui.setVisible(Control::messagePanel, false); }
 
 }  // namespace vellumar

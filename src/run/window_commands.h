@@ -50,7 +50,7 @@ void Manual1Click(CalibrationState& state, Ui& ui);
 // showCatalogPanel: for nomadMode (the only mode there is) bvPanel and
 // nomadBtn shown, bvMin "0.6", bvMax "0.7", vrMin "0.2", vrMax "0.6", the
 // star table's NOMAD column titles; any other mode changes nothing.
-void showCatalogPanel(CalibrationState& state, Ui& ui, int mode);
+void showCatalogPanel(Ui& ui, int mode);
 
 // --- GridSize, ApertureSize and Photometry Method menus ---
 
@@ -90,8 +90,8 @@ void StarCentersOnly1Click(CalibrationState& state, Ui& ui);
 // --- StayOnTop menu: TurnOn1Click and TurnOff1Click check their item and
 // uncheck the other; the window keeps itself above all other windows while
 // "Turn On" is checked. ---
-void TurnOn1Click(CalibrationState& state, Ui& ui);
-void TurnOff1Click(CalibrationState& state, Ui& ui);
+void TurnOn1Click(Ui& ui);
+void TurnOff1Click(Ui& ui);
 
 // --- buttons ---
 
@@ -100,6 +100,6 @@ void TurnOff1Click(CalibrationState& state, Ui& ui);
 void Button8Click(CalibrationState& state, Ui& ui);
 
 // Button9Click ("&Close Message"): messagePanel hidden.
-void Button9Click(CalibrationState& state, Ui& ui);
+void Button9Click(Ui& ui);
 
 }  // namespace vellumar

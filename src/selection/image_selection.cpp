@@ -135,7 +135,7 @@ void Edit1DblClick(CalibrationState& state, Ui& ui) {
       loadRedImage(state, ui, paths.front());
     } else {
       for (const std::string& path : paths) {
-        switch (filterColor(state, ui, path)) {
+        switch (filterColor(ui, path)) {
           case redIndex:
             loadRedImage(state, ui, path);
             break;
@@ -232,7 +232,7 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
       ui.setEnabled(Control::Button3, true);
     } else {
       rejectFile(state, ui, wcsIndex, Control::Edit5);
-      Edit5Change(state, ui);
+      Edit5Change(ui);
       ui.setEnabled(Control::Button3, false);
     }
     return true;
@@ -259,7 +259,7 @@ void Edit5DblClick(CalibrationState& state, Ui& ui) {
   }
 }
 
-void Edit5Change(CalibrationState& /*state*/, Ui& ui) {
+void Edit5Change(Ui& ui) {
   if (ui.text(Control::Edit5).empty()) ui.setEnabled(Control::Button3, false);
 }
 

@@ -63,7 +63,7 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path);
 void Edit5DblClick(CalibrationState& state, Ui& ui);
 
 // Edit5's text changed: an empty field disables Button3.
-void Edit5Change(CalibrationState& state, Ui& ui);
+void Edit5Change(Ui& ui);
 
 // Puts the caret of each file field (Edit1, Edit2, Edit3, Edit5) after its
 // last character, so that the end of a long path shows.

@@ -68,7 +68,7 @@ bool acceptSExtractorLine(std::string_view line, bool strict, tSexStar& detectio
   return true;
 }
 
-bool readSExtractorCatalog(CalibrationState& state, [[maybe_unused]] Ui& ui, int channel) {
+bool readSExtractorCatalog(CalibrationState& state, int channel) {
   if (channel < redIndex || channel > blueIndex) {
     throw std::out_of_range("readSExtractorCatalog: no colour channel " + std::to_string(channel));
   }

@@ -36,7 +36,7 @@ bool acceptSExtractorLine(std::string_view line, bool strict, tSexStar& detectio
 // 11 beforehand; it is shortened to the kept sources. Fewer than 12 lines
 // give an empty list. Returns true; raises no message of its own
 // (std::out_of_range for a channel outside 1..3).
-bool readSExtractorCatalog(CalibrationState& state, Ui& ui, int channel);
+bool readSExtractorCatalog(CalibrationState& state, int channel);
 
 // Sorts the detections in place by ascending y (a Shell sort; the order of
 // equal y is not fixed). Returns true: the sort allocates nothing and all

@@ -408,10 +408,10 @@ void MainWindow::bindEvents() {
   onClick(Control::Button7, [&s, &u] { Button7Click(s, u); });
   onClick(Control::nomadBtn, [&s, &u] { nomadBtnClick(s, u); });
   onClick(Control::Button10, [&s, &u] { Button10Click(s, u); });
-  onClick(Control::Button1, [&s, &u] { Button1Click(s, u); });
+  onClick(Control::Button1, [&u] { Button1Click(u); });
   onClick(Control::Button4, [&s] { Button4Click(s); });
   onClick(Control::Button8, [&s, &u] { Button8Click(s, u); });
-  onClick(Control::Button9, [&s, &u] { Button9Click(s, u); });
+  onClick(Control::Button9, [&u] { Button9Click(u); });
   onClick(Control::Button5, [&s, &u] { Button5Click(s, u); });
   onClick(Control::Button6, [&u] { Button6Click(u); });
 
@@ -427,7 +427,7 @@ void MainWindow::bindEvents() {
   for (Control c : {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5})
     widget<QLineEdit>(c)->installEventFilter(this);
   connect(widget<QLineEdit>(Control::Edit5), &QLineEdit::textChanged, this,
-          [this] { handle([this] { Edit5Change(state_, ui_); }); });
+          [this] { handle([this] { Edit5Change(ui_); }); });
   for (Control c : {Control::raLabel, Control::rFact, Control::gFact, Control::bFact, Control::gRMS,
                     Control::bRMS, Control::gStdDev, Control::bStdDev, Control::Label20})
     widget<QLabel>(c)->installEventFilter(this);
@@ -455,11 +455,11 @@ void MainWindow::bindEvents() {
     onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s, u, item); });
   onAction(Control::TryOtherMirrors1, [&s, &u] { TryOtherMirrors1Click(s, u); });
   onAction(Control::TurnOn1, [this] {
-    TurnOn1Click(state_, ui_);
+    TurnOn1Click(ui_);
     applyStayOnTop();
   });
   onAction(Control::TurnOff1, [this] {
-    TurnOff1Click(state_, ui_);
+    TurnOff1Click(ui_);
     applyStayOnTop();
   });
   onAction(Control::UseLocalBackground1, [&s, &u] { UseLocalBackground1Click(s, u); });
@@ -566,11 +566,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     else if (is(Control::Edit3)) command = [this] { Edit3DblClick(state_, ui_); };
     else if (is(Control::Edit5)) command = [this] { Edit5DblClick(state_, ui_); };
     else if (is(Control::raLabel)) command = [this] { raLabelDblClick(ui_); };
-    else if (is(Control::rFact)) command = [this] { rFactDblClick(state_, ui_); };
+    else if (is(Control::rFact)) command = [this] { rFactDblClick(ui_); };
     else if (is(Control::gFact) || is(Control::gRMS) || is(Control::gStdDev))
-      command = [this] { gFactDblClick(state_, ui_); };
+      command = [this] { gFactDblClick(ui_); };
     else if (is(Control::bFact) || is(Control::bRMS) || is(Control::bStdDev))
-      command = [this] { bFactDblClick(state_, ui_); };
+      command = [this] { bFactDblClick(ui_); };
     else if (is(Control::Label20)) return true;  // "Avg": nothing
     if (command) {
       handle(command);

@@ -152,7 +152,7 @@ TEST(TableSortByDoubleClick, OrdersByTheColumnWithFlagsMovingAndBringsTheAdjustm
 
 struct ReferenceCase {
   const char* name;
-  std::function<bool(CalibrationState&, Ui&)> handler;
+  std::function<bool(Ui&)> handler;
   // rFact, gFact, bFact, gRMS, bRMS after the double-click
   std::vector<std::string> factors;
 };
@@ -173,7 +173,7 @@ TEST_P(ReferenceChannel, DividesTheOtherLabelsByTheShownReference) {
   ui.setText(Control::bStdDev, "0.07");
   state.colorFactors = {0.0f, 1.0f, 1.07f, 1.2f};
 
-  EXPECT_TRUE(c.handler(state, ui));
+  EXPECT_TRUE(c.handler(ui));
 
   EXPECT_EQ(
       (std::vector<std::string>{ui.text(Control::rFact), ui.text(Control::gFact), ui.text(Control::bFact),
@@ -201,10 +201,10 @@ TEST(ReferenceChannel, BackToRedWorksOnTheRoundedCaptions) {
   ui.setText(Control::bFact, "1.20");
   ui.setText(Control::gRMS, "1.10");
   ui.setText(Control::bRMS, "1.25");
-  ASSERT_TRUE(gFactDblClick(state, ui));
+  ASSERT_TRUE(gFactDblClick(ui));
   ASSERT_EQ(ui.text(Control::rFact), "0.93");
 
-  EXPECT_TRUE(rFactDblClick(state, ui));
+  EXPECT_TRUE(rFactDblClick(ui));
 
   // 1.00 / 0.93, not the 1.07 the calibration gave.
   EXPECT_EQ(ui.text(Control::gFact), "1.08");
@@ -221,7 +221,7 @@ TEST(ReferenceChannel, RightAfterACalibrationRedChangesNothing) {
   ASSERT_TRUE(computeCalibration(state, ui));
   const std::vector<std::string> before = resultCaptions(ui);
 
-  EXPECT_TRUE(rFactDblClick(state, ui));
+  EXPECT_TRUE(rFactDblClick(ui));
 
   EXPECT_EQ(resultCaptions(ui), before);
   EXPECT_TRUE(ui.messages().empty());
@@ -246,7 +246,7 @@ TEST_P(ReferenceShowingNoNumber, ReportsTheErrorAndChangesNoCaption) {
   ui.setText(Control::bFact, "1.20");
   const std::vector<std::string> before = resultCaptions(ui);
 
-  EXPECT_FALSE(gFactDblClick(state, ui));
+  EXPECT_FALSE(gFactDblClick(ui));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message});
   EXPECT_EQ(resultCaptions(ui), before);

@@ -111,7 +111,7 @@ class FilterColorTest : public FitsTest, public ::testing::WithParamInterface<Fi
 TEST_P(FilterColorTest, ColourSlot) {
   auto path = write("filter.fit", headerOnly(GetParam().keywords));
 
-  EXPECT_EQ(filterColor(state, ui, path.string()), GetParam().color);
+  EXPECT_EQ(filterColor(ui, path.string()), GetParam().color);
   EXPECT_TRUE(ui.messages().empty());
   EXPECT_FALSE(state.fitsHeaders[redIndex].has_value());
   EXPECT_EQ(state.imageInfo[redIndex].fileName, "");
@@ -144,17 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FitsTest, FilterAfterALowerCaseEndIsNotSeen) {
   auto path = scratch.file("end.fit");
   writeFile(path, headerRecords({card("SIMPLE", "T"), card("end"), card("FILTER", "'Red'"), card("END")}));
-  EXPECT_EQ(filterColor(state, ui, path.string()), 0);
+  EXPECT_EQ(filterColor(ui, path.string()), 0);
 }
 
 TEST_F(FitsTest, FilterOfUnusableFiles) {
   auto noEnd = scratch.file("noend.fit");
   writeFile(noEnd, headerRecords({card("SIMPLE", "T"), card("FILTER", "'Red'")}));
-  EXPECT_EQ(filterColor(state, ui, noEnd.string()), 0);
+  EXPECT_EQ(filterColor(ui, noEnd.string()), 0);
   EXPECT_TRUE(ui.messages().empty());
 
   auto missing = scratch.file("missing.fit");
-  EXPECT_EQ(filterColor(state, ui, missing.string()), 0);
+  EXPECT_EQ(filterColor(ui, missing.string()), 0);
   EXPECT_EQ(ui.messages(),
             std::vector<std::string>{"Cannot open file \"" + missing.string() +
                                      "\". No such file or directory... in function filterColor"});

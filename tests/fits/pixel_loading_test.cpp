@@ -254,16 +254,17 @@ TEST_F(PixelLoadingTest, UnusableFileGivesAClearMessageAndFalse) {
   struct Loader {
     const char* name;
     int bitpix;
-    bool (*load)(CalibrationState&, Ui&);
+    std::function<bool(CalibrationState&, Ui&)> load;
     const char* suffix;
     std::vector<FitsKeyword> keywords;
+    bool loadsPixels = true;  // false: writes the scaled copies only
   };
   const std::vector<Loader> loaders = {
       {"unsigned 16", 16, loadAllImageData, "... in function loadAllImageData", bzero32768},
       {"signed 16", 16, loadAllImageDataFloat16, "... in function loadAllImageDataFloat16", {}},
       {"integer 32", 32, loadAllImageDataInt32, "... in function loadAllImageDataInt32.", {}},
       {"float 32", -32, loadAllImageDataFloat32, "... in function loadAllImageDataFloat32.", {}},
-      {"PixInsight copies", -32, copyTimes40k, "... in function copyTimes40k.", pixInsightWcs},
+      {"PixInsight copies", -32, copyTimes40k, "... in function copyTimes40k.", pixInsightWcs, false},
   };
   auto folder = scratch.file("folder.fit");
   std::filesystem::create_directory(folder);
@@ -298,7 +299,7 @@ TEST_F(PixelLoadingTest, UnusableFileGivesAClearMessageAndFalse) {
       EXPECT_FALSE(loader.load(state, ui));
 
       EXPECT_EQ(ui.messages(), std::vector<std::string>{input.message + loader.suffix});
-      if (loader.load != copyTimes40k) {
+      if (loader.loadsPixels) {
         EXPECT_EQ(state.imageData[redIndex].size(), loader.bitpix == 16 ? 1440u : 720u);
         EXPECT_EQ(state.imageData[blueIndex], std::vector<int32_t>{-7});
       }

@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     getTypeofFile(state, ui, slot);
   }
   isPixInsight(state, ui);
-  filterColor(state, ui, path);
+  filterColor(ui, path);
   return 0;
 }

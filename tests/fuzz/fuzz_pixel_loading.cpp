@@ -34,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::World world;
   chooseForAllSlots(world.state, world.ui, path);
   using Loader = bool (*)(CalibrationState&, Ui&);
-  for (Loader loader : {loadAllImageData, loadAllImageDataFloat32, loadAllImageDataInt32,
-                        loadAllImageDataFloat16, copyTimes40k}) {
+  const Loader loaders[] = {loadAllImageData, loadAllImageDataFloat32, loadAllImageDataInt32,
+                            loadAllImageDataFloat16,
+                            [](CalibrationState& state, Ui& ui) { return copyTimes40k(state, ui); }};
+  for (Loader loader : loaders) {
     world.state.pixelFileSet.clear();
     for (auto& channel : world.state.imageData) channel.clear();
     loader(world.state, world.ui);

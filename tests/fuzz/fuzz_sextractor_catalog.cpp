@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readTextLines(path, state.workList);
     state.calibrationMethod = strict ? 2 : 3;
     state.sexStars[redIndex].resize(state.workList.size() > 11 ? state.workList.size() - 11 : 0);
-    readSExtractorCatalog(state, world.ui, redIndex);
+    readSExtractorCatalog(state, redIndex);
     sortRGBData(state.sexStars[redIndex]);
     for (int x : {0, 1, 50, -1}) {
       for (int y : {0, 1, 100, -1}) findDetection(state, redIndex, x, y);

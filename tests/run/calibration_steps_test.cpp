@@ -52,7 +52,7 @@ TEST_F(SExtractorCatalogues, EachChannelGetsItsAcceptedSourcesByRow) {
   testing::writeFile(program.file("b.txt"), catalogue({}));
   const std::filesystem::path before = std::filesystem::current_path();
 
-  readSExtractorCatalogues(state, ui);
+  readSExtractorCatalogues(state);
 
   ASSERT_EQ(state.sexStars[redIndex].size(), 2u);
   EXPECT_FLOAT_EQ(state.sexStars[redIndex][0].y, 30.0f);
@@ -70,7 +70,7 @@ TEST_F(SExtractorCatalogues, ACatalogueShorterThanItsHeaderIsAnError) {
   testing::writeFile(program.file("g.txt"), "#   1 NUMBER\n#   2 FLUX_AUTO\n#   3 MAG_AUTO\n");
   testing::writeFile(program.file("b.txt"), catalogue({}));
   try {
-    readSExtractorCatalogues(state, ui);
+    readSExtractorCatalogues(state);
     FAIL() << "no error raised";
   } catch (const OperationError& e) {
     EXPECT_EQ(std::string(e.what()), "The SExtractor catalogue g.txt holds 3 lines, fewer than its 11 header lines");

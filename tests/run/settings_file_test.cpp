@@ -385,7 +385,7 @@ TEST(ColourWindowDefaults, SetDefaultsRestoresTheFourLimits) {
   HeadlessUi ui;
   for (Control c : {Control::bvMin, Control::bvMax, Control::vrMin, Control::vrMax})
     ui.setText(c, "9");
-  Button1Click(state, ui);
+  Button1Click(ui);
   EXPECT_EQ(ui.text(Control::bvMin), "0.6");
   EXPECT_EQ(ui.text(Control::bvMax), "0.7");
   EXPECT_EQ(ui.text(Control::vrMin), "0.2");

@@ -123,9 +123,9 @@ TEST_F(WindowCommands, GridCheckComesBackAfterAStoredSizeOffTheMenu) {
 TEST_F(WindowCommands, StayOnTopChecksTheChosenItemOnly) {
   start();
   EXPECT_EQ(checkedOf({Control::TurnOn1, Control::TurnOff1}), Names{"TurnOff1"});
-  TurnOn1Click(state, ui);
+  TurnOn1Click(ui);
   EXPECT_EQ(checkedOf({Control::TurnOn1, Control::TurnOff1}), Names{"TurnOn1"});
-  TurnOff1Click(state, ui);
+  TurnOff1Click(ui);
   EXPECT_EQ(checkedOf({Control::TurnOn1, Control::TurnOff1}), Names{"TurnOff1"});
 }
 
@@ -143,7 +143,7 @@ TEST_F(WindowCommands, CancelButtonsOnlySetTheirFlag) {
 TEST_F(WindowCommands, CloseMessageHidesTheMessagePanel) {
   start();
   ui.setVisible(Control::messagePanel, true);
-  Button9Click(state, ui);
+  Button9Click(ui);
   EXPECT_FALSE(ui.visible(Control::messagePanel));
 }
 

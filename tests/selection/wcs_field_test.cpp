@@ -211,7 +211,7 @@ TEST(WcsField, EmptyTextDisablesCalibrate) {
     Window w;
     w.ui.setEnabled(Control::Button3, true);
     w.ui.setText(Control::Edit5, c.text);
-    Edit5Change(w.state, w.ui);
+    Edit5Change(w.ui);
     EXPECT_EQ(w.ui.enabled(Control::Button3), c.enabledAfter);
   }
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/calibration_state.h"
-#include "core/headless_ui.h"
 #include "sextractor/catalogue_lines.h"
 #include "sextractor/sextractor_catalog.h"
 
@@ -132,11 +131,10 @@ class ReadCatalogue : public ::testing::Test {
   // Sizes the list as the run does, from the line count, then reads it.
   void read(int channel) {
     state.sexStars[channel].assign(state.workList.size() - 11, tSexStar{});
-    ASSERT_TRUE(readSExtractorCatalog(state, ui, channel));
+    ASSERT_TRUE(readSExtractorCatalog(state, channel));
   }
 
   CalibrationState state;
-  HeadlessUi ui;
 };
 
 TEST_F(ReadCatalogue, HeaderOnlyCatalogueGivesAnEmptyList) {
@@ -189,14 +187,14 @@ TEST_F(ReadCatalogue, WorksWithoutTheCallerSizingTheList) {
   state.workList = catalogueHeader();
   for (int i = 0; i < 5; ++i) state.workList.push_back(sourceLine(SourceFields{}, i + 1));
   state.sexStars[redIndex].clear();
-  ASSERT_TRUE(readSExtractorCatalog(state, ui, redIndex));
+  ASSERT_TRUE(readSExtractorCatalog(state, redIndex));
   EXPECT_EQ(state.sexStars[redIndex].size(), 5u);
 }
 
 TEST_F(ReadCatalogue, RefusesAChannelOutsideRedToBlue) {
   state.workList = catalogueHeader();
-  EXPECT_THROW(readSExtractorCatalog(state, ui, 0), std::out_of_range);
-  EXPECT_THROW(readSExtractorCatalog(state, ui, wcsIndex), std::out_of_range);
+  EXPECT_THROW(readSExtractorCatalog(state, 0), std::out_of_range);
+  EXPECT_THROW(readSExtractorCatalog(state, wcsIndex), std::out_of_range);
 }
 
 TEST_F(ReadCatalogue, BinaryGarbageNeitherCrashesNorGivesNonFiniteValues) {

@@ -85,7 +85,7 @@ class SExtractorRun : public ::testing::Test {
       state.workList = lines(program.file(names[c]));
       EXPECT_GE(state.workList.size(), 11u);
       state.sexStars[c].assign(state.workList.size() - 11, tSexStar{});
-      readSExtractorCatalog(state, ui, c);
+      readSExtractorCatalog(state, c);
       sortRGBData(state.sexStars[c]);
       state.workList.clear();
     }
