@@ -117,6 +117,10 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, fl
 
     const bool tan1 = !getFitsString(state, ui, slot, "CTYPE1", "TAN").empty();
     const bool tan2 = !getFitsString(state, ui, slot, "CTYPE2", "TAN").empty();
+    // The projection: gnomonic when both axes name TAN (compared as written:
+    // 'ra---tan' does not); with TAN on the first axis only, plain offsets
+    // from the reference in degrees; with TAN on neither, the same offsets
+    // with the axes exchanged.
     double xi = 0;
     double eta = 0;
     if (tan1 && tan2) {

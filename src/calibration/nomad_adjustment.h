@@ -15,27 +15,27 @@ namespace vellumar {
 inline constexpr const char* nomadInForceCaption = "Turn NOMAD Adj OFF";
 inline constexpr const char* nomadSwitchedOffCaption = "Turn NOMAD Adj ON";
 
-// Scales the green and blue results by the NOMAD constants (turnOn) or by
-// their reciprocals (not turnOn): colorFactors[green] and [blue], the captions
-// gFact and bFact (two decimals, trimmed) and gRMS and bRMS, which are
-// rescaled from the number they show (rounded as shown; an empty caption
-// reads as 0) and written with two decimals, not trimmed. rFact, the StdDev
-// labels, stdDevs and the star table are left alone. Does not touch nomadBtn.
-// A constant of 0 cannot be switched off: the error ("Floating point division
-// by zero") is shown in a message box, nothing changes, and the result is
-// false.
+// applyNomadAdjustment: scales the green and blue results by the NOMAD
+// constants (turnOn) or by their reciprocals (not turnOn).
+//   Reads:  greenNomadFactor, blueNomadFactor; the numbers gRMS and bRMS
+//           show (as rounded there; an empty caption reads as 0).
+//   Writes: colorFactors[greenIndex], [blueIndex]; gFact, bFact (two
+//           decimals, trimmed); gRMS, bRMS (two decimals, not trimmed).
+//           rFact, the StdDev labels, stdDevs, the star table and nomadBtn
+//           are left alone.
+//   Fails:  a constant of 0 cannot be switched off: "Floating point division
+//           by zero" is shown, nothing changes, false.
 bool applyNomadAdjustment(CalibrationState& state, Ui& ui, bool turnOn);
 
-// The NOMAD button: switches the adjustment off when nomadBtn reads "Turn
-// NOMAD Adj OFF", on otherwise, and flips the caption once the results have
-// been rescaled. False, with caption and results unchanged, when a zero
-// constant keeps it from switching off.
+// nomadBtnClick: the NOMAD button. Switches the adjustment off when nomadBtn
+// reads "Turn NOMAD Adj OFF", on otherwise (applyNomadAdjustment), then
+// flips the caption. Fails as applyNomadAdjustment, the caption unchanged.
 bool nomadBtnClick(CalibrationState& state, Ui& ui);
 
-// Brings a switched-off adjustment back into force ("Turn NOMAD Adj ON" ->
-// applyNomadAdjustment(true), caption "Turn NOMAD Adj OFF") before a
-// recomputation, which always applies the constants. Nothing when it is in
-// force already. True.
+// restoreNomadAdjustment: brings a switched-off adjustment back into force
+// before a recomputation, which always applies the constants: "Turn NOMAD
+// Adj ON" -> applyNomadAdjustment(true), caption "Turn NOMAD Adj OFF".
+// Nothing when it is in force already. True; false as applyNomadAdjustment.
 bool restoreNomadAdjustment(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

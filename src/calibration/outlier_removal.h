@@ -7,26 +7,30 @@
 
 namespace vellumar {
 
-// Flags the outliers of one channel (greenIndex or blueIndex) in column 0 of
-// the star table. The band is colorFactors[channel] +- stdDevs[channel] as
-// the last computation left them; while the NOMAD adjustment is in force
-// (nomadBtn "Turn NOMAD Adj OFF") colorFactors[channel] is first divided by
-// its constant, in the state too, so that the unadjusted average meets the
-// unadjusted per-star factors of the table. Every row, whatever its flag,
-// whose factor v has v < mean - sd or v > mean + sd becomes "No"; a factor on
-// a bound keeps its flag, and no flag is set back to "Yes".
-// True; on an error (a cell holding no number, a zero constant in force)
-// shows its text followed by "... in function removeOutLiners" and returns
-// false, the rows flagged so far staying flagged.
+// removeOutLiners: flags the outliers of one channel (greenIndex or
+// blueIndex) in column 0 of the star table.
+//   Reads:  colorFactors[channel] and stdDevs[channel] as the last
+//           computation left them; nomadBtn; greenNomadFactor,
+//           blueNomadFactor; the channel's column of every row.
+//   Writes: "No" into every row, whatever its flag, whose factor lies
+//           outside mean - sd .. mean + sd (a factor on a bound keeps its
+//           flag; no flag becomes "Yes"). While the NOMAD adjustment is in
+//           force (nomadBtn reads "Turn NOMAD Adj OFF") colorFactors[channel]
+//           is first divided by its constant, in the state too, so that the
+//           unadjusted average meets the unadjusted factors of the table.
+//   Fails:  a cell holding no number, a zero constant in force, a channel
+//           other than green or blue: its text with "... in function
+//           removeOutLiners", false; the rows flagged so far stay flagged.
 bool removeOutLiners(CalibrationState& state, Ui& ui, int channel);
 
-// The "Remove Outliers" button: brings a switched-off NOMAD adjustment back,
-// flags the blue and then the green outliers (both against the statistics of
-// the previous computation), recomputes red, green and blue into rFact, gFact
-// and bFact and the star count, and shows the count (showStarsUsed: the
-// button stays enabled while more than one star is used). True; on a raised
-// error shows its text
-// followed by "... in procedure Button7Click." and returns false.
+// Button7Click: the "Remove Outliers" button. Brings a switched-off NOMAD
+// adjustment back (restoreNomadAdjustment), flags the blue and then the
+// green outliers (both against the previous computation's statistics),
+// recomputes red, green and blue into rFact, gFact, bFact and
+// starsUsedCount, and shows the count (showStarsUsed: Button7 stays enabled
+// while more than one star is used).
+//   Fails: a raised error: its text with "... in procedure Button7Click.",
+//          false.
 bool Button7Click(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -7,40 +7,45 @@
 
 namespace vellumar {
 
-// A double-click on the star table at (column, row), row 0 being the column
-// titles. First brings a switched-off NOMAD adjustment back into force (on
-// every double-click, also one that only sorts) and lets window messages run.
+// StringGrid1DblClick: a double-click on the star table at (column, row),
+// both from 0, row 0 being the column titles. First brings a switched-off
+// NOMAD adjustment back into force (restoreNomadAdjustment, on every
+// double-click, also one that only sorts) and lets window messages run.
 // Then:
 // - column 0 of a star row: a flag that is empty or blank (the rows of a
 //   cleared table hold no star) is left alone; otherwise "Yes" becomes "No"
 //   and anything else "Yes", window messages run, the factors are recomputed
-//   (computeCalibration) and starsUsed shows the new count (showStarsUsed,
-//   which also enables "Remove Outliers" only while more than one star is
-//   used);
+//   (computeCalibration) and the count shown (showStarsUsed, which also
+//   enables "Remove Outliers" only while more than one star is used);
 // - columns 1 to 8, any row, the title row included: the table is sorted by
 //   that column (SortStringGrid);
 // - anything else (column 0 of the title row, outside the table): nothing.
-// The result is that of the recomputation or the sort; true otherwise. An
-// error escaping these steps is shown in a message box and gives false.
+//   Returns: that of the recomputation or the sort; true otherwise.
+//   Fails:   an error escaping these steps is shown with its own text,
+//            false.
 bool StringGrid1DblClick(CalibrationState& state, Ui& ui, int column, int row);
 
-// target's caption := (number target shows) / (number base shows), two
-// decimals in at least 8 characters with the blanks removed. A caption that
-// shows no number reads as 0. Raises OperationError ("Floating point division
-// by zero", or "Invalid floating point operation" when both are 0) when the
-// base shows 0 or no number, before any caption changes.
+// rescaleLabel: target's caption := (number target shows) / (number base
+// shows), two decimals in at least 8 characters, blanks removed. A caption
+// that shows no number reads as 0.
+//   Fails: raises OperationError ("Floating point division by zero", or
+//          "Invalid floating point operation" when both are 0) when the base
+//          shows 0 or no number, before any caption changes.
 void rescaleLabel(Ui& ui, Control base, Control target);
 
-// Make red, green or blue the reference channel. Nothing when the reference
-// label (rFact, gFact, bFact) already shows exactly "1.00". Otherwise every
-// other factor label and both RMS labels are divided by the reference's
-// shown number (rescaleLabel: rFact rescales bFact, gFact, gRMS, bRMS; gFact
-// rescales rFact, bFact, gRMS, bRMS; bFact rescales rFact, gFact, gRMS, bRMS,
-// in these orders) and the reference becomes "1.00". The StdDev labels,
-// colorFactors and the star table are left alone, so a later recomputation
-// shows red-referenced factors again. A reference showing 0 or no number
-// changes nothing: the error's text is shown in a message box and the result
-// is false.
+// rFactDblClick, gFactDblClick, bFactDblClick: make red, green or blue the
+// reference channel.
+//   Reads:  the numbers rFact, gFact, bFact, gRMS, bRMS show.
+//   Writes: nothing when the reference label already shows exactly "1.00".
+//           Otherwise every other factor label and both RMS labels are
+//           divided by the reference's number (rescaleLabel; rFact rescales
+//           bFact, gFact, gRMS, bRMS; gFact rescales rFact, bFact, gRMS,
+//           bRMS; bFact rescales rFact, gFact, gRMS, bRMS, in these orders)
+//           and the reference becomes "1.00". The state (colorFactors), the
+//           StdDev labels and the star table are not touched, so a later
+//           recomputation shows red-referenced factors again.
+//   Fails:  a reference showing 0 or no number changes nothing: the error's
+//           text is shown, false.
 bool rFactDblClick(Ui& ui);
 bool gFactDblClick(Ui& ui);
 bool bFactDblClick(Ui& ui);

@@ -34,6 +34,13 @@ bool isNegativeDecimal(std::string_view text) {
 
 }  // namespace
 
+// Replacing each digit of a negative number by its nines' complement turns
+// the greater magnitude into the smaller text, so that among negative
+// numbers of the same form the order of the texts is the order of value.
+// "-" sorts before every digit, so negatives come before non-negatives, and
+// non-negatives of equal width are in order of value already. The key is a
+// plain string compared byte by byte, so the order is a strict weak order
+// for any texts.
 std::string starTableCollationKey(std::string_view text) {
   std::string key(text);
   const bool negative = isNegativeDecimal(text);

@@ -1,7 +1,11 @@
 // Recognising the pixel format, the colour filter and PixInsight data.
-// The format tests read the slot's kept header (fits_header.h): BITPIX with
-// getFitsInteger, BZERO and BSCALE with getFitsDouble, so a malformed value
-// shows the not-found message of those queries.
+//
+// The format tests read the slot's kept header (fitsHeaders[slot], slots
+// 1..4): BITPIX through getFitsInteger, BZERO and BSCALE through
+// getFitsDouble, so a malformed value shows the not-found message of those
+// queries. A BZERO or BSCALE matches an integer by its integer part
+// (truncated toward zero). Each fails with its suffix after the error's
+// text, and false.
 #pragma once
 
 #include <cstdint>
@@ -12,37 +16,43 @@
 
 namespace vellumar {
 
-// BITPIX 16 with BZERO whose integer part is 32767 or 32768 (stored in
-// imageInfo[slot].bzero), and BSCALE absent or with integer part 1.
-// Errors: "... in function unsigned16Bit.", false.
+// unsigned16Bit: BITPIX 16, BZERO 32767 or 32768, BSCALE absent or 1.
+//   Writes: imageInfo[slot].bzero := that BZERO once it matches (also when
+//           BSCALE then fails the test).
+//   Suffix: "... in function unsigned16Bit.".
 bool unsigned16Bit(CalibrationState& state, Ui& ui, int slot);
-// BITPIX 16 with neither BZERO nor BSCALE, or both with integer parts 0 and 1.
-// Errors: "... in function signed16BitFile.", false.
+// signed16BitFile: BITPIX 16 with neither BZERO nor BSCALE, or both, 0 and 1.
+// Suffix "... in function signed16BitFile.".
 bool signed16BitFile(const CalibrationState& state, Ui& ui, int slot);
-// BITPIX -32. Errors: "... in function float32File.", false.
+// float32File: BITPIX -32. Suffix "... in function float32File.".
 bool float32File(const CalibrationState& state, Ui& ui, int slot);
-// BITPIX 32. Errors: "... in function integer32File.", false.
+// integer32File: BITPIX 32. Suffix "... in function integer32File.".
 bool integer32File(const CalibrationState& state, Ui& ui, int slot);
 
-// The pixel-format code of the slot's header: the first test that holds of
-// unsigned16Bit (1), integer32File (3), float32File (2), signed16BitFile (4);
-// else 0. Sets imageInfo[slot].bzero to 0 first. Errors:
-// "... in function getTypeofFile", 0.
+// getTypeofFile: the pixel-format code of the slot's header, the first test
+// that holds of unsigned16Bit (formatUnsigned16, 1), integer32File (3),
+// float32File (2), signed16BitFile (4); else formatUnsupported (0).
+//   Writes: imageInfo[slot].bzero := 0, then as unsigned16Bit.
+//   Fails:  "... in function getTypeofFile", 0.
 int32_t getTypeofFile(CalibrationState& state, Ui& ui, int slot);
 
-// Reads the header of the file at `path` itself (not fitsHeaders) and gives
-// redIndex, greenIndex or blueIndex after the first FILTER card whose value
-// token, upper-cased, contains "RED", "GREEN" or "BLUE" (tested in that
-// order, so 'INFRARED' is red); 0 when none does or the file ends before its
-// END card. Errors (a file that cannot be opened or read):
-// "... in function filterColor", 0.
+// filterColor: the colour slot a file's FILTER keyword names.
+//   Reads:   the header of the file at `path` itself (not fitsHeaders).
+//   Returns: redIndex, greenIndex or blueIndex for the first FILTER card
+//            whose value token, upper-cased, contains "RED", "GREEN" or
+//            "BLUE" (tested in that order: 'INFRARED' is red); 0 when none
+//            does or the file ends before its END card.
+//   Fails:   a file that cannot be opened or read: "... in function
+//            filterColor", 0.
 int32_t filterColor(Ui& ui, const std::string& path);
 
-// True when the check box forcePixInsight is ticked, or when the WCS image's
-// header (fitsHeaders[wcsIndex]) has a first PROGRAM card that contains
-// "PIXINSIGHT" anywhere (any letter case) and a CD1_1 card; in that case it
-// ticks forcePixInsight, so the treatment stays for later images. Errors:
-// "... in function isPixInsight", false.
+// isPixInsight: whether the images are PixInsight data.
+//   Reads:   the check box forcePixInsight; fitsHeaders[wcsIndex].
+//   Returns: true when forcePixInsight is ticked, or when the WCS image's
+//            first PROGRAM card contains "PIXINSIGHT" (any letter case) and
+//            it has a CD1_1 card; in that case it ticks forcePixInsight, so
+//            that the treatment stays for later images.
+//   Fails:   "... in function isPixInsight", false.
 bool isPixInsight(const CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

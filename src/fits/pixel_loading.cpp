@@ -125,7 +125,8 @@ void growFor(Vector& values, const std::filesystem::path& file, Change change) {
 }
 
 // The common loader for one channel: skips the header, then converts every
-// whole value up to the end of the file into `out`, chunk by chunk. Lets
+// whole value up to the end of the file into `out`, chunk by chunk: the
+// array starts empty and grows with the data read, chunkBytes at a time. Lets
 // window messages run through `pump` (when given) at its bounded rate.
 template <class Conversion>
 void loadChannel(const std::filesystem::path& fileName, const Conversion& conversion,
@@ -187,7 +188,12 @@ const char* channelName(int channel) {
   }
 }
 
-// One channel of copyTimes40k; false after the out-of-range message.
+// One channel of copyTimes40k; false after the out-of-range message. The
+// largest value is sought from 0.0, so data at or below 0 pass. The copy
+// holds the chosen file's header records unchanged (every card of every
+// record read, END and its padding included), then its 32-bit floats
+// multiplied by 65000 in 32-bit floating point, big-endian, the last
+// 2880-byte record padded with zero bytes.
 bool copyChannelTimes65000(const CalibrationState& state, Ui& ui, int channel,
                            const std::filesystem::path& source, const ChunkBuffer& buffer,
                            MessagePump& pump) {

@@ -378,6 +378,9 @@ void quickSortRange(std::vector<int32_t>& values, int64_t lo, int64_t hi) {
 
 }  // namespace
 
+// A quicksort with the middle element as pivot; every element access is
+// range-checked, so an empty range (hi = lo - 1) reports instead of reading
+// outside the array.
 bool QuickSort(Ui& ui, std::vector<int32_t>& values, int32_t lo, int32_t hi) {
   try {
     quickSortRange(values, lo, hi);
@@ -388,6 +391,12 @@ bool QuickSort(Ui& ui, std::vector<int32_t>& values, int32_t lo, int32_t hi) {
   }
 }
 
+// With W x H the red image and dz the dead zone, each cell spans cw + 1
+// columns and ch + 1 rows, cw and ch being the usable width W - 2 dz and
+// height H - 2 dz divided by the grid size and truncated. Cell i starts one
+// column after cell i - 1 ends (the first at dz), so neighbours do not
+// overlap; a cell ends at W - dz (and never beyond the last column W - 1),
+// rows likewise, which may leave the last cells narrower or empty.
 bool createGrids(CalibrationState& state, Ui& ui) {
   try {
     int32_t n = state.GridSize;
@@ -427,6 +436,12 @@ bool createGrids(CalibrationState& state, Ui& ui) {
   }
 }
 
+// The level of a cell of k values (negatives read as 0): with h = k - 1,
+// lo = h * 0.01 and m = h * 0.15, each product kept as a 32-bit float and
+// rounded half to even, the level is the 32-bit float sum of the sorted
+// values lo .. lo + m, added in ascending order, divided by m + 1, kept as a
+// 32-bit float and truncated toward zero. The values are counted (or, in a
+// small cell, selected) rather than sorted, with the same result.
 bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
   try {
     int32_t n = state.GridSize;

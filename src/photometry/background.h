@@ -2,9 +2,10 @@
 // image less the dead-zone border on every side) and one level per channel
 // and cell, taken from the faint end of the cell's pixel values.
 //
-// Cells are in pixels of the red image, columns and rows from 0, bounds
-// inclusive. bgGrid[i][j] is cell i along the columns and j along the rows;
-// bgLevels[c][i][j] its level in channel c + 1 (0 red, 1 green, 2 blue).
+// Cells are in pixels of the red image, columns and rows from 0 as stored,
+// bounds inclusive. bgGrid[i][j] is cell i along the columns and j along
+// the rows; bgLevels[c][i][j] its level in channel c + 1 (0 red, 1 green,
+// 2 blue), in the pixels' own units.
 #pragma once
 
 #include <cstdint>
@@ -24,42 +25,44 @@ struct GridIndex {
   int32_t j = 0;  // along the rows
 };
 
-// Builds state.bgGrid as GridSize x GridSize cells over the red image
-// (imageInfo[redIndex] NAXIS1 x NAXIS2) less deadZoneWidth on every side.
-// Each cell spans cw + 1 columns and ch + 1 rows, cw and ch being the usable
-// width and height divided by the grid size and truncated; neighbours do not
-// overlap, and the last cells are cut at W - deadZoneWidth and H -
-// deadZoneWidth (and never beyond the last column W - 1 or row H - 1), so
-// they may be narrower or empty.
-// False, with "... in function createGrids" after the error's text, when the
-// grid size is outside 1..maxGridSize (bgGrid is then left empty) or an error
-// is raised.
+// createGrids: divides the usable area into GridSize x GridSize cells.
+//   Reads:  GridSize, deadZoneWidth, imageInfo[redIndex].naxis1/naxis2.
+//   Writes: bgGrid: neighbouring cells do not overlap; the last column and
+//           row of cells end at the dead zone (never beyond the image), so
+//           they may be narrower than the others or empty.
+//   Fails:  a grid size outside 1..maxGridSize (bgGrid left empty) or a
+//           raised error: its text with "... in function createGrids",
+//           false.
 bool createGrids(CalibrationState& state, Ui& ui);
 
-// Fills state.bgLevels (3 x GridSize x GridSize, reallocated) for the three
-// channels from the cells of bgGrid, channel, i, j in ascending order: with
-// k values in the cell (negatives read as 0) and h = k - 1, lo = h * 0.01
-// and m = h * 0.15, each kept as a 32-bit float and rounded half to even;
-// the level is the 32-bit float sum of the sorted values lo .. lo + m in
-// ascending order, divided by m + 1, kept as a 32-bit float and truncated
-// toward zero. The values are counted rather than sorted, with the same
-// result. Lets window messages run at a bounded rate, and twice at the end.
-// False, with the levels filled so far: a cell holds no pixel (the QuickSort
-// message ending "The Dead Zone value may be too high."); a pixel read fails
-// (getPixelValues has reported it); or "... in function getBackGroundLevel"
-// after the text of a raised error (bgGrid not built for GridSize, for
-// instance), the cursor then set to normal.
+// getBackGroundLevel: the sky level of every cell in the three channels,
+// the mean of the values from 1 % to 16 % of the cell's sorted values
+// (negatives read as 0), truncated toward zero; in 32-bit floats, exactly.
+//   Reads:  GridSize, bgGrid, imageData[1..3].
+//   Writes: bgLevels (3 x GridSize x GridSize, reallocated), channel, i, j
+//           in ascending order.
+//   Fails:  false, with the levels filled so far, when a cell holds no pixel
+//           (the QuickSort message ending "The Dead Zone value may be too
+//           high."), a pixel read fails (getPixelValues has reported it), or
+//           after "... in function getBackGroundLevel" following a raised
+//           error's text (bgGrid not built for GridSize, say), the cursor
+//           then set to normal.
+// Lets window messages run at a bounded rate, and twice at the end.
 bool getBackGroundLevel(CalibrationState& state, Ui& ui);
 
-// Sorts values[lo..hi] ascending in place (a recursive quicksort with the
-// middle element as pivot). An index outside `values`, as an empty range
-// (hi = lo - 1) gives, shows "Range check error", "\nin procedure
-// QuickSort.\n" and "The Dead Zone value may be too high." and returns false.
+// QuickSort: sorts values[lo..hi] ascending in place.
+//   Fails: an index outside `values` (an empty range, hi = lo - 1, is one)
+//          shows "Range check error\nin procedure QuickSort.\nThe Dead Zone
+//          value may be too high." and returns false.
 bool QuickSort(Ui& ui, std::vector<int32_t>& values, int32_t lo, int32_t hi);
 
-// Sets `cell` to the first cell of bgGrid (i outer, j inner) whose bounds
-// hold pixel (x, y) (columns and rows from 0); leaves it unchanged when no
-// cell holds it.
+// getBackGroundGrid: the cell that holds pixel (x, y) (columns and rows
+// from 0).
+//   Reads:  bgGrid.
+//   Writes: cell := the first such cell, i outer and j inner; unchanged when
+//           no cell holds the pixel.
+//   Fails:  "... in function getBackGroundGrid." after a raised error's
+//           text.
 void getBackGroundGrid(const CalibrationState& state, Ui& ui, int32_t x, int32_t y, GridIndex& cell);
 
 }  // namespace vellumar

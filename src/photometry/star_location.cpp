@@ -102,7 +102,9 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
     int64_t dz = state.deadZoneWidth;
     bool sextractorMethod = sextractorMethodInForce(state);
     // Mirrored RGB data: the star's row is mirrored before it is tested and
-    // refined, so the refinement searches around the star itself.
+    // refined, so the refinement searches around the star itself. The mirror
+    // is taken against the WCS image's height Hw: Hw - 1 - y for array
+    // positions, Hw + 1 - y for FITS positions.
     bool flip = ui.checked(Control::flipForPixInsight);
     int64_t mirrorSum =
         int64_t(state.imageInfo[wcsIndex].naxis2) + (wcsTransformGivesFitsPositions(state) ? 1 : -1);
@@ -118,6 +120,8 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
       if (!projected) return false;
       int64_t row = flip ? mirrorSum - py : py;
       pump.tick(121);
+      // On the image: dz < x < W - dz and dz < y < H - dz, the red image's
+      // W x H.
       if (!(dz < px && px < width - dz && dz < row && row < height - dz)) {
         star.onImage = false;  // the mark is this pass's; the position stays as it was
         continue;

@@ -72,6 +72,10 @@ bool ringFlux(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y
   return true;
 }
 
+// The Auto aperture: rings grow from half-width 2 while their mean stays at
+// or above a third of the 3 x 3 mean; the first ring below a third is kept
+// when it is at or above the 3 x 3 mean / 4.5, else dropped; at most 5. A
+// failed read stops the search and sets readFailed.
 int32_t apertureHalfWidth(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int32_t background,
                           bool& readFailed) {
   readFailed = false;

@@ -89,6 +89,8 @@ bool readSExtractorCatalog(CalibrationState& state, int channel) {
   return true;
 }
 
+// A Shell sort with halving gaps. It allocates nothing and every value read
+// is finite, so it cannot fail.
 bool sortRGBData(std::vector<tSexStar>& detections) {
   const size_t n = detections.size();
   for (size_t gap = n / 2; gap > 0; gap /= 2) {

@@ -17,6 +17,9 @@ namespace vellumar::ui {
 
 class QtUi;
 
+// Form3: binds Control::Form3 (its caption the file shown) and Form3_Memo1,
+// a read-only, unwrapped memo in the system's fixed-pitch font that fills
+// the window. Closing it runs Form3Close (run/viewers.h).
 class HeaderViewer : public QWidget {
   Q_OBJECT
  public:
@@ -31,6 +34,12 @@ class HeaderViewer : public QWidget {
   QWidget* centreOver_;
 };
 
+// Form6: binds Control::Form6, the grid StringGrid2 (red, green and blue
+// fluxes in, factors out), the labels Form6_Label1 (green) and Form6_Label2
+// (blue), and the buttons "Compute Grid" (xcomputeGrid), "Clear Grid"
+// (clearManualGrid) and "Exit" (run/manual_calculator.h). Exit and closing
+// enable the main window (Form1) again; an error of a button's command is
+// shown with its own text, in front of the calculator.
 class ManualCalculator : public QWidget {
   Q_OBJECT
  public:
