@@ -149,7 +149,7 @@ std::string starsUsedCaption(const CalibrationState& state) {
   return caption + ".";
 }
 
-void showStarsUsed(CalibrationState& state, Ui& ui) {
+void showStarsUsed(const CalibrationState& state, Ui& ui) {
   ui.setText(Control::starsUsed, starsUsedCaption(state));
   ui.setEnabled(Control::Button7, state.starsUsedCount > 1);
 }

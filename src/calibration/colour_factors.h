@@ -72,6 +72,6 @@ std::string starsUsedCaption(const CalibrationState& state);
 // showStarsUsed: starsUsed := starsUsedCaption; "Remove Outliers" (Button7)
 // enabled exactly when more than one star is used (with none or one there
 // is nothing to remove).
-void showStarsUsed(CalibrationState& state, Ui& ui);
+void showStarsUsed(const CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -127,7 +127,7 @@ std::string detectionImage(Ui& ui, const fs::path& startFolder) {
 
 // The saturation level of the detection image: the user's setting, else the
 // largest value its format holds.
-SExtractorSettings detectionSettings(CalibrationState& state, Ui& ui) {
+SExtractorSettings detectionSettings(const CalibrationState& state, Ui& ui) {
   SExtractorSettings settings;
   settings.saturationLevel =
       state.saturationLevelSetting
@@ -139,7 +139,7 @@ SExtractorSettings detectionSettings(CalibrationState& state, Ui& ui) {
 
 }  // namespace
 
-bool runSExtractorChannel(CalibrationState& state, Ui& ui, int channel, const std::string& detection,
+bool runSExtractorChannel(const CalibrationState& state, Ui& ui, int channel, const std::string& detection,
                           const SExtractorSettings& settings, const fs::path& startFolder) {
   const bool pixInsightCopies = state.fileType == formatFloat32 && isPixInsight(state, ui);
   const fs::path programFolder = fs::current_path();

@@ -71,7 +71,7 @@ bool SExtractorFilesOK(Ui& ui);
 // "b.txt". A relative path in a field names a file from startFolder.
 //   Returns: true when SExtractor ran, its catalogue deleted when it failed;
 //            false when it could not be started (no message).
-bool runSExtractorChannel(CalibrationState& state, Ui& ui, int channel, const std::string& detection,
+bool runSExtractorChannel(const CalibrationState& state, Ui& ui, int channel, const std::string& detection,
                           const SExtractorSettings& settings, const std::filesystem::path& startFolder);
 
 // sextractorRunKey: the key of the catalogues a set of runs leaves:
