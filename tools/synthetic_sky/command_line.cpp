@@ -53,9 +53,27 @@ BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
                           5000 stars); later options change it
   --name BASE             base of the file names (default field)
   --width N, --height N   image size in pixels (default 1600 x 1200)
-  --format F              u16 (BZERO 32768), u16-32767, s16, i32, f32 or
-                          pixinsight (32-bit float in 0..1); default u16
-  --plate cd|cdelt        CD matrix, or CDELT with CROTA (default cdelt)
+  --format F              u16 (BZERO 32768), u16-32767, s16, i32, f32,
+                          pixinsight (32-bit float in 0..1), u8, s16-scaled
+                          (BSCALE 1.5, BZERO 100), u32 (BZERO 2^31), i64, f64,
+                          f32-normalised or f64-normalised (0..1 for
+                          0..65535 ADU); default u16
+  --gain G                physical value per ADU of the integer formats
+                          (default 1)
+  --plate cd|cdelt|pc|cdelt-only
+                          CD matrix, CDELT with CROTA, CDELT with PC, or
+                          CDELT alone (no rotation); default cdelt
+  --projection P          projection code of CTYPE (default TAN; SIN, ZEA, ...)
+  --sip PX                SIP distortion moving the corners out by PX pixels
+  --frame F               j2000 (default), b1950 (FK4) or galactic
+  --layout L              primary (default), extension (image in the first
+                          extension) or compressed (tile-compressed .fits.fz)
+  --cube                  also write <name>_rgb.fit, the three colour planes
+                          in one image (NAXIS3 = 3)
+  --solution-only sized|unsized
+                          also write <name>_solution.wcs, the plate solution
+                          without pixels (NAXIS 0), with or without
+                          IMAGEW/IMAGEH
   --ra DEG, --dec DEG     field centre, CRVAL1 and CRVAL2 (default 150, 30)
   --crpix1 X, --crpix2 Y  reference pixel (default the image middle)
   --scale ARCSEC          pixel scale (default 1.2)
@@ -104,6 +122,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"--format",
        [&](auto& n, auto& v) {
          o.pixInsight = false;
+         o.normalised = false;
          o.unsignedZero = 32768;
          if (v == "u16")
            o.format = PixelFormat::Unsigned16;
@@ -117,8 +136,58 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
            o.format = PixelFormat::Float32;
          else if (v == "pixinsight")
            o.format = PixelFormat::Float32, o.pixInsight = true;
+         else if (v == "u8")
+           o.format = PixelFormat::Unsigned8;
+         else if (v == "s16-scaled")
+           o.format = PixelFormat::Scaled16;
+         else if (v == "u32")
+           o.format = PixelFormat::Unsigned32;
+         else if (v == "i64")
+           o.format = PixelFormat::Integer64;
+         else if (v == "f64")
+           o.format = PixelFormat::Float64;
+         else if (v == "f32-normalised")
+           o.format = PixelFormat::Float32, o.normalised = true;
+         else if (v == "f64-normalised")
+           o.format = PixelFormat::Float64, o.normalised = true;
          else
-           throw usage("Unknown " + n + " \"" + v + "\": use u16, u16-32767, s16, i32, f32 or pixinsight.");
+           throw usage("Unknown " + n + " \"" + v +
+                       "\": use u16, u16-32767, s16, i32, f32, pixinsight, u8, s16-scaled, u32, i64, f64, "
+                       "f32-normalised or f64-normalised.");
+       }},
+      {"--gain", [&](auto& n, auto& v) { o.gain = number(n, v); }},
+      {"--projection", [&](auto&, auto& v) { o.projection = v; }},
+      {"--sip", [&](auto& n, auto& v) { o.sipCornerShift = number(n, v); }},
+      {"--frame",
+       [&](auto& n, auto& v) {
+         if (v == "j2000")
+           o.frame = SkyFrame::J2000;
+         else if (v == "b1950")
+           o.frame = SkyFrame::B1950;
+         else if (v == "galactic")
+           o.frame = SkyFrame::Galactic;
+         else
+           throw usage("Unknown " + n + " \"" + v + "\": use j2000, b1950 or galactic.");
+       }},
+      {"--layout",
+       [&](auto& n, auto& v) {
+         if (v == "primary")
+           o.layout = ImageLayout::Primary;
+         else if (v == "extension")
+           o.layout = ImageLayout::Extension;
+         else if (v == "compressed")
+           o.layout = ImageLayout::Compressed;
+         else
+           throw usage("Unknown " + n + " \"" + v + "\": use primary, extension or compressed.");
+       }},
+      {"--solution-only",
+       [&](auto& n, auto& v) {
+         if (v == "sized")
+           o.headerOnly = HeaderOnlySolution::WithSize;
+         else if (v == "unsized")
+           o.headerOnly = HeaderOnlySolution::WithoutSize;
+         else
+           throw usage("Unknown " + n + " \"" + v + "\": use sized or unsized.");
        }},
       {"--plate",
        [&](auto& n, auto& v) {
@@ -126,8 +195,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
            o.plateSolution = PlateSolution::CdMatrix;
          else if (v == "cdelt")
            o.plateSolution = PlateSolution::CdeltCrota;
+         else if (v == "pc")
+           o.plateSolution = PlateSolution::PcMatrix;
+         else if (v == "cdelt-only")
+           o.plateSolution = PlateSolution::CdeltOnly;
          else
-           throw usage("Unknown " + n + " \"" + v + "\": use cd or cdelt.");
+           throw usage("Unknown " + n + " \"" + v + "\": use cd, cdelt, pc or cdelt-only.");
        }},
       {"--ra", [&](auto& n, auto& v) { o.centreRa = number(n, v); }},
       {"--dec", [&](auto& n, auto& v) { o.centreDec = number(n, v); }},
@@ -184,6 +257,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"--east-right", [&] { o.eastLeft = false; }},
       {"--mirror", [&] { o.mirrorRgb = true; }},
       {"--unsolved-colours", [&] { o.plateSolveColours = false; }},
+      {"--cube", [&] { o.colourCube = true; }},
       {"--help", [&] { line.help = true; }},
   };
 
@@ -209,6 +283,8 @@ std::string summaryText(const SyntheticField& field) {
   out += "green " + field.green.string() + "\n";
   out += "blue " + field.blue.string() + "\n";
   out += "wcs " + field.wcs.string() + "\n";
+  if (!field.cube.empty()) out += "cube " + field.cube.string() + "\n";
+  if (!field.solution.empty()) out += "solution " + field.solution.string() + "\n";
   out += "answer " + field.answer.string() + "\n";
   std::snprintf(text, sizeof text,
                 "true-green %.4f\ntrue-blue %.4f\nexpected-gFact %.4f\nexpected-bFact %.4f\n"

@@ -167,9 +167,9 @@ class Placer {
  public:
   Placer(const FieldOptions& o, Projection& projection, Random& random)
       : o_(o), projection_(projection), random_(random), occupancy_(separation(o)) {
-    const PlateSolutionModel s = makePlateSolution(o);
-    circleX_ = s.crpix1 - 1.0;
-    circleY_ = s.crpix2 - 1.0;
+    // The program queries the catalogue around the image's middle.
+    circleX_ = (o.width - 1) / 2.0;
+    circleY_ = (o.height - 1) / 2.0;
     circleRadius_ = searchRadiusArcmin(o) * 60.0 / o.pixelScale;
   }
 
@@ -271,6 +271,22 @@ void checkOptions(const FieldOptions& o) {
               std::to_string(o.unsignedZero) + ".");
   if (o.pixInsight && o.format != PixelFormat::Float32)
     throw bad("PixInsight data are 32-bit floating point: choose that format with the PixInsight option.");
+  if (o.normalised && o.format != PixelFormat::Float32 && o.format != PixelFormat::Float64)
+    throw bad("Normalised data are floating point: choose a 32-bit or 64-bit float format with them.");
+  if (o.normalised && o.pixInsight) throw bad("Data are either normalised or PixInsight data, not both.");
+  if (!(o.gain > 0.0 && std::isfinite(o.gain))) throw bad("The gain must be a finite number greater than 0.");
+  if (o.projection.size() != 3 ||
+      !std::all_of(o.projection.begin(), o.projection.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+    throw bad("The projection must be a code of three capital letters such as TAN or SIN: \"" + o.projection +
+              "\".");
+  if (!std::isfinite(o.sipCornerShift) || std::abs(o.sipCornerShift) > 200.0)
+    throw bad("The SIP corner shift must lie between -200 and 200 pixels.");
+  if (o.sipCornerShift != 0.0 && o.projection != "TAN")
+    throw bad("SIP distortion goes with the TAN projection only.");
+  if (o.sipCornerShift != 0.0 && o.mirrorRgb)
+    throw bad("Mirrored colour images cannot carry a SIP distortion.");
+  if (o.plateSolution == PlateSolution::CdeltOnly && o.rotation != 0.0)
+    throw bad("A plate solution of CDELT alone has no rotation: use a rotation of 0 with it.");
   if (!finite({o.centreRa,         o.centreDec, o.crpix1,     o.crpix2,      o.pixelScale,   o.rotation,
                o.skyRed,           o.skyGreen,  o.skyBlue,    o.skyGradient, o.noise,        o.fwhm,
                o.trueGreen,        o.trueBlue,  o.greenNomad, o.blueNomad,   o.ratioScatter, o.referenceMag,

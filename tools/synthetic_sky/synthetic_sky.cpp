@@ -90,6 +90,9 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   field.expectedBlueFactor = options.trueBlue * options.blueNomad;
   field.searchRadiusArcmin = searchRadiusArcmin(options);
   field.defaultDeadZone = defaultDeadZone(options);
+  const SkyPosition middle = projection.toSky({(options.width + 1) / 2.0, (options.height + 1) / 2.0});
+  field.middleRa = middle.ra;
+  field.middleDec = middle.dec;
   field.stars = makeStars(options, projection);
 
   // The folder is made only once the options are known to make a field.
@@ -100,26 +103,37 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
                              (error ? error.message() : "a file of that name is in the way") + ".");
 
   const std::string base = options.baseName;
-  field.red = folder / (base + "_red.fit");
-  field.green = folder / (base + "_green.fit");
-  field.blue = folder / (base + "_blue.fit");
-  field.wcs = folder / (base + "_wcs.fit");
+  const std::string suffix = options.layout == ImageLayout::Compressed ? ".fits.fz" : ".fit";
+  field.red = folder / (base + "_red" + suffix);
+  field.green = folder / (base + "_green" + suffix);
+  field.blue = folder / (base + "_blue" + suffix);
+  field.wcs = folder / (base + "_wcs" + suffix);
   field.answer = folder / (base + "_nomad.tsv");
+  if (options.colourCube) field.cube = folder / (base + "_rgb" + suffix);
+  if (options.headerOnly != HeaderOnlySolution::None) field.solution = folder / (base + "_solution.wcs");
 
-  // The four images are drawn and written side by side, one thread each
-  // (cfitsio is built reentrant; each thread has its own file).
-  const StoredFormat format{options.format, options.unsignedZero, options.pixInsight};
-  const auto writeImage = [&](const std::filesystem::path& path, Channel channel, SkyModel sky,
-                              std::vector<StarImage> drawn, HeaderKeywords keywords) {
-    std::vector<float> adu = renderImage(options.width, options.height, sky, options.fwhm, drawn,
-                                         imageSeed(options.seed, channel));
+  // The images are drawn and written side by side, one thread each (cfitsio
+  // is built reentrant; each thread has its own file).
+  const StoredFormat format{options.format, options.unsignedZero, options.pixInsight, options.normalised,
+                            options.gain,   options.layout};
+  const auto render = [&](Channel channel, const SkyModel& sky, const std::vector<StarImage>& drawn) {
+    std::vector<float> adu =
+        renderImage(options.width, options.height, sky, options.fwhm, drawn, imageSeed(options.seed, channel));
     if (options.clipLevel > 0) {
       const float clip = static_cast<float>(options.clipLevel);
       for (float& v : adu) v = std::min(v, clip);
     }
-    writeFitsImage(path, format, options.width, options.height, adu, keywords);
+    return adu;
+  };
+  const auto writeImage = [&](const std::filesystem::path& path, Channel channel, SkyModel sky,
+                              std::vector<StarImage> drawn, HeaderKeywords keywords) {
+    const std::vector<float> adu = render(channel, sky, drawn);
+    writeFitsImage(path, format, options.width, options.height, {&adu}, keywords);
   };
   std::vector<std::future<void>> images;
+  // The colour images' drawings and keywords, kept for the colour cube.
+  std::vector<std::pair<SkyModel, std::vector<StarImage>>> colourDrawings;
+  HeaderKeywords cubeKeywords = commonKeywords(options);
 
   struct ChannelImage {
     Channel channel;
@@ -145,10 +159,35 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
       const HeaderKeywords own =
           plateSolutionKeywords(options.mirrorRgb ? mirroredRows(solution, options.height) : solution);
       keywords.insert(keywords.end(), own.begin(), own.end());
+      if (c.channel == Channel::Red) cubeKeywords.insert(cubeKeywords.end(), own.begin(), own.end());
     }
-    images.push_back(std::async(std::launch::async, writeImage, *c.path, c.channel,
-                                SkyModel{c.sky, options.skyGradient, options.noise}, std::move(drawn),
-                                std::move(keywords)));
+    const SkyModel sky{c.sky, options.skyGradient, options.noise};
+    if (options.colourCube) colourDrawings.push_back({sky, drawn});
+    images.push_back(
+        std::async(std::launch::async, writeImage, *c.path, c.channel, sky, std::move(drawn), std::move(keywords)));
+  }
+
+  // The colour cube: the three colour images again, drawn from the same
+  // seeds, as the planes of one image.
+  if (options.colourCube) {
+    images.push_back(std::async(std::launch::async, [&, drawings = std::move(colourDrawings),
+                                                     keywords = std::move(cubeKeywords)] {
+      const std::vector<float> red = render(Channel::Red, drawings[0].first, drawings[0].second);
+      const std::vector<float> green = render(Channel::Green, drawings[1].first, drawings[1].second);
+      const std::vector<float> blue = render(Channel::Blue, drawings[2].first, drawings[2].second);
+      writeFitsImage(field.cube, format, options.width, options.height, {&red, &green, &blue}, keywords);
+    }));
+  }
+
+  if (options.headerOnly != HeaderOnlySolution::None) {
+    HeaderKeywords keywords = commonKeywords(options);
+    if (options.headerOnly == HeaderOnlySolution::WithSize) {
+      keywords.push_back({"IMAGEW", static_cast<long long>(options.width), "width of the solved image"});
+      keywords.push_back({"IMAGEH", static_cast<long long>(options.height), "height of the solved image"});
+    }
+    const HeaderKeywords plate = plateSolutionKeywords(solution);
+    keywords.insert(keywords.end(), plate.begin(), plate.end());
+    writeHeaderOnly(field.solution, keywords);
   }
 
   // The plate-solved image: the mean of the three channels, not mirrored.
@@ -177,8 +216,7 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   }
   if (failure) std::rethrow_exception(failure);
 
-  writeText(field.answer,
-            nomadAnswer(field.stars, solution.crval1, solution.crval2, field.searchRadiusArcmin));
+  writeText(field.answer, nomadAnswer(field.stars, field.middleRa, field.middleDec, field.searchRadiusArcmin));
   return field;
 }
 

@@ -23,18 +23,50 @@
 
 namespace vellumar::synthetic {
 
-// The four pixel formats the program reads. The numbers are its format codes.
+// The pixel formats of the images. The first four are the program's
+// original formats, numbered with its format codes.
 enum class PixelFormat {
   Unsigned16 = 1,  // BITPIX 16 with BZERO 32768 (or 32767) and BSCALE 1
-  Float32 = 2,     // BITPIX -32, values in ADU (or 0..1 for PixInsight data)
+  Float32 = 2,     // BITPIX -32, values in ADU (or 0..1 for PixInsight and normalised data)
   Integer32 = 3,   // BITPIX 32, no BZERO or BSCALE
   Signed16 = 4,    // BITPIX 16, no BZERO or BSCALE
+  Unsigned8,       // BITPIX 8, no BZERO or BSCALE
+  Scaled16,        // BITPIX 16 with BSCALE 1.5 and BZERO 100 (physical = 1.5 * stored + 100)
+  Unsigned32,      // BITPIX 32 with BZERO 2147483648 and BSCALE 1
+  Integer64,       // BITPIX 64, no BZERO or BSCALE
+  Float64,         // BITPIX -64, values in ADU (or 0..1 for normalised data)
 };
 
-// The form of the plate solution written into the plate-solved image.
+// The form of the plate solution's scale and rotation.
 enum class PlateSolution {
   CdMatrix,    // CD1_1 .. CD2_2 (no CDELT, no CROTA)
   CdeltCrota,  // CDELT1, CDELT2, CROTA1 = CROTA2 (no CD matrix)
+  PcMatrix,    // CDELT1, CDELT2 and the rotation as PC1_1 .. PC2_2
+  CdeltOnly,   // CDELT1, CDELT2 alone: no rotation (the rotation must be 0)
+};
+
+// The celestial frame the plate solution is written in. The field centre and
+// the catalogue are always J2000 equatorial; the solution's CRVAL and axes
+// are in this frame.
+enum class SkyFrame {
+  J2000,     // RA/DEC with EQUINOX 2000 (no RADESYS card)
+  B1950,     // RA/DEC with RADESYS 'FK4' and EQUINOX 1950
+  Galactic,  // GLON/GLAT
+};
+
+// Where the images' pixels are stored in their files.
+enum class ImageLayout {
+  Primary,     // the primary array
+  Extension,   // the first extension, after an empty primary header
+  Compressed,  // a tile-compressed image extension (files named .fits.fz)
+};
+
+// The header-only plate solution (NAXIS 0) written beside the images, as
+// plate solvers write ".wcs" files.
+enum class HeaderOnlySolution {
+  None,
+  WithSize,     // with IMAGEW and IMAGEH
+  WithoutSize,  // the solution alone
 };
 
 // What each catalogue star is there to exercise.
@@ -77,7 +109,21 @@ struct FieldOptions {
   // every header. The program recognises them only with a CD matrix.
   bool pixInsight = false;
 
+  // Float32 or Float64 only: normalised data, values in 0.0..1.0 (ADU /
+  // 65535, the usual output of stacking programs), with no PROGRAM card.
+  bool normalised = false;
+  // Physical value per ADU for the integer formats (8-bit data need a small
+  // one to keep the stars below 255).
+  double gain = 1.0;
+
   PlateSolution plateSolution = PlateSolution::CdeltCrota;
+  // The projection code of CTYPE1/CTYPE2 ("TAN", "SIN", "ZEA", ...: any that
+  // wcslib knows).
+  std::string projection = "TAN";
+  // SIP distortion (CTYPE ...-TAN-SIP): a cubic radial term that moves the
+  // image corners outward by this many pixels; 0 for none. TAN only.
+  double sipCornerShift = 0.0;
+  SkyFrame frame = SkyFrame::J2000;
   double centreRa = 150.0;  // CRVAL1, degrees
   double centreDec = 30.0;  // CRVAL2, degrees
   double crpix1 = 0.0;      // CRPIX1, FITS pixels (first pixel 1); 0: image middle
@@ -94,6 +140,12 @@ struct FieldOptions {
   // image ("Using Red File"), and SExtractor in dual-image mode takes the
   // pixel scale for CLASS_STAR from the measurement image's header.
   bool plateSolveColours = true;
+  // Also write <base>_rgb.fit: one image with NAXIS3 = 3 holding the red,
+  // green and blue planes (as stored in the colour images), with the colour
+  // images' plate solution.
+  bool colourCube = false;
+  HeaderOnlySolution headerOnly = HeaderOnlySolution::None;  // <base>_solution.wcs
+  ImageLayout layout = ImageLayout::Primary;
 
   double skyRed = 1000.0;  // sky level per pixel, ADU
   double skyGreen = 900.0;
@@ -156,6 +208,8 @@ struct SyntheticStar {
 
 struct SyntheticField {
   std::filesystem::path red, green, blue, wcs;  // the four FITS files
+  std::filesystem::path cube;                   // the colour image; empty unless asked for
+  std::filesystem::path solution;               // the header-only plate solution; empty unless asked for
   std::filesystem::path answer;                 // "<base>_nomad.tsv", the NOMAD answer
   double trueGreen = 0, trueBlue = 0;           // as in the options
   double expectedGreenFactor = 0;               // trueGreen × greenNomad
@@ -163,6 +217,9 @@ struct SyntheticField {
   // Search radius the program derives from the plate solution (half the
   // diagonal, at most 75 arc minutes); the answer covers this circle.
   double searchRadiusArcmin = 0;
+  // J2000 position of the image's middle pixel, degrees: the centre of the
+  // catalogue query.
+  double middleRa = 0, middleDec = 0;
   int defaultDeadZone = 0;           // round(0.1 × height), the program's default border
   std::vector<SyntheticStar> stars;  // in the order of the answer's data rows
 };
@@ -173,7 +230,8 @@ struct SyntheticField {
 // options at their defaults.
 FieldOptions benchmarkField();
 
-// Writes the five files into `folder` (created when missing) and returns
+// Writes the five files (and the colour image and header-only solution when
+// asked for) into `folder` (created when missing) and returns
 // their paths, the truths and the stars. Deterministic for one seed. At most
 // 100 million pixels; the four images are drawn at once, about 16 bytes a
 // pixel of memory in all.
@@ -192,7 +250,7 @@ std::string nomadAnswer(const std::vector<SyntheticStar>& stars, double centreRa
 
 // Search radius, arc minutes, that the program derives from a plate solution
 // of this size and scale: half the diagonal, at most 75. The answer covers
-// this circle around the reference point.
+// this circle around the image's middle.
 double searchRadiusArcmin(const FieldOptions& options);
 
 // The program's default dead-zone border: 0.1 × height, rounded to the
