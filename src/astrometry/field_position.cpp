@@ -4,7 +4,9 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <numbers>
 
+#include "astrometry/plate_solution.h"
 #include "astrometry/wcs_transforms.h"
 #include "core/checked_arithmetic.h"
 #include "core/constants.h"
@@ -107,6 +109,41 @@ void showCenterFailure(Ui& ui) {
   ui.showMessage(std::string("Could not find the center of the image.\n") + plateSolvedQuestion);
 }
 
+constexpr double radiansPerDegree = std::numbers::pi / 180.0;
+
+// Angle between two sky positions, degrees (haversine).
+double angularDistance(double ra1, double dec1, double ra2, double dec2) {
+  const double a = std::sin((dec2 - dec1) * radiansPerDegree / 2);
+  const double b = std::sin((ra2 - ra1) * radiansPerDegree / 2);
+  const double h = a * a + std::cos(dec1 * radiansPerDegree) * std::cos(dec2 * radiansPerDegree) * b * b;
+  return 2.0 * std::asin(std::min(1.0, std::sqrt(h))) / radiansPerDegree;
+}
+
+// The sky position of the image's middle pixel, ((W + 1) / 2, (H + 1) / 2)
+// in FITS pixels. Through wcslib's solution when one was read. For the two
+// documented forms, CRVAL itself when the reference pixel lies within a
+// pixel of the middle (so the query stays exactly what it always was),
+// else the same header read by wcslib (CRVAL when wcslib cannot read it).
+void middleOfImage(CalibrationState& state, Ui& ui, int slot, int32_t width, int32_t height, float& ra, float& dec) {
+  const double middleX = (width + 1.0) / 2.0;
+  const double middleY = (height + 1.0) / 2.0;
+  std::shared_ptr<PlateSolution> solution = state.plateSolution;
+  if (!solution) {
+    ra = getFitsDouble(state, ui, slot, "CRVAL1");
+    dec = getFitsDouble(state, ui, slot, "CRVAL2");
+    if (std::fabs(state.crpix[1] - middleX) <= 1.0 && std::fabs(state.crpix[2] - middleY) <= 1.0) return;
+    std::string refusal;
+    if (state.fitsHeaders[slot]) solution = PlateSolution::read(*state.fitsHeaders[slot], refusal);
+    if (!solution) return;
+  }
+  double middleRa = 0;
+  double middleDec = 0;
+  if (!solution->toSky(middleX, middleY, middleRa, middleDec))
+    throw OperationError("The middle of the image has no sky position");
+  ra = static_cast<float>(middleRa);
+  dec = static_cast<float>(middleDec);
+}
+
 }  // namespace
 
 std::string localeDecimalSeparator() {
@@ -126,11 +163,28 @@ std::string decLabelText(float centerDec, const std::string& decimalSeparator) {
   return sexagesimalText(centerDec, decimalSeparator);
 }
 
+bool plateImageSize(CalibrationState& state, Ui& ui, int slot, int32_t& width, int32_t& height) {
+  state.plateSizeFromRed = false;
+  width = getFitsInteger(state, ui, slot, "NAXIS1");
+  height = getFitsInteger(state, ui, slot, "NAXIS2");
+  const ImageLayout& layout = state.imageLayouts[slot];
+  const bool headerOnly = layout.known && layout.hdu == 0;
+  if (!headerOnly || (width > 0 && height > 0)) return width > 0 && height > 0;
+  width = getFitsInteger(state, ui, slot, "IMAGEW");
+  height = getFitsInteger(state, ui, slot, "IMAGEH");
+  if (width > 0 && height > 0) return true;
+  state.plateSizeFromRed = true;
+  const ImageLayout& red = state.imageLayouts[redIndex];
+  width = red.width;
+  height = red.height;
+  return !state.imageInfo[redIndex].fileName.empty() && width > 0 && height > 0;
+}
+
 bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot) {
   try {
-    const int32_t width = getFitsInteger(state, ui, slot, "NAXIS1");
-    const int32_t height = getFitsInteger(state, ui, slot, "NAXIS2");
-    if (width <= 0 || height <= 0) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!plateImageSize(state, ui, slot, width, height)) {
       ui.showMessage("Could not find the center of the image");
       return false;
     }
@@ -138,8 +192,9 @@ bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot) {
     state.deadZoneWidth = checked::roundToInt32(height * 0.1);
     ui.setText(Control::deadZone, std::to_string(state.deadZoneWidth));
 
-    const float centerRA = getFitsDouble(state, ui, slot, "CRVAL1");
-    const float centerDec = getFitsDouble(state, ui, slot, "CRVAL2");
+    float centerRA = 0;
+    float centerDec = 0;
+    middleOfImage(state, ui, slot, width, height, centerRA, centerDec);
     for (int record : {wcsIndex, redIndex}) {
       TimageData& info = state.imageInfo[record];
       info.naxis1 = width;
@@ -172,7 +227,21 @@ bool getSearchRadius(CalibrationState& state, Ui& ui, int slot) {
     const double width = state.imageInfo[redIndex].naxis1;
     const double height = state.imageInfo[redIndex].naxis2;
     double radius = 0;
-    if (state.haveCDELT) {
+    if (state.plateSolution) {
+      // The farthest corner from the centre, on the sky.
+      const double centerRA = state.imageInfo[redIndex].centerRA;
+      const double centerDec = state.imageInfo[redIndex].centerDec;
+      bool anyCorner = false;
+      for (double x : {0.5, width + 0.5})
+        for (double y : {0.5, height + 0.5}) {
+          double ra = 0;
+          double dec = 0;
+          if (!state.plateSolution->toSky(x, y, ra, dec)) continue;
+          anyCorner = true;
+          radius = std::max(radius, angularDistance(centerRA, centerDec, ra, dec) * 60.0);
+        }
+      if (!anyCorner) throw OperationError("no corner of the image has a sky position");
+    } else if (state.haveCDELT) {
       const double scale = state.cdelt[1];
       radius = std::sqrt(std::pow(width / 2 * scale, 2) + std::pow(height / 2 * scale, 2)) * 60.0;
     } else {

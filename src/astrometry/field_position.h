@@ -11,9 +11,25 @@
 
 namespace vellumar {
 
-// getCenterOfImage: the image's size and reference point.
-//   Reads:  NAXIS1, NAXIS2 (pixels), CRVAL1, CRVAL2 (degrees) of the slot's
-//           kept header.
+// plateImageSize: the size of the image the plate solution is for.
+//   Reads:  NAXIS1, NAXIS2 (pixels) of the slot's kept header; for a plate
+//           solution without pixels (a header-only ".wcs" file:
+//           imageLayouts[slot] known with hdu 0) whose NAXISn are 0, IMAGEW
+//           and IMAGEH, else the red image's imageLayouts size when a red
+//           image is chosen.
+//   Writes: width, height; plateSizeFromRed := the size is (or waits to
+//           be) the red image's.
+//   Fails:  false when no size is found (absent or not positive).
+bool plateImageSize(CalibrationState& state, Ui& ui, int slot, int32_t& width, int32_t& height);
+
+// getCenterOfImage: the image's size and the sky position of its middle.
+//   Reads:  the size (plateImageSize); the centre is the sky position of the
+//           middle pixel ((W + 1) / 2, (H + 1) / 2, degrees): through
+//           wcslib's solution when state.plateSolution holds one; for the two
+//           documented forms CRVAL1, CRVAL2 of the slot's kept header when
+//           CRPIX lies within a pixel of the middle, else the middle through
+//           wcslib's reading of the same header (CRVAL when it cannot read
+//           it).
 //   Writes: naxis1, naxis2, centerRA, centerDec of both imageInfo[redIndex]
 //           and imageInfo[wcsIndex]; deadZoneWidth := a tenth of the height
 //           (nearest integer, ties to even), also into deadZone;
@@ -21,19 +37,22 @@ namespace vellumar {
 //           always); raLabel hh:mm:ss and decLabel [-]dd:mm:ss (raLabelText,
 //           decLabelText, the locale's decimal separator); the clipboard
 //           := "raLabel decLabel".
-//   Fails:  NAXIS1 or NAXIS2 missing or not positive: "Could not find the
-//           center of the image", false, nothing changed. Any other error
-//           (a centre that cannot be written, such as an infinite CRVAL):
-//           the one message "Could not find the center of the image.\nIs the
-//           image plate solved to include WCS data?", false, what was
-//           already written kept.
+//   Fails:  no size: "Could not find the center of the image", false,
+//           nothing changed. Any other error (a centre that cannot be
+//           written, such as an infinite CRVAL, or a middle pixel without a
+//           sky position): the one message "Could not find the center of the
+//           image.\nIs the image plate solved to include WCS data?", false,
+//           what was already written kept.
 bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot);
 
 // getSearchRadius: the catalogue search radius, the distance from the
 // image's corner to its middle in arc minutes, at most 75.
-//   Reads:  imageInfo[redIndex].naxis1/naxis2; cdelt[1] when haveCDELT,
-//           else the CD solution of the slot's header (getXY_RaDec). Needs
-//           getCenterOfImage and loadWCS_KeyWords to have run on the image.
+//   Reads:  imageInfo[redIndex].naxis1/naxis2 and centerRA/centerDec;
+//           through wcslib's solution (state.plateSolution) the largest angle
+//           between the centre and the four outer corners; else cdelt[1]
+//           when haveCDELT, else the CD solution of the slot's header
+//           (getXY_RaDec). Needs getCenterOfImage and loadWCS_KeyWords to
+//           have run on the image.
 //   Writes: vizierPosition += "&-c.rm=" and the radius (3 decimals);
 //           searLabel := its integer part as "NN.0 ArcMin".
 //   Fails:  "Could not compute the suggested search radius.\nIs the image

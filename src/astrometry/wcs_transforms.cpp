@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
+#include "astrometry/plate_solution.h"
 #include "core/checked_arithmetic.h"
 #include "core/constants.h"
 #include "core/errors.h"
@@ -36,6 +39,25 @@ void gnomonic(double alpha, double delta, double alpha0, double delta0, double& 
 struct CdSolution {
   double crval1, crval2, crpix1, crpix2, cd11, cd12, cd21, cd22;
 };
+
+// The nearest pixel of a position, ties to even, written only when both
+// coordinates fit the 32-bit range.
+void roundPosition(double column, double row, int32_t& x, int32_t& y) {
+  const int32_t roundedColumn = checked::roundToInt32(column);
+  const int32_t roundedRow = checked::roundToInt32(row);
+  x = roundedColumn;
+  y = roundedRow;
+}
+
+// FITS positions for a SExtractor method, array positions (one less) for
+// the Classic method, rounded.
+void methodPosition(const CalibrationState& state, double column, double row, int32_t& x, int32_t& y) {
+  if (!sextractorMethodInForce(state)) {
+    column -= 1.0;
+    row -= 1.0;
+  }
+  roundPosition(column, row, x, y);
+}
 
 CdSolution readCdSolution(const CalibrationState& state, Ui& ui, int slot) {
   CdSolution s{};
@@ -87,9 +109,35 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
       if (isMissing(state.crota[i])) state.haveCDELT = false;
     }
 
-    return state.haveCD || state.haveCDELT;
+    // The two documented forms keep their own transforms; every other form
+    // is read by wcslib.
+    state.plateSolution.reset();
+    static const std::vector<std::string> noCards;
+    const std::vector<std::string>& cards = state.fitsHeaders[slot] ? *state.fitsHeaders[slot] : noCards;
+    if ((state.haveCD || state.haveCDELT) && isClassicTanForm(cards)) return true;
+    std::string refusal;
+    state.plateSolution = PlateSolution::read(cards, refusal);
+    if (state.plateSolution) return true;
+    // A header without any plate-solution keyword needs no explanation.
+    if (holdsPlateSolutionKeywords(cards)) ui.showMessage(refusal);
+    return false;
   } catch (const std::exception& e) {
     reportError(ui, e, "\nin function loadWCS_KeyWords");
+    return false;
+  }
+}
+
+bool skyToPixel(const CalibrationState& state, Ui& ui, float ra, float dec, int32_t& x, int32_t& y, bool& placed) {
+  try {
+    if (!state.plateSolution) throw OperationError("No plate solution has been read");
+    double column = 0;
+    double row = 0;
+    placed = state.plateSolution->toPixel(ra, dec, column, row);
+    if (!placed) return true;
+    methodPosition(state, column, row, x, y);
+    return true;
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function skyToPixel.");
     return false;
   }
 }
@@ -150,14 +198,7 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, fl
 
     double column = state.crpix[1] + xi;
     double row = state.crpix[2] + eta;
-    if (!sextractorMethodInForce(state)) {
-      column -= 1.0;
-      row -= 1.0;
-    }
-    const int32_t roundedColumn = checked::roundToInt32(column);
-    const int32_t roundedRow = checked::roundToInt32(row);
-    x = roundedColumn;
-    y = roundedRow;
+    methodPosition(state, column, row, x, y);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function CalcXYFromWCS.");
@@ -181,10 +222,7 @@ bool getRaDECxy(const CalibrationState& state, Ui& ui, int slot, float ra, float
 
     const double column = s.crpix1 + checked::divide(s.cd22 * xi - s.cd12 * eta, det);
     const double row = s.crpix2 + checked::divide(-s.cd21 * xi + s.cd11 * eta, det);
-    const int32_t roundedColumn = checked::roundToInt32(column);
-    const int32_t roundedRow = checked::roundToInt32(row);
-    x = roundedColumn;
-    y = roundedRow;
+    roundPosition(column, row, x, y);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function getRaDECxy.");

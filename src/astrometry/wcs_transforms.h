@@ -1,5 +1,7 @@
 // The plate solution of the WCS image and the transforms between sky and
-// pixel positions, on the gnomonic (TAN) projection.
+// pixel positions: the documented transforms of the gnomonic (TAN)
+// projection with a CD matrix or CDELT and CROTA, and the transform through
+// wcslib (plate_solution.h) for every other form.
 //
 // Angles are degrees at every interface. Pixel positions are FITS positions
 // (the first pixel is 1) unless said otherwise; rows are as stored, never
@@ -18,6 +20,39 @@ namespace vellumar {
 
 // The degrees-per-radian factor the parameter set is kept with.
 inline constexpr float degreesPerRadian = 57.29578f;
+
+// loadWCS_KeyWords: reads the plate solution into the parameter set, and
+// beyond the two documented forms through wcslib.
+//   Reads:  CD1_1..CD2_2, CDELT1/2, CRPIX1/2, CRVAL1/2, CROTA1/2 of the
+//           slot's kept header; for any other form the whole header
+//           (PlateSolution::read, isClassicTanForm).
+//   Writes: cd (radians per pixel), cdelt (degrees per pixel), crpix (FITS
+//           pixels), crval (radians), crota (degrees); haveCD := the CD
+//           matrix, CRPIX and CRVAL are present; haveCDELT := CDELT, CROTA,
+//           CRPIX and CRVAL are present. A keyword is missing when absent,
+//           not a number, not finite, or above 19000. plateSolution := empty
+//           for a documented form (a flag true and isClassicTanForm), whose
+//           own transforms then serve; else wcslib's reading of the header
+//           (PC, CDELT alone, SIP, TPV, other projections and frames).
+//   Returns: true when a documented form or wcslib's solution serves.
+//   Fails:  a solution wcslib cannot use shows why (no celestial axes, no
+//           scale, ...) when the header holds plate-solution keywords, and
+//           nothing when it holds none; false. An unexpected error: its
+//           text, a line break and "in function loadWCS_KeyWords", false.
+bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot);
+
+// skyToPixel: sky to pixel through wcslib's solution (state.plateSolution).
+//   Reads:  plateSolution; calibrationMethod (sextractorMethodInForce).
+//   Given:  ra, dec in degrees, J2000.
+//   Writes: x, y := the nearest pixel (ties to even): FITS positions (from
+//           1) when a SExtractor method is in force, array positions (from
+//           0) otherwise; placed := false, x and y unchanged, for a position
+//           without a pixel in the projection (beyond a SIN projection's
+//           limb): such a star is not on the image.
+//   Fails:  no solution read, a result outside the 32-bit range: suffix
+//           "... in function skyToPixel.".
+bool skyToPixel(const CalibrationState& state, Ui& ui, float ra, float dec, int32_t& x, int32_t& y,
+                bool& placed);
 
 // loadWCS_KeyWords: reads the plate solution into the parameter set.
 //   Reads:  CD1_1..CD2_2, CDELT1/2, CRPIX1/2, CRVAL1/2, CROTA1/2 of the

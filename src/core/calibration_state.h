@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "core/ui.h"
 
 namespace vellumar {
+
+// A plate solution read with wcslib (astrometry/plate_solution.h). The state
+// only holds it; the astrometry subsystem makes and reads it.
+class PlateSolution;
 
 struct CalibrationState {
   CalibrationState();
@@ -70,6 +75,11 @@ struct CalibrationState {
   // The "saturationLevel" setting: a level the user set for every channel,
   // in the data's own units (after BZERO/BSCALE); empty for automatic.
   std::optional<double> saturationLevelSetting;
+  // Where each slot's pixels lie in its file: the plane of a colour image,
+  // an extension, a compressed image (slots 1..4).
+  std::array<ImageLayout, 5> imageLayouts;
+  // The range of each loaded channel's values, written by the loaders.
+  std::array<ChannelRange, 4> channelRanges;
   std::array<std::string, 4> tempFileNames;
 
   // --- the WCS parameter set, indexed from 1 like the keywords
@@ -80,6 +90,14 @@ struct CalibrationState {
   float crota[3] = {};   // degrees
   bool haveCD = true;
   bool haveCDELT = true;
+  // Set when the plate solution is in a form beyond TAN with CD or with CDELT
+  // and CROTA (PC, CDELT alone, SIP, TPV, another projection or frame):
+  // the transforms then go through it. Empty for those two forms.
+  std::shared_ptr<PlateSolution> plateSolution;
+  // The chosen plate solution holds no image size (a header-only solution
+  // without IMAGEW/IMAGEH): its centre and search radius wait for the red
+  // image's size.
+  bool plateSizeFromRed = false;
   std::string vizierPosition;  // "&-c=...&-c.rm=..." part of the query
   int32_t deadZoneWidth = 0;   // border in pixels in which stars are ignored
 

@@ -28,6 +28,13 @@ inline constexpr int formatUnsigned16 = 1;
 inline constexpr int formatFloat32 = 2;
 inline constexpr int formatInteger32 = 3;
 inline constexpr int formatSigned16 = 4;
+// Formats beyond the first four, read through cfitsio with BZERO and BSCALE
+// applied: 8-bit, 16-bit with any other scaling, 64-bit integers, 64-bit
+// floating point.
+inline constexpr int formatUnsigned8 = 5;
+inline constexpr int formatScaled16 = 6;
+inline constexpr int formatInteger64 = 7;
+inline constexpr int formatFloat64 = 8;
 
 // A channel's saturation level when none applies: no pixel reaches it.
 inline constexpr long long noSaturationLevel = 0x7fffffffffffffffLL;

@@ -31,6 +31,35 @@ struct TimageData {
   int32_t bzero = 0;     // 32767 or 32768 for unsigned 16-bit images, else 0
 };
 
+// Where a chosen image's pixels lie and how they are stored, as its header
+// says (fits/image_layout.h reads it).
+struct ImageLayout {
+  bool known = false;     // the header's form has been read
+  int32_t hdu = 0;        // 1 the primary array, 2 the first extension; 0 no pixels
+  int32_t planes = 0;     // NAXIS3 of a colour image (3), else 1
+  int32_t plane = 0;      // the plane the slot takes, 1..planes
+  int32_t width = 0;      // NAXIS1, pixels
+  int32_t height = 0;     // NAXIS2, pixels
+  int32_t bitpix = 0;     // BITPIX: 8, 16, 32, 64, -32 or -64
+  double bzero = 0.0;     // BZERO, 0 when absent
+  double bscale = 1.0;    // BSCALE, 1 when absent
+  bool compressed = false;  // a tile-compressed image
+};
+
+// The range a loaded channel's values can reach, for code that needs the
+// format's full scale (a saturation level): the largest physical value the
+// format holds (BZERO and BSCALE applied; 255 for 8-bit, 65535 for unsigned
+// 16-bit, 32767 for signed 16-bit, 4294967295 for unsigned 32-bit, 1.0 for
+// normalised or PixInsight floats, infinity for other floats), and the
+// factor from physical to loaded values (65535 for normalised floats, 65000
+// for PixInsight copies, else 1). Loaded values are limited to the 32-bit
+// range, so the loaded full scale is min(fullScale * loadedPerPhysical,
+// 2147483647).
+struct ChannelRange {
+  double fullScale = 0.0;
+  double loadedPerPhysical = 1.0;
+};
+
 // Bounds of one background grid cell in pixels of the red image, inclusive.
 struct GridCell {
   int32_t firstRow = 0;

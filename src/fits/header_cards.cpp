@@ -1,5 +1,7 @@
 #include "fits/header_cards.h"
 
+#include <charconv>
+
 #include "core/number_text.h"
 #include "fits/fits_header.h"
 
@@ -28,6 +30,50 @@ std::string_view cardValueToken(std::string_view card) {
   std::string_view token = trimBlanks(card.substr(10, 69));
   size_t cut = token.find_first_of(" /");
   return cut == std::string_view::npos ? token : token.substr(0, cut);
+}
+
+const std::string* findCard(const std::vector<std::string>& cards, std::string_view upperKeyword) {
+  for (const std::string& card : cards)
+    if (cardKeywordIs(card, upperKeyword)) return &card;
+  return nullptr;
+}
+
+namespace {
+
+template <typename Number>
+std::optional<Number> parseToken(std::string_view token) {
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  Number value{};
+  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (token.empty() || error != std::errc() || end != token.data() + token.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<double> cardNumber(const std::vector<std::string>& cards, std::string_view upperKeyword) {
+  const std::string* card = findCard(cards, upperKeyword);
+  if (!card) return std::nullopt;
+  return parseToken<double>(cardValueToken(*card));
+}
+
+std::optional<long long> cardInteger(const std::vector<std::string>& cards, std::string_view upperKeyword) {
+  const std::string* card = findCard(cards, upperKeyword);
+  if (!card) return std::nullopt;
+  return parseToken<long long>(cardValueToken(*card));
+}
+
+std::optional<std::string> cardString(const std::vector<std::string>& cards, std::string_view upperKeyword) {
+  const std::string* card = findCard(cards, upperKeyword);
+  if (!card || card->size() <= 10) return std::nullopt;
+  std::string_view value = trimBlanks(std::string_view(*card).substr(10, 70));
+  if (!value.empty() && value.front() == '\'') {
+    value.remove_prefix(1);
+    value = trimBlanks(value.substr(0, value.find('\'')));
+  } else {
+    value = cardValueToken(*card);
+  }
+  return upperAscii(value);
 }
 
 bool readHeaderRecords(RawFileReader& file, KeptCards kept, std::vector<std::string>* cards) {

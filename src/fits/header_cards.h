@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,16 @@ bool cardKeywordIs(std::string_view card, std::string_view upperKeyword);
 // The card's value token: columns 11 to 79, blanks trimmed, cut before the
 // first blank or "/". Quotes stay: 'RA---TAN' keeps both quote characters.
 std::string_view cardValueToken(std::string_view card);
+
+// Quiet readings of a kept header (nothing shown, no window messages run),
+// for the code that decides what a header holds before the keyword queries
+// speak: the first card with the keyword, its value token as a decimal
+// number (sign, digits, point, E exponent; nothing when absent or not such a
+// number), and a string value without its quotes and blanks, upper-cased.
+const std::string* findCard(const std::vector<std::string>& cards, std::string_view upperKeyword);
+std::optional<double> cardNumber(const std::vector<std::string>& cards, std::string_view upperKeyword);
+std::optional<long long> cardInteger(const std::vector<std::string>& cards, std::string_view upperKeyword);
+std::optional<std::string> cardString(const std::vector<std::string>& cards, std::string_view upperKeyword);
 
 // Which cards readHeaderRecords hands back.
 enum class KeptCards {

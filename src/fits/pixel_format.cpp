@@ -18,6 +18,17 @@ bool bitpixIs(const CalibrationState& state, Ui& ui, int slot, int32_t bitpix) {
   return fitsKeywordPresent(state, ui, slot, "BITPIX") && getFitsInteger(state, ui, slot, "BITPIX") == bitpix;
 }
 
+// BZERO and BSCALE, where present, hold numbers.
+bool scalingReadable(const CalibrationState& state, int slot) {
+  if (!state.fitsHeaders[slot]) return false;
+  for (const char* keyword : {"BZERO", "BSCALE"}) {
+    if (!findCard(*state.fitsHeaders[slot], keyword)) continue;
+    const auto value = cardNumber(*state.fitsHeaders[slot], keyword);
+    if (!value || !std::isfinite(*value)) return false;
+  }
+  return true;
+}
+
 void checkSlot(int slot) {
   if (slot < redIndex || slot > wcsIndex)
     throw OperationError("Image slot " + std::to_string(slot) + " does not exist");
@@ -91,7 +102,18 @@ int32_t getTypeofFile(CalibrationState& state, Ui& ui, int slot) {
     if (integer32File(state, ui, slot)) return formatInteger32;
     if (float32File(state, ui, slot)) return formatFloat32;
     if (signed16BitFile(state, ui, slot)) return formatSigned16;
-    return formatUnsupported;
+    // The formats read through cfitsio with their BZERO and BSCALE, which
+    // must then be numbers.
+    if (!fitsKeywordPresent(state, ui, slot, "BITPIX")) return formatUnsupported;
+    if (!scalingReadable(state, slot)) return formatUnsupported;
+    state.imageInfo[slot].bzero = 0;  // unsigned16Bit may have stored one before refusing
+    switch (getFitsInteger(state, ui, slot, "BITPIX")) {
+      case 8: return formatUnsigned8;
+      case 16: return formatScaled16;
+      case 64: return formatInteger64;
+      case -64: return formatFloat64;
+      default: return formatUnsupported;
+    }
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function getTypeofFile");
     return formatUnsupported;

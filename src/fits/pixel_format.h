@@ -31,8 +31,13 @@ bool integer32File(const CalibrationState& state, Ui& ui, int slot);
 
 // getTypeofFile: the pixel-format code of the slot's header, the first test
 // that holds of unsigned16Bit (formatUnsigned16, 1), integer32File (3),
-// float32File (2), signed16BitFile (4); else formatUnsupported (0).
-//   Writes: imageInfo[slot].bzero := 0, then as unsigned16Bit.
+// float32File (2), signed16BitFile (4); else by BITPIX: 8 gives
+// formatUnsigned8 (5), 16 with any other BZERO or BSCALE formatScaled16
+// (6), 64 formatInteger64 (7), -64 formatFloat64 (8); else
+// formatUnsupported (0: BITPIX absent or of no FITS format, or a BZERO or
+// BSCALE of these formats that is no finite number).
+//   Writes: imageInfo[slot].bzero := 0, then as unsigned16Bit (0 again for
+//           codes 5 to 8).
 //   Fails:  "... in function getTypeofFile", 0.
 int32_t getTypeofFile(CalibrationState& state, Ui& ui, int slot);
 

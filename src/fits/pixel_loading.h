@@ -3,13 +3,20 @@
 // temporary copies of PixInsight floating-point data.
 //
 // Every loader
-//   Reads:  imageInfo[redIndex..blueIndex].fileName and .bzero as they are
-//           when it starts, red to blue.
-//   Writes: imageData[c] for c = 1..3: every whole value of the file after
-//           its header, FITS padding included, in file order. Pixel (x, y),
-//           both from 0, is element x + y * imageInfo[redIndex].naxis1, row
-//           0 first as stored: no row is flipped. Clears pixelFileSet when
-//           it starts loading.
+//   Reads:  imageInfo[redIndex..blueIndex].fileName and .bzero, and
+//           imageLayouts[1..3], as they are when it starts, red to blue.
+//   Writes: imageData[c] for c = 1..3. An image in the primary array stored
+//           as its format says (readAsStored) is read byte by byte: every
+//           whole value of the primary data unit, FITS padding included (up
+//           to the end of the file when the header gives no size), in file
+//           order. Any other form (a plane of a colour image, an image in an
+//           extension or tile-compressed, another BZERO or BSCALE) is read
+//           through cfitsio as physical values (BZERO and BSCALE applied),
+//           rounded to the nearest integer, ties to even, integers limited
+//           to the 32-bit range. Pixel (x, y), both from 0, is element x +
+//           y * imageInfo[redIndex].naxis1, row 0 first as stored: no row is
+//           flipped. channelRanges[1..3] := the format's full scale and the
+//           loader's scale. Clears pixelFileSet when it starts loading.
 //   Fails:  false after the error's text and the loader's suffix below (a
 //           file that cannot be opened or read, a folder, a file that ends
 //           inside its header, a value out of range, no memory); the channels
@@ -28,7 +35,9 @@ bool loadAllImageData(CalibrationState& state, Ui& ui);
 
 // loadAllImageDataFloat32: 32-bit float (format 2). Each value rounded to
 // the nearest integer, halves to even (2.5 gives 2); NaN or a value outside
-// the 32-bit range is an error.
+// the 32-bit range is an error. Normalised data (not PixInsight data, every
+// value of the three channels within 0..1) are read again multiplied by
+// 65535 first.
 //   Reads:  also pixelFileSet: when it equals fileSetKey() the arrays hold
 //           these images already and nothing is read. PixInsight data
 //           (isPixInsight) are read from the copies copyTimes40k makes.
@@ -49,12 +58,30 @@ bool loadAllImageDataInt32(CalibrationState& state, Ui& ui);
 // stay. Suffix "... in function loadAllImageDataFloat16".
 bool loadAllImageDataFloat16(CalibrationState& state, Ui& ui);
 
+// loadAllImageDataOtherFormats: the formats read through cfitsio (5 to 8:
+// 8-bit, 16-bit with another scaling, 64-bit integer, 64-bit float), every
+// channel with BZERO and BSCALE applied, rounded to the nearest integer
+// (ties to even); integers beyond the 32-bit range are limited to it, a
+// floating-point value beyond it (or NaN) is an error. 64-bit float data
+// whose values all lie within 0..1 in the three channels are scaled to
+// 0..65535. Lets window messages run at a bounded rate. Suffix "... in
+// function loadAllImageDataOtherFormats.".
+bool loadAllImageDataOtherFormats(CalibrationState& state, Ui& ui);
+
+// loadAllImageDataByFormat: the loader of the red image's format code
+// (fileType). False as that loader reports; false without a message for
+// code 0, which image selection refuses.
+bool loadAllImageDataByFormat(CalibrationState& state, Ui& ui);
+
 // copyTimes40k: the scaled copies of PixInsight 32-bit float data.
-//   Reads:  imageInfo[redIndex..blueIndex].fileName, tempFileNames[1..3].
+//   Reads:  imageInfo[redIndex..blueIndex].fileName, imageLayouts[1..3],
+//           tempFileNames[1..3].
 //   Writes: the files tempFileNames[1..3] in the program's folder, red to
 //           blue, replacing any such file: the image with every value
-//           multiplied by 65000 (in 32-bit floats), header unchanged. The
-//           state is not changed.
+//           multiplied by 65000 (in 32-bit floats), header unchanged; for a
+//           plane of a colour image or an image in an extension a mono copy
+//           with the image's own keywords (writeMonoCopy). The state is not
+//           changed.
 //   Fails:  a channel whose largest value exceeds 1.0 shows "The red|green|
 //           blue data are not within the floating-point range of 0.0 to
 //           1.00." and gives false, the copies of earlier channels staying;

@@ -39,6 +39,23 @@ double fileSaturationLevel(int32_t fileType, int32_t bzero, bool pixInsight) {
   return level == noSaturationLevel ? 1e20 : static_cast<double>(level);
 }
 
+int64_t loadedSaturationLevel(const ChannelRange& range) {
+  const double level = range.fullScale * range.loadedPerPhysical;
+  if (!std::isfinite(level)) return noSaturationLevel;
+  // Loaded values are limited to the 32-bit range: its top is a plateau too.
+  return static_cast<int64_t>(std::floor(std::min(level, 2147483647.0)));
+}
+
+double physicalSaturationLevel(const ImageLayout& layout, int32_t fileType, int32_t bzero, bool pixInsight) {
+  if (!layout.known || layout.bitpix == 0) return fileSaturationLevel(fileType, bzero, pixInsight);
+  if (layout.bitpix < 0) return pixInsight ? 1.0 : 1e20;
+  const double stored = layout.bitpix == 8 ? 255.0 : layout.bitpix == 16 ? 32767.0
+                        : layout.bitpix == 32                     ? 2147483647.0
+                                                                  : 9223372036854775807.0;
+  const double low = (layout.bitpix == 8 ? 0.0 : -stored - 1.0) * layout.bscale + layout.bzero;
+  return std::max(low, stored * layout.bscale + layout.bzero);
+}
+
 ChannelPeak channelPeak(const int32_t* pixels, size_t count) {
   ChannelPeak peak;
   peak.pixels = count;
@@ -76,11 +93,19 @@ void findSaturationLevels(CalibrationState& state, bool pixInsight) {
     if (pixels.empty()) {
       state.saturationLevels[c] = noSaturationLevel;
     } else if (state.saturationLevelSetting) {
-      const double level = *state.saturationLevelSetting * (pixInsight ? pixInsightScale : 1.0);
+      // The setting is in the data's own units; the loaded values are those
+      // times the loader's scale (65000 for PixInsight data, 65535 for
+      // normalised floats).
+      const ChannelRange& range = state.channelRanges[c];
+      const double scale = range.fullScale > 0 ? range.loadedPerPhysical : pixInsight ? pixInsightScale : 1.0;
+      const double level = *state.saturationLevelSetting * scale;
       // A level is reached by whole pixel values: 60000.5 by 60001 and up.
       state.saturationLevels[c] = static_cast<int64_t>(std::ceil(std::min(level, 9.0e18)));
     } else {
-      const int64_t format = formatSaturationLevel(state.fileTypes[c], state.imageInfo[c].bzero, pixInsight);
+      const ChannelRange& range = state.channelRanges[c];
+      const int64_t format = range.fullScale > 0 ? loadedSaturationLevel(range)
+                                                 : formatSaturationLevel(state.fileTypes[c], state.imageInfo[c].bzero,
+                                                                         pixInsight);
       state.saturationLevels[c] =
           saturationLevel(format, channelPeak(pixels.data(), std::min(size, pixels.size())));
     }

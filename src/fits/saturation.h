@@ -29,6 +29,19 @@ int64_t formatSaturationLevel(int32_t fileType, int32_t bzero, bool pixInsight);
 // without a largest value and for an unsupported format.
 double fileSaturationLevel(int32_t fileType, int32_t bzero, bool pixInsight);
 
+// The format level of a loaded channel from the range its loader wrote
+// (channelRanges): fullScale times loadedPerPhysical, limited to the 32-bit
+// range the loaded values are limited to; noSaturationLevel for a format
+// without a largest value (floating-point data in ADU).
+int64_t loadedSaturationLevel(const ChannelRange& range);
+
+// The largest value a file's pixels hold in its own units (BZERO and BSCALE
+// applied), as SExtractor reads it: from the image's layout (255 for 8-bit,
+// 4294967295 for unsigned 32-bit, ...), 1.0 for PixInsight floats and 1e20
+// for other floats; from the format code (fileSaturationLevel) when the
+// layout is not known.
+double physicalSaturationLevel(const ImageLayout& layout, int32_t fileType, int32_t bzero, bool pixInsight);
+
 // The largest and smallest of `count` pixels and how many reach the largest.
 struct ChannelPeak {
   int32_t maximum = 0;
@@ -49,11 +62,13 @@ int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak);
 std::optional<std::optional<double>> parseSaturationSetting(std::string_view text);
 
 // Sets saturationLevels[redIndex..blueIndex] for the loaded channels: from
-// saturationLevelSetting when the user set one (times 65000 for PixInsight
-// data), otherwise saturationLevel over the first naxis1 * naxis2 pixels of
-// imageData (the red image's size; fewer when the array is shorter) and the
-// channel's format (fileTypes, imageInfo bzero). A channel without pixels
-// gets noSaturationLevel.
+// saturationLevelSetting when the user set one (times the loader's scale:
+// 65000 for PixInsight data, 65535 for normalised floats), otherwise
+// saturationLevel over the first naxis1 * naxis2 pixels of imageData (the
+// red image's size; fewer when the array is shorter) and the channel's
+// format level: loadedSaturationLevel of channelRanges when a loader wrote
+// it (fullScale above 0), else the format code's (fileTypes, imageInfo
+// bzero, pixInsight). A channel without pixels gets noSaturationLevel.
 void findSaturationLevels(CalibrationState& state, bool pixInsight);
 
 // True when a pixel of the square x0..x1, y0..y1 (array positions from 0,

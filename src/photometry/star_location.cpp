@@ -34,9 +34,9 @@ void gappedSort(std::vector<CatalogStar>& stars, OutOfOrder outOfOrder) {
 }
 
 bool wcsTransformGivesFitsPositions(const CalibrationState& state) {
-  // The CDELT transform gives array positions for the Classic method; the CD
-  // matrix transform always gives FITS positions.
-  return state.haveCDELT ? sextractorMethodInForce(state) : true;
+  // The CDELT transform and the one through wcslib give array positions for
+  // the Classic method; the CD matrix transform always gives FITS positions.
+  return state.plateSolution || state.haveCDELT ? sextractorMethodInForce(state) : true;
 }
 
 }  // namespace
@@ -113,11 +113,17 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
     for (CatalogStar& star : state.catalogStars) {
       int32_t px = 0;
       int32_t py = 0;
-      bool projected = state.haveCDELT ? CalcXYFromWCS(state, ui, slot, star.ra, star.dec, px, py)
-                                       : getRaDECxy(state, ui, slot, star.ra, star.dec, px, py);
+      bool placed = true;
+      bool projected = state.plateSolution ? skyToPixel(state, ui, star.ra, star.dec, px, py, placed)
+                       : state.haveCDELT   ? CalcXYFromWCS(state, ui, slot, star.ra, star.dec, px, py)
+                                           : getRaDECxy(state, ui, slot, star.ra, star.dec, px, py);
       // The transform has shown its message; stop rather than place the star
       // anywhere (or repeat the message for every star).
       if (!projected) return false;
+      if (!placed) {
+        star.onImage = false;  // no pixel in the projection: not on the image
+        continue;
+      }
       int64_t row = flip ? mirrorSum - py : py;
       pump.tick(121);
       // On the image: dz < x < W - dz and dz < y < H - dz, the red image's

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "photometry/star_location.h"
 #include "run/calibration_steps.h"
+#include "selection/image_selection.h"
 
 namespace vellumar {
 
@@ -38,7 +39,7 @@ class BusyCursor {
 };
 
 bool runSteps(CalibrationState& state, Ui& ui) {
-  if (!checkChannelFiles(state, ui) || !checkBitsPerPixel(state, ui)) return false;
+  if (!checkChannelFiles(state, ui) || !checkBitsPerPixel(state, ui) || !checkImageSizes(state, ui)) return false;
   BusyCursor cursor(ui);
   try {
     // The method is asked for at each branch: the window runs during the

@@ -131,20 +131,15 @@ bool readCatalogueStars(CalibrationState& state, Ui& ui) {
 }
 
 bool loadChannelPixels(CalibrationState& state, Ui& ui) {
-  bool loaded = false;
-  switch (state.fileType) {
-    case formatUnsigned16: loaded = loadAllImageData(state, ui); break;
-    case formatFloat32: loaded = loadAllImageDataFloat32(state, ui); break;
-    case formatInteger32: loaded = loadAllImageDataInt32(state, ui); break;
-    case formatSigned16: loaded = loadAllImageDataFloat16(state, ui); break;
-    default:
-      // Image selection accepts only the four formats; say so rather than
-      // stop without a word should another reach the run.
-      showUnsupportedFormatMessage(ui);
-      return false;
+  // Image selection accepts no file of code 0; say so rather than stop
+  // without a word should one reach the run.
+  if (state.fileType == formatUnsupported) {
+    showUnsupportedFormatMessage(ui);
+    return false;
   }
-  if (loaded) findSaturationLevels(state, state.fileType == formatFloat32 && isPixInsight(state, ui));
-  return loaded;
+  if (!loadAllImageDataByFormat(state, ui)) return false;
+  findSaturationLevels(state, state.fileType == formatFloat32 && isPixInsight(state, ui));
+  return true;
 }
 
 bool measureBackground(CalibrationState& state, Ui& ui) {

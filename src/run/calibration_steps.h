@@ -3,12 +3,13 @@
 // run as the run performs it.
 //
 // The order of a Classic run: checkChannelFiles, checkBitsPerPixel,
-// clearLastResults, downloadVizier (catalogue/catalogue_download.h),
-// readCatalogueStars, loadChannelPixels, measureBackground,
-// getCCDsoftXYstarLocations (photometry/star_location.h), fillStarTable,
-// releaseUnkeptImageData (core/calibration_state.h), showCalibration. The
-// SExtractor methods run prepareAndRunSExtractor before clearLastResults and
-// read its catalogues in place of measureBackground.
+// checkImageSizes (selection/image_selection.h), clearLastResults,
+// downloadVizier (catalogue/catalogue_download.h), readCatalogueStars,
+// loadChannelPixels, measureBackground, getCCDsoftXYstarLocations
+// (photometry/star_location.h), fillStarTable, releaseUnkeptImageData
+// (core/calibration_state.h), showCalibration. The SExtractor methods run
+// prepareAndRunSExtractor before clearLastResults and read its catalogues in
+// place of measureBackground.
 //
 // Each step reports its own failures and gives false when the run is to
 // stop there. An error raised inside a step that the step does not report
@@ -62,10 +63,11 @@ void clearLastResults(CalibrationState& state, Ui& ui);
 bool readCatalogueStars(CalibrationState& state, Ui& ui);
 
 // loadChannelPixels: the red, green and blue pixels by the loader of fileType
-// (unsigned 16-bit, 32-bit float, 32-bit integer, signed 16-bit), then each
-// channel's saturation level (findSaturationLevels). False as the loader
-// reports; for any other format (image selection accepts none) after the
-// message of the formats Vellumar reads.
+// (loadAllImageDataByFormat: unsigned 16-bit, 32-bit float, 32-bit integer,
+// signed 16-bit, and the formats read through cfitsio), then each channel's
+// saturation level (findSaturationLevels). False as the loader reports; for
+// code 0 (image selection accepts none) after the message of the formats
+// Vellumar reads.
 bool loadChannelPixels(CalibrationState& state, Ui& ui);
 
 // measureBackground: with "Use Local Background" (PhotometricMethod 1) the

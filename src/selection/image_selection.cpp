@@ -3,8 +3,11 @@
 #include "astrometry/field_position.h"
 #include "astrometry/wcs_transforms.h"
 #include "core/constants.h"
+#include "core/control_defaults.h"
 #include "core/errors.h"
+#include "astrometry/plate_solution.h"
 #include "fits/fits_header.h"
+#include "fits/image_layout.h"
 #include "fits/pixel_format.h"
 
 namespace vellumar {
@@ -33,10 +36,46 @@ void chooseFile(CalibrationState& state, Ui& ui, int slot, Control field, const 
 void rejectFile(CalibrationState& state, Ui& ui, int slot, Control field) {
   ui.setText(field, "");
   state.imageInfo[slot].fileName.clear();
+  state.imageLayouts[slot] = ImageLayout{};
 }
 
-// The common part of the green and blue choices from the red field: header
-// and pixel format; a rejected file empties its field.
+const Control colourFields[] = {Control::Edit5, Control::Edit1, Control::Edit2, Control::Edit3};
+
+// The form of a chosen colour image; false after a message when it holds no
+// image Vellumar can measure (no pixels, or a shape that is no image).
+bool colourImageForm(CalibrationState& state, Ui& ui, int slot, ImageForm& form) {
+  std::string problem;
+  form = readImageForm(state, slot, problem);
+  if (form == ImageForm::unusable) {
+    ui.showMessage(problem);
+    return false;
+  }
+  if (form == ImageForm::noPixels) {
+    ui.showMessage("The file \"" + state.imageInfo[slot].fileName +
+                   "\" holds no image, only a header (NAXIS = 0). A plate solution without pixels belongs in the " +
+                   ui.text(Control::Label28) + " field.");
+    return false;
+  }
+  return true;
+}
+
+// A colour slot takes one plane of the colour image chosen for `source`:
+// the same file, header, format and layout, and a field that shows the file
+// and the plane.
+void takePlane(CalibrationState& state, Ui& ui, int source, int slot, int plane) {
+  const std::string path = state.imageInfo[source].fileName;
+  state.imageInfo[slot].fileName = path;
+  state.imageInfo[slot].bzero = state.imageInfo[source].bzero;
+  state.fitsHeaders[slot] = state.fitsHeaders[source];
+  state.fileTypes[slot] = state.fileTypes[source];
+  state.imageLayouts[slot] = state.imageLayouts[source];
+  state.imageLayouts[slot].plane = plane;
+  ui.setText(colourFields[slot], planeFieldText(path, plane, state.imageLayouts[slot].planes));
+}
+
+// The common part of the green and blue choices from the red field: header,
+// form and pixel format; a colour image gives its plane of this colour; a
+// rejected file empties its field.
 void loadColourImage(CalibrationState& state, Ui& ui, int slot, Control field, const std::string& path,
                      const char* headerFailure) {
   chooseFile(state, ui, slot, field, path);
@@ -45,14 +84,65 @@ void loadColourImage(CalibrationState& state, Ui& ui, int slot, Control field, c
     rejectFile(state, ui, slot, field);
     return;
   }
+  ImageForm form;
+  if (!colourImageForm(state, ui, slot, form)) {
+    rejectFile(state, ui, slot, field);
+    return;
+  }
   state.fileTypes[slot] = getTypeofFile(state, ui, slot);
   if (state.fileTypes[slot] == formatUnsupported) {
     showUnsupportedFormatMessage(ui);
     rejectFile(state, ui, slot, field);
+    return;
   }
+  if (form == ImageForm::colourImage) takePlane(state, ui, slot, slot, slot);
+}
+
+// The Green and Blue double-click choices: a file of another form than an
+// image is refused with its message and, like a file of an unknown format,
+// stays in the field with format code 0; a colour image gives the plane of
+// the field's colour.
+void chooseColourField(CalibrationState& state, Ui& ui, int slot, bool testFormatAfterFailedHeader) {
+  const bool headerRead = loadFitsHeader(state, ui, slot);
+  if (!headerRead) {
+    ui.showMessage("function loadFitsheader failed.");
+    if (!testFormatAfterFailedHeader) return;
+  }
+  ImageForm form = ImageForm::image;
+  if (headerRead && !colourImageForm(state, ui, slot, form)) {
+    state.fileTypes[slot] = formatUnsupported;
+    state.imageLayouts[slot] = ImageLayout{};
+    return;
+  }
+  state.fileTypes[slot] = getTypeofFile(state, ui, slot);
+  if (state.fileTypes[slot] == formatUnsupported) {
+    showUnsupportedFormatMessage(ui);
+    return;
+  }
+  if (form == ImageForm::colourImage) takePlane(state, ui, slot, slot, slot);
+}
+
+// No plate-solved image chosen: the WCS field shows nothing or its prompt.
+bool wcsFieldEmpty(const CalibrationState& state, const Ui& ui) {
+  const std::string text = ui.text(Control::Edit5);
+  return state.imageInfo[wcsIndex].fileName.empty() && (text.empty() || text == controlDefault(Control::Edit5).text);
+}
+
+// The WCS field waits for the red image's size (a header-only plate
+// solution without IMAGEW/IMAGEH), or takes it again from a new red image:
+// the position and the search radius follow now.
+void completePlateSolution(CalibrationState& state, Ui& ui) {
+  if (!state.plateSizeFromRed || state.imageInfo[wcsIndex].fileName.empty() || usingRedFile(state, ui)) return;
+  if (!loadWCS_KeyWords(state, ui, wcsIndex)) return;
+  const bool placed = getCenterOfImage(state, ui, wcsIndex) && getSearchRadius(state, ui, wcsIndex);
+  ui.setEnabled(Control::Button3, placed);
 }
 
 }  // namespace
+
+std::string planeFieldText(const std::string& path, int plane, int planes) {
+  return path + " [plane " + std::to_string(plane) + " of " + std::to_string(planes) + "]";
+}
 
 bool usingRedFile(const CalibrationState& state, const Ui& ui) {
   return state.calibrationMethod == 1 && ui.text(Control::Edit5) == redFileModeText;
@@ -64,26 +154,34 @@ void showFileNameEnds(Ui& ui) {
 
 void showUnsupportedFormatMessage(Ui& ui) {
   ui.showMessage(
-      "Vellumar can only use FITS\n16-bit signed\n"
-      "16-bit unsigned or\n"
-      "32-bit float or\n"
-      "32-bit integer files");
+      "Vellumar can only use FITS\n8-bit unsigned\n"
+      "16-bit signed or unsigned\n"
+      "32-bit or 64-bit integer or\n"
+      "32-bit or 64-bit float files");
 }
 
 bool loadRedImage(CalibrationState& state, Ui& ui, const std::string& path) {
   try {
     chooseFile(state, ui, redIndex, Control::Edit1, path);
     ui.setBusyCursor(true);
+    ImageForm form = ImageForm::image;
     const bool accepted = [&] {
       if (!loadFitsHeader(state, ui, redIndex)) {
         ui.showMessage("function loadFitsheader failed the RED image.");
         return false;
       }
+      if (!colourImageForm(state, ui, redIndex, form)) return false;
       state.fileType = getTypeofFile(state, ui, redIndex);
       state.fileTypes[redIndex] = state.fileType;
       if (state.fileType == formatUnsupported) {
         showUnsupportedFormatMessage(ui);
         return false;
+      }
+      // A colour image gives all three channels: its planes 2 and 3 go to
+      // the green and blue fields.
+      if (form == ImageForm::colourImage) {
+        takePlane(state, ui, redIndex, greenIndex, 2);
+        takePlane(state, ui, redIndex, blueIndex, 3);
       }
       if (usingRedFile(state, ui)) {
         if (!loadWCS_KeyWords(state, ui, redIndex)) {
@@ -98,7 +196,19 @@ bool loadRedImage(CalibrationState& state, Ui& ui, const std::string& path) {
       }
       return true;
     }();
-    if (!accepted) rejectFile(state, ui, redIndex, Control::Edit1);
+    if (!accepted) {
+      rejectFile(state, ui, redIndex, Control::Edit1);
+      return true;
+    }
+    // A colour image that carries a plate solution fills an empty WCS field,
+    // as if it had been chosen there; a plate solution that takes the red
+    // image's size takes this one's.
+    if (form == ImageForm::colourImage && wcsFieldEmpty(state, ui) &&
+        holdsPlateSolutionKeywords(*state.fitsHeaders[redIndex])) {
+      loadWcsImage(state, ui, path);
+    } else {
+      completePlateSolution(state, ui);
+    }
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadRedImage.");
@@ -163,9 +273,7 @@ void Edit2DblClick(CalibrationState& state, Ui& ui) {
     const std::vector<std::string> paths = askForFits(ui, "Select Green FITS Image", false);
     if (paths.size() == 1) {
       chooseFile(state, ui, greenIndex, Control::Edit2, paths.front());
-      if (!loadFitsHeader(state, ui, greenIndex)) ui.showMessage("function loadFitsheader failed.");
-      state.fileTypes[greenIndex] = getTypeofFile(state, ui, greenIndex);
-      if (state.fileTypes[greenIndex] == formatUnsupported) showUnsupportedFormatMessage(ui);
+      chooseColourField(state, ui, greenIndex, true);
     }
     ui.setBusyCursor(false);
     showFileNameEnds(ui);
@@ -181,12 +289,7 @@ void Edit3DblClick(CalibrationState& state, Ui& ui) {
     if (paths.size() == 1) {
       chooseFile(state, ui, blueIndex, Control::Edit3, paths.front());
       ui.setBusyCursor(true);
-      if (!loadFitsHeader(state, ui, blueIndex)) {
-        ui.showMessage("function loadFitsheader failed.");
-      } else {
-        state.fileTypes[blueIndex] = getTypeofFile(state, ui, blueIndex);
-        if (state.fileTypes[blueIndex] == formatUnsupported) showUnsupportedFormatMessage(ui);
-      }
+      chooseColourField(state, ui, blueIndex, false);
     }
     ui.setBusyCursor(false);
     showFileNameEnds(ui);
@@ -207,19 +310,38 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
 
     chooseFile(state, ui, wcsIndex, Control::Edit5, path);
     ui.setBusyCursor(true);
+    bool waiting = false;
     const bool accepted = [&] {
       if (!loadFitsHeader(state, ui, wcsIndex)) {
         ui.showMessage("function loadFitsheader failed the WCS image.");
         return false;
       }
-      state.wcsFileType = getTypeofFile(state, ui, wcsIndex);
-      if (state.wcsFileType == formatUnsupported) {
+      std::string problem;
+      const ImageForm form = readImageForm(state, wcsIndex, problem);
+      if (form == ImageForm::unusable) {
+        ui.showMessage(problem);
+        return false;
+      }
+      // A plate solution without pixels (a ".wcs" file) has no format to test.
+      const bool headerOnly = form == ImageForm::noPixels;
+      state.wcsFileType = headerOnly ? formatUnsupported : getTypeofFile(state, ui, wcsIndex);
+      if (!headerOnly && state.wcsFileType == formatUnsupported) {
         showUnsupportedFormatMessage(ui);
         return false;
       }
       if (!loadWCS_KeyWords(state, ui, wcsIndex)) {
         ui.showMessage("Function loadWCS_KeyWords failed for the " + ui.text(Control::Label28) +
                        ".\nDid you plate solve the image?");
+        return false;
+      }
+      int32_t width = 0;
+      int32_t height = 0;
+      if (headerOnly && !plateImageSize(state, ui, wcsIndex, width, height)) {
+        // Kept: the red image, once chosen, gives the size.
+        ui.showMessage("The plate solution in \"" + path +
+                       "\" holds no image size (IMAGEW, IMAGEH). It takes the size of the red image: once that "
+                       "is chosen, the position and the search radius follow.");
+        waiting = true;
         return false;
       }
       if (!getCenterOfImage(state, ui, wcsIndex)) {
@@ -230,6 +352,8 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
     }();
     if (accepted) {
       ui.setEnabled(Control::Button3, true);
+    } else if (waiting) {
+      ui.setEnabled(Control::Button3, false);
     } else {
       rejectFile(state, ui, wcsIndex, Control::Edit5);
       Edit5Change(ui);
@@ -257,6 +381,35 @@ void Edit5DblClick(CalibrationState& state, Ui& ui) {
     showFileNameEnds(ui);
     reportError(ui, e, "... in procedure Edit5DblClick.");
   }
+}
+
+bool checkImageSizes(const CalibrationState& state, Ui& ui) {
+  const char* names[] = {"", "red", "green", "blue"};
+  for (int c = redIndex; c <= blueIndex; ++c)
+    if (state.imageInfo[c].fileName.empty()) return true;
+  const ImageLayout& red = state.imageLayouts[redIndex];
+  const auto known = [](const ImageLayout& l) { return l.known && l.width > 0 && l.height > 0; };
+  bool same = true;
+  for (int c = greenIndex; c <= blueIndex; ++c) {
+    const ImageLayout& l = state.imageLayouts[c];
+    if (known(red) && known(l) && (l.width != red.width || l.height != red.height)) same = false;
+  }
+  if (!same) {
+    std::string text = "The red, green and blue images are not the same size:";
+    for (int c = redIndex; c <= blueIndex; ++c)
+      text += std::string(c == redIndex ? " " : ", ") + names[c] + " " + sizeText(state.imageLayouts[c]);
+    ui.showMessage(text + ".");
+    return false;
+  }
+  const TimageData& plate = state.imageInfo[wcsIndex];
+  if (known(red) && !usingRedFile(state, ui) && plate.naxis1 > 0 && plate.naxis2 > 0 &&
+      (plate.naxis1 != red.width || plate.naxis2 != red.height)) {
+    ui.showMessage("The plate solution is for an image of " + std::to_string(plate.naxis1) + " x " +
+                   std::to_string(plate.naxis2) + " pixels, but the red, green and blue images are " +
+                   sizeText(red) + ".");
+    return false;
+  }
+  return true;
 }
 
 void Edit5Change(Ui& ui) {

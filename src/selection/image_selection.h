@@ -8,6 +8,18 @@
 // field and file name), never by the result: the load operations return
 // false only when an unexpected error was raised, which they report with
 // their own suffix ("... in function loadRedImage.", ...).
+//
+// Forms beyond a mono image in the primary array: a colour image (NAXIS3 =
+// 3) chosen in the red field gives all three channels, its planes 2 and 3
+// going to the green and blue fields, whose texts then name the file and the
+// plane (planeFieldText); chosen in the green or blue field it gives that
+// field's plane only. A colour image carrying plate-solution keywords fills
+// an empty WCS field as if chosen there. An image in the first extension or
+// tile-compressed is read through cfitsio. A file without pixels, or with 2,
+// 4 or more planes, is refused in a colour field with a message that says
+// so. In the WCS field a plate solution without pixels (a ".wcs" file) is
+// accepted; its size is IMAGEW and IMAGEH, or the red image's: without
+// either it waits in the field, Button3 disabled, for the red image.
 #pragma once
 
 #include <string>
@@ -35,11 +47,15 @@ void Edit1DblClick(CalibrationState& state, Ui& ui);
 
 // loadRedImage: chooses the red image.
 //   Writes: Edit1, imageInfo[redIndex].fileName := path; fitsHeaders
-//           [redIndex]; fileType, fileTypes[redIndex] := its pixel format;
-//           in the red-file mode also the plate solution (loadWCS_KeyWords),
-//           the centre (getCenterOfImage) and the radius (getSearchRadius).
-//           A rejected file empties Edit1 and the file name. Leaves the busy
-//           cursor on (the handler resets it).
+//           [redIndex], imageLayouts[redIndex]; fileType, fileTypes
+//           [redIndex] := its pixel format; in the red-file mode also the
+//           plate solution (loadWCS_KeyWords), the centre (getCenterOfImage)
+//           and the radius (getSearchRadius). A colour image also fills the
+//           green and blue slots with its planes 2 and 3, and an empty WCS
+//           field as loadWcsImage would; a plate solution waiting for the red
+//           image's size gets it (centre, radius, Button3). A rejected file
+//           (its message shown) empties Edit1 and the file name. Leaves the
+//           busy cursor on (the handler resets it).
 bool loadRedImage(CalibrationState& state, Ui& ui, const std::string& path);
 
 // loadGreenImage, loadBlueImage: as loadRedImage for the green and blue
@@ -57,10 +73,13 @@ void Edit3DblClick(CalibrationState& state, Ui& ui);
 // loadWcsImage: chooses the plate-solved image.
 //   Writes: raLabel, decLabel, searLabel, deadZone cleared; Button7, nomadBtn
 //           disabled; Edit5, imageInfo[wcsIndex].fileName := path;
-//           fitsHeaders[wcsIndex], wcsFileType, the plate solution
+//           fitsHeaders[wcsIndex], imageLayouts[wcsIndex], wcsFileType (not
+//           tested for a plate solution without pixels), the plate solution
 //           (loadWCS_KeyWords), the centre and the radius. Accepted: Button3
-//           enabled. Rejected: Edit5 and the file name emptied, Button3
-//           disabled.
+//           enabled. Waiting for the red image's size (a header-only
+//           solution without IMAGEW/IMAGEH, no red image yet): its message,
+//           Edit5 kept, Button3 disabled. Rejected: Edit5 and the file name
+//           emptied, Button3 disabled.
 bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path);
 
 // Edit5DblClick: clears flipForPixInsight and forcePixInsight, asks for one
@@ -80,5 +99,21 @@ void showFileNameEnds(Ui& ui);
 // showUnsupportedFormatMessage: the message for a pixel format the program
 // cannot use.
 void showUnsupportedFormatMessage(Ui& ui);
+
+// planeFieldText: the text of a colour field holding one plane of a colour
+// image, "PATH [plane 2 of 3]".
+std::string planeFieldText(const std::string& path, int plane, int planes);
+
+// checkImageSizes: the check before a run that the three colour images, and
+// the image the plate solution is for, share one size.
+//   Reads:  imageInfo[1..3].fileName (nothing is compared until all three
+//           are chosen), imageLayouts[1..3] (an unknown size is not
+//           compared), imageInfo[wcsIndex].naxis1/naxis2 (not in the
+//           red-file mode).
+//   Fails:  false after "The red, green and blue images are not the same
+//           size: red W x H, green W x H, blue W x H." or "The plate solution
+//           is for an image of W x H pixels, but the red, green and blue
+//           images are W x H.".
+bool checkImageSizes(const CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -13,6 +13,7 @@
 #include "fits/pixel_format.h"
 #include "fits/saturation.h"
 #include "sextractor/image_paths.h"
+#include "sextractor/measurement_images.h"
 #include "sextractor/process_launch.h"
 #include "sextractor/seeing_estimate.h"
 #include "sextractor/sextractor_setup.h"
@@ -113,40 +114,62 @@ bool measureSeeing(Ui& ui, const std::string& detection, SExtractorSettings& set
   return true;
 }
 
-// The detection image on the command line: the Sum file (or its copy), and
-// with "Flip The RGB Data Vertically" a copy of it with its rows reversed,
-// so that it lies in the frame of the mirrored colour images.
-std::string detectionImage(Ui& ui, const fs::path& startFolder) {
+// The detection image on the command line: the Sum file (or its copy, or
+// the copy of a colour image or image form SExtractor cannot take), and with
+// "Flip The RGB Data Vertically" a copy of it with its rows reversed, so that
+// it lies in the frame of the mirrored colour images. For a plate solution
+// without pixels the red image detects, already in the colour images' frame.
+std::string detectionImage(Ui& ui, const fs::path& startFolder, const SExtractorImages& images) {
   const fs::path programFolder = fs::current_path();
   std::string detection =
-      usableImagePath(fieldPath(ui, Control::Edit5, startFolder), "wcs_temp_vell.FIT", programFolder);
-  if (!ui.checked(Control::flipForPixInsight)) return detection;
+      !images.detection.empty()
+          ? images.detection
+          : usableImagePath(fieldPath(ui, images.detectOnRed ? Control::Edit1 : Control::Edit5, startFolder),
+                            "wcs_temp_vell.FIT", programFolder);
+  if (images.detectOnRed || !ui.checked(Control::flipForPixInsight)) return detection;
   writeRowFlippedCopy(detection, programFolder / flippedDetectionName);
   return flippedDetectionName;
 }
 
 // The saturation level of the detection image: the user's setting, else the
-// largest value its format holds.
-SExtractorSettings detectionSettings(const CalibrationState& state, Ui& ui) {
+// largest value its format holds, in the units of the image SExtractor
+// reads: a copy of loaded pixels in loaded units (the setting scaled as the
+// loader scales), the mean copy of a colour image in the data's own units.
+SExtractorSettings detectionSettings(const CalibrationState& state, Ui& ui, const SExtractorImages& images) {
   SExtractorSettings settings;
-  settings.saturationLevel =
-      state.saturationLevelSetting
-          ? *state.saturationLevelSetting
-          : fileSaturationLevel(state.wcsFileType, state.imageInfo[wcsIndex].bzero,
-                                state.wcsFileType == formatFloat32 && isPixInsight(state, ui));
+  const bool pixInsight = state.wcsFileType == formatFloat32 && isPixInsight(state, ui);
+  const std::optional<double>& setting = state.saturationLevelSetting;
+  if (images.detectOnRed && !images.detection.empty()) {
+    const ChannelRange& red = state.channelRanges[redIndex];
+    const int64_t level = loadedSaturationLevel(red);
+    settings.saturationLevel = setting ? *setting * red.loadedPerPhysical
+                               : level == noSaturationLevel ? 1e20
+                                                            : static_cast<double>(level);
+  } else if (images.detectOnRed) {
+    settings.saturationLevel =
+        setting ? *setting : fileSaturationLevel(state.fileTypes[redIndex], state.imageInfo[redIndex].bzero, false);
+  } else {
+    settings.saturationLevel =
+        setting ? *setting
+                : physicalSaturationLevel(state.imageLayouts[wcsIndex], state.wcsFileType,
+                                          state.imageInfo[wcsIndex].bzero, pixInsight);
+  }
   return settings;
 }
 
 }  // namespace
 
 bool runSExtractorChannel(const CalibrationState& state, Ui& ui, int channel, const std::string& detection,
-                          const SExtractorSettings& settings, const fs::path& startFolder) {
+                          const SExtractorSettings& settings, const fs::path& startFolder,
+                          const SExtractorImages& images) {
   const bool pixInsightCopies = state.fileType == formatFloat32 && isPixInsight(state, ui);
   const fs::path programFolder = fs::current_path();
-  std::string measurement = pixInsightCopies
-                                ? state.tempFileNames[channel]
-                                : usableImagePath(fieldPath(ui, measurementFields[channel], startFolder),
-                                                  copyNames[channel], programFolder);
+  std::string measurement = pixInsightCopies                        ? state.tempFileNames[channel]
+                            : !images.measurement[channel].empty() ? images.measurement[channel]
+                                                                   : usableImagePath(
+                                                                         fieldPath(ui, measurementFields[channel],
+                                                                                   startFolder),
+                                                                         copyNames[channel], programFolder);
   return launch(ui, sextractorCommandLine(detection, measurement, catalogNames[channel], settings),
                 catalogNames[channel]);
 }
@@ -193,6 +216,15 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
     ui.setBusyCursor(false);
     return false;
   }
+  // PixInsight floating-point data are measured on the scaled copies the run
+  // wrote before (copyTimes40k); planes of colour images, other image forms
+  // and formats, and normalised data on copies written now.
+  SExtractorImages images;
+  if (!prepareSExtractorImages(state, ui, state.fileType == formatFloat32 && isPixInsight(state, ui),
+                               programFolder, images)) {
+    ui.setBusyCursor(false);
+    return false;
+  }
 
   ui.setText(Control::progressLabel, "");
   ui.setVisible(Control::progressPanel, true);
@@ -202,20 +234,20 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   bool launched = true;
   if (!state.sexCancel) {
     const fs::path& start = scope.startFolder();
-    const std::string detection = detectionImage(ui, start);
-    SExtractorSettings settings = detectionSettings(state, ui);
+    const std::string detection = detectionImage(ui, start, images);
+    SExtractorSettings settings = detectionSettings(state, ui, images);
     launched = measureSeeing(ui, detection, settings);
-    if (launched) launched = runSExtractorChannel(state, ui, redIndex, detection, settings, start);
+    if (launched) launched = runSExtractorChannel(state, ui, redIndex, detection, settings, start, images);
     if (launched) ui.processMessages();
     if (launched && !state.sexCancel) {
       advanceProgress(ui, greenIndex);
-      launched = runSExtractorChannel(state, ui, greenIndex, detection, settings, start);
+      launched = runSExtractorChannel(state, ui, greenIndex, detection, settings, start, images);
       if (launched) ui.processMessages();
     }
     if (launched && !state.sexCancel) {
       advanceProgress(ui, blueIndex);
       if (!state.sexCancel) {
-        launched = runSExtractorChannel(state, ui, blueIndex, detection, settings, start);
+        launched = runSExtractorChannel(state, ui, blueIndex, detection, settings, start, images);
         if (launched) ui.processMessages();
       }
     }

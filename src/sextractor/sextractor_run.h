@@ -8,8 +8,9 @@
 #include <string>
 
 #include "core/calibration_state.h"
-#include "sextractor/image_paths.h"
 #include "core/ui.h"
+#include "sextractor/image_paths.h"
+#include "sextractor/measurement_images.h"
 
 namespace vellumar {
 
@@ -21,7 +22,13 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 // (sextractorCommandLine), in the program's folder as working folder.
 //   Reads:  the file fields Edit5 (detection) and Edit1, Edit2, Edit3
 //           (measurement), or tempFileNames for PixInsight 32-bit float data
-//           (fileType, isPixInsight); flipForPixInsight; programFolder,
+//           (fileType, isPixInsight), or the mono copies of planes of colour
+//           images, images in an extension or tile-compressed, formats
+//           beyond the first four and normalised floats
+//           (prepareSExtractorImages, measurement_images.h: a colour image
+//           in the Sum field detects as the mean copy of its planes, and
+//           with a plate solution without pixels the red image detects);
+//           imageLayouts; flipForPixInsight; programFolder,
 //           shippedFolder; saturationLevelSetting, else the detection
 //           image's format (wcsFileType, imageInfo[wcsIndex].bzero,
 //           fileSaturationLevel) for SATUR_LEVEL; sexCancel between the runs
@@ -66,13 +73,15 @@ bool clearSExtractorFiles(Ui& ui);
 bool SExtractorFilesOK(Ui& ui);
 
 // runSExtractorChannel: one channel's run (redIndex..blueIndex), the working
-// folder already the program's folder: the channel's measurement image (or
-// its copy, made here) against `detection`, writing "r.txt", "g.txt" or
-// "b.txt". A relative path in a field names a file from startFolder.
+// folder already the program's folder: the channel's measurement image (its
+// copy named in `images` when prepareSExtractorImages wrote one, or a copy
+// made here) against `detection`, writing "r.txt", "g.txt" or "b.txt". A
+// relative path in a field names a file from startFolder.
 //   Returns: true when SExtractor ran, its catalogue deleted when it failed;
 //            false when it could not be started (no message).
 bool runSExtractorChannel(const CalibrationState& state, Ui& ui, int channel, const std::string& detection,
-                          const SExtractorSettings& settings, const std::filesystem::path& startFolder);
+                          const SExtractorSettings& settings, const std::filesystem::path& startFolder,
+                          const SExtractorImages& images = {});
 
 // sextractorRunKey: the key of the catalogues a set of runs leaves:
 // fileSetKey, marked when "Flip The RGB Data Vertically" is ticked (the

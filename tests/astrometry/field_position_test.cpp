@@ -28,8 +28,9 @@ HeaderValues field(const std::string& crval1, const std::string& crval2, int wid
           {"CTYPE2", quoted("DEC--TAN")},
           {"CRVAL1", crval1},
           {"CRVAL2", crval2},
-          {"CRPIX1", "2000.5"},
-          {"CRPIX2", "1500.5"},
+          // The reference pixel in the middle, where the query is centred.
+          {"CRPIX1", testing::floatValue((width + 1) / 2.0f)},
+          {"CRPIX2", testing::floatValue((height + 1) / 2.0f)},
           {"CDELT1", "-0.000277778"},
           {"CDELT2", "0.000277778"},
           {"CROTA1", "0"},

@@ -28,6 +28,7 @@ struct FlagCase {
   bool haveCDELT;
   bool result;
   std::vector<std::string> messages;
+  bool wcslib = false;  // the solution is read by wcslib, not the documented transforms
 };
 
 class LoadWcsKeywords : public ::testing::TestWithParam<FlagCase> {};
@@ -44,6 +45,7 @@ TEST_P(LoadWcsKeywords, SetsFlagsAndResult) {
   EXPECT_EQ(state.haveCD, c.haveCD);
   EXPECT_EQ(state.haveCDELT, c.haveCDELT);
   EXPECT_EQ(ui.messages(), c.messages);
+  EXPECT_EQ(state.plateSolution != nullptr, c.wcslib);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,18 +53,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FlagCase{"cdMatrixWithoutCdelt", cdOnly(), true, false, true, {}},
                       FlagCase{"cdeltAndCrotaWithoutCd", cdeltOnly(), false, true, true, {}},
                       FlagCase{"bothForms", both(), true, true, true, {}},
+                      // CDELT without CROTA: no documented form, read by wcslib.
                       FlagCase{"cdeltWithoutCrotaAndNoCd",
                                without(without(cdeltOnly(), "CROTA1"), "CROTA2"),
                                false,
                                false,
-                               false,
-                               {}},
-                      FlagCase{"oneCrotaMissing", without(cdeltOnly(), "CROTA2"), false, false, false, {}},
+                               true,
+                               {},
+                               true},
+                      FlagCase{"oneCrotaMissing", without(cdeltOnly(), "CROTA2"), false, false, true, {}, true},
                       FlagCase{"oneCdEntryMissing", without(both(), "CD2_1"), false, true, true, {}},
-                      FlagCase{"crpixBeyond19000", with(both(), "CRPIX1", "20500"), false, false, false, {}},
+                      // A reference pixel far off the image (a mosaic tile) is no
+                      // missing value for wcslib.
+                      FlagCase{"crpixBeyond19000", with(both(), "CRPIX1", "20500"), false, false, true, {}, true},
                       FlagCase{
                           "crpixJustBelow19000", with(both(), "CRPIX1", "18999.5"), true, true, true, {}},
-                      FlagCase{"crvalMissing", without(both(), "CRVAL2"), false, false, false, {}},
+                      FlagCase{"crvalMissing",
+                               without(both(), "CRVAL2"),
+                               false,
+                               false,
+                               false,
+                               {"The plate solution has no reference position on the sky (CRVAL1, CRVAL2)."}},
                       FlagCase{"negativeValuesAreNeverMissing",
                                with(with(both(), "CRPIX2", "-25000"), "CROTA1", "-20000"),
                                true,
@@ -74,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                false,
                                false,
-                               {"Keyword, CD1_1, not found in the FITS header."}},
+                               {"Keyword, CD1_1, not found in the FITS header.",
+                                "The plate solution's CD1_1 (NaN) is not a number Vellumar can use."}},
                       FlagCase{"emptyHeader", HeaderValues{}, false, false, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -93,6 +105,7 @@ TEST(LoadWcsKeywords, ValuesBeyondTheFloatRangeCountAsMissing) {
     CalibrationState state;
     HeadlessUi ui;
     testing::keepHeader(state, wcsIndex, with(both(), c.keyword, c.value));
+    // Nor does wcslib take it.
     EXPECT_EQ(loadWCS_KeyWords(state, ui, wcsIndex), c.haveCD || c.haveCDELT);
     EXPECT_EQ(state.haveCD, c.haveCD);
     EXPECT_EQ(state.haveCDELT, c.haveCDELT);

@@ -122,8 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"SixteenBitsWithAnOffsetOf1e30",
                    {card("BITPIX", "16"), card("NAXIS", "2"), card("NAXIS1", "96"), card("NAXIS2", "64"),
                     card("BZERO", "1e30")},
+                   // Any offset of 16-bit data is applied; the data end early.
                    shortRecord(),
-                   {"Vellumar can only use FITS\n16-bit signed"}, false},
+                   {"Cannot read the pixels of "}},
         HostileRow{"NanInTheFloatData",
                    {card("BITPIX", "-32"), card("NAXIS", "2"), card("NAXIS1", "96"), card("NAXIS2", "64")},
                    floatRecords(std::vector<float>(96 * 64, nan)),

@@ -48,23 +48,24 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"BZERO", 32768.0, ""}, {"BSCALE", 1.99, ""}},
                    formatUnsigned16,
                    32768},
-        FormatCase{"unsigned_bscale_2_refused",
+        FormatCase{"unsigned_bscale_2_scaled",
                    16,
                    {{"BZERO", 32768.0, ""}, {"BSCALE", 2.0, ""}},
-                   formatUnsupported,
+                   formatScaled16,
                    0},
         FormatCase{
             "signed_bzero_0_bscale_1", 16, {{"BZERO", 0.0, ""}, {"BSCALE", 1.0, ""}}, formatSigned16, 0},
         FormatCase{"signed_no_scaling", 16, {}, formatSigned16, 0},
-        FormatCase{"bzero_0_without_bscale", 16, {{"BZERO", 0.0, ""}}, formatUnsupported, 0},
-        FormatCase{"bscale_without_bzero", 16, {{"BSCALE", 1.0, ""}}, formatUnsupported, 0},
-        FormatCase{"bzero_1000", 16, {{"BZERO", 1000.0, ""}}, formatUnsupported, 0},
-        FormatCase{
-            "bzero_beyond_int_range", 16, {raw("BZERO   =                 1E30")}, formatUnsupported, 0},
+        // Any other scaling of 16-bit data is applied by the cfitsio reader.
+        FormatCase{"bzero_0_without_bscale", 16, {{"BZERO", 0.0, ""}}, formatScaled16, 0},
+        FormatCase{"bscale_without_bzero", 16, {{"BSCALE", 1.0, ""}}, formatScaled16, 0},
+        FormatCase{"bzero_1000", 16, {{"BZERO", 1000.0, ""}}, formatScaled16, 0},
+        FormatCase{"bzero_beyond_int_range", 16, {raw("BZERO   =                 1E30")}, formatScaled16, 0},
         FormatCase{"integer32", 32, {}, formatInteger32, 0},
         FormatCase{"integer32_with_bzero", 32, {{"BZERO", 2147483648.0, ""}}, formatInteger32, 0},
-        FormatCase{"float32", -32, {}, formatFloat32, 0}, FormatCase{"bitpix_8", 8, {}, formatUnsupported, 0},
-        FormatCase{"bitpix_minus_64", -64, {}, formatUnsupported, 0}),
+        FormatCase{"float32", -32, {}, formatFloat32, 0}, FormatCase{"bitpix_8", 8, {}, formatUnsigned8, 0},
+        FormatCase{"bitpix_64", 64, {}, formatInteger64, 0},
+        FormatCase{"bitpix_minus_64", -64, {}, formatFloat64, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FitsTest, UnreadHeaderIsUnsupportedWithoutMessage) {

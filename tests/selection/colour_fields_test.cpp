@@ -106,7 +106,7 @@ void doubleClick(Window& w, void (*handler)(CalibrationState&, Ui&), const std::
   handler(w.state, w.ui);
 }
 
-const RejectCase eightBitCases[] = {
+const RejectCase unknownBitpixCases[] = {
     {"redField",
      [](Window& w, const std::string& p) { doubleClick(w, Edit1DblClick, p); },
      Control::Edit1,
@@ -136,12 +136,18 @@ const RejectCase eightBitCases[] = {
      {unsupportedFormatText}},
 };
 
-class EightBitImage : public ::testing::TestWithParam<RejectCase> {};
+class UnknownBitpix : public ::testing::TestWithParam<RejectCase> {};
 
-TEST_P(EightBitImage, ShowsTheUnsupportedFormatMessage) {
+TEST_P(UnknownBitpix, ShowsTheUnsupportedFormatMessage) {
   const RejectCase& c = GetParam();
   Window w;
-  const std::string path = w.write("eight.fit", colourImage("Green", 8));
+  // BITPIX 24 is no FITS format: cfitsio would not write it, so raw cards.
+  const std::string path = w.scratch.file("odd.fit").string();
+  testing::writeFile(path, testing::headerRecords({testing::card("SIMPLE", "T"), testing::card("BITPIX", "24"),
+                                                   testing::card("NAXIS", "2"), testing::card("NAXIS1", "8"),
+                                                   testing::card("NAXIS2", "6"),
+                                                   testing::card("FILTER", "'Green'"), testing::card("END")}) +
+                               std::string(2880, '\0'));
   c.choose(w, path);
   EXPECT_EQ(w.ui.messages(), c.messages);
   EXPECT_EQ(w.ui.text(c.field), c.fieldKept ? path : "");
@@ -150,7 +156,7 @@ TEST_P(EightBitImage, ShowsTheUnsupportedFormatMessage) {
   EXPECT_FALSE(w.ui.busyCursor());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, EightBitImage, ::testing::ValuesIn(eightBitCases),
+INSTANTIATE_TEST_SUITE_P(Fields, UnknownBitpix, ::testing::ValuesIn(unknownBitpixCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const RejectCase truncatedHeaderCases[] = {

@@ -14,7 +14,10 @@ namespace vellumar::testing {
 
 inline const std::string promptText = "Double click to select image";
 inline const std::string unsupportedFormatText =
-    "Vellumar can only use FITS\n16-bit signed\n16-bit unsigned or\n32-bit float or\n32-bit integer files";
+    "Vellumar can only use FITS\n8-bit unsigned\n16-bit signed or unsigned\n32-bit or 64-bit integer or\n"
+    "32-bit or 64-bit float files";
+inline const std::string notPlateSolvedText =
+    "Function loadWCS_KeyWords failed for the WCS File.\nDid you plate solve the image?";
 
 struct Window {
   ScratchFolder scratch;

@@ -13,6 +13,7 @@ using testing::FitsImage;
 using testing::plateSolvedImage;
 using testing::promptText;
 using testing::unsupportedFormatText;
+using testing::notPlateSolvedText;
 using testing::Window;
 
 const std::string pixInsightQuestion =
@@ -99,20 +100,30 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"noCrvalNamesTheWcsFile",
                    "WCS File",
                    testing::without(plateSolvedImage(), {"CRVAL1", "CRVAL2"}),
-                   {"Function loadWCS_KeyWords failed for the WCS File.\nDid you plate solve the image?"}},
+                   {"The plate solution has no reference position on the sky (CRVAL1, CRVAL2).",
+                    "Function loadWCS_KeyWords failed for the WCS File.\nDid you plate solve the image?"}},
         RejectCase{"noCrvalNamesTheSumFile",
                    "Sum File",
                    testing::without(plateSolvedImage(), {"CRVAL1"}),
-                   {"Function loadWCS_KeyWords failed for the Sum File.\nDid you plate solve the image?"}},
-        RejectCase{"crpixBeyond19000",
+                   {"The plate solution has no reference position on the sky (CRVAL1, CRVAL2).",
+                    "Function loadWCS_KeyWords failed for the Sum File.\nDid you plate solve the image?"}},
+        // No plate-solution keyword at all: nothing to explain.
+        RejectCase{"noPlateSolution",
+                   "WCS File",
+                   testing::without(plateSolvedImage(), {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1", "CRPIX2",
+                                                         "CDELT1", "CDELT2", "CROTA1", "CROTA2"}),
+                   {notPlateSolvedText}},
+        RejectCase{"linearAxesAreNoSkyPosition",
                    "WCS File",
                    [] {
-                     FitsImage image = testing::without(plateSolvedImage(), {"CRPIX1"});
-                     image.keywords.push_back({"CRPIX1", 20500.0, ""});
+                     FitsImage image = testing::without(plateSolvedImage(), {"CTYPE1", "CTYPE2"});
+                     image.keywords.push_back({"CTYPE1", std::string("LINEAR"), ""});
+                     image.keywords.push_back({"CTYPE2", std::string("LINEAR"), ""});
                      return image;
                    }(),
-                   {"Function loadWCS_KeyWords failed for the WCS File.\nDid you plate solve the image?"}},
-        RejectCase{"eightBitImage", "WCS File", plateSolvedImage(8), {unsupportedFormatText}}),
+                   {"The plate solution has no celestial axes (CTYPE1 'LINEAR', CTYPE2 'LINEAR'): it does not "
+                    "say where on the sky the image lies.",
+                    notPlateSolvedText}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WcsField, UnreadableHeaderEmptiesTheField) {
@@ -196,9 +207,11 @@ TEST(WcsField, RejectionMessageComesBeforeTheFlipQuestion) {
   w.ui.queueAnswer(false);
   w.choose({w.write("pi.fit", testing::without(pixInsightImage(), {"CRVAL1"}))});
   Edit5DblClick(w.state, w.ui);
-  ASSERT_EQ(w.ui.events().size(), 2u);
+  // Why the solution cannot be used, the refusal, then the question.
+  ASSERT_EQ(w.ui.events().size(), 3u);
   EXPECT_EQ(w.ui.events()[0].kind, HeadlessUi::Event::Kind::message);
-  EXPECT_EQ(w.ui.events()[1].kind, HeadlessUi::Event::Kind::question);
+  EXPECT_EQ(w.ui.events()[1].kind, HeadlessUi::Event::Kind::message);
+  EXPECT_EQ(w.ui.events()[2].kind, HeadlessUi::Event::Kind::question);
 }
 
 TEST(WcsField, EmptyTextDisablesCalibrate) {
@@ -219,9 +232,9 @@ TEST(WcsField, EmptyTextDisablesCalibrate) {
 TEST(WcsField, UnsupportedFormatMessageText) {
   Window w;
   showUnsupportedFormatMessage(w.ui);
-  EXPECT_EQ(w.ui.messages(),
-            std::vector<std::string>{"Vellumar can only use FITS\n16-bit signed\n16-bit unsigned or\n"
-                                     "32-bit float or\n32-bit integer files"});
+  EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"Vellumar can only use FITS\n8-bit unsigned\n"
+                                                      "16-bit signed or unsigned\n32-bit or 64-bit integer or\n"
+                                                      "32-bit or 64-bit float files"});
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageErrorCase{"NotANumber", {"--out", "f", "--noise", "ten"}, "\"ten\""},
                       UsageErrorCase{"TrailingCharacters", {"--out", "f", "--fwhm", "3px"}, "\"3px\""},
                       UsageErrorCase{"FractionalCount", {"--out", "f", "--solar", "2.5"}, "whole number"},
-                      UsageErrorCase{"UnknownFormat", {"--out", "f", "--format", "u8"}, "\"u8\""},
+                      UsageErrorCase{"UnknownFormat", {"--out", "f", "--format", "u12"}, "\"u12\""},
                       UsageErrorCase{"TwoSkyLevels", {"--out", "f", "--sky", "1,2"}, "three"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,122 @@
+#include "fits/cfitsio_file.h"
+
+#include <fitsio.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "core/errors.h"
+
+namespace vellumar {
+
+namespace {
+
+std::string reason(int status) {
+  char text[FLEN_STATUS] = {};
+  fits_get_errstatus(status, text);
+  return text;
+}
+
+[[noreturn]] void raise(const std::string& what, const std::filesystem::path& path, int status) {
+  throw OperationError(what + " \"" + path.string() + "\": " + reason(status) + " (cfitsio status " +
+                       std::to_string(status) + ")");
+}
+
+}  // namespace
+
+CfitsioFile CfitsioFile::openForReading(const std::filesystem::path& path) {
+  fitsfile* file = nullptr;
+  int status = 0;
+  if (fits_open_diskfile(&file, path.c_str(), READONLY, &status) != 0) raise("Cannot read the FITS file", path, status);
+  return CfitsioFile(file, path);
+}
+
+CfitsioFile CfitsioFile::create(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  fitsfile* file = nullptr;
+  int status = 0;
+  if (fits_create_diskfile(&file, path.c_str(), &status) != 0) raise("Cannot create file", path, status);
+  return CfitsioFile(file, path);
+}
+
+CfitsioFile::~CfitsioFile() {
+  if (!file_) return;
+  int status = 0;
+  fits_close_file(file_, &status);
+}
+
+CfitsioFile::CfitsioFile(CfitsioFile&& other) noexcept : file_(other.file_), path_(std::move(other.path_)) {
+  other.file_ = nullptr;
+}
+
+void CfitsioFile::check(int status, const std::string& what) const {
+  if (status != 0) raise(what, path_, status);
+}
+
+int CfitsioFile::hduCount() {
+  int count = 0, status = 0;
+  fits_get_num_hdus(file_, &count, &status);
+  check(status, "Cannot count the parts of");
+  return count;
+}
+
+void CfitsioFile::moveTo(int hdu) {
+  int type = 0, status = 0;
+  fits_movabs_hdu(file_, hdu, &type, &status);
+  check(status, "Cannot read part " + std::to_string(hdu) + " of");
+}
+
+bool CfitsioFile::currentIsImage() {
+  int type = 0, status = 0;
+  fits_get_hdu_type(file_, &type, &status);
+  check(status, "Cannot read");
+  return type == IMAGE_HDU || currentIsCompressed();
+}
+
+bool CfitsioFile::currentIsCompressed() {
+  int status = 0;
+  return fits_is_compressed_image(file_, &status) != 0 && status == 0;
+}
+
+std::vector<std::string> CfitsioFile::imageHeaderCards() {
+  int status = 0;
+  // A compressed image's header is turned into the image's own header in a
+  // scratch file in memory first.
+  fitsfile* source = file_;
+  fitsfile* scratch = nullptr;
+  void* memory = nullptr;
+  size_t size = 0;
+  if (currentIsCompressed()) {
+    fits_create_memfile(&scratch, &memory, &size, 2880, std::realloc, &status);
+    fits_img_decompress_header(file_, scratch, &status);
+    source = scratch;
+  }
+  char* text = nullptr;
+  int count = 0;
+  if (status == 0) fits_hdr2str(source, 0, nullptr, 0, &text, &count, &status);
+  std::vector<std::string> cards;
+  if (status == 0) {
+    for (int i = 0; i < count; ++i) cards.emplace_back(text + 80 * static_cast<size_t>(i), 80);
+    // hdr2str ends with the END card; keep one in any case.
+    if (cards.empty() || cards.back().compare(0, 3, "END") != 0) cards.push_back("END" + std::string(77, ' '));
+  }
+  int ignored = 0;
+  if (text) fits_free_memory(text, &ignored);
+  if (scratch) {
+    fits_close_file(scratch, &ignored);
+    std::free(memory);
+  }
+  check(status, "Cannot read the header of");
+  return cards;
+}
+
+void CfitsioFile::close() {
+  int status = 0;
+  fitsfile* file = file_;
+  file_ = nullptr;
+  fits_close_file(file, &status);
+  check(status, "Cannot write file");
+}
+
+}  // namespace vellumar

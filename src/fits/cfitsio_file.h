@@ -1,0 +1,55 @@
+// Files read and written through cfitsio, for the image forms beyond a
+// primary array: extensions, tile-compressed images, colour planes, and the
+// mono copies of planes. Paths are taken literally (no cfitsio extended
+// file-name syntax). Every cfitsio failure raises OperationError with a text
+// that names the file and cfitsio's reason; the file is closed when the
+// object goes away, on every path.
+#pragma once
+
+#include <fitsio.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vellumar {
+
+class CfitsioFile {
+ public:
+  // Opens the file read-only, at its primary HDU.
+  static CfitsioFile openForReading(const std::filesystem::path& path);
+  // Creates the file, replacing any file of that name.
+  static CfitsioFile create(const std::filesystem::path& path);
+  ~CfitsioFile();
+  CfitsioFile(CfitsioFile&& other) noexcept;
+  CfitsioFile(const CfitsioFile&) = delete;
+  CfitsioFile& operator=(const CfitsioFile&) = delete;
+  CfitsioFile& operator=(CfitsioFile&&) = delete;
+
+  fitsfile* get() const { return file_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // The number of HDUs in the file.
+  int hduCount();
+  // Moves to HDU `hdu` (1 the primary); raises when there is none.
+  void moveTo(int hdu);
+  // True when the current HDU is an image, plain or tile-compressed.
+  bool currentIsImage();
+  bool currentIsCompressed();
+  // The current HDU's header as 80-character cards, END last; for a
+  // tile-compressed image, the header of the image it holds.
+  std::vector<std::string> imageHeaderCards();
+
+  // Raises OperationError "<what> \"<path>\": <cfitsio's reason>" unless
+  // status is 0.
+  void check(int status, const std::string& what) const;
+  // Closes a file being written, raising when the last writes fail there.
+  void close();
+
+ private:
+  CfitsioFile(fitsfile* file, std::filesystem::path path) : file_(file), path_(std::move(path)) {}
+  fitsfile* file_ = nullptr;
+  std::filesystem::path path_;
+};
+
+}  // namespace vellumar

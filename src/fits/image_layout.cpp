@@ -1,0 +1,123 @@
+#include "fits/image_layout.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "core/constants.h"
+#include "core/number_text.h"
+#include "fits/cfitsio_file.h"
+#include "fits/header_cards.h"
+
+namespace vellumar {
+
+namespace {
+
+std::string fileName(const CalibrationState& state, int slot) {
+  return "\"" + state.imageInfo[slot].fileName + "\"";
+}
+
+// The bytes of the kept header as stored: whole 2880-byte records.
+unsigned long long headerBytes(const std::vector<std::string>& cards) {
+  const unsigned long long records = (cards.size() + fitsCardsPerRecord - 1) / fitsCardsPerRecord;
+  return records * fitsRecordBytes;
+}
+
+// The first extension, when it is an image: its header replaces the kept one.
+bool takeImageExtension(CalibrationState& state, int slot, ImageLayout& layout) {
+  const std::filesystem::path path = state.imageInfo[slot].fileName;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size <= headerBytes(*state.fitsHeaders[slot])) return false;
+  CfitsioFile file = CfitsioFile::openForReading(path);
+  if (file.hduCount() < 2) return false;
+  file.moveTo(2);
+  if (!file.currentIsImage()) return false;
+  layout.compressed = file.currentIsCompressed();
+  state.fitsHeaders[slot] = file.imageHeaderCards();
+  layout.hdu = 2;
+  return true;
+}
+
+}  // namespace
+
+ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem) {
+  ImageLayout layout;
+  layout.known = true;
+  layout.hdu = 1;
+  if (!state.fitsHeaders[slot]) state.fitsHeaders[slot].emplace();
+  std::optional<long long> naxis = cardInteger(*state.fitsHeaders[slot], "NAXIS");
+  if (naxis == 0 && takeImageExtension(state, slot, layout)) naxis = cardInteger(*state.fitsHeaders[slot], "NAXIS");
+  const std::vector<std::string>& cards = *state.fitsHeaders[slot];
+  layout.bitpix = static_cast<int32_t>(cardInteger(cards, "BITPIX").value_or(0));
+  layout.bzero = cardNumber(cards, "BZERO").value_or(0.0);
+  layout.bscale = cardNumber(cards, "BSCALE").value_or(1.0);
+  layout.planes = 1;
+  layout.plane = 1;
+
+  ImageForm form = ImageForm::image;
+  if (!naxis) {
+    // No NAXIS that reads as a number: read as before, size unknown.
+    state.imageLayouts[slot] = layout;
+    return ImageForm::image;
+  }
+  const long long width = cardInteger(cards, "NAXIS1").value_or(0);
+  const long long height = cardInteger(cards, "NAXIS2").value_or(0);
+  const long long depth = *naxis >= 3 ? cardInteger(cards, "NAXIS3").value_or(0) : 1;
+  if (*naxis == 0) {
+    form = ImageForm::noPixels;
+  } else if (*naxis >= 2 && (width <= 0 || height <= 0 || depth <= 0 || width > 2147483647 ||
+                              height > 2147483647)) {
+    // No pixels by its axes, or axes beyond the 32-bit range: read as
+    // before (the size queries report it), size unknown.
+    layout.width = layout.height = 0;
+    state.imageLayouts[slot] = layout;
+    return ImageForm::image;
+  } else if (*naxis == 1) {
+    problem = "The file " + fileName(state, slot) + " holds a row of " + std::to_string(width) +
+              " values (NAXIS = 1), not an image.";
+    form = ImageForm::unusable;
+  } else if (*naxis > 3) {
+    problem = "The file " + fileName(state, slot) + " has " + std::to_string(*naxis) +
+              " axes (NAXIS = " + std::to_string(*naxis) +
+              "); Vellumar reads images of 2 axes and colour images of 3 planes.";
+    form = ImageForm::unusable;
+  } else if (depth == 3) {
+    form = ImageForm::colourImage;
+    layout.planes = 3;
+  } else if (depth != 1) {
+    problem = "The file " + fileName(state, slot) + " holds " + std::to_string(depth) + " image planes (NAXIS3 = " +
+              std::to_string(depth) + "); a colour image has 3: red, green and blue.";
+    form = ImageForm::unusable;
+  }
+  if (form == ImageForm::image || form == ImageForm::colourImage) {
+    layout.width = static_cast<int32_t>(width);
+    layout.height = static_cast<int32_t>(height);
+  } else {
+    layout = ImageLayout{};
+    layout.known = true;
+  }
+  state.imageLayouts[slot] = layout;
+  return form;
+}
+
+bool readAsStored(const CalibrationState& state, int slot, int formatCode) {
+  const ImageLayout& layout = state.imageLayouts[slot];
+  if (!layout.known) return true;
+  if (layout.hdu != 1 || layout.planes != 1 || layout.compressed) return false;
+  switch (formatCode) {
+    case formatUnsigned16:
+      return layout.bscale == 1.0 && (layout.bzero == 32768.0 || layout.bzero == 32767.0);
+    case formatSigned16:
+    case formatInteger32:
+    case formatFloat32:
+      return layout.bscale == 1.0 && layout.bzero == 0.0;
+    default:
+      return false;
+  }
+}
+
+std::string sizeText(const ImageLayout& layout) {
+  return std::to_string(layout.width) + " x " + std::to_string(layout.height);
+}
+
+}  // namespace vellumar
