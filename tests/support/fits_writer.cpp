@@ -24,8 +24,16 @@ void writeFits(const std::filesystem::path& path, const FitsImage& image) {
   fitsfile* f = nullptr;
   fits_create_file(&f, path.c_str(), &status);
   check(status, "create");
-  long axes[2] = {image.width, image.height};
-  fits_create_img(f, image.bitpix, 2, axes, &status);
+  if (image.placement != FitsPlacement::primary) {
+    fits_create_img(f, BYTE_IMG, 0, nullptr, &status);
+    if (image.placement == FitsPlacement::compressed) {
+      fits_set_compression_type(f, image.bitpix < 0 || image.bitpix == 64 ? GZIP_1 : RICE_1, &status);
+      if (image.bitpix < 0) fits_set_quantize_level(f, 0.0f, &status);
+    }
+    check(status, "primary header");
+  }
+  long axes[3] = {image.width, image.height, image.planes};
+  fits_create_img(f, image.bitpix, image.planes > 0 ? 3 : 2, axes, &status);
   for (const FitsKeyword& k : image.keywords) {
     char* comment = k.comment.empty() ? nullptr : const_cast<char*>(k.comment.c_str());
     char* name = const_cast<char*>(k.name.c_str());

@@ -8,7 +8,7 @@
 
 #include "field_fixture.h"
 #include "fits_reading.h"
-#include "process_run.h"
+#include "support/process_run.h"
 #include "support/scratch_folder.h"
 
 namespace vellumar::testing {

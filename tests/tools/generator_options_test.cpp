@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "field_fixture.h"
-#include "process_run.h"
+#include "support/process_run.h"
 #include "support/scratch_folder.h"
 #include "synthetic_sky/command_line.h"
 
