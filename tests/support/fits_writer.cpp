@@ -53,8 +53,24 @@ void writeFits(const std::filesystem::path& path, const FitsImage& image) {
   // Write the values as stored: no scaling by the BZERO/BSCALE just written.
   fits_set_bscale(f, 1.0, 0.0, &status);
   if (!image.stored.empty()) {
-    fits_write_img(f, TDOUBLE, 1, static_cast<LONGLONG>(image.stored.size()),
-                   const_cast<double*>(image.stored.data()), &status);
+    const auto count = static_cast<LONGLONG>(image.stored.size());
+    if (image.placement == FitsPlacement::compressed) {
+      // Tile compression takes the values in the image's own type only.
+      const auto write = [&](auto sample, int datatype) {
+        std::vector<decltype(sample)> values(image.stored.begin(), image.stored.end());
+        fits_write_img(f, datatype, 1, count, values.data(), &status);
+      };
+      switch (image.bitpix) {
+        case 8: write(static_cast<unsigned char>(0), TBYTE); break;
+        case 16: write(short{0}, TSHORT); break;
+        case 32: write(int{0}, TINT); break;
+        case 64: write(LONGLONG{0}, TLONGLONG); break;
+        case -32: write(0.0f, TFLOAT); break;
+        default: write(0.0, TDOUBLE); break;
+      }
+    } else {
+      fits_write_img(f, TDOUBLE, 1, count, const_cast<double*>(image.stored.data()), &status);
+    }
   }
   check(status, "pixels");
   fits_close_file(f, &status);

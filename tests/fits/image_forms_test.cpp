@@ -1,0 +1,316 @@
+// Image forms beyond a mono image in the primary array, and the formats read
+// through cfitsio: what readImageForm finds, and what the loaders make of
+// colour planes, extensions, tile compression, 8/64-bit and scaled data and
+// normalised floats. The fixtures are written by cfitsio.
+#include <gtest/gtest.h>
+
+#include <fitsio.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/constants.h"
+#include "fits/fits_header.h"
+#include "fits/image_layout.h"
+#include "fits/mono_copy.h"
+#include "fits/pixel_format.h"
+#include "fits/pixel_loading.h"
+#include "fits_fixture.h"
+
+namespace vellumar::testing {
+namespace {
+
+using Values = std::vector<double>;
+
+class ImageFormsTest : public FitsTest {
+ protected:
+  // Chooses the file for the slot as image selection does: header, form,
+  // format code.
+  ImageForm chooseForm(int slot, const std::filesystem::path& path, std::string* problem = nullptr) {
+    choose(slot, path);
+    EXPECT_TRUE(loadFitsHeader(state, ui, slot));
+    std::string text;
+    ImageForm form = readImageForm(state, slot, text);
+    if (problem) *problem = text;
+    state.fileTypes[slot] = getTypeofFile(state, ui, slot);
+    if (slot == redIndex) state.fileType = state.fileTypes[slot];
+    return form;
+  }
+
+  // The three channels as planes 1, 2, 3 of `path`, or all from one mono file.
+  void chooseChannels(const std::filesystem::path& path, bool planes) {
+    for (int c = redIndex; c <= blueIndex; ++c) {
+      chooseForm(c, path);
+      if (planes) state.imageLayouts[c].plane = c;
+    }
+  }
+
+  std::vector<int32_t> first(int channel, size_t n) const {
+    const auto& data = state.imageData[channel];
+    return std::vector<int32_t>(data.begin(), data.begin() + std::min(n, data.size()));
+  }
+};
+
+FitsImage image(int bitpix, int width, int height, Values stored, std::vector<FitsKeyword> keywords = {}) {
+  FitsImage i;
+  i.bitpix = bitpix;
+  i.width = width;
+  i.height = height;
+  i.stored = std::move(stored);
+  i.keywords = std::move(keywords);
+  return i;
+}
+
+// --- the form of a chosen file ---
+
+struct FormCase {
+  const char* name;
+  int planes;  // NAXIS3, 0 for none
+  FitsPlacement placement;
+  ImageForm form;
+  int hdu;
+  const char* problem;  // the start of the message for an unusable shape
+};
+void PrintTo(const FormCase& c, std::ostream* out) { *out << c.name; }
+
+class Forms : public ImageFormsTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(Forms, AreReadFromTheImagesOwnHeader) {
+  const FormCase& c = GetParam();
+  FitsImage i = image(16, 4, 3, Values(12 * std::max(c.planes, 1), 7.0), {{"BZERO", 32768.0, ""}});
+  i.planes = c.planes;
+  i.placement = c.placement;
+  i.keywords.push_back({"OBJECT", std::string("HERE-ONLY"), ""});
+  std::string problem;
+  EXPECT_EQ(chooseForm(greenIndex, write("form.fit", i), &problem), c.form);
+  const ImageLayout& layout = state.imageLayouts[greenIndex];
+  EXPECT_TRUE(layout.known);
+  EXPECT_EQ(layout.hdu, c.hdu);
+  EXPECT_EQ(layout.compressed, c.placement == FitsPlacement::compressed);
+  if (c.problem) {
+    EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+    return;
+  }
+  EXPECT_TRUE(problem.empty());
+  EXPECT_EQ(layout.width, 4);
+  EXPECT_EQ(layout.height, 3);
+  EXPECT_EQ(layout.planes, c.form == ImageForm::colourImage ? 3 : 1);
+  EXPECT_EQ(layout.bitpix, 16);
+  EXPECT_EQ(layout.bzero, 32768.0);
+  // The keyword queries read the image's header, also from an extension
+  // (for a compressed one, the header of the image it holds).
+  EXPECT_EQ(getTypeofFile(state, ui, greenIndex), formatUnsigned16);
+  EXPECT_EQ(getFitsInteger(state, ui, greenIndex, "NAXIS1"), 4);
+  EXPECT_EQ(getFitsString(state, ui, greenIndex, "OBJECT", "HERE"), "HERE");
+  EXPECT_TRUE(ui.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Forms,
+    ::testing::Values(
+        FormCase{"primaryImage", 0, FitsPlacement::primary, ImageForm::image, 1, nullptr},
+        FormCase{"oneplane", 1, FitsPlacement::primary, ImageForm::image, 1, nullptr},
+        FormCase{"colourImage", 3, FitsPlacement::primary, ImageForm::colourImage, 1, nullptr},
+        FormCase{"twoPlanes", 2, FitsPlacement::primary, ImageForm::unusable, 0,
+                 "The file \""},
+        FormCase{"fourPlanes", 4, FitsPlacement::primary, ImageForm::unusable, 0, "The file \""},
+        FormCase{"firstExtension", 0, FitsPlacement::extension, ImageForm::image, 2, nullptr},
+        FormCase{"colourImageInAnExtension", 3, FitsPlacement::extension, ImageForm::colourImage, 2, nullptr},
+        FormCase{"tileCompressed", 0, FitsPlacement::compressed, ImageForm::image, 2, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageFormsTest, PlanesOtherThanThreeNameTheCount) {
+  FitsImage i = image(16, 2, 2, Values(16, 0.0));
+  i.planes = 4;
+  std::string problem;
+  ASSERT_EQ(chooseForm(redIndex, write("four.fit", i), &problem), ImageForm::unusable);
+  EXPECT_NE(problem.find("holds 4 image planes (NAXIS3 = 4); a colour image has 3: red, green and blue."),
+            std::string::npos)
+      << problem;
+}
+
+TEST_F(ImageFormsTest, AHeaderWithoutPixelsHasNone) {
+  // A header-only plate solution, as solvers write their ".wcs" files.
+  const auto path = scratch.file("solution.wcs");
+  writeFile(path, headerRecords({card("SIMPLE", "T"), card("BITPIX", "8"), card("NAXIS", "0"),
+                                 card("IMAGEW", "1600"), card("END")}));
+  EXPECT_EQ(chooseForm(wcsIndex, path), ImageForm::noPixels);
+  EXPECT_TRUE(state.imageLayouts[wcsIndex].known);
+  EXPECT_EQ(state.imageLayouts[wcsIndex].hdu, 0);
+  EXPECT_EQ(state.fitsHeaders[wcsIndex]->size(), 5u);  // the header stays as read
+}
+
+// --- loading the formats read through cfitsio ---
+
+struct FormatCase {
+  const char* name;
+  int bitpix;
+  std::vector<FitsKeyword> keywords;
+  Values stored;
+  int32_t code;
+  std::vector<int32_t> loaded;
+  double fullScale;
+};
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
+class Formats : public ImageFormsTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(Formats, LoadWithBzeroAndBscaleApplied) {
+  const FormatCase& c = GetParam();
+  const auto path = write("format.fit", image(c.bitpix, static_cast<int>(c.stored.size()), 1, c.stored, c.keywords));
+  chooseChannels(path, false);
+  ASSERT_EQ(state.fileType, c.code);
+
+  ASSERT_TRUE(loadAllImageDataByFormat(state, ui)) << (ui.messages().empty() ? "" : ui.messages().front());
+
+  for (int channel = redIndex; channel <= blueIndex; ++channel)
+    EXPECT_EQ(first(channel, c.loaded.size()), c.loaded) << channel;
+  EXPECT_EQ(state.channelRanges[redIndex].fullScale, c.fullScale);
+  EXPECT_TRUE(ui.messages().empty());
+}
+
+const double two31 = 2147483648.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Formats,
+    ::testing::Values(
+        FormatCase{"eightBit", 8, {}, {0, 1, 128, 255}, formatUnsigned8, {0, 1, 128, 255}, 255.0},
+        // Signed bytes, as BZERO -128 stores them.
+        FormatCase{"signedBytes", 8, {{"BZERO", -128.0, ""}}, {0, 128, 255}, formatUnsigned8, {-128, 0, 127}, 127.0},
+        // 1.5 * stored + 100, rounded to the nearest integer, ties to even.
+        FormatCase{"sixteenBitScaled",
+                   16,
+                   {{"BSCALE", 1.5, ""}, {"BZERO", 100.0, ""}},
+                   {0, 1, 3, -2, 32767},
+                   formatScaled16,
+                   {100, 102, 104, 97, 49250},
+                   32767 * 1.5 + 100},
+        // Unsigned 16-bit with a BSCALE the documented loader leaves out.
+        FormatCase{"unsignedSixteenWithBscale",
+                   16,
+                   {{"BZERO", 32768.0, ""}, {"BSCALE", 1.5, ""}},
+                   {-32768, 0, 2},
+                   formatUnsigned16,
+                   {-16384, 32768, 32771},
+                   32767 * 1.5 + 32768},
+        // Unsigned 32-bit: what the documented loader read as large negative
+        // values; beyond the 32-bit range the values are limited to it.
+        FormatCase{"unsignedThirtyTwo",
+                   32,
+                   {{"BZERO", two31, ""}},
+                   {-two31, -two31 + 1000, 0, two31 - 1},
+                   formatInteger32,
+                   {0, 1000, 2147483647, 2147483647},
+                   4294967295.0},
+        FormatCase{"sixtyFourBit", 64, {}, {-5, 70000, 1e12}, formatInteger64, {-5, 70000, 2147483647},
+                   9223372036854775807.0},
+        FormatCase{"float64InAdu", -64, {}, {0.4999, 2.5, 3.5, -7.25, 1e9}, formatFloat64,
+                   {0, 2, 4, -7, 1000000000}, std::numeric_limits<double>::infinity()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageFormsTest, NormalisedFloatsAreScaledTo65535AndOthersAreNot) {
+  struct Case {
+    const char* name;
+    int bitpix;
+    Values red;
+    std::vector<int32_t> loaded;
+    double loadedPerPhysical;
+  };
+  // 0.5 * 65535 = 32767.5 goes to the even 32768.
+  for (const Case& c : {Case{"float32", -32, {0.0, 0.5, 1.0, 0.25}, {0, 32768, 65535, 16384}, 65535.0},
+                        Case{"float64", -64, {0.0, 0.5, 1.0, 0.25}, {0, 32768, 65535, 16384}, 65535.0},
+                        // One value above 1 in one channel: ADU data, rounded as they are.
+                        Case{"oneValueAboveOne", -32, {0.0, 0.5, 1.5, 0.25}, {0, 0, 2, 0}, 1.0}}) {
+    SCOPED_TRACE(c.name);
+    state = CalibrationState();
+    state.programFolder = scratch.path();
+    ui.setText(Control::Edit1, c.name);  // a new file set: nothing kept
+    const auto red = write("red.fit", image(c.bitpix, 4, 1, c.red));
+    const auto other = write("other.fit", image(c.bitpix, 4, 1, {0.0, 0.5, 1.0, 0.25}));
+    chooseForm(redIndex, red);
+    chooseForm(greenIndex, other);
+    chooseForm(blueIndex, other);
+
+    ASSERT_TRUE(loadAllImageDataByFormat(state, ui));
+
+    EXPECT_EQ(first(redIndex, 4), c.loaded);
+    EXPECT_EQ(state.channelRanges[greenIndex].loadedPerPhysical, c.loadedPerPhysical);
+    EXPECT_TRUE(ui.messages().empty());
+  }
+}
+
+TEST_F(ImageFormsTest, NanInSixtyFourBitFloatsEndsTheLoadWithItsMessage) {
+  const auto path = write("nan.fit", image(-64, 3, 1, {1.0, 2.0, std::numeric_limits<double>::quiet_NaN()}));
+  chooseChannels(path, false);
+  EXPECT_FALSE(loadAllImageDataByFormat(state, ui));
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{"The value nan of pixel 2 in \"" + path.string() +
+                                                    "\" is outside the range of 32-bit integers... in function "
+                                                    "loadAllImageDataOtherFormats."});
+}
+
+TEST_F(ImageFormsTest, EachChannelTakesItsPlaneOfAColourImage) {
+  // Planes of 2 x 2 pixels: red 1..4, green 11..14, blue 21..24, stored as
+  // unsigned 16-bit (BZERO 32768).
+  FitsImage cube = image(16, 2, 2, {}, {{"BZERO", 32768.0, ""}});
+  cube.planes = 3;
+  for (double base : {1.0, 11.0, 21.0})
+    for (int i = 0; i < 4; ++i) cube.stored.push_back(base + i - 32768.0);
+  for (FitsPlacement placement : {FitsPlacement::primary, FitsPlacement::extension, FitsPlacement::compressed}) {
+    SCOPED_TRACE(static_cast<int>(placement));
+    cube.placement = placement;
+    chooseChannels(write("cube.fit", cube), true);
+    ASSERT_TRUE(loadAllImageDataByFormat(state, ui));
+    EXPECT_EQ(state.imageData[redIndex], (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(state.imageData[greenIndex], (std::vector<int32_t>{11, 12, 13, 14}));
+    EXPECT_EQ(state.imageData[blueIndex], (std::vector<int32_t>{21, 22, 23, 24}));
+  }
+  EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(ImageFormsTest, AFloatImageFollowedByAnExtensionReadsOnlyItsPrimaryData) {
+  // The extension's header bytes were once read as pixels (9.3e14 and the
+  // like), which ended the load with an out-of-range message.
+  const auto path = write("with-table.fit", image(-32, 3, 2, {1, 2, 3, 4, 5, 6}));
+  {
+    fitsfile* f = nullptr;
+    int status = 0;
+    fits_open_diskfile(&f, path.c_str(), READWRITE, &status);
+    const char* names[] = {"FLUX"};
+    const char* forms[] = {"1E"};
+    fits_create_tbl(f, BINARY_TBL, 0, 1, const_cast<char**>(names), const_cast<char**>(forms), nullptr, "STARS",
+                    &status);
+    fits_close_file(f, &status);
+    ASSERT_EQ(status, 0);
+  }
+  chooseChannels(path, false);
+  ASSERT_TRUE(loadAllImageDataFloat32(state, ui)) << ui.messages().front();
+  EXPECT_EQ(first(redIndex, 6), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(state.imageData[redIndex].size(), 720u);  // the data unit with its padding
+}
+
+TEST_F(ImageFormsTest, MonoCopyKeepsThePlateSolutionAndDropsTheStorage) {
+  FitsImage cube = image(16, 3, 2, Values(18, 0.0),
+                         {{"BZERO", 32768.0, ""}, {"CTYPE1", std::string("RA---TAN"), ""},
+                          {"CTYPE3", std::string("RGB"), ""}, {"CRVAL1", 150.0, ""}, {"WCSAXES", 3ll, ""}});
+  cube.planes = 3;
+  choose(redIndex, write("cube.fit", cube));
+  ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+  const auto copy = scratch.file("copy.fit");
+  writeMonoCopy(copy, *state.fitsHeaders[redIndex], 3, 2, {1, 2, 3, 4, 5, 6.5f});
+
+  choose(greenIndex, copy);
+  std::string problem;
+  ASSERT_TRUE(loadFitsHeader(state, ui, greenIndex));
+  EXPECT_EQ(readImageForm(state, greenIndex, problem), ImageForm::image);
+  EXPECT_EQ(state.imageLayouts[greenIndex].bitpix, -32);
+  EXPECT_EQ(state.imageLayouts[greenIndex].planes, 1);
+  EXPECT_FALSE(fitsKeywordPresent(state, ui, greenIndex, "BZERO"));
+  EXPECT_FALSE(fitsKeywordPresent(state, ui, greenIndex, "CTYPE3"));
+  EXPECT_FALSE(fitsKeywordPresent(state, ui, greenIndex, "WCSAXES"));
+  EXPECT_EQ(getFitsDouble(state, ui, greenIndex, "CRVAL1"), 150.0f);
+  EXPECT_EQ(readPlaneValues(copy, state.imageLayouts[greenIndex], 1),
+            (std::vector<float>{1, 2, 3, 4, 5, 6.5f}));
+}
+
+}  // namespace
+}  // namespace vellumar::testing
