@@ -1,0 +1,327 @@
+// Real images in, end to end through vellumar-cli against the local
+// catalogue server: colour images, header-only plate solutions, every plate
+// solution form and projection, other frames, every pixel format and image
+// form, each on a generated field with known factors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+
+#include "cli/cli_harness.h"
+#include "support/fits_writer.h"
+#include "support/scratch_folder.h"
+#include "synthetic_sky/plate_solution.h"
+#include "synthetic_sky/synthetic_sky.h"
+
+namespace vellumar {
+namespace {
+
+using synthetic::FieldOptions;
+using synthetic::PixelFormat;
+using synthetic::PlateSolution;
+using testing::CliResult;
+using testing::ScratchFolder;
+
+// How the files of a field are chosen.
+enum class Choice {
+  fourFiles,          // --red --green --blue --wcs
+  cubeInRed,          // --red with the colour image alone: it fills the WCS field too
+  cubeAsTheOnlyRgb,   // --rgb with the colour image alone
+  sizedSolution,      // the mono files and the header-only solution with IMAGEW/IMAGEH
+  unsizedSolutionFirst,  // the header-only solution without a size, then the images
+};
+
+struct Scene {
+  explicit Scene(const FieldOptions& options)
+      : field(synthetic::generateField(options, images.path())),
+        server(field.answer, program.file("requests.log")) {
+    testing::writeMirrorSettings(program.path(), server.mirrorAddress());
+  }
+  std::vector<std::string> files(Choice choice) const {
+    const std::vector<std::string> mono = {"--red", field.red.string(), "--green", field.green.string(), "--blue",
+                                           field.blue.string()};
+    std::vector<std::string> args;
+    switch (choice) {
+      case Choice::fourFiles:
+        args = mono;
+        args.insert(args.end(), {"--wcs", field.wcs.string()});
+        break;
+      case Choice::cubeInRed: args = {"--red", field.cube.string()}; break;
+      case Choice::cubeAsTheOnlyRgb: args = {"--rgb", field.cube.string()}; break;
+      case Choice::sizedSolution:
+        args = mono;
+        args.insert(args.end(), {"--wcs", field.solution.string()});
+        break;
+      case Choice::unsizedSolutionFirst:
+        args = {"--wcs", field.solution.string()};
+        args.insert(args.end(), mono.begin(), mono.end());
+        break;
+    }
+    return args;
+  }
+  CliResult calibrate(Choice choice, const std::vector<std::string>& before = {}) const {
+    std::vector<std::string> args = {"--folder", program.path().string()};
+    args.insert(args.end(), before.begin(), before.end());
+    for (const std::string& a : files(choice)) args.push_back(a);
+    args.insert(args.end(), {"--calibrate", "--json"});
+    return testing::runCli(args);
+  }
+
+  ScratchFolder images;
+  ScratchFolder program;
+  synthetic::SyntheticField field;
+  testing::CatalogueServerProcess server;
+};
+
+void expectTrueFactors(const CliResult& run, const synthetic::SyntheticField& field, const std::string& name) {
+  ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  const double green = testing::jsonNumber(run.output, "greenFactor");
+  const double blue = testing::jsonNumber(run.output, "blueFactor");
+  const double stars = testing::jsonNumber(run.output, "starsUsedCount");
+  std::cout << "[ factors  ] " << name << ": green " << green << " (" << field.expectedGreenFactor << "), blue "
+            << blue << " (" << field.expectedBlueFactor << "), " << stars << " stars\n";
+  EXPECT_NEAR(green, field.expectedGreenFactor, 0.02 * field.expectedGreenFactor);
+  EXPECT_NEAR(blue, field.expectedBlueFactor, 0.02 * field.expectedBlueFactor);
+  EXPECT_GE(stars, 30);
+}
+
+struct RealCase {
+  const char* name;
+  std::function<void(FieldOptions&)> options;
+  Choice choice = Choice::fourFiles;
+  std::vector<std::string> before = {};
+  const char* method = "classic";
+  std::vector<std::string> messages = {};  // shown before the calibration's result
+};
+void PrintTo(const RealCase& c, std::ostream* out) { *out << c.name; }
+
+class RealImages : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(RealImages, CalibrateToTheTrueFactors) {
+  const RealCase& c = GetParam();
+  FieldOptions options;
+  if (c.options) c.options(options);
+  Scene scene(options);
+  std::vector<std::string> before = {"--method", c.method};
+  if (std::string(c.method) != "classic")
+    before.insert(before.end(), {"--set", "edMinMag=16.0", "--set", "edMaxMag=19.0", "--set", "minStar=50"});
+  before.insert(before.end(), c.before.begin(), c.before.end());
+  const CliResult run = scene.calibrate(c.choice, before);
+  expectTrueFactors(run, scene.field, c.name);
+  std::vector<std::string> expected;
+  for (std::string m : c.messages) {
+    if (m.find("%s") != std::string::npos) m.replace(m.find("%s"), 2, scene.field.solution.string());
+    expected.push_back(m);
+  }
+  EXPECT_EQ(testing::jsonMessages(run.output), expected);
+  EXPECT_EQ(scene.server.requests().size(), 1u);
+}
+
+FieldOptions& format(FieldOptions& o, PixelFormat f, bool normalised = false) {
+  o.format = f;
+  o.normalised = normalised;
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RealImages,
+    ::testing::Values(
+        // One-file colour images.
+        RealCase{"ColourImageInTheRedField", [](FieldOptions& o) { o.colourCube = true; }, Choice::cubeInRed},
+        RealCase{"ColourImageAsTheOnlyRgbFile", [](FieldOptions& o) { o.colourCube = true; },
+                 Choice::cubeAsTheOnlyRgb},
+        RealCase{"ColourImageOfNormalisedFloats",
+                 [](FieldOptions& o) {
+                   o.colourCube = true;
+                   format(o, PixelFormat::Float32, true);
+                 },
+                 Choice::cubeInRed},
+        RealCase{"ColourImageWithSExtractor", [](FieldOptions& o) { o.colourCube = true; }, Choice::cubeInRed, {},
+                 "sextractor"},
+        // Header-only plate solutions.
+        RealCase{"HeaderOnlySolutionWithItsSize",
+                 [](FieldOptions& o) { o.headerOnly = synthetic::HeaderOnlySolution::WithSize; },
+                 Choice::sizedSolution},
+        RealCase{"HeaderOnlySolutionChosenBeforeTheRedImage",
+                 [](FieldOptions& o) { o.headerOnly = synthetic::HeaderOnlySolution::WithoutSize; },
+                 Choice::unsizedSolutionFirst,
+                 {},
+                 "classic",
+                 {"The plate solution in \"%s\" holds no image size (IMAGEW, IMAGEH). It takes the size of the red "
+                  "image: once that is chosen, the position and the search radius follow."}},
+        RealCase{"HeaderOnlySolutionWithSExtractor",
+                 [](FieldOptions& o) { o.headerOnly = synthetic::HeaderOnlySolution::WithSize; },
+                 Choice::sizedSolution, {}, "relaxed"},
+        // Plate solution forms, projections and frames.
+        RealCase{"PcMatrix",
+                 [](FieldOptions& o) {
+                   o.plateSolution = PlateSolution::PcMatrix;
+                   o.rotation = 20;
+                 }},
+        RealCase{"CdeltWithoutCrota", [](FieldOptions& o) { o.plateSolution = PlateSolution::CdeltOnly; }},
+        RealCase{"SipDistortion",
+                 [](FieldOptions& o) {
+                   o.plateSolution = PlateSolution::CdMatrix;
+                   o.sipCornerShift = 30;
+                 }},
+        RealCase{"SinProjection", [](FieldOptions& o) { o.projection = "SIN"; }},
+        RealCase{"ZeaProjection", [](FieldOptions& o) { o.projection = "ZEA"; }},
+        RealCase{"GalacticAxes", [](FieldOptions& o) { o.frame = synthetic::SkyFrame::Galactic; }},
+        RealCase{"B1950Frame", [](FieldOptions& o) { o.frame = synthetic::SkyFrame::B1950; }},
+        RealCase{"ReferencePixelOffTheImage",
+                 [](FieldOptions& o) {
+                   o.crpix1 = -800;
+                   o.crpix2 = 2500;
+                 }},
+        // Pixel formats and image forms. 8-bit data hold a mean of a few
+        // dozen ADU per aperture pixel: the minimum flux goes down to 5, as
+        // the no-useful-stars advice says.
+        RealCase{"EightBit",
+                 [](FieldOptions& o) {
+                   format(o, PixelFormat::Unsigned8);
+                   o.gain = 0.0093;
+                 },
+                 Choice::fourFiles,
+                 {"--set", "minStar=5"}},
+        RealCase{"SixteenBitScaled", [](FieldOptions& o) { format(o, PixelFormat::Scaled16); }},
+        RealCase{"UnsignedThirtyTwoBit", [](FieldOptions& o) { format(o, PixelFormat::Unsigned32); }},
+        RealCase{"SixtyFourBitIntegers", [](FieldOptions& o) { format(o, PixelFormat::Integer64); }},
+        RealCase{"SixtyFourBitFloats", [](FieldOptions& o) { format(o, PixelFormat::Float64); }},
+        RealCase{"NormalisedThirtyTwoBitFloats", [](FieldOptions& o) { format(o, PixelFormat::Float32, true); }},
+        RealCase{"NormalisedSixtyFourBitFloats", [](FieldOptions& o) { format(o, PixelFormat::Float64, true); }},
+        RealCase{"NormalisedFloatsWithSExtractor", [](FieldOptions& o) { format(o, PixelFormat::Float32, true); },
+                 Choice::fourFiles, {}, "sextractor"},
+        RealCase{"ImagesInTheFirstExtension", [](FieldOptions& o) { o.layout = synthetic::ImageLayout::Extension; }},
+        RealCase{"TileCompressedImages", [](FieldOptions& o) { o.layout = synthetic::ImageLayout::Compressed; }},
+        RealCase{"TileCompressedWithSExtractor",
+                 [](FieldOptions& o) { o.layout = synthetic::ImageLayout::Compressed; }, Choice::fourFiles, {},
+                 "sextractor"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- where the stars are measured under a SIP distortion ---
+
+struct TableStar {
+  double x, y, bMag;
+};
+
+std::vector<TableStar> usedStars(const std::string& json) {
+  std::vector<TableStar> stars;
+  const auto table = testing::jsonTable(json);
+  for (size_t r = 1; r < table.size(); ++r) {
+    if (table[r][0] != "Yes") continue;
+    stars.push_back({std::stod(table[r][6]), std::stod(table[r][7]), std::stod(table[r][4])});
+  }
+  return stars;
+}
+
+TEST(SipDistortion, MovesTheCornersAndTheStarsAreMeasuredWhereTheyAreDrawn) {
+  FieldOptions options;
+  options.plateSolution = PlateSolution::CdMatrix;
+  options.sipCornerShift = 30;
+  options.rotation = 8;
+  Scene scene(options);
+
+  // Where a reading without the distortion would put the stars.
+  synthetic::PlateSolutionModel plain = synthetic::makePlateSolution(options);
+  plain.sipK = 0;
+  synthetic::Projection tanOnly(plain);
+
+  for (const char* method : {"classic", "sextractor"}) {
+    SCOPED_TRACE(method);
+    const bool classic = std::string(method) == "classic";
+    std::vector<std::string> before = {"--method", method};
+    if (!classic)
+      before.insert(before.end(), {"--set", "edMinMag=16.0", "--set", "edMaxMag=19.0", "--set", "minStar=50"});
+    const CliResult run = scene.calibrate(Choice::fourFiles, before);
+    expectTrueFactors(run, scene.field, std::string("SipPositions-") + method);
+    double worst = 0, largestShift = 0;
+    size_t matched = 0;
+    for (const TableStar& t : usedStars(run.output)) {
+      // The drawn star of that B magnitude nearest the table's position:
+      // array positions from 0 for the Classic method, FITS positions for
+      // SExtractor.
+      const synthetic::SyntheticStar* best = nullptr;
+      double bestDistance = 1e9;
+      for (const auto& s : scene.field.stars) {
+        if (std::fabs(s.bMag - t.bMag) > 0.006) continue;
+        const double d = classic ? std::hypot(s.rgbX - t.x, s.rgbY - t.y) : std::hypot(s.wcsX - t.x, s.wcsY - t.y);
+        if (d < bestDistance) bestDistance = d, best = &s;
+      }
+      ASSERT_NE(best, nullptr);
+      ++matched;
+      worst = std::max(worst, bestDistance);
+      const synthetic::PixelPosition p = tanOnly.toPixel({best->ra, best->dec});
+      largestShift = std::max(largestShift, std::hypot(p.x - best->wcsX, p.y - best->wcsY));
+    }
+    std::cout << "[ sip      ] " << method << ": " << matched << " stars, farthest from its drawn centre "
+              << worst << " px; without the distortion up to " << largestShift << " px off\n";
+    EXPECT_GE(matched, 30u);
+    EXPECT_LE(worst, 1.5);
+    EXPECT_GE(largestShift, 15.0);  // the distortion matters where the stars are
+  }
+}
+
+// --- the query centred on the image's middle ---
+
+TEST(QueryCentre, IsTheSkyPositionOfTheImagesMiddle) {
+  FieldOptions options;
+  options.crpix1 = -800;
+  options.crpix2 = 2500;
+  Scene scene(options);
+  const CliResult run = scene.calibrate(Choice::fourFiles);
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  const std::string position = *testing::jsonStateValue(run.output, "vizierPosition");
+  double ra = 0, dec = 0;
+  ASSERT_EQ(std::sscanf(position.c_str(), "&-c=%lf%lf", &ra, &dec), 2) << position;
+  std::cout << "[ centre   ] query " << position << ", middle " << scene.field.middleRa << " "
+            << scene.field.middleDec << ", reference " << options.centreRa << " " << options.centreDec << "\n";
+  // The centre is kept as a 32-bit float: some 0.05 arc seconds.
+  EXPECT_NEAR(ra, scene.field.middleRa, 2e-5);
+  EXPECT_NEAR(dec, scene.field.middleDec, 2e-5);
+  EXPECT_GT(std::hypot(ra - options.centreRa, dec - options.centreDec), 0.1);  // CRVAL would miss the field
+}
+
+// --- bad input keeps its clear message ---
+
+TEST(RealImagesRefused, ColourImagesOfTwoOrFourPlanesAndMismatchedSizes) {
+  for (int planes : {2, 4}) {
+    SCOPED_TRACE(planes);
+    ScratchFolder folder;
+    testing::FitsImage cube;
+    cube.width = 20;
+    cube.height = 10;
+    cube.planes = planes;
+    cube.stored.assign(static_cast<size_t>(200 * planes), 0.0);
+    const auto path = folder.file("cube.fit");
+    testing::writeFits(path, cube);
+    const CliResult run =
+        testing::runCli({"--folder", folder.path().string(), "--red", path.string(), "--calibrate", "--json"});
+    const std::vector<std::string> messages = testing::jsonMessages(run.output);
+    ASSERT_EQ(messages.size(), 1u) << run.output;
+    EXPECT_EQ(messages[0], "The file \"" + path.string() + "\" holds " + std::to_string(planes) +
+                               " image planes (NAXIS3 = " + std::to_string(planes) +
+                               "); a colour image has 3: red, green and blue.");
+    EXPECT_EQ(testing::jsonControlText(run.output, "Edit1"), "");
+  }
+
+  // A colour image of 1600 x 1200 with the plate solution of a smaller image.
+  FieldOptions options;
+  options.colourCube = true;
+  Scene scene(options);
+  FieldOptions smaller;
+  smaller.width = 800;
+  smaller.height = 600;
+  smaller.baseName = "small";
+  const auto other = synthetic::generateField(smaller, scene.images.path());
+  const CliResult run = testing::runCli({"--folder", scene.program.path().string(), "--wcs", other.wcs.string(),
+                                         "--red", scene.field.cube.string(), "--calibrate", "--json"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(testing::jsonMessages(run.output),
+            std::vector<std::string>{"The plate solution is for an image of 800 x 600 pixels, but the red, green "
+                                     "and blue images are 1600 x 1200."});
+  EXPECT_TRUE(scene.server.requests().empty());
+}
+
+}  // namespace
+}  // namespace vellumar
