@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  # the program
-  qt6-base-dev libcurl4-openssl-dev
+  # the program (cfitsio for image forms beyond a primary array, wcslib for
+  # plate solutions beyond TAN with CD or CDELT and CROTA)
+  qt6-base-dev libcurl4-openssl-dev libcfitsio-dev wcslib-dev
   # SExtractor, started by the SExtractor methods
   source-extractor
   # the install tree and the Debian package: icons drawn from the SVG,
@@ -16,7 +17,7 @@ packages=(
   librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcfitsio-dev wcslib-dev libcpp-httplib-dev
+  libcpp-httplib-dev
   python3 python3-numpy python3-astropy
   xvfb xauth openbox x11-utils
   # fuzzing

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Regression snapshots: runs a fixed set of vellumar-cli calibrations (every
 # pixel format, both plate-solution forms, the flip, the three methods, the
-# edits after a run, the usual failures) against the local catalogue server
+# edits after a run, the usual failures, and the real-image forms: colour
+# images, header-only solutions, further plate forms, frames, formats) against
+# the local catalogue server
 # and writes each run's --json report, one file a case, into OUT.
 #
 #   scripts/json-snapshots.sh BIN_DIR OUT_DIR
@@ -50,6 +52,29 @@ field clipped --ref-flux 100000 --seed 5
 field allclip --ref-flux 100000 --clip 9000 --seed 5
 field wide --fwhm 7
 field outliers --scatter 0.03 --outliers 5 --ref-flux 3000 --noise 10 --seed 5
+# Real images: one-file colour images, header-only solutions, plate forms
+# beyond TAN with CD or CDELT and CROTA, other frames, further formats and
+# image forms. (They have the stars of "plain" where their options allow.)
+field cube --cube
+field solution --solution-only sized
+field unsized --solution-only unsized
+field pc --plate pc --rotation 20
+field cdeltonly --plate cdelt-only
+field sip --plate cd --sip 30
+field sin --projection SIN
+field zea --projection ZEA
+field galactic --frame galactic
+field b1950 --frame b1950
+field offcentre --crpix1 -800 --crpix2 2500
+field u8 --format u8 --gain 0.0093
+field s16scaled --format s16-scaled
+field u32 --format u32
+field i64 --format i64
+field f64 --format f64
+field f32n --format f32-normalised
+field f64n --format f64-normalised
+field extension --layout extension
+field compressed --layout compressed
 
 # All fields share one answer: the server serves the catalogue of "plain"
 # unless a case says otherwise, so every field is generated with the same
@@ -76,8 +101,10 @@ run() {
     echo "webSite=${mirror%%/viz-bin/*}"
   } >"$program/VellNOMAD.ini"
   cp "$scratch/fields/${f}_nomad.tsv" "$answer"
-  local files=(--red "$scratch/fields/${f}_red.fit" --green "$scratch/fields/${f}_green.fit"
-    --blue "$scratch/fields/${f}_blue.fit" --wcs "$scratch/fields/${f}_wcs.fit")
+  local ext=fit
+  [ -e "$scratch/fields/${f}_red.fits.fz" ] && ext=fits.fz
+  local files=(--red "$scratch/fields/${f}_red.$ext" --green "$scratch/fields/${f}_green.$ext"
+    --blue "$scratch/fields/${f}_blue.$ext" --wcs "$scratch/fields/${f}_wcs.$ext")
   [ "${NO_FILES:-}" = 1 ] && files=()
   local status=0
   "$bin/vellumar-cli" --folder "$program" "${files[@]}" "$@" --json \
@@ -125,3 +152,24 @@ run classic-all-clipped allclip --calibrate
 run sextractor-wide wide --method sextractor "${limits[@]}" --calibrate
 run sextractor-outliers outliers --method sextractor "${limits[@]}" --calibrate
 run relaxed-outliers-twice outliers --method relaxed "${limits[@]}" --calibrate --calibrate
+
+# Real images.
+for f in pc cdeltonly sip sin zea galactic b1950 offcentre s16scaled u32 i64 f64 f32n f64n extension compressed; do
+  run "real-classic-$f" "$f" --calibrate
+done
+run real-classic-u8 u8 --set minStar=5 --calibrate
+NO_FILES=1 run real-cube-red cube --red "$scratch/fields/cube_rgb.fit" --calibrate
+NO_FILES=1 run real-cube-rgb cube --rgb "$scratch/fields/cube_rgb.fit" --calibrate
+NO_FILES=1 run real-solution-sized solution --red "$scratch/fields/solution_red.fit" \
+  --green "$scratch/fields/solution_green.fit" --blue "$scratch/fields/solution_blue.fit" \
+  --wcs "$scratch/fields/solution_solution.wcs" --calibrate
+NO_FILES=1 run real-solution-unsized-first unsized --wcs "$scratch/fields/unsized_solution.wcs" \
+  --red "$scratch/fields/unsized_red.fit" --green "$scratch/fields/unsized_green.fit" \
+  --blue "$scratch/fields/unsized_blue.fit" --calibrate
+for m in sextractor relaxed; do
+  NO_FILES=1 run "real-$m-cube" cube --method "$m" "${limits[@]}" --red "$scratch/fields/cube_rgb.fit" --calibrate
+  run "real-$m-sip" sip --method "$m" "${limits[@]}" --calibrate
+  run "real-$m-f32n" f32n --method "$m" "${limits[@]}" --calibrate
+  run "real-$m-compressed" compressed --method "$m" "${limits[@]}" --calibrate
+done
+NO_FILES=1 run real-solution-unsized-alone unsized --wcs "$scratch/fields/unsized_solution.wcs" --calibrate
