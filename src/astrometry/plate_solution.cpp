@@ -69,6 +69,41 @@ void freeWcs(wcsprm* wcs) {
   std::free(wcs);
 }
 
+// The cards as wcslib's header parser can take them: 80 characters each,
+// bytes outside printable ASCII made blanks, and a card whose string value
+// has no closing quote left out (the parser runs past the card on it).
+std::string parserSafeHeader(const std::vector<std::string>& cards) {
+  std::string header;
+  header.reserve(cards.size() * 80);
+  for (const std::string& card : cards) {
+    std::string record = card.substr(0, 80);
+    record.resize(80, ' ');
+    for (char& c : record)
+      if (c < ' ' || c > '~') c = ' ';
+    if (record.compare(8, 2, "= ") == 0) {
+      const size_t open = record.find_first_not_of(' ', 10);
+      if (open != std::string::npos && record[open] == '\'') {
+        // A doubled quote inside a string stands for one quote.
+        size_t i = open + 1;
+        bool closed = false;
+        while (i < record.size()) {
+          if (record[i] == '\'' && i + 1 < record.size() && record[i + 1] == '\'') {
+            i += 2;
+          } else if (record[i] == '\'') {
+            closed = true;
+            break;
+          } else {
+            ++i;
+          }
+        }
+        if (!closed) continue;
+      }
+    }
+    header += record;
+  }
+  return header;
+}
+
 struct Parsed {
   wcsprm* all = nullptr;
   int count = 0;
@@ -159,16 +194,10 @@ std::shared_ptr<PlateSolution> PlateSolution::read(const std::vector<std::string
     }
   }
 
-  std::string header;
-  header.reserve(cards.size() * 80);
-  for (const std::string& card : cards) {
-    std::string record = card.substr(0, 80);
-    record.resize(80, ' ');
-    header += record;
-  }
+  std::string header = parserSafeHeader(cards);
   Parsed parsed;
   int rejected = 0;
-  int status = wcspih(header.data(), static_cast<int>(cards.size()), WCSHDR_all, 0, &rejected, &parsed.count,
+  int status = wcspih(header.data(), static_cast<int>(header.size() / 80), WCSHDR_all, 0, &rejected, &parsed.count,
                       &parsed.all);
   if (status != 0) {
     refusal = std::string("wcslib cannot read the plate solution's keywords: ") +

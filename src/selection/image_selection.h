@@ -29,8 +29,10 @@
 
 namespace vellumar {
 
-// The file-dialog filter of all four fields.
-inline constexpr const char* fitsImageFilter = "FITS Image (*.FIT *.FITS *.fit *.fits)";
+// The file-dialog filter of all four fields: FITS images, tile-compressed
+// ones (.fz) and header-only plate solutions (.wcs).
+inline constexpr const char* fitsImageFilter =
+    "FITS Image (*.FIT *.FITS *.FTS *.FZ *.WCS *.fit *.fits *.fts *.fz *.wcs)";
 
 // usingRedFile: the red-file mode, in which the red image carries the plate
 // solution: calibrationMethod is 1 (Classic) and Edit5 reads exactly "Using
