@@ -104,6 +104,51 @@ void tinyImages(const fs::path& scratch) {
     putFile(fitsTargets, t.name, path);
   }
 
+  // The forms beyond a primary array: a colour image, an image in the first
+  // extension, a tile-compressed one, a header-only plate solution, and
+  // plate solutions of other forms.
+  struct Form {
+    const char* name;
+    int bitpix;
+    int planes;
+    FitsPlacement placement;
+    std::vector<FitsKeyword> keywords;
+  };
+  std::vector<FitsKeyword> sip = cd;
+  sip[0].value = std::string("RA---TAN-SIP");
+  sip[1].value = std::string("DEC--TAN-SIP");
+  sip.insert(sip.end(), {{"A_ORDER", 2ll, ""}, {"A_2_0", 1e-6, ""}, {"B_ORDER", 2ll, ""}, {"B_0_2", 1e-6, ""}});
+  std::vector<FitsKeyword> galactic = plateSolution(false);
+  galactic[0].value = std::string("GLON-ZEA");
+  galactic[1].value = std::string("GLAT-ZEA");
+  const std::vector<Form> forms = {
+      {"colour_cube.fit", 16, 3, FitsPlacement::primary, cd},
+      {"extension.fit", -32, 0, FitsPlacement::extension, cd},
+      {"compressed.fits.fz", 16, 0, FitsPlacement::compressed, plateSolution(false)},
+      {"sip.fit", 16, 0, FitsPlacement::primary, sip},
+      {"galactic_zea.fit", 32, 0, FitsPlacement::primary, galactic},
+  };
+  for (const Form& f : forms) {
+    FitsImage image;
+    image.bitpix = f.bitpix;
+    image.width = 4;
+    image.height = 3;
+    image.planes = f.planes;
+    image.placement = f.placement;
+    image.stored.assign(static_cast<size_t>(12 * std::max(f.planes, 1)), 1.0);
+    image.keywords = f.keywords;
+    fs::path path = scratch / f.name;
+    writeFits(path, image);
+    putFile(fitsTargets, f.name, path);
+  }
+  std::vector<std::string> solution = {card("SIMPLE", "T"), card("BITPIX", "8"), card("NAXIS", "0"),
+                                       card("IMAGEW", "4"), card("IMAGEH", "3"), card("CTYPE1", "'RA---TAN'"),
+                                       card("CTYPE2", "'DEC--TAN'"), card("CRVAL1", "150.0"),
+                                       card("CRVAL2", "30.0"), card("CRPIX1", "2.5"), card("CRPIX2", "2.0"),
+                                       card("CD1_1", "-3.3E-4"), card("CD2_2", "3.3E-4"), card("END")};
+  put("image_selection", "header_only.wcs", headerRecords(solution));
+  put("fits_header", "header_only.wcs", headerRecords(solution));
+
   // Headers cfitsio would not write as they stand.
   put("fits_header", "end_card_36.fit",
       headerRecords({card("SIMPLE", "T"), card("BITPIX", "16"), card("NAXIS", "0")}).substr(0, 2800) +
@@ -145,6 +190,11 @@ void smallFields(const fs::path& scratch) {
       putFile({"pixel_loading"}, "field_u16.fit", field.red);
     }
   }
+  // The same field as one colour image: each field takes its plane.
+  auto options = vellumar::fuzz::smallFieldOptions(PixelFormat::Unsigned16);
+  options.colourCube = true;
+  auto field = vellumar::synthetic::generateField(options, scratch / "cube");
+  putFile({"calibration"}, "field_cube.fit", field.cube);
 }
 
 void catalogueAnswers() {
