@@ -274,11 +274,11 @@ TEST(SilentFailures, AMissingSExtractorIsNamed) {
 }
 
 TEST(SilentFailures, NoFactorsShownIsExitStatusOne) {
-  // PixInsight's 0..1 floats are recognised only with a CD matrix: with CDELT
-  // they are loaded as 0 and 1, and no star is usable.
+  // 8-bit data under the default minimum flux of 50: no star reaches a mean
+  // of 50 per aperture pixel above the sky, so no star is usable.
   FieldOptions options = smallField();
-  options.format = PixelFormat::Float32;
-  options.pixInsight = true;
+  options.format = PixelFormat::Unsigned8;
+  options.gain = 0.004;
   Scene scene(options);
   CliResult run = scene.calibrate();
   EXPECT_EQ(run.exitStatus, 1) << run.output;

@@ -36,14 +36,14 @@ struct FitsImage {
   int bitpix = 16;   // 8, 16, 32, 64, -32, -64
   int width = 0;
   int height = 0;
-  // NAXIS3 when not 0: the image then has 3 axes and this many planes.
-  int planes = 0;
-  FitsPlacement placement = FitsPlacement::primary;
   // Pixel values exactly as stored in the file (no BZERO/BSCALE applied),
   // row 0 first, plane after plane; width * height (* planes) values.
   std::vector<double> stored;
   // Keywords after the mandatory ones, in order (BZERO, BSCALE, FILTER, WCS...).
   std::vector<FitsKeyword> keywords;
+  // NAXIS3 when not 0: the image then has 3 axes and this many planes.
+  int planes = 0;
+  FitsPlacement placement = FitsPlacement::primary;
 };
 
 // Writes the image with cfitsio, replacing the file. Throws on a cfitsio error.
