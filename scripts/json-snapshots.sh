@@ -75,6 +75,7 @@ field f32n --format f32-normalised
 field f64n --format f64-normalised
 field extension --layout extension
 field compressed --layout compressed
+field picd --format pixinsight --plate cd --cube
 
 # All fields share one answer: the server serves the catalogue of "plain"
 # unless a case says otherwise, so every field is generated with the same
@@ -172,4 +173,6 @@ for m in sextractor relaxed; do
   run "real-$m-f32n" f32n --method "$m" "${limits[@]}" --calibrate
   run "real-$m-compressed" compressed --method "$m" "${limits[@]}" --calibrate
 done
+run real-sextractor-pixinsight picd --method sextractor "${limits[@]}" --calibrate
+NO_FILES=1 run real-classic-pixinsight-cube picd --red "$scratch/fields/picd_rgb.fit" --calibrate
 NO_FILES=1 run real-solution-unsized-alone unsized --wcs "$scratch/fields/unsized_solution.wcs" --calibrate

@@ -6,6 +6,7 @@
 #include "fits/image_layout.h"
 #include "fits/mono_copy.h"
 #include "fits/pixel_loading.h"
+#include "fits/saturation.h"
 
 namespace vellumar {
 
@@ -46,6 +47,9 @@ bool prepareSExtractorImages(CalibrationState& state, Ui& ui, bool pixInsightCop
     }
   }
   if (anyCopy && !loaded && !loadAllImageDataByFormat(state, ui)) return false;
+  // The fill checks loaded pixels against the levels of these pixels, not
+  // those an earlier run left.
+  if (anyCopy) findSaturationLevels(state, false);
   for (int c = redIndex; c <= blueIndex; ++c) {
     if (!copy[c]) continue;
     const ImageLayout& layout = state.imageLayouts[c];

@@ -157,6 +157,26 @@ SExtractorSettings detectionSettings(const CalibrationState& state, Ui& ui, cons
   return settings;
 }
 
+// The saturation level of a channel's measurement image in its own units:
+// the user's setting, else the largest value its format holds. The
+// PixInsight copies hold the data times 65000; the mono copies hold loaded
+// values (the setting scaled as the loader scales); a file measured as it
+// is holds its physical values.
+double measurementSaturationLevel(const CalibrationState& state, int channel, bool pixInsightCopies,
+                                  const SExtractorImages& images) {
+  const std::optional<double>& setting = state.saturationLevelSetting;
+  if (pixInsightCopies) return setting ? *setting * 65000.0 : 65000.0;
+  if (!images.measurement[channel].empty()) {
+    const ChannelRange& range = state.channelRanges[channel];
+    if (setting) return *setting * range.loadedPerPhysical;
+    const int64_t level = loadedSaturationLevel(range);
+    return level == noSaturationLevel ? 1e20 : static_cast<double>(level);
+  }
+  if (setting) return *setting;
+  return physicalSaturationLevel(state.imageLayouts[channel], state.fileTypes[channel],
+                                 state.imageInfo[channel].bzero, false);
+}
+
 }  // namespace
 
 bool runSExtractorChannel(const CalibrationState& state, Ui& ui, int channel, const std::string& detection,
@@ -170,7 +190,11 @@ bool runSExtractorChannel(const CalibrationState& state, Ui& ui, int channel, co
                                                                          fieldPath(ui, measurementFields[channel],
                                                                                    startFolder),
                                                                          copyNames[channel], programFolder);
-  return launch(ui, sextractorCommandLine(detection, measurement, catalogNames[channel], settings),
+  // SExtractor compares SATUR_LEVEL with the measurement image's values: the
+  // level goes in that image's units.
+  SExtractorSettings channelSettings = settings;
+  channelSettings.saturationLevel = measurementSaturationLevel(state, channel, pixInsightCopies, images);
+  return launch(ui, sextractorCommandLine(detection, measurement, catalogNames[channel], channelSettings),
                 catalogNames[channel]);
 }
 

@@ -29,9 +29,15 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           in the Sum field detects as the mean copy of its planes, and
 //           with a plate solution without pixels the red image detects);
 //           imageLayouts; flipForPixInsight; programFolder,
-//           shippedFolder; saturationLevelSetting, else the detection
-//           image's format (wcsFileType, imageInfo[wcsIndex].bzero,
-//           fileSaturationLevel) for SATUR_LEVEL; sexCancel between the runs
+//           shippedFolder; saturationLevelSetting, else the largest value of
+//           each image's format, for SATUR_LEVEL in that image's units: the
+//           detection image's for the seeing pass (wcsFileType,
+//           imageInfo[wcsIndex].bzero, physicalSaturationLevel), each
+//           measurement image's for its channel's run (SExtractor compares
+//           the level with the measurement image's values: 65000 for the
+//           PixInsight copies, the loaded full scale for the mono copies,
+//           the physical one for files measured as they are); sexCancel
+//           between the runs
 //           (the progress panel's Cancel button and Esc set it while window
 //           messages run).
 //   Writes: sexCancel := false at the start; sexFileSet := sextractorRunKey

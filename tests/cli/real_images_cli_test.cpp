@@ -118,6 +118,13 @@ TEST_P(RealImages, CalibrateToTheTrueFactors) {
   EXPECT_EQ(scene.server.requests().size(), 1u);
 }
 
+FieldOptions& pixInsight(FieldOptions& o) {
+  o.format = PixelFormat::Float32;
+  o.pixInsight = true;
+  o.plateSolution = PlateSolution::CdMatrix;
+  return o;
+}
+
 FieldOptions& format(FieldOptions& o, PixelFormat f, bool normalised = false) {
   o.format = f;
   o.normalised = normalised;
@@ -139,6 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
                  Choice::cubeInRed},
         RealCase{"ColourImageWithSExtractor", [](FieldOptions& o) { o.colourCube = true; }, Choice::cubeInRed, {},
                  "sextractor"},
+        // PixInsight writes colour images with a CD matrix and 0..1 floats.
+        RealCase{"PixInsightColourImage", [](FieldOptions& o) { pixInsight(o).colourCube = true; }, Choice::cubeInRed},
+        RealCase{"PixInsightColourImageWithSExtractor", [](FieldOptions& o) { pixInsight(o).colourCube = true; },
+                 Choice::cubeInRed, {}, "sextractor"},
+        // SExtractor's saturation level in the scaled copies' units.
+        RealCase{"PixInsightFilesWithSExtractor", [](FieldOptions& o) { pixInsight(o); }, Choice::fourFiles, {},
+                 "relaxed"},
         // Header-only plate solutions.
         RealCase{"HeaderOnlySolutionWithItsSize",
                  [](FieldOptions& o) { o.headerOnly = synthetic::HeaderOnlySolution::WithSize; },
