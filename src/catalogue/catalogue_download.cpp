@@ -12,6 +12,7 @@
 
 #include "catalogue/web_request.h"
 #include "core/errors.h"
+#include "core/file_replace.h"
 #include "core/number_text.h"
 
 namespace vellumar {
@@ -36,10 +37,6 @@ constexpr long maxRedirects = 10;
 // few tens of megabytes, so anything far beyond is no catalogue answer and
 // would only fill the disk and then the parser's memory.
 constexpr unsigned long long maxAnswerBytes = 256ull << 20;
-
-std::string cannotWriteFileText(const std::filesystem::path& path, int errorNumber) {
-  return "Cannot write file \"" + path.string() + "\". " + std::strerror(errorNumber);
-}
 
 // The system's proxy bypass list, with the loopback hosts added: a local
 // server is never reached through a proxy.

@@ -144,6 +144,7 @@ std::optional<CatalogStar> starOfRow(std::string_view row, const Windows& w,
   star.bMag = *b;
   star.vMag = *v;
   star.bvIndex = bv;
+  star.rMag = *r;
   star.ra = *ra;
   star.dec = *dec;
   return star;
@@ -220,6 +221,7 @@ bool parse_NOMAD(CalibrationState& state, Ui& ui) {
 
     state.lastCatalogIndex = -1;
     state.catalogStars.clear();
+    state.colourWindow = {windows->bvMin, windows->bvMax, windows->vrMin, windows->vrMax};
     const std::vector<std::string>& lines = state.workList;
     MessagePump pump(ui);
     std::vector<std::string_view> fields;

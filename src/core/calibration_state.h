@@ -111,6 +111,8 @@ struct CalibrationState {
   bool tryOtherMirrors = false;
   int32_t minStarValue = 0;  // minimum star flux, converted by the parser
   int32_t lastCatalogIndex = 0;
+  // The B - V and V - R window of the last parse (as typed then).
+  ColourWindow colourWindow;
 
   // --- mirror and web addresses (settings, never written by the program)
   std::array<std::string, 10> serverAddress;  // by serverIndex 2..9

@@ -45,6 +45,8 @@ ControlDefault controlDefault(Control control) {
     case Control::messagePanel: return {"Vell_NOMAD Message", false, true, hidden};
     case Control::Button9: return {"&Close Message"};
     case Control::File1: return {"&File"};
+    case Control::SaveCalibratedImages1: return {"Save &Calibrated Images…", false, disabled};
+    case Control::SaveStarTable1: return {"Save Star &Table…", false, disabled};
     case Control::Exit1: return {"Exit"};
     case Control::GridSize1: return {"&GridSize"};
     case Control::Grid5x51: return {"5 x 5"};
@@ -80,6 +82,8 @@ ControlDefault controlDefault(Control control) {
     case Control::ViewFiles1: return {"&ViewFiles"};
     case Control::Setup1: return {"&WCS Header"};
     case Control::LastDataDownload1: return {"&Last Data Download"};
+    case Control::FactorPlot1: return {"&Factor Plot", false, disabled};
+    case Control::StarMap1: return {"Star &Map", false, disabled};
     case Control::Credits1: return {"&Credits"};
     case Control::Help1: return {"&Help"};
     case Control::UsingPixInsightData1: return {"Using PixInsight Data"};

@@ -43,7 +43,7 @@ namespace vellumar {
   X(updatePanel) X(Label27) X(Memo1) X(Button5) X(Button6)                    \
   X(messagePanel) X(Memo2) X(Button9)                                         \
   /* menu "&File" */                                                          \
-  X(File1) X(Exit1)                                                           \
+  X(File1) X(SaveCalibratedImages1) X(SaveStarTable1) X(Exit1)               \
   /* menu "&GridSize" */                                                      \
   X(GridSize1) X(Grid5x51) X(Grid7x71) X(Grid10x101) X(Grid14x141)            \
   X(Grid20x201)                                                               \
@@ -59,7 +59,7 @@ namespace vellumar {
   /* menu "&StayOnTop" */                                                     \
   X(StayOnTop1) X(TurnOn1) X(TurnOff1)                                        \
   /* menu "&ViewFiles" */                                                     \
-  X(ViewFiles1) X(Setup1) X(LastDataDownload1)                                \
+  X(ViewFiles1) X(Setup1) X(LastDataDownload1) X(FactorPlot1) X(StarMap1)    \
   /* menu "&Credits" */                                                       \
   X(Credits1)                                                                 \
   /* menu "&Help" */                                                          \

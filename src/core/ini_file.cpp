@@ -1,6 +1,5 @@
 #include "core/ini_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "core/file_replace.h"
 #include "core/number_text.h"
 
 namespace vellumar {
@@ -24,27 +24,6 @@ bool equalNoCase(std::string_view a, std::string_view b) {
     if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
     if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
     if (x != y) return false;
-  }
-  return true;
-}
-
-[[noreturn]] void throwCannotWrite(const std::filesystem::path& path, int errorNumber) {
-  throw OperationError("Cannot write file \"" + path.string() + "\". " + std::strerror(errorNumber));
-}
-
-// Writes all bytes, riding out interrupted and partial writes.
-bool writeAll(int fd, const std::string& bytes, int& errorNumber) {
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      errorNumber = errno;
-      return false;
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
   }
   return true;
 }
@@ -200,61 +179,9 @@ std::string IniFile::text() const {
   return out;
 }
 
-// The text goes into a temporary file in the same folder, is flushed to disk
-// and then renamed over the old file, and the folder is flushed so that the
-// rename itself lasts.
-void IniFile::save(const std::filesystem::path& path) const {
-  // A settings file that is a link to another file: replace the file linked
-  // to, and keep the link.
-  std::filesystem::path target = path;
-  std::error_code ec;
-  if (std::filesystem::is_symlink(path, ec)) {
-    std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-    if (!ec) target = resolved;
-  }
-
-  struct stat old {};
-  bool hadOld = ::stat(target.c_str(), &old) == 0;
-
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = target;
-    temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) throwCannotWrite(target, errno);
-  }
-  if (fd < 0) throwCannotWrite(target, EEXIST);
-
-  int errorNumber = 0;
-  bool ok = writeAll(fd, text(), errorNumber);
-  // The new file keeps the old one's permissions; not being allowed to copy
-  // them is no reason to lose the settings.
-  if (ok && hadOld) (void)::fchmod(fd, old.st_mode & 07777);
-  if (ok && ::fsync(fd) != 0) {
-    errorNumber = errno;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    errorNumber = errno;
-    ok = false;
-  }
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    errorNumber = errno;
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    throwCannotWrite(target, errorNumber);
-  }
-  // Make the rename itself durable.
-  std::filesystem::path folder = target.parent_path();
-  int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-}
+// The text replaces the file in one step (replaceFileContents): a complete
+// temporary file in the same folder, flushed to disk, renamed over the old
+// one, the folder flushed so that the rename itself lasts.
+void IniFile::save(const std::filesystem::path& path) const { replaceFileContents(path, text()); }
 
 }  // namespace vellumar

@@ -19,6 +19,7 @@ struct CatalogStar {
   float vMag = 0;      // catalogue V magnitude (ordering key)
   float bvIndex = 0;   // B - V, computed in 32-bit floats
   bool onImage = false;  // inside the image with the dead-zone border free
+  float rMag = 0;      // catalogue R magnitude (V - R = vMag - rMag)
 };
 
 // What the program knows of one chosen image.
@@ -76,6 +77,14 @@ struct tSexStar {
   // SExtractor flagged a saturated pixel (FLAGS bit 4): the detection marks
   // a clipped star and gives no flux to use.
   bool saturated = false;
+  int32_t flags = 0;  // SExtractor's FLAGS of the detection
+};
+
+// The colour indices a catalogue star must have to count as solar-coloured,
+// both bounds included.
+struct ColourWindow {
+  float bvMin = 0, bvMax = 0;
+  float vrMin = 0, vrMax = 0;
 };
 
 // Magnitude limits and minimum flux of one settings family, as typed.

@@ -16,10 +16,16 @@ namespace vellumar {
 
 // What a file dialog is asked for: its title, its filter in the usual
 // "Description (*.ext *.ext)" form, and whether several files may be chosen.
+// A dialog that chooses a file to write (`save`) or a folder (`folder`)
+// answers with one path that need not exist yet (save) and asks nothing
+// about replacing: the operation that writes asks that itself.
 struct FileDialogRequest {
+  enum class Kind { open, save, folder };
   std::string title;
   std::string filter;
   bool multipleSelection = false;
+  Kind kind = Kind::open;
+  std::string suggestedName;  // save: the file name offered first
 };
 
 class Ui {
@@ -38,7 +44,8 @@ class Ui {
   virtual void setClipboardText(const std::string& text) = 0;
   // Opens an address (http, https, mailto) in the system's default handler.
   virtual void openInDefaultHandler(const std::string& address) = 0;
-  // Asks for one or more files; empty when the user cancels.
+  // Asks for one or more files (or a file to write, or a folder: the
+  // request's kind); empty when the user cancels.
   virtual std::vector<std::string> askForFiles(const FileDialogRequest& request) = 0;
 
   // Controls. Text is the caption of a label, button, panel or menu item, the

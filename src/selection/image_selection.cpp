@@ -25,7 +25,7 @@ const char* const pixInsightQuestion =
     "Do you want to flip the data vertically?";
 
 std::vector<std::string> askForFits(Ui& ui, const char* title, bool multipleSelection) {
-  return ui.askForFiles(FileDialogRequest{title, fitsImageFilter, multipleSelection});
+  return ui.askForFiles(FileDialogRequest{title, fitsImageFilter, multipleSelection, FileDialogRequest::Kind::open, ""});
 }
 
 void chooseFile(CalibrationState& state, Ui& ui, int slot, Control field, const std::string& path) {

@@ -54,6 +54,7 @@ bool acceptSExtractorLine(std::string_view line, bool strict, tSexStar& detectio
     detection.x = floatField(line, 44, 53);
     detection.y = floatField(line, 55, 64);
     detection.saturated = true;
+    detection.flags = flags;
     return true;
   }
   const double score = floatField(line, 91, 97);
@@ -65,6 +66,7 @@ bool acceptSExtractorLine(std::string_view line, bool strict, tSexStar& detectio
   detection.x = floatField(line, 44, 53);
   detection.y = floatField(line, 55, 64);
   detection.saturated = false;
+  detection.flags = flags;
   return true;
 }
 

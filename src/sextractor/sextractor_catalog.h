@@ -25,8 +25,8 @@ namespace vellumar {
 // flags at most 3, error < 0.1. Values are read as 32-bit floats (the flags
 // as an integer) and compared with the constants as written; a field that is
 // no number, or none a 32-bit float can hold, reads as 0.
-//   Writes: detection's flux, x, y when kept; a saturation marker gets
-//           saturated, flux 0 and the position read.
+//   Writes: detection's flux, x, y and flags when kept; a saturation marker
+//           gets saturated, flux 0, the position and the flags read.
 bool acceptSExtractorLine(std::string_view line, bool strict, tSexStar& detection);
 
 // readSExtractorCatalog: one catalogue's kept sources.

@@ -17,21 +17,29 @@
 #include <QTableWidget>
 #include <exception>
 
+#include "calibration/factor_plot_data.h"
 #include "calibration/nomad_adjustment.h"
 #include "core/errors.h"
 #include "calibration/outlier_removal.h"
 #include "calibration/star_table_interaction.h"
 #include "catalogue/server_menu.h"
+#include "run/calibrated_images.h"
 #include "run/calibration_run.h"
 #include "run/notices.h"
+#include "run/result_commands.h"
 #include "run/settings_file.h"
+#include "run/star_map_picture.h"
+#include "run/star_table_file.h"
+#include "run/table_stars.h"
 #include "run/viewers.h"
 #include "run/window_commands.h"
 #include "selection/image_selection.h"
 #include "sextractor/sextractor_run.h"
 #include "ui/download_animation.h"
+#include "ui/factor_plot.h"
 #include "ui/info_windows.h"
 #include "ui/secondary_windows.h"
+#include "ui/star_map.h"
 
 namespace vellumar::ui {
 
@@ -77,6 +85,16 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
   credits_ = new CreditsWindow(ui_, state_, this);
   about_ = new AboutWindow(ui_, state_, this);
   disclaimer_ = new DisclaimerWindow(ui_, this);
+  factorPlot_ = new FactorPlotWindow(ui_, this);
+  starMap_ = new StarMapWindow(
+      ui_,
+      [this](int row) {
+        QStringList cells;
+        for (int c = 0; c < ui_.columnCount(Control::StringGrid1); ++c)
+          cells << QString::fromStdString(ui_.cell(Control::StringGrid1, c, row)).trimmed();
+        return cells.join("  ");
+      },
+      this);
   for (int i = 0; i < controlCount; ++i) {
     Control c = static_cast<Control>(i);
     if (c == Control::Form3 || c == Control::Form6 || c == Control::Form3_Memo1 ||
@@ -103,6 +121,8 @@ MainWindow::~MainWindow() {
   delete credits_;
   delete about_;
   delete disclaimer_;
+  delete factorPlot_;
+  delete starMap_;
 }
 
 // --- building ---
@@ -124,6 +144,9 @@ void MainWindow::buildMenus() {
   };
 
   QMenu* file = menu(Control::File1);
+  item(file, Control::SaveCalibratedImages1, false);
+  item(file, Control::SaveStarTable1, false);
+  file->addSeparator();
   item(file, Control::Exit1, false);
 
   QMenu* grid = menu(Control::GridSize1);
@@ -154,6 +177,9 @@ void MainWindow::buildMenus() {
   QMenu* view = menu(Control::ViewFiles1);
   item(view, Control::Setup1, false);
   item(view, Control::LastDataDownload1, false);
+  view->addSeparator();
+  item(view, Control::FactorPlot1, false);
+  item(view, Control::StarMap1, false);
 
   // A menu-bar entry without items: its click is the command.
   auto* credits = new QAction(bar);
@@ -390,6 +416,52 @@ void MainWindow::handle(const std::function<void()>& command) {
     ui_.setBusyCursor(false);
     ui_.showMessage(e.what());
   }
+  afterCommand();
+}
+
+void MainWindow::afterCommand() {
+  if (closing_) return;
+  showResultCommands(ui_);
+  // A run lets window messages run (a click on Cancel comes here); the
+  // views wait for its result.
+  if (state_.runInProgress) return;
+  try {
+    if (factorPlot_->isVisible()) factorPlot_->draw(factorPlotData(state_, ui_));
+    if (starMap_->isVisible()) refreshStarMap(false);
+  } catch (const std::exception& e) {
+    ui_.showMessage(e.what());
+  }
+}
+
+void MainWindow::showFactorPlot() {
+  factorPlot_->draw(factorPlotData(state_, ui_));
+  if (!factorPlot_->isVisible()) {
+    factorPlot_->move(geometry().topRight() + QPoint(12, 0));
+    factorPlot_->show();
+  }
+}
+
+void MainWindow::showStarMap() {
+  refreshStarMap(true);
+  starMap_->show();
+  starMap_->raise();
+}
+
+void MainWindow::refreshStarMap(bool newPicture) {
+  // The picture is read from the files again only when the files, the
+  // factors or the method changed; the marks follow every command.
+  std::string key = fileSetKey(ui_) + "|" + ui_.text(Control::rFact) + ui_.text(Control::gFact) +
+                    ui_.text(Control::bFact) + "|" + ui_.text(Control::Label33);
+  if (newPicture || key != starMapPictureKey_) {
+    QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize()
+                                                     : QSize(1280, 1024);
+    starMapPicture_ = starMapPicture(state_, ui_, std::min(900, screen.width() - 80),
+                                     std::min(700, screen.height() - 160));
+    starMapPictureKey_ = key;
+  }
+  starMap_->setContent(starMapPicture_, starMapStars(state_, ui_), state_.deadZoneWidth);
+  auto* table = widget<QTableWidget>(Control::StringGrid1);
+  if (table->currentRow() >= 0) starMap_->showRow(table->currentRow() + 1);
 }
 
 void MainWindow::bindEvents() {
@@ -440,9 +512,23 @@ void MainWindow::bindEvents() {
   connect(table->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
     handle([this, column] { StringGrid1DblClick(state_, ui_, column, 0); });
   });
+  // A row chosen in the table shows its star on the map, and a star chosen
+  // on the map selects its row.
+  connect(table, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+    if (starMap_->isVisible() && row >= 0) starMap_->showRow(row + 1);
+  });
+  connect(starMap_, &StarMapWindow::rowChosen, this, [table](int row) {
+    if (row < 1 || row > table->rowCount()) return;
+    table->selectRow(row - 1);
+    table->scrollToItem(table->item(row - 1, 0));
+  });
 
   // Menus.
   onAction(Control::Exit1, [this] { close(); });
+  onAction(Control::SaveCalibratedImages1, [&s, &u] { SaveCalibratedImages1Click(s, u); });
+  onAction(Control::SaveStarTable1, [&s, &u] { SaveStarTable1Click(s, u); });
+  onAction(Control::FactorPlot1, [this] { showFactorPlot(); });
+  onAction(Control::StarMap1, [this] { showStarMap(); });
   for (const MenuChoice& choice : gridSizeItems)
     onAction(choice.item, [&s, &u, item = choice.item] { GridSizeClick(s, u, item); });
   for (const MenuChoice& choice : apertureSizeItems)
@@ -487,7 +573,8 @@ void MainWindow::applyStayOnTop() {
 }
 
 void MainWindow::calibrate() {
-  Button3Click(state_, ui_);
+  // Every finished calibration shows its factors as a plot beside the window.
+  if (Button3Click(state_, ui_)) showFactorPlot();
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     close();
@@ -549,7 +636,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   headerViewer_->close();
   calculator_->hide();
-  for (QWidget* window : std::initializer_list<QWidget*>{credits_, about_, disclaimer_}) window->hide();
+  for (QWidget* window : std::initializer_list<QWidget*>{credits_, about_, disclaimer_, factorPlot_, starMap_})
+    window->hide();
   event->accept();
 }
 

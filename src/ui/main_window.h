@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/calibration_state.h"
 #include "core/program_folders.h"
 #include "run/notices.h"
+#include "run/star_map_picture.h"
 #include "run/startup.h"
 #include "ui/qt_ui.h"
 
@@ -26,6 +28,8 @@ class ManualCalculator;
 class CreditsWindow;
 class AboutWindow;
 class DisclaimerWindow;
+class FactorPlotWindow;
+class StarMapWindow;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -57,6 +61,10 @@ class MainWindow : public QMainWindow {
   T* widget(Control control) const {
     return qobject_cast<T*>(ui_.object(control));
   }
+  // The factor plot and the star map (windows of their own, hidden until
+  // their ViewFiles items or a calibration show them).
+  FactorPlotWindow* factorPlot() const { return factorPlot_; }
+  StarMapWindow* starMap() const { return starMap_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -76,6 +84,12 @@ class MainWindow : public QMainWindow {
   // window's thread when it arrives.
   void startNoticeFetch();
   void noticeArrived(NoticeFetch::Notice notice, const NoticeAnswer& answer);
+  // After every command: the result commands enabled as the result allows,
+  // the factor plot and the star map redrawn when they are shown.
+  void afterCommand();
+  void showFactorPlot();
+  void showStarMap();
+  void refreshStarMap(bool newPicture);
 
   CalibrationState state_;
   QtUi ui_;
@@ -87,6 +101,12 @@ class MainWindow : public QMainWindow {
   DisclaimerWindow* disclaimer_ = nullptr;
   std::unique_ptr<NoticeFetch> notices_;
   bool noticesPending_ = false;
+  FactorPlotWindow* factorPlot_ = nullptr;
+  StarMapWindow* starMap_ = nullptr;
+  // What the star map's picture was made from (files, factors, method), so
+  // that it is read again only when that changes.
+  std::string starMapPictureKey_;
+  MapPicture starMapPicture_;
   bool closing_ = false;
   bool closeAfterRun_ = false;
 };

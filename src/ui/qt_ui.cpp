@@ -175,7 +175,15 @@ void QtUi::openInDefaultHandler(const std::string& address) {
 std::vector<std::string> QtUi::askForFiles(const FileDialogRequest& request) {
   if (fileDialogHook) return fileDialogHook(request);
   QStringList chosen;
-  if (request.multipleSelection) {
+  if (request.kind == FileDialogRequest::Kind::folder) {
+    QString folder = QFileDialog::getExistingDirectory(owner(), qs(request.title));
+    if (!folder.isEmpty()) chosen << folder;
+  } else if (request.kind == FileDialogRequest::Kind::save) {
+    // The operation that writes asks before it replaces a file.
+    QString one = QFileDialog::getSaveFileName(owner(), qs(request.title), qs(request.suggestedName),
+                                               qs(request.filter), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!one.isEmpty()) chosen << one;
+  } else if (request.multipleSelection) {
     chosen = QFileDialog::getOpenFileNames(owner(), qs(request.title), QString(),
                                            qs(request.filter));
   } else {

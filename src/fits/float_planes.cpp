@@ -1,0 +1,126 @@
+#include "fits/float_planes.h"
+
+#include <fitsio.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/errors.h"
+
+namespace vellumar {
+
+namespace {
+
+// cfitsio's text for a status, and its oldest queued message, which usually
+// says more ("error writing to FITS file").
+std::string cfitsioReason(int status) {
+  char text[FLEN_STATUS] = {};
+  fits_get_errstatus(status, text);
+  std::string reason = text;
+  char message[FLEN_ERRMSG] = {};
+  if (fits_read_errmsg(message) && std::strlen(message) > 0 && reason.find(message) == std::string::npos)
+    reason += " (" + std::string(message) + ")";
+  fits_clear_errmsg();
+  return reason;
+}
+
+// Closes a cfitsio file on every path.
+struct OpenFits {
+  fitsfile* file = nullptr;
+  ~OpenFits() {
+    int ignored = 0;
+    if (file) fits_close_file(file, &ignored);
+  }
+  // Closes it now and gives cfitsio's status of the close.
+  int close() {
+    int status = 0;
+    if (file) fits_close_file(file, &status);
+    file = nullptr;
+    return status;
+  }
+};
+
+}  // namespace
+
+FloatPlane readFloatPlane(const std::filesystem::path& path, int plane) {
+  auto fail = [&](const std::string& reason) -> FloatPlane {
+    throw OperationError("Cannot read the image in \"" + path.string() + "\". " + reason);
+  };
+  OpenFits fits;
+  int status = 0;
+  std::string name = path.string();
+  if (fits_open_diskfile(&fits.file, name.c_str(), READONLY, &status)) return fail(cfitsioReason(status));
+  int bitpix = 0, naxis = 0;
+  long axes[3] = {0, 0, 0};
+  if (fits_get_img_param(fits.file, 3, &bitpix, &naxis, axes, &status)) return fail(cfitsioReason(status));
+  if (naxis != 2 && naxis != 3) return fail("It holds no image of two or three axes (NAXIS " +
+                                            std::to_string(naxis) + ").");
+  long planes = naxis == 3 ? axes[2] : 1;
+  if (plane < 1 || plane > planes)
+    return fail("It has no plane " + std::to_string(plane) + " (it holds " + std::to_string(planes) + ").");
+  if (axes[0] <= 0 || axes[1] <= 0 || axes[0] > std::numeric_limits<int32_t>::max() ||
+      axes[1] > std::numeric_limits<int32_t>::max())
+    return fail("Its size is not usable.");
+
+  FloatPlane out;
+  out.width = static_cast<int32_t>(axes[0]);
+  out.height = static_cast<int32_t>(axes[1]);
+  out.values.resize(static_cast<size_t>(axes[0]) * static_cast<size_t>(axes[1]));
+  long first[3] = {1, 1, plane};
+  float undefined = std::numeric_limits<float>::quiet_NaN();
+  int anyUndefined = 0;
+  if (fits_read_pix(fits.file, TFLOAT, first, static_cast<LONGLONG>(out.values.size()), &undefined,
+                    out.values.data(), &anyUndefined, &status))
+    return fail(cfitsioReason(status));
+  return out;
+}
+
+void writeFloatPlanes(const std::filesystem::path& path, const std::vector<const FloatPlane*>& planes,
+                      const std::vector<std::string>& cards, const std::vector<std::string>& history) {
+  std::string name = path.string();
+  auto fail = [&](int status) {
+    int errorNumber = errno;
+    std::string reason = cfitsioReason(status);
+    if (errorNumber != 0) reason += ": " + std::string(std::strerror(errorNumber));
+    throw OperationError("Cannot write file \"" + name + "\". " + reason);
+  };
+  if (planes.empty() || !planes.front())
+    throw OperationError("Cannot write file \"" + name + "\". There is no image to write.");
+  const FloatPlane& firstPlane = *planes.front();
+  for (const FloatPlane* p : planes)
+    if (!p || p->width != firstPlane.width || p->height != firstPlane.height)
+      throw OperationError("Cannot write file \"" + name + "\". The planes differ in size.");
+
+  // errno is cleared before each call, so that a reason the system gives
+  // belongs to the call that failed.
+  OpenFits fits;
+  int status = 0;
+  errno = 0;
+  if (fits_create_diskfile(&fits.file, name.c_str(), &status)) fail(status);
+  long axes[3] = {firstPlane.width, firstPlane.height, static_cast<long>(planes.size())};
+  errno = 0;
+  if (fits_create_img(fits.file, FLOAT_IMG, planes.size() > 1 ? 3 : 2, axes, &status)) fail(status);
+  for (const std::string& card : cards) {
+    errno = 0;
+    if (fits_write_record(fits.file, card.c_str(), &status)) fail(status);
+  }
+  for (const std::string& line : history) {
+    errno = 0;
+    if (fits_write_history(fits.file, line.c_str(), &status)) fail(status);
+  }
+  for (size_t k = 0; k < planes.size(); ++k) {
+    long first[3] = {1, 1, static_cast<long>(k + 1)};
+    const std::vector<float>& values = planes[k]->values;
+    errno = 0;
+    if (fits_write_pix(fits.file, TFLOAT, first, static_cast<LONGLONG>(values.size()),
+                       const_cast<float*>(values.data()), &status))
+      fail(status);
+  }
+  errno = 0;
+  status = fits.close();
+  if (status) fail(status);
+}
+
+}  // namespace vellumar

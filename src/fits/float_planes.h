@@ -1,0 +1,41 @@
+// Image planes as 32-bit floating-point values in the file's own units, read
+// and written through cfitsio. Paths are taken as they are (cfitsio's
+// extended file-name syntax is not applied), so names with brackets or
+// blanks work.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vellumar {
+
+// One image plane: width x height values, the pixel in column x and row y
+// (both from 0, row 0 first stored) at x + y * width.
+struct FloatPlane {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<float> values;
+  float at(int32_t x, int32_t y) const { return values[static_cast<size_t>(y) * width + x]; }
+};
+
+// Reads plane `plane` (from 1; 1 for an image of two axes, 1..NAXIS3 for a
+// cube) of the file's primary image, BZERO and BSCALE applied; undefined
+// (BLANK) pixels read as NaN. Raises OperationError
+// ("Cannot read the image in \"PATH\". REASON") when the file cannot be
+// opened or read, has no image of two or three axes, or lacks the plane.
+FloatPlane readFloatPlane(const std::filesystem::path& path, int plane = 1);
+
+// Writes a new FITS file at `path` (which must not exist) holding the planes
+// as BITPIX -32: NAXIS 2 for one plane, NAXIS 3 with NAXIS3 = count for
+// several, all of the first plane's size. The header is the mandatory
+// keywords, then `cards` in order (80-character cards, no structural
+// keyword, no END), then one HISTORY card per `history` line (longer lines
+// continue on further HISTORY cards). Raises OperationError
+// ("Cannot write file \"PATH\". REASON", with cfitsio's and the system's
+// reason) on any failure, a full disk included; the caller removes the file.
+void writeFloatPlanes(const std::filesystem::path& path, const std::vector<const FloatPlane*>& planes,
+                      const std::vector<std::string>& cards, const std::vector<std::string>& history);
+
+}  // namespace vellumar

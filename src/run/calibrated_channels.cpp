@@ -1,0 +1,74 @@
+#include "run/calibrated_channels.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "photometry/sky_level.h"
+
+namespace vellumar {
+
+namespace {
+
+const char* channelName(int channel) {
+  switch (channel) {
+    case redIndex: return "red";
+    case greenIndex: return "green";
+    default: return "blue";
+  }
+}
+
+}  // namespace
+
+std::optional<std::array<float, 4>> shownFactors(const Ui& ui) {
+  std::array<float, 4> factors{};
+  const Control labels[] = {Control::rFact, Control::gFact, Control::bFact};
+  for (int c = redIndex; c <= blueIndex; ++c) {
+    std::optional<double> value = parseDecimal(ui.text(labels[c - redIndex]));
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    factors[c] = static_cast<float>(*value);
+  }
+  return factors;
+}
+
+ChannelSource channelSource(const CalibrationState& state, int channel) {
+  return {state.imageInfo[channel].fileName, 1};
+}
+
+CalibratedChannels readCalibratedChannels(const CalibrationState& state, const Ui& ui,
+                                          const std::array<float, 4>& factors) {
+  CalibratedChannels out;
+  out.factor = factors;
+  for (int c = redIndex; c <= blueIndex; ++c) {
+    ChannelSource source = channelSource(state, c);
+    out.planes[c] = readFloatPlane(source.file, source.plane);
+    const FloatPlane& red = out.planes[redIndex];
+    const FloatPlane& plane = out.planes[c];
+    if (plane.width != red.width || plane.height != red.height)
+      throw OperationError("The " + std::string(channelName(c)) + " image is " + std::to_string(plane.width) +
+                           " x " + std::to_string(plane.height) + " pixels, the red one " +
+                           std::to_string(red.width) + " x " + std::to_string(red.height) + ".");
+  }
+
+  bool grid = ui.text(Control::Label33) == "Vellumar Classic" && !state.bgGrid.empty();
+  out.skyMethod = grid ? "the median of the background grid cells' medians"
+                       : "a clipped median of the image inside the dead-zone border";
+  for (int c = redIndex; c <= blueIndex; ++c) {
+    std::optional<float> level = grid ? gridSkyLevel(out.planes[c], state.bgGrid)
+                                      : robustSkyLevel(out.planes[c], state.deadZoneWidth);
+    if (!level)
+      throw OperationError("The " + std::string(channelName(c)) + " image has no pixel with a value.");
+    out.sky[c] = *level;
+  }
+  out.commonLevel = out.sky[redIndex];
+  return out;
+}
+
+void calibratePlane(CalibratedChannels& channels, int channel) {
+  const float sky = channels.sky[channel];
+  const float factor = channels.factor[channel];
+  const float common = channels.commonLevel;
+  for (float& v : channels.planes[channel].values) v = (v - sky) * factor + common;
+}
+
+}  // namespace vellumar

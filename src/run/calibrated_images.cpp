@@ -1,0 +1,208 @@
+#include "run/calibrated_images.h"
+
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/file_replace.h"
+#include "core/number_text.h"
+#include "fits/header_cards.h"
+#include "fits/header_editing.h"
+#include "run/calibrated_channels.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr const char* programVersion = "1.0";
+const char* const planeNames[] = {"", "Red", "Green", "Blue"};
+
+// Refuses a second command while a run lets window messages run, as the
+// run itself refuses a second run.
+bool busy(const CalibrationState& state) { return state.runInProgress; }
+
+std::string twoDecimalText(double value) { return std::string(trimBlanks(formatFixed(value, 4, 2))); }
+
+// A level in the data's own units, shortest form ("1000", "0.0153846").
+std::string levelText(float value) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : "?";
+}
+
+// NAXISn of a kept header, 0 when absent.
+int headerAxis(const std::vector<std::string>& header, const char* keyword) {
+  for (const std::string& card : header)
+    if (cardKeywordIs(card, keyword)) return parseInteger(cardValueToken(card)).value_or(0);
+  return 0;
+}
+
+std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+struct Header {
+  std::vector<std::string> cards;
+  std::vector<std::string> history;
+};
+
+// The red image's cards with the plate solution in force, and the history
+// of the calibration.
+Header calibratedHeader(const CalibrationState& state, const Ui& ui, const CalibratedChannels& channels) {
+  Header header;
+  const auto& redHeader = state.fitsHeaders[redIndex];
+  header.cards = carriedCards(redHeader ? *redHeader : std::vector<std::string>{});
+
+  std::string solutionNote = "Plate solution: the red image's own";
+  const auto& wcsHeader = state.fitsHeaders[wcsIndex];
+  const FloatPlane& red = channels.planes[redIndex];
+  bool usingRed = ui.text(Control::Edit5) == "Using Red File";
+  if (!usingRed && wcsHeader && headerAxis(*wcsHeader, "NAXIS1") == red.width &&
+      headerAxis(*wcsHeader, "NAXIS2") == red.height) {
+    std::vector<std::string> solution = carriedCards(*wcsHeader);
+    solutionNote = "Plate solution from " + fileName(state.imageInfo[wcsIndex].fileName);
+    if (ui.checked(Control::flipForPixInsight)) {
+      std::vector<std::string> onlySolution;
+      for (const std::string& card : solution)
+        if (isPlateSolutionKeyword(cardKeyword(card))) onlySolution.push_back(card);
+      std::optional<std::vector<std::string>> mirrored = mirroredPlateSolution(onlySolution, red.height);
+      if (mirrored) {
+        solution = *mirrored;
+        solutionNote += ", rows mirrored as the colour data are";
+      } else {
+        solution.clear();
+        solutionNote = "No plate solution: that of " + fileName(state.imageInfo[wcsIndex].fileName) +
+                       " cannot be mirrored to the flipped colour data";
+      }
+    }
+    header.cards = withPlateSolutionOf(header.cards, solution);
+  }
+
+  bool nomadOn = ui.text(Control::nomadBtn) == "Turn NOMAD Adj OFF";
+  const auto& f = channels.factor;
+  header.history = {
+      "Colour-calibrated by Vellumar " + std::string(programVersion),
+      "Method: " + ui.text(Control::Label33),
+      "Factors in force: red " + twoDecimalText(f[redIndex]) + ", green " + twoDecimalText(f[greenIndex]) +
+          ", blue " + twoDecimalText(f[blueIndex]),
+      "Stars used: " + std::to_string(state.starsUsedCount),
+      "NOMAD constants: green " + twoDecimalText(state.greenNomadFactor) + ", blue " +
+          twoDecimalText(state.blueNomadFactor) + (nomadOn ? ", in force" : ", switched off"),
+      "Sky levels: red " + levelText(channels.sky[redIndex]) + ", green " + levelText(channels.sky[greenIndex]) +
+          ", blue " + levelText(channels.sky[blueIndex]),
+      "(" + channels.skyMethod + ")",
+      "Each plane = (channel - its sky level) * its factor + " + levelText(channels.commonLevel),
+      "Channels: red " + fileName(state.imageInfo[redIndex].fileName) + ", green " +
+          fileName(state.imageInfo[greenIndex].fileName) + ", blue " +
+          fileName(state.imageInfo[blueIndex].fileName),
+      solutionNote,
+  };
+  return header;
+}
+
+// Whether `target` names one of the chosen files (the same file, also
+// through another path or a link).
+bool isChosenFile(const CalibrationState& state, const std::filesystem::path& target) {
+  for (int slot = redIndex; slot <= wcsIndex; ++slot) {
+    const std::string& chosen = state.imageInfo[slot].fileName;
+    if (chosen.empty()) continue;
+    std::error_code ec;
+    if (std::filesystem::equivalent(target, chosen, ec)) return true;
+  }
+  return false;
+}
+
+class BusyCursorWhile {
+ public:
+  explicit BusyCursorWhile(Ui& ui) : ui_(ui) { ui_.setBusyCursor(true); }
+  ~BusyCursorWhile() { ui_.setBusyCursor(false); }
+
+ private:
+  Ui& ui_;
+};
+
+}  // namespace
+
+std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redImage) {
+  std::string name = redImage.stem().string();
+  if (name.empty()) name = "image";
+  return {name + "_calibrated_rgb.fits", name + "_calibrated_red.fits", name + "_calibrated_green.fits",
+          name + "_calibrated_blue.fits"};
+}
+
+bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem::path& folder) {
+  if (busy(state)) return false;
+  std::optional<std::array<float, 4>> factors = shownFactors(ui);
+  if (!factors) {
+    ui.showMessage("There are no factors to apply: calibrate the images first.");
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    ui.showMessage("The folder \"" + folder.string() + "\" does not exist.");
+    return false;
+  }
+
+  std::array<std::string, 4> names = calibratedFileNames(state.imageInfo[redIndex].fileName);
+  std::vector<std::filesystem::path> targets;
+  for (const std::string& name : names) targets.push_back(folder / name);
+  std::string existing;
+  for (const std::filesystem::path& target : targets) {
+    if (isChosenFile(state, target)) {
+      ui.showMessage("\"" + target.string() +
+                     "\" is one of the chosen images. Vellumar never writes over them: choose another folder.");
+      return false;
+    }
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) existing += "\n" + target.filename().string();
+  }
+  if (!existing.empty() &&
+      !ui.askYesNo("These files exist already in \"" + folder.string() + "\":" + existing + "\n\nReplace them?"))
+    return false;
+
+  BusyCursorWhile cursor(ui);
+  try {
+    CalibratedChannels channels = readCalibratedChannels(state, ui, *factors);
+    Header header = calibratedHeader(state, ui, channels);
+    for (int c = redIndex; c <= blueIndex; ++c) calibratePlane(channels, c);
+
+    // The four files are written in full before any is renamed over its
+    // target: a failure in any leaves every target as it was.
+    std::vector<std::unique_ptr<TemporaryFile>> files;
+    for (const std::filesystem::path& target : targets) files.push_back(std::make_unique<TemporaryFile>(target));
+    for (size_t k = 0; k < files.size(); ++k) {
+      std::vector<const FloatPlane*> planes;
+      std::vector<std::string> cards;
+      if (k == 0) {
+        planes = {&channels.planes[redIndex], &channels.planes[greenIndex], &channels.planes[blueIndex]};
+        cards = withoutKeyword(header.cards, "FILTER");
+      } else {
+        planes = {&channels.planes[k]};
+        cards = withCard(header.cards, stringCard("FILTER", planeNames[k], "calibrated channel"));
+      }
+      // cfitsio creates the file itself; the temporary name stays ours.
+      std::filesystem::remove(files[k]->path(), ec);
+      writeFloatPlanes(files[k]->path(), planes, cards, header.history);
+    }
+    for (auto& file : files) file->commit();
+  } catch (const std::exception& e) {
+    ui.setBusyCursor(false);
+    ui.showMessage(e.what());
+    return false;
+  }
+  ui.setBusyCursor(false);
+  std::string list;
+  for (const std::string& name : names) list += "\n" + name;
+  ui.showMessage("The calibrated images are saved in \"" + folder.string() + "\":" + list);
+  return true;
+}
+
+void SaveCalibratedImages1Click(CalibrationState& state, Ui& ui) {
+  FileDialogRequest request;
+  request.title = "Choose the folder for the calibrated images";
+  request.kind = FileDialogRequest::Kind::folder;
+  std::vector<std::string> chosen = ui.askForFiles(request);
+  if (chosen.empty()) return;
+  saveCalibratedImages(state, ui, chosen.front());
+}
+
+}  // namespace vellumar

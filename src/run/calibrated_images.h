@@ -1,0 +1,43 @@
+// File -> "Save Calibrated Images…": the chosen channels with the factors in
+// force applied and the background neutralised (calibrated_channels.h),
+// written as 32-bit floating-point FITS files into a folder the user names.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "core/calibration_state.h"
+#include "core/ui.h"
+
+namespace vellumar {
+
+// The four file names for a red image: the colour image (three planes red,
+// green, blue) NAME_calibrated_rgb.fits, then NAME_calibrated_red.fits,
+// _green.fits and _blue.fits, NAME being the red file's name without its
+// extension.
+std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redImage);
+
+// Writes the four files into `folder`. Each plane is (channel - its sky
+// level) * the factor shown in rFact, gFact, bFact + the red sky level; the
+// header is the red image's (data-layout cards left out, FILTER naming the
+// plane in the mono files), its plate solution taken from the WCS image when
+// that has the red image's size (mirrored when "Flip The RGB Data
+// Vertically" is ticked), and HISTORY cards naming the program, the method
+// (Label33), the factors, the star count, the NOMAD constants and whether
+// they are in force, the sky levels and the files.
+// Never writes a chosen image: a name that is one of them is refused with a
+// message. When some of the files exist already, one question asks whether
+// to replace them; "no" writes nothing. Each file is written in full beside
+// its target and renamed over it only when all four are complete, so a
+// failure (an unwritable folder, a full disk) leaves every file as it was
+// and no temporary file behind; its message names the file and the reason.
+// Success shows a message naming the folder and the files. True when the
+// files were written. Refused without a message while a run is in progress.
+bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem::path& folder);
+
+// The menu command: asks for a folder (a folder dialog) and saves into it;
+// cancelling the dialog does nothing.
+void SaveCalibratedImages1Click(CalibrationState& state, Ui& ui);
+
+}  // namespace vellumar

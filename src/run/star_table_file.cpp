@@ -1,0 +1,107 @@
+#include "run/star_table_file.h"
+
+#include <vector>
+
+#include "core/errors.h"
+#include "core/file_replace.h"
+#include "core/number_text.h"
+#include "run/table_stars.h"
+
+namespace vellumar {
+
+namespace {
+
+std::string fixed(double value, int decimals) { return std::string(trimBlanks(formatFixed(value, 1, decimals))); }
+
+// The side of the square aperture of a cell such as " 7 x 7" or " 11x11";
+// empty for any other text.
+std::string apertureSide(const std::string& cell) {
+  std::string_view text = trimBlanks(cell);
+  size_t x = text.find('x');
+  if (x == std::string_view::npos) return "";
+  std::optional<int> side = parseInteger(text.substr(0, x));
+  return side ? std::to_string(*side) : "";
+}
+
+// A field as CSV writes it: quoted when it holds a comma, a quote or a line
+// break.
+std::string csvField(std::string_view text) {
+  std::string_view trimmed = trimBlanks(text);
+  if (trimmed.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(trimmed);
+  std::string out = "\"";
+  for (char c : trimmed) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string starTableCsv(const CalibrationState& state, const Ui& ui) {
+  const bool sextractor = tableFromSExtractor(ui);
+  std::vector<std::string> columns = {"use",   "red_ratio", "green_ratio", "blue_ratio", "ra", "dec", "b_mag",
+                                      "v_mag", "r_mag",     "b_v",         "v_r",        "x",  "y",   "aperture"};
+  if (sextractor) columns.insert(columns.end(), {"flags_red", "flags_green", "flags_blue"});
+  std::string out;
+  auto line = [&](const std::vector<std::string>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csvField(fields[i]);
+    out += "\n";
+  };
+  line(columns);
+
+  for (const TableStar& entry : tableStars(state, ui)) {
+    auto cell = [&](int column) { return ui.cell(Control::StringGrid1, column, entry.row); };
+    std::vector<std::string> fields = {cell(0), cell(1), cell(2), cell(3)};
+    if (entry.catalogIndex >= 0) {
+      const CatalogStar& star = state.catalogStars[static_cast<size_t>(entry.catalogIndex)];
+      fields.insert(fields.end(), {fixed(star.ra, 6), fixed(star.dec, 6), fixed(star.bMag, 3), fixed(star.vMag, 3),
+                                   fixed(star.rMag, 3), fixed(star.bvIndex, 3),
+                                   fixed(static_cast<double>(star.vMag - star.rMag), 3)});
+    } else {
+      fields.insert(fields.end(), 7, "");
+    }
+    fields.insert(fields.end(), {cell(6), cell(7), apertureSide(cell(8))});
+    if (sextractor)
+      for (int c = redIndex; c <= blueIndex; ++c)
+        fields.push_back(entry.flags[c] ? std::to_string(*entry.flags[c]) : "");
+    line(fields);
+  }
+  return out;
+}
+
+bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path& file) {
+  if (state.runInProgress) return false;
+  std::vector<TableStar> rows = tableStars(state, ui);
+  if (rows.empty()) {
+    ui.showMessage("The star table holds no stars: calibrate the images first.");
+    return false;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
+      !ui.askYesNo("\"" + file.string() + "\" exists already.\n\nReplace it?"))
+    return false;
+  try {
+    replaceFileContents(file, starTableCsv(state, ui));
+  } catch (const std::exception& e) {
+    ui.showMessage(e.what());
+    return false;
+  }
+  ui.showMessage("The star table (" + std::to_string(rows.size()) + " stars) is saved in \"" + file.string() +
+                 "\".");
+  return true;
+}
+
+void SaveStarTable1Click(CalibrationState& state, Ui& ui) {
+  FileDialogRequest request;
+  request.title = "Save the star table";
+  request.filter = "CSV files (*.csv)";
+  request.kind = FileDialogRequest::Kind::save;
+  std::string red = std::filesystem::path(state.imageInfo[redIndex].fileName).stem().string();
+  request.suggestedName = (red.empty() ? std::string("stars") : red + "_stars") + ".csv";
+  std::vector<std::string> chosen = ui.askForFiles(request);
+  if (chosen.empty()) return;
+  saveStarTable(state, ui, chosen.front());
+}
+
+}  // namespace vellumar

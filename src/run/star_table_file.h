@@ -1,0 +1,37 @@
+// File -> "Save Star Table…": the star table as a CSV file, each row with
+// what the program knows of its star.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/calibration_state.h"
+#include "core/ui.h"
+
+namespace vellumar {
+
+// The CSV text: a header row, then one line per star row of StringGrid1 in
+// table order, fields separated by commas, lines by LF, numbers with "." as
+// the decimal separator whatever the locale. Columns: use ("Yes"/"No"),
+// red_ratio, green_ratio, blue_ratio (as the table shows them), ra, dec (degrees,
+// 6 decimals), b_mag, v_mag, r_mag, b_v, v_r (3 decimals), x, y (pixels,
+// columns and rows as the table shows them), aperture (the side of the
+// square aperture in pixels; empty for SExtractor's fluxes); after a
+// SExtractor method's run also flags_red, flags_green, flags_blue
+// (SExtractor's FLAGS of the matched detections). A field the program does
+// not know is empty.
+std::string starTableCsv(const CalibrationState& state, const Ui& ui);
+
+// Writes starTableCsv to `file`. An existing file is replaced only after a
+// yes to a question ("no" writes nothing); the new file is written in full
+// before it replaces the old one, so a failure leaves the old file and no
+// temporary one, and shows "Cannot write file ..." with the reason. A table
+// without star rows writes nothing and says so. Success shows a message
+// naming the file and the number of rows. True when written.
+bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path& file);
+
+// The menu command: asks for the file (a save dialog offering
+// NAME_stars.csv for the red image NAME) and saves; cancelling does nothing.
+void SaveStarTable1Click(CalibrationState& state, Ui& ui);
+
+}  // namespace vellumar

@@ -1,0 +1,95 @@
+#include "run/table_stars.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "core/number_text.h"
+#include "sextractor/sextractor_catalog.h"
+
+namespace vellumar {
+
+namespace {
+
+// SExtractor's flag of a detection with saturated pixels.
+constexpr int32_t saturatedFlag = 4;
+
+using RowKey = std::tuple<std::string, std::string, std::string, std::string>;
+
+// The cells 6, 7, 4 and 5 as a fill writes them for the star.
+RowKey keyOfStar(const CatalogStar& star) {
+  return {formatInteger(star.x, 4), formatInteger(star.y, 4),
+          std::string(trimBlanks(formatFixed(star.bMag, 4, 2))),
+          std::string(trimBlanks(formatFixed(star.bvIndex, 4, 2)))};
+}
+
+RowKey keyOfRow(const Ui& ui, int row) {
+  auto cell = [&](int column) { return ui.cell(Control::StringGrid1, column, row); };
+  return {cell(6), cell(7), cell(4), cell(5)};
+}
+
+bool isStarRow(const Ui& ui, int row) {
+  std::string flag = ui.cell(Control::StringGrid1, 0, row);
+  return flag == "Yes" || flag == "No";
+}
+
+}  // namespace
+
+bool tableFromSExtractor(const Ui& ui) {
+  std::string method = ui.text(Control::Label33);
+  return method == "SExtractor" || method == "SExtractor Relaxed";
+}
+
+std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
+  // Catalogue stars by the cells their row would show, in array order: of
+  // two stars with the same cells the first one in the array is the one a
+  // fill measures (the second is crowded out by it).
+  std::multimap<RowKey, int> byKey;
+  for (size_t i = 0; i < state.catalogStars.size(); ++i)
+    byKey.emplace(keyOfStar(state.catalogStars[i]), static_cast<int>(i));
+
+  const bool sextractor = tableFromSExtractor(ui);
+  std::vector<TableStar> rows;
+  const int rowCount = ui.rowCount(Control::StringGrid1);
+  for (int row = 1; row < rowCount; ++row) {
+    if (!isStarRow(ui, row)) continue;
+    TableStar entry;
+    entry.row = row;
+    entry.used = ui.cell(Control::StringGrid1, 0, row) == "Yes";
+    auto found = byKey.find(keyOfRow(ui, row));
+    if (found != byKey.end()) {
+      entry.catalogIndex = found->second;
+      byKey.erase(found);
+    }
+    if (sextractor && entry.catalogIndex >= 0) {
+      const CatalogStar& star = state.catalogStars[static_cast<size_t>(entry.catalogIndex)];
+      for (int c = redIndex; c <= blueIndex; ++c) {
+        std::optional<size_t> detection = findDetectionIndex(state, c, star.x, star.y);
+        if (!detection) continue;
+        entry.flags[c] = state.sexStars[c][*detection].flags;
+        if (*entry.flags[c] & saturatedFlag) entry.saturated = true;
+      }
+    }
+    rows.push_back(entry);
+  }
+  return rows;
+}
+
+std::vector<MapStar> starMapStars(const CalibrationState& state, const Ui& ui) {
+  std::vector<TableStar> rows = tableStars(state, ui);
+  if (rows.empty()) return {};
+  std::vector<MapStar> stars(state.catalogStars.size());
+  for (size_t i = 0; i < stars.size(); ++i) {
+    stars[i].x = state.catalogStars[i].x;
+    stars[i].y = state.catalogStars[i].y;
+  }
+  for (const TableStar& row : rows) {
+    if (row.catalogIndex < 0) continue;
+    MapStar& star = stars[static_cast<size_t>(row.catalogIndex)];
+    star.row = row.row;
+    star.mark = row.saturated ? StarMark::saturated : row.used ? StarMark::used : StarMark::unused;
+  }
+  return stars;
+}
+
+}  // namespace vellumar
