@@ -7,8 +7,10 @@
 #include "calibration/star_table_interaction.h"
 #include "catalogue/server_menu.h"
 #include "cli/session.h"
+#include "run/calibrated_images.h"
 #include "run/calibration_run.h"
 #include "run/settings_file.h"
+#include "run/star_table_file.h"
 #include "run/window_commands.h"
 #include "selection/image_selection.h"
 
@@ -182,6 +184,15 @@ void chooseReference(Session& s, const Action& a) {
   click[a.choice](s.ui);
 }
 
+// A File menu item whose dialog answers with the action's path; a disabled
+// item (no result yet) is noted and does nothing.
+template <Control Item, void (*Click)(CalibrationState&, Ui&)>
+void saveThrough(Session& s, const Action& a) {
+  if (!clickable(s, Item)) return;
+  s.ui.queueFiles(a.values);
+  Click(s.state, s.ui);
+}
+
 // --- settings of the run ---
 
 std::string useFolder(Options& o, const Action& a) {
@@ -229,6 +240,10 @@ std::vector<ActionSpec> makeTable() {
        toggleStar},
       {"--sort", number("COLUMN", 1, 8), "double-click a cell of a column", sortColumn},
       {"--reference", words({"red", "green", "blue"}), "double-click a factor label", chooseReference},
+      {"--save-calibrated", folder("FOLDER"), "File -> Save Calibrated Images into FOLDER",
+       saveThrough<Control::SaveCalibratedImages1, SaveCalibratedImages1Click>},
+      {"--save-table", path("FILE"), "File -> Save Star Table as FILE (CSV)",
+       saveThrough<Control::SaveStarTable1, SaveStarTable1Click>},
       {"--json", nothing(), "print the final window as JSON instead of text", nullptr, turnOn<&Options::json>},
       {"--save-settings", nothing(), "write the settings file at the end", nullptr,
        turnOn<&Options::saveSettings>},

@@ -1,6 +1,7 @@
 #include "cli/session.h"
 
 #include "cli/action_table.h"
+#include "run/result_commands.h"
 #include "run/startup.h"
 
 namespace vellumar::cli {
@@ -10,7 +11,12 @@ SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options&
   StartupOptions startup;
   startup.fetchNotices = false;
   FormCreate(state, ui, startup);
-  for (const Action& action : options.actions) action.spec->apply(session, action);
+  // After each action the items that use a result are enabled as the
+  // window enables them.
+  for (const Action& action : options.actions) {
+    action.spec->apply(session, action);
+    showResultCommands(ui);
+  }
   session.result.factorsShown = !ui.text(Control::gFact).empty() && !ui.text(Control::bFact).empty();
   FormClose(state, ui, options.saveSettings);
   return session.result;
