@@ -19,11 +19,14 @@ void writeStarTableRow(Ui& ui, int row, const CatalogStar& star, float greenRati
   put(1, "1.000");
   put(2, twoDecimals(greenRatio));
   put(3, twoDecimals(blueRatio));
-  put(4, std::string(trimBlanks(twoDecimals(star.bMag))));
-  put(5, std::string(trimBlanks(twoDecimals(star.bvIndex))));
-  put(6, formatInteger(star.x, 4));
-  put(7, formatInteger(star.y, 4));
+  std::array<std::string, 4> starCells = starTableStarCells(star);
+  for (int column = 4; column <= 7; ++column) put(column, starCells[column - 4]);
   put(8, std::string(aperture));
+}
+
+std::array<std::string, 4> starTableStarCells(const CatalogStar& star) {
+  return {std::string(trimBlanks(twoDecimals(star.bMag))), std::string(trimBlanks(twoDecimals(star.bvIndex))),
+          formatInteger(star.x, 4), formatInteger(star.y, 4)};
 }
 
 }  // namespace vellumar

@@ -2,6 +2,8 @@
 // Classic fill and the SExtractor fill.
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "core/records.h"
@@ -17,5 +19,9 @@ namespace vellumar {
 // nothing else; the row count is the caller's. Never fails.
 void writeStarTableRow(Ui& ui, int row, const CatalogStar& star, float greenRatio, float blueRatio,
                        std::string_view aperture);
+
+// The cells 4 to 7 (bMag, b-v, X, Y) that writeStarTableRow writes for the
+// star: what ties a row of the table, sorted or not, to its star.
+std::array<std::string, 4> starTableStarCells(const CatalogStar& star);
 
 }  // namespace vellumar

@@ -78,8 +78,11 @@ FloatPlane readFloatPlane(const std::filesystem::path& path, int plane) {
 }
 
 void writeFloatPlanes(const std::filesystem::path& path, const std::vector<const FloatPlane*>& planes,
-                      const std::vector<std::string>& cards, const std::vector<std::string>& history) {
-  std::string name = path.string();
+                      const std::vector<std::string>& cards, const std::vector<std::string>& history,
+                      const std::filesystem::path& shownPath) {
+  std::string fileName = path.string();
+  const char* file = fileName.c_str();
+  std::string name = shownPath.empty() ? fileName : shownPath.string();
   auto fail = [&](int status) {
     int errorNumber = errno;
     std::string reason = cfitsioReason(status);
@@ -98,7 +101,7 @@ void writeFloatPlanes(const std::filesystem::path& path, const std::vector<const
   OpenFits fits;
   int status = 0;
   errno = 0;
-  if (fits_create_diskfile(&fits.file, name.c_str(), &status)) fail(status);
+  if (fits_create_diskfile(&fits.file, file, &status)) fail(status);
   long axes[3] = {firstPlane.width, firstPlane.height, static_cast<long>(planes.size())};
   errno = 0;
   if (fits_create_img(fits.file, FLOAT_IMG, planes.size() > 1 ? 3 : 2, axes, &status)) fail(status);

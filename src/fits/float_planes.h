@@ -35,7 +35,10 @@ FloatPlane readFloatPlane(const std::filesystem::path& path, int plane = 1);
 // continue on further HISTORY cards). Raises OperationError
 // ("Cannot write file \"PATH\". REASON", with cfitsio's and the system's
 // reason) on any failure, a full disk included; the caller removes the file.
+// The message names `shownPath` when one is given (the file that a
+// temporary `path` is to become).
 void writeFloatPlanes(const std::filesystem::path& path, const std::vector<const FloatPlane*>& planes,
-                      const std::vector<std::string>& cards, const std::vector<std::string>& history);
+                      const std::vector<std::string>& cards, const std::vector<std::string>& history,
+                      const std::filesystem::path& shownPath = {});
 
 }  // namespace vellumar

@@ -199,13 +199,16 @@ std::optional<std::vector<std::string>> mirroredPlateSolution(const std::vector<
 }
 
 std::string stringCard(std::string_view keyword, std::string_view text, std::string_view comment) {
+  std::string content(text);
+  if (content.size() < 8) content.resize(8, ' ');
   std::string value = "'";
-  for (char c : text) {
+  for (char c : content) {
     value += c;
     if (c == '\'') value += '\'';
   }
-  while (value.size() < 9) value += ' ';
   value += "'";
+  // The value field is at least 20 characters wide, as cfitsio writes it.
+  if (value.size() < 20) value.resize(20, ' ');
   std::string card(keyword.substr(0, 8));
   card.resize(8, ' ');
   card += "= " + value;

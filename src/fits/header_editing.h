@@ -49,8 +49,9 @@ std::vector<std::string> withPlateSolutionOf(const std::vector<std::string>& car
 std::optional<std::vector<std::string>> mirroredPlateSolution(const std::vector<std::string>& cards,
                                                               int height);
 
-// A card KEYWORD = 'text' / comment, for a string value (quotes in the text
-// doubled; at least 8 characters between the quotes, as FITS writers pad).
+// A card KEYWORD = 'text' / comment, for a string value (the text padded
+// to 8 characters, quotes in it doubled, the comment after column 31 as
+// cfitsio writes it).
 std::string stringCard(std::string_view keyword, std::string_view text, std::string_view comment = "");
 
 // A card KEYWORD = value / comment for a real value, written with up to 15

@@ -181,7 +181,7 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
       }
       // cfitsio creates the file itself; the temporary name stays ours.
       std::filesystem::remove(files[k]->path(), ec);
-      writeFloatPlanes(files[k]->path(), planes, cards, header.history);
+      writeFloatPlanes(files[k]->path(), planes, cards, header.history, files[k]->target());
     }
     for (auto& file : files) file->commit();
   } catch (const std::exception& e) {

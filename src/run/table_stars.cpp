@@ -2,9 +2,8 @@
 
 #include <map>
 #include <string>
-#include <tuple>
 
-#include "core/number_text.h"
+#include "core/star_table_row.h"
 #include "sextractor/sextractor_catalog.h"
 
 namespace vellumar {
@@ -14,18 +13,11 @@ namespace {
 // SExtractor's flag of a detection with saturated pixels.
 constexpr int32_t saturatedFlag = 4;
 
-using RowKey = std::tuple<std::string, std::string, std::string, std::string>;
-
-// The cells 6, 7, 4 and 5 as a fill writes them for the star.
-RowKey keyOfStar(const CatalogStar& star) {
-  return {formatInteger(star.x, 4), formatInteger(star.y, 4),
-          std::string(trimBlanks(formatFixed(star.bMag, 4, 2))),
-          std::string(trimBlanks(formatFixed(star.bvIndex, 4, 2)))};
-}
+using RowKey = std::array<std::string, 4>;
 
 RowKey keyOfRow(const Ui& ui, int row) {
   auto cell = [&](int column) { return ui.cell(Control::StringGrid1, column, row); };
-  return {cell(6), cell(7), cell(4), cell(5)};
+  return {cell(4), cell(5), cell(6), cell(7)};
 }
 
 bool isStarRow(const Ui& ui, int row) {
@@ -46,7 +38,7 @@ std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
   // fill measures (the second is crowded out by it).
   std::multimap<RowKey, int> byKey;
   for (size_t i = 0; i < state.catalogStars.size(); ++i)
-    byKey.emplace(keyOfStar(state.catalogStars[i]), static_cast<int>(i));
+    byKey.emplace(starTableStarCells(state.catalogStars[i]), static_cast<int>(i));
 
   const bool sextractor = tableFromSExtractor(ui);
   std::vector<TableStar> rows;

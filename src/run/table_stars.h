@@ -1,7 +1,7 @@
 // The catalogue star behind each row of the star table. The table holds
 // texts only and the user sorts it; a row is traced back to its star by the
-// cells the fill wrote from the star (X, Y, bMag, b-v), which the user
-// cannot edit.
+// cells the fill wrote from the star (bMag, b-v, X, Y: starTableStarCells),
+// which the user cannot edit.
 #pragma once
 
 #include <array>

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,30 @@ namespace {
 
 std::filesystem::path binary(const std::string& name) {
   return std::filesystem::path(VELLUMAR_BINARY_DIR) / "bin" / name;
+}
+
+// Runs a program with its output into files under a file-size limit; returns
+// its pid.
+int spawnLimited(const std::vector<std::string>& argv, const std::filesystem::path& out,
+                 const std::filesystem::path& err, long fileSizeLimit) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("cannot fork for " + argv[0]);
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    execve(args[0], args.data(), environ);
+    _exit(127);
+  }
+  return pid;
 }
 
 // Runs a program with its output into files; returns its pid.
@@ -135,11 +160,12 @@ std::vector<std::string> CatalogueServerProcess::requests() const {
   return lines;
 }
 
-CliResult runCli(const std::vector<std::string>& arguments) {
+CliResult runCli(const std::vector<std::string>& arguments, std::optional<long> fileSizeLimit) {
   ScratchFolder capture;
   std::vector<std::string> argv = {binary("vellumar-cli").string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  int pid = spawn(argv, capture.file("out"), capture.file("err"));
+  int pid = fileSizeLimit ? spawnLimited(argv, capture.file("out"), capture.file("err"), *fileSizeLimit)
+                          : spawn(argv, capture.file("out"), capture.file("err"));
   int status = 0;
   waitpid(pid, &status, 0);
   CliResult result;
@@ -199,6 +225,16 @@ std::vector<std::string> jsonMessages(const std::string& json) {
   size_t start = json.find("\"messages\": [");
   size_t end = json.find("\n  \"questions\"", start);
   return stringsIn(json.substr(start + 12, end - start - 12));
+}
+
+std::vector<std::string> jsonQuestions(const std::string& json) {
+  size_t start = json.find("\"questions\": [");
+  size_t end = json.find("\n  \"controls\"", start);
+  std::vector<std::string> strings = stringsIn(json.substr(start + 13, end - start - 13));
+  std::vector<std::string> texts;
+  for (size_t i = 0; i + 1 < strings.size(); ++i)
+    if (strings[i] == "text") texts.push_back(strings[++i]);
+  return texts;
 }
 
 }  // namespace vellumar::testing

@@ -40,8 +40,10 @@ struct CliResult {
   std::string errors;  // standard error
 };
 
-// Runs build/bin/vellumar-cli with the arguments and waits for it.
-CliResult runCli(const std::vector<std::string>& arguments);
+// Runs build/bin/vellumar-cli with the arguments and waits for it. With a
+// file-size limit (bytes) the program runs under that RLIMIT_FSIZE, SIGXFSZ
+// ignored, so that a write beyond it fails as on a full disk.
+CliResult runCli(const std::vector<std::string>& arguments, std::optional<long> fileSizeLimit = std::nullopt);
 
 // Writes a settings file into the program folder whose eight mirror
 // addresses are `mirrorAddress`, plus any further "key=value" lines.
@@ -62,9 +64,10 @@ struct Scene {
   }
   // Calibrates with the actions `before` the files are chosen, `chosen` after
   // them (choosing the plate-solved image resets the PixInsight boxes) and
-  // `after` the calibration; the report as JSON.
+  // `after` the calibration; the report as JSON. With a file-size limit the
+  // program runs under it (runCli).
   CliResult calibrate(std::vector<std::string> before = {}, std::vector<std::string> after = {},
-                      std::vector<std::string> chosen = {}) const {
+                      std::vector<std::string> chosen = {}, std::optional<long> fileSizeLimit = std::nullopt) const {
     std::vector<std::string> args = {"--folder", program.path().string()};
     args.insert(args.end(), before.begin(), before.end());
     for (const std::string& a : files()) args.push_back(a);
@@ -72,7 +75,7 @@ struct Scene {
     args.push_back("--calibrate");
     args.insert(args.end(), after.begin(), after.end());
     args.push_back("--json");
-    return runCli(args);
+    return runCli(args, fileSizeLimit);
   }
 
   ScratchFolder images;
@@ -91,5 +94,7 @@ std::optional<std::string> jsonControlText(const std::string& json, const std::s
 std::vector<std::vector<std::string>> jsonTable(const std::string& json);
 // The messages of vellumar-cli's JSON report.
 std::vector<std::string> jsonMessages(const std::string& json);
+// The texts of the questions of vellumar-cli's JSON report.
+std::vector<std::string> jsonQuestions(const std::string& json);
 
 }  // namespace vellumar::testing

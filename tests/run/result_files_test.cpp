@@ -1,0 +1,150 @@
+// The star table traced back to its stars after the user sorted it, as a
+// CSV file and as the star map's marks, and the commands that use a result.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "calibration/star_table_sort.h"
+#include "core/headless_ui.h"
+#include "core/star_table_row.h"
+#include "run/result_commands.h"
+#include "run/star_table_file.h"
+#include "run/table_stars.h"
+#include "support/scratch_folder.h"
+
+namespace vellumar::testing {
+namespace {
+
+std::vector<std::vector<std::string>> csvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    std::string field;
+    while (std::getline(cells, field, ',')) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.push_back("");
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+class ResultFiles : public ::testing::Test {
+ protected:
+  // Four catalogue stars; the first three measured into rows 1 to 3, the
+  // fourth (crowded, say) without a row.
+  ResultFiles() {
+    const float ras[] = {150.123456f, 150.2f, 149.9f, 150.05f};
+    for (int i = 0; i < 4; ++i) {
+      CatalogStar star;
+      star.ra = ras[i];
+      star.dec = 30.0f + 0.01f * i;
+      star.x = 100 + 200 * i;
+      star.y = 50 + 30 * i;
+      star.bMag = 17.2f + 0.1f * i;
+      star.vMag = 16.5f + 0.1f * i;
+      star.rMag = 16.1f + 0.1f * i;
+      star.bvIndex = star.bMag - star.vMag;
+      star.onImage = true;
+      state.catalogStars.push_back(star);
+    }
+    ui.setRowCount(Control::StringGrid1, 4);
+    const float greens[] = {1.30f, 1.10f, 1.20f};
+    const char* apertures[] = {" 7 x 7", " 11x11", " 3 x 3"};
+    for (int row = 1; row <= 3; ++row)
+      writeStarTableRow(ui, row, state.catalogStars[row - 1], greens[row - 1], 1.5f, apertures[row - 1]);
+    ui.setCell(Control::StringGrid1, 0, 2, "No");
+    ui.setText(Control::Label33, "Vellumar Classic");
+  }
+
+  CalibrationState state;
+  HeadlessUi ui;
+  ScratchFolder scratch;
+};
+
+TEST_F(ResultFiles, CsvRowsFollowTheSortedTableWithTheirOwnStars) {
+  SortStringGrid(ui, Control::StringGrid1, 2);  // by green factor: stars 2, 3, 1
+  auto rows = csvRows(starTableCsv(state, ui));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"use", "red_ratio", "green_ratio", "blue_ratio", "ra", "dec",
+                                               "b_mag", "v_mag", "r_mag", "b_v", "v_r", "x", "y", "aperture"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"No", "1.000", "1.10", "1.50", "150.199997", "30.010000", "17.300",
+                                               "16.600", "16.200", "0.700", "0.400", "300", "80", "11"}));
+  EXPECT_EQ(rows[2][0], "Yes");
+  EXPECT_EQ(rows[2][4], "149.899994");
+  EXPECT_EQ(rows[2][13], "3");
+  EXPECT_EQ(rows[3][4], "150.123459");
+  EXPECT_EQ(rows[3][13], "7");
+}
+
+TEST_F(ResultFiles, SExtractorTablesCarryTheFlagsOfTheMatchedDetections) {
+  ui.setText(Control::Label33, "SExtractor Relaxed");
+  for (int row = 1; row <= 3; ++row) ui.setCell(Control::StringGrid1, 8, row, "");
+  // Red and green detections of star 1 (one flagged saturated), none in blue.
+  state.sexStars[redIndex] = {{1000, 100, 50, 2}};
+  state.sexStars[greenIndex] = {{800, 101, 50, 4}};
+  auto rows = csvRows(starTableCsv(state, ui));
+  ASSERT_EQ(rows[0].size(), 17u);
+  EXPECT_EQ(rows[0][14], "flags_red");
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 13, rows[1].end()),
+            (std::vector<std::string>{"", "2", "4", ""}));
+
+  std::vector<MapStar> marks = starMapStars(state, ui);
+  ASSERT_EQ(marks.size(), 4u);
+  EXPECT_EQ(marks[0].mark, StarMark::saturated);
+  EXPECT_EQ(marks[0].row, 1);
+}
+
+TEST_F(ResultFiles, MapMarksTellUsedUnusedAndNotFound) {
+  SortStringGrid(ui, Control::StringGrid1, 2);
+  std::vector<MapStar> marks = starMapStars(state, ui);
+  ASSERT_EQ(marks.size(), 4u);
+  EXPECT_EQ(marks[0].mark, StarMark::used);
+  EXPECT_EQ(marks[0].row, 3);
+  EXPECT_EQ(marks[1].mark, StarMark::unused);
+  EXPECT_EQ(marks[1].row, 1);
+  EXPECT_EQ(marks[3].mark, StarMark::notFound);
+  EXPECT_EQ(marks[3].row, 0);
+  EXPECT_EQ(marks[3].x, 700);
+}
+
+TEST_F(ResultFiles, CommandsAreEnabledByWhatTheResultShows) {
+  HeadlessUi fresh;
+  showResultCommands(fresh);
+  for (Control c : {Control::SaveCalibratedImages1, Control::SaveStarTable1, Control::FactorPlot1, Control::StarMap1})
+    EXPECT_FALSE(fresh.enabled(c)) << controlName(c);
+
+  showResultCommands(ui);  // stars in the table, no factors shown
+  EXPECT_FALSE(ui.enabled(Control::SaveCalibratedImages1));
+  EXPECT_TRUE(ui.enabled(Control::SaveStarTable1));
+  EXPECT_TRUE(ui.enabled(Control::StarMap1));
+  ui.setText(Control::rFact, "1.00");
+  ui.setText(Control::gFact, "1.16");
+  ui.setText(Control::bFact, "1.41");
+  showResultCommands(ui);
+  EXPECT_TRUE(ui.enabled(Control::SaveCalibratedImages1));
+}
+
+TEST_F(ResultFiles, AnExistingFileIsReplacedOnlyAfterAYes) {
+  std::filesystem::path file = scratch.file("stars.csv");
+  writeFile(file, "mine");
+  EXPECT_FALSE(saveStarTable(state, ui, file));
+  EXPECT_EQ(readFile(file), "mine");
+  ASSERT_EQ(ui.questions().size(), 1u);
+  EXPECT_EQ(ui.questions()[0], "\"" + file.string() + "\" exists already.\n\nReplace it?");
+  EXPECT_TRUE(ui.messages().empty());
+
+  ui.queueAnswer(true);
+  EXPECT_TRUE(saveStarTable(state, ui, file));
+  EXPECT_EQ(readFile(file), starTableCsv(state, ui));
+  EXPECT_EQ(ui.messages().back(), "The star table (3 stars) is saved in \"" + file.string() + "\".");
+
+  // A file that cannot be written: the reason, and nothing left behind.
+  std::filesystem::path missing = scratch.file("gone") / "stars.csv";
+  EXPECT_FALSE(saveStarTable(state, ui, missing));
+  EXPECT_EQ(ui.messages().back(), "Cannot write file \"" + missing.string() + "\". No such file or directory");
+}
+
+}  // namespace
+}  // namespace vellumar::testing
