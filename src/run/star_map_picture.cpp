@@ -19,7 +19,7 @@ double quantile(std::vector<float>& values, double fraction) {
 }
 
 // The asinh stretch's strength: how much the faint end is lifted.
-constexpr double stretchStrength = 12.0;
+constexpr double stretchStrength = 30.0;
 
 }  // namespace
 
@@ -62,7 +62,7 @@ MapPicture starMapPicture(const CalibrationState& state, const Ui& ui, int maxWi
   }
 
   // One stretch for all three: black at the sky less its spread, white at
-  // the brightest few pixels.
+  // the brightest two in a thousand pixels, where the stars are.
   std::vector<float> all;
   all.reserve(3 * pixels);
   for (int c = redIndex; c <= blueIndex; ++c) all.insert(all.end(), small[c].begin(), small[c].end());
@@ -72,7 +72,7 @@ MapPicture starMapPicture(const CalibrationState& state, const Ui& ui, int maxWi
   for (float v : all) deviations.push_back(std::fabs(v - static_cast<float>(sky)));
   double sigma = 1.4826 * quantile(deviations, 0.5);
   double black = sky - 1.5 * sigma;
-  double white = std::max(quantile(all, 0.9995), sky + 40 * sigma);
+  double white = std::max(quantile(all, 0.998), sky + 20 * sigma);
   if (!(white > black)) white = black + 1;
   const double norm = std::asinh(stretchStrength);
 

@@ -64,10 +64,13 @@ FactorPlotWindow::FactorPlotWindow(QtUi& ui, QWidget* parent) : QWidget(parent, 
   chart_ = new QChart;
   chart_->setTitle("Colour factors of the stars against B \u2212 V");
   chart_->legend()->setAlignment(Qt::AlignBottom);
+  QFont legendFont = chart_->legend()->font();
+  legendFont.setPointSizeF(legendFont.pointSizeF() * 0.85);
+  chart_->legend()->setFont(legendFont);
   view_ = new QChartView(chart_, this);
   view_->setObjectName("factorChart");
   view_->setRenderHint(QPainter::Antialiasing);
-  view_->setMinimumSize(640, 440);
+  view_->setMinimumSize(720, 460);
   summary_ = new QLabel(this);
   summary_->setObjectName("factorSummary");
   save_ = new QPushButton(QString::fromUtf8("Save Picture\u2026"), this);
@@ -93,12 +96,12 @@ void FactorPlotWindow::draw(const FactorPlotData& data) {
     delete axis;
   }
 
-  auto* greenUsed = scatter("greenUsed", "green, used", greenColour, true);
+  auto* greenUsed = scatter("greenUsed", "green", greenColour, true);
   auto* greenUnused = scatter("greenUnused", "green, not used", greenColour, false);
-  auto* blueUsed = scatter("blueUsed", "blue, used", blueColour, true);
+  auto* blueUsed = scatter("blueUsed", "blue", blueColour, true);
   auto* blueUnused = scatter("blueUnused", "blue, not used", blueColour, false);
   double xMin = data.window.bvMin, xMax = data.window.bvMax;
-  double yMin = 1.0, yMax = 1.0;
+  double yMin = INFINITY, yMax = -INFINITY;
   for (const FactorPoint& p : data.points) {
     (p.used ? greenUsed : greenUnused)->append(p.bv, p.green);
     (p.used ? blueUsed : blueUnused)->append(p.bv, p.blue);
@@ -108,6 +111,7 @@ void FactorPlotWindow::draw(const FactorPlotData& data) {
     yMax = std::max<double>({yMax, p.green, p.blue});
   }
   if (!(xMax > xMin)) xMax = xMin + 0.1;
+  if (!(yMax >= yMin)) yMin = yMax = 1.0;
   double xPad = 0.05 * (xMax - xMin);
   xMin -= xPad;
   xMax += xPad;
@@ -127,7 +131,7 @@ void FactorPlotWindow::draw(const FactorPlotData& data) {
   window->setUpperSeries(upper);
   window->setLowerSeries(lower);
   window->setObjectName("colourWindow");
-  window->setName("B \u2212 V window");
+  window->setName("colour window");
   window->setColor(windowColour);
   window->setBorderColor(windowColour);
 
@@ -135,7 +139,7 @@ void FactorPlotWindow::draw(const FactorPlotData& data) {
   auto levels = [&](const char* prefix, const QString& channel, const std::optional<FactorSpread>& spread,
                     const QColor& colour) {
     if (!spread) return;
-    auto* mean = line((std::string(prefix) + "Mean").c_str(), channel + " average", colour, Qt::SolidLine);
+    auto* mean = line((std::string(prefix) + "Mean").c_str(), channel + " avg", colour, Qt::SolidLine);
     mean->append(xMin, spread->mean);
     mean->append(xMax, spread->mean);
     all.push_back(mean);
@@ -165,6 +169,7 @@ void FactorPlotWindow::draw(const FactorPlotData& data) {
   yAxis->setTitleText("factor (red = 1)");
   yAxis->setRange(yMin, yMax);
   yAxis->setLabelFormat("%.2f");
+  yAxis->applyNiceNumbers();
   chart_->addAxis(xAxis, Qt::AlignBottom);
   chart_->addAxis(yAxis, Qt::AlignLeft);
   for (QAbstractSeries* s : all) {

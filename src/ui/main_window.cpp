@@ -436,8 +436,12 @@ void MainWindow::afterCommand() {
 void MainWindow::showFactorPlot() {
   factorPlot_->draw(factorPlotData(state_, ui_));
   if (!factorPlot_->isVisible()) {
+    // Beside the main window, which keeps the keyboard (a window manager
+    // may activate a new window all the same).
+    bool active = isActiveWindow();
     factorPlot_->move(geometry().topRight() + QPoint(12, 0));
     factorPlot_->show();
+    if (active) activateWindow();
   }
 }
 
@@ -519,7 +523,7 @@ void MainWindow::bindEvents() {
   });
   connect(starMap_, &StarMapWindow::rowChosen, this, [table](int row) {
     if (row < 1 || row > table->rowCount()) return;
-    table->selectRow(row - 1);
+    table->setCurrentCell(row - 1, 0);
     table->scrollToItem(table->item(row - 1, 0));
   });
 

@@ -25,39 +25,8 @@
 namespace vellumar::testing {
 namespace {
 
-class CalibrationWindow : public WindowFixture {
+class CalibrationWindow : public FieldWindowFixture {
  protected:
-  void SetUp() override {
-    synthetic::FieldOptions options;
-    field = synthetic::generateField(options, images.path());
-    server.reply(readFile(field.answer));
-    std::string settings = "[Vellumar]\n";
-    for (int i = 2; i <= 9; ++i)
-      settings += "serverAddress" + std::to_string(i) + "=" + server.mirrorAddress() + "\n";
-    open(settings);
-    port().fileDialogHook = [this](const FileDialogRequest& request) {
-      requests.push_back(request);
-      if (chosen.empty()) return std::vector<std::string>{};
-      std::vector<std::string> files = chosen.front();
-      chosen.pop_front();
-      return files;
-    };
-  }
-
-  void choose(Control field, const std::filesystem::path& file) {
-    chosen.push_back({file.string()});
-    QTest::mouseDClick(w<QLineEdit>(field), Qt::LeftButton);
-  }
-
-  // The field's red, green, blue and plate-solved images, each by a
-  // double-click on its field.
-  void chooseTheField() {
-    choose(Control::Edit1, field.red);
-    choose(Control::Edit2, field.green);
-    choose(Control::Edit3, field.blue);
-    choose(Control::Edit5, field.wcs);
-  }
-
   // Runs `action` once the download is under way and can be cancelled (its
   // panel up, the animation running, "Cancel Download" enabled), as a user
   // would see it: a fixed delay would race the download's start on a busy
@@ -76,18 +45,6 @@ class CalibrationWindow : public WindowFixture {
     });
     poll->start(10);
   }
-
-  double shown(Control label) {
-    std::optional<double> value = parseDecimal(port().text(label));
-    EXPECT_TRUE(value.has_value()) << controlName(label) << " shows \"" << port().text(label) << "\"";
-    return value.value_or(0);
-  }
-
-  ScratchFolder images;
-  synthetic::SyntheticField field;
-  LoopbackHttpServer server;
-  std::deque<std::vector<std::string>> chosen;
-  std::vector<FileDialogRequest> requests;
 };
 
 TEST_F(CalibrationWindow, ClassicRunShowsTheFactorsTheCountAndTheTable) {

@@ -7,6 +7,10 @@
 #include <QTest>
 #include <cstdlib>
 
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/number_text.h"
 #include "support/http_server.h"
 
 namespace vellumar::testing {
@@ -76,6 +80,46 @@ void WindowFixture::settle() {
     QCoreApplication::processEvents();
     QTest::qWait(5);
   }
+}
+
+void FieldWindowFixture::SetUp() {
+  synthetic::FieldOptions options;
+  field = synthetic::generateField(options, images.path());
+  server.reply(readFile(field.answer));
+  std::string settings = "[Vellumar]\n";
+  for (int i = 2; i <= 9; ++i) settings += "serverAddress" + std::to_string(i) + "=" + server.mirrorAddress() + "\n";
+  open(settings);
+  port().fileDialogHook = [this](const FileDialogRequest& request) {
+    requests.push_back(request);
+    if (chosen.empty()) return std::vector<std::string>{};
+    std::vector<std::string> files = chosen.front();
+    chosen.pop_front();
+    return files;
+  };
+}
+
+void FieldWindowFixture::choose(Control fileField, const std::filesystem::path& file) {
+  chosen.push_back({file.string()});
+  QTest::mouseDClick(w<QLineEdit>(fileField), Qt::LeftButton);
+}
+
+void FieldWindowFixture::chooseTheField() {
+  choose(Control::Edit1, field.red);
+  choose(Control::Edit2, field.green);
+  choose(Control::Edit3, field.blue);
+  choose(Control::Edit5, field.wcs);
+}
+
+void FieldWindowFixture::calibrateField() {
+  chooseTheField();
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+}
+
+double FieldWindowFixture::shown(Control label) {
+  std::optional<double> value = parseDecimal(port().text(label));
+  EXPECT_TRUE(value.has_value()) << controlName(label) << " shows \"" << port().text(label) << "\"";
+  return value.value_or(0);
 }
 
 void saveScreenshot(QWidget& widget, const char* name) {

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "support/http_server.h"
 #include "support/scratch_folder.h"
+#include "synthetic_sky/synthetic_sky.h"
 #include "ui/main_window.h"
 
 namespace vellumar::testing {
@@ -101,6 +103,28 @@ class WindowFixture : public ::testing::Test {
   ScratchFolder program;
   std::unique_ptr<ui::MainWindow> window;
   std::unique_ptr<DialogAnswerer> dialogs;
+};
+
+// The window over a generated field whose catalogue answer a loopback server
+// gives (every mirror points at it); the file dialogs answer from `chosen`.
+class FieldWindowFixture : public WindowFixture {
+ protected:
+  void SetUp() override;
+  // Double-clicks the file field with the dialog answering `file`.
+  void choose(Control field, const std::filesystem::path& file);
+  // The field's red, green, blue and plate-solved images, each by a
+  // double-click on its field.
+  void chooseTheField();
+  // Chooses the four files of the field and clicks "Calibrate Image".
+  void calibrateField();
+  // The number a label shows (a test failure when it shows none).
+  double shown(Control label);
+
+  ScratchFolder images;
+  synthetic::SyntheticField field;
+  LoopbackHttpServer server;
+  std::deque<std::vector<std::string>> chosen;
+  std::vector<FileDialogRequest> requests;
 };
 
 // Saves a picture of the widget as NAME (a .png) into the folder named by

@@ -1,0 +1,206 @@
+// The results a user sees and keeps, in the window after a whole Classic
+// calibration of the demo field: the File items that save, the factor plot
+// and the star map with their pictures (the ones the README shows).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QChart>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QXYSeries>
+
+#include "core/number_text.h"
+#include "ui/factor_plot.h"
+#include "ui/star_map.h"
+#include "ui_harness.h"
+
+namespace vellumar::testing {
+namespace {
+
+using ui::FactorPlotWindow;
+using ui::StarMapView;
+using ui::StarMapWindow;
+
+class ResultViews : public FieldWindowFixture {
+ protected:
+  int starRows() {
+    int rows = 0;
+    for (int r = 1; r < port().rowCount(Control::StringGrid1); ++r) {
+      std::string flag = port().cell(Control::StringGrid1, 0, r);
+      rows += flag == "Yes" || flag == "No";
+    }
+    return rows;
+  }
+  QXYSeries* series(const char* name) {
+    for (QAbstractSeries* s : win().factorPlot()->chart()->series())
+      if (s->objectName() == name) return qobject_cast<QXYSeries*>(s);
+    return nullptr;
+  }
+  int points(const char* name) {
+    QXYSeries* s = series(name);
+    EXPECT_NE(s, nullptr) << name;
+    return s ? static_cast<int>(s->count()) : -1;
+  }
+  double level(const char* name) {
+    QXYSeries* s = series(name);
+    EXPECT_TRUE(s && s->count() == 2) << name;
+    return s && s->count() ? s->at(0).y() : NAN;
+  }
+  QTableWidget* table() { return w<QTableWidget>(Control::StringGrid1); }
+  // Double-clicks a cell of the star table as a user does: the first click
+  // selects it.
+  void doubleClickCell(int row, int column) {
+    QRect cell = table()->visualItemRect(table()->item(row - 1, column));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
+    settle();
+  }
+  // Presses a window's "Save Picture…" with the dialog answering `path`.
+  void savePictureAs(QWidget* window, const std::filesystem::path& path) {
+    chosen.push_back({path.string()});
+    auto* button = window->findChild<QPushButton*>("savePicture");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    settle();
+  }
+};
+
+TEST_F(ResultViews, ItemsWaitForACalibrationThenSaveTheTableAndTheImages) {
+  const Control items[] = {Control::SaveCalibratedImages1, Control::SaveStarTable1, Control::FactorPlot1,
+                           Control::StarMap1};
+  for (Control c : items) EXPECT_FALSE(w<QAction>(c)->isEnabled()) << controlName(c);
+  calibrateField();
+  ASSERT_EQ(dialogs->texts(), std::vector<std::string>{});
+  for (Control c : items) EXPECT_TRUE(w<QAction>(c)->isEnabled()) << controlName(c);
+  EXPECT_EQ(w<QAction>(Control::SaveCalibratedImages1)->text().toStdString(), "Save &Calibrated Images\u2026");
+
+  ScratchFolder out;
+  chosen.push_back({out.file("stars.csv").string()});
+  w<QAction>(Control::SaveStarTable1)->trigger();
+  settle();
+  EXPECT_EQ(requests.back().kind, FileDialogRequest::Kind::save);
+  EXPECT_EQ(requests.back().suggestedName, "field_red_stars.csv");
+  std::string csv = readFile(out.file("stars.csv"));
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), starRows() + 1);
+
+  chosen.push_back({out.path().string()});
+  w<QAction>(Control::SaveCalibratedImages1)->trigger();
+  settle();
+  EXPECT_EQ(requests.back().kind, FileDialogRequest::Kind::folder);
+  for (const char* name : {"field_red_calibrated_rgb.fits", "field_red_calibrated_red.fits",
+                           "field_red_calibrated_green.fits", "field_red_calibrated_blue.fits"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(out.file(name))) << name;
+  ASSERT_EQ(dialogs->texts().size(), 2u);
+  EXPECT_EQ(dialogs->texts()[1].rfind("The calibrated images are saved in \"" + out.path().string() + "\"", 0), 0u);
+}
+
+TEST_F(ResultViews, TheFactorPlotShowsEveryStarAndFollowsTheResult) {
+  calibrateField();
+  FactorPlotWindow* plot = win().factorPlot();
+  ASSERT_TRUE(plot->isVisible()) << "every calibration shows its plot";
+  EXPECT_TRUE(win().isActiveWindow()) << "without taking the main window's place";
+  const int stars = starRows();
+  ASSERT_GE(stars, 30);
+  EXPECT_EQ(points("greenUsed"), stars);
+  EXPECT_EQ(points("blueUsed"), stars);
+  EXPECT_EQ(points("greenUnused"), 0);
+  EXPECT_NEAR(level("greenMean"), shown(Control::gFact), 0.005);
+  EXPECT_NEAR(level("blueMean"), shown(Control::bFact), 0.005);
+  // Each star at its B - V and its factor with the NOMAD constant in force.
+  QPointF first = series("greenUsed")->at(0);
+  EXPECT_NEAR(first.x(), *parseDecimal(port().cell(Control::StringGrid1, 5, 1)), 1e-6);
+  EXPECT_NEAR(first.y(), *parseDecimal(port().cell(Control::StringGrid1, 2, 1)) * 0.93, 1e-5);
+  EXPECT_NEAR(level("greenHigh") - level("greenMean"), *parseDecimal(port().text(Control::gStdDev)) * 0.93, 0.006);
+
+  doubleClickCell(1, 0);  // the first star out
+  EXPECT_EQ(port().cell(Control::StringGrid1, 0, 1), "No");
+  EXPECT_EQ(points("greenUsed"), stars - 1);
+  EXPECT_EQ(points("greenUnused"), 1);
+  EXPECT_EQ(points("blueUnused"), 1);
+  EXPECT_NEAR(level("greenMean"), shown(Control::gFact), 0.005);
+
+  QTest::mouseClick(w<QPushButton>(Control::nomadBtn), Qt::LeftButton);  // the NOMAD adjustment off
+  settle();
+  EXPECT_NEAR(level("greenMean"), shown(Control::gFact), 0.005);
+  EXPECT_NEAR(series("greenUsed")->at(0).y(), *parseDecimal(port().cell(Control::StringGrid1, 2, 2)), 1e-5);
+
+  QTest::mouseClick(w<QPushButton>(Control::Button7), Qt::LeftButton);  // Remove Outliers
+  settle();
+  int unused = stars - state().starsUsedCount;
+  ASSERT_GT(unused, 1);
+  EXPECT_EQ(points("greenUnused"), unused);
+  EXPECT_EQ(points("greenUsed"), state().starsUsedCount);
+  saveScreenshot(*plot, "factor-plot.png");
+
+  ScratchFolder out;
+  savePictureAs(plot, out.file("plot.png"));
+  QImage saved(QString::fromStdString(out.file("plot.png").string()), "PNG");
+  EXPECT_GE(saved.width(), 640);
+  EXPECT_GE(saved.height(), 400);
+}
+
+TEST_F(ResultViews, TheStarMapMarksEveryStarWhereTheImageHoldsItAndTiesItToTheTable) {
+  calibrateField();
+  w<QAction>(Control::StarMap1)->trigger();
+  settle();
+  StarMapWindow* map = win().starMap();
+  ASSERT_TRUE(map->isVisible());
+  StarMapView* view = map->view();
+  const std::vector<MapStar>& marks = view->stars();
+  EXPECT_EQ(marks.size(), state().catalogStars.size());
+  ASSERT_FALSE(marks.empty());
+
+  // One used mark per table row, at the row's X and Y; the others not found.
+  int used = 0, notFound = 0;
+  QImage picture = view->grab().toImage();
+  for (const MapStar& mark : marks) {
+    if (mark.row == 0) {
+      EXPECT_EQ(mark.mark, StarMark::notFound);
+      ++notFound;
+      continue;
+    }
+    ++used;
+    EXPECT_EQ(mark.mark, StarMark::used);
+    EXPECT_EQ(mark.x, *parseInteger(port().cell(Control::StringGrid1, 6, mark.row)));
+    EXPECT_EQ(mark.y, *parseInteger(port().cell(Control::StringGrid1, 7, mark.row)));
+  }
+  EXPECT_EQ(used, starRows());
+  EXPECT_GT(notFound, 0) << "the crowded stars of the demo field";
+
+  // The image shows a star inside the mark of the brightest one (the picture
+  // and the marks are the same way up), the sky between stars is dark.
+  const MapStar& brightest = marks.front();
+  QPoint at = view->viewPosition(brightest.x, brightest.y).toPoint();
+  EXPECT_GT(qGray(picture.pixel(at)), 150);
+  EXPECT_LT(qGray(picture.pixel(3, view->height() / 2)), 80);
+
+  // Pointing at a mark selects its row and shows it; choosing a row rings
+  // its star.
+  const MapStar& pointed = marks[3];
+  ASSERT_GT(pointed.row, 0);
+  QPoint over = view->viewPosition(pointed.x, pointed.y).toPoint() + QPoint(2, 1);
+  QMouseEvent move(QEvent::MouseMove, over, view->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
+  settle();
+  EXPECT_EQ(table()->currentRow(), pointed.row - 1);
+  auto* info = map->findChild<QLabel*>("starMapInfo");
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->text().startsWith(QString("Row %1 (used): Yes  1.000").arg(pointed.row))) << info->text().toStdString();
+  table()->setCurrentCell(9, 2);
+  settle();
+  EXPECT_EQ(view->highlightedRow(), 10);
+
+  saveScreenshot(*map, "star-map.png");
+  ScratchFolder out;
+  savePictureAs(map, out.file("map.png"));
+  QImage saved(QString::fromStdString(out.file("map.png").string()), "PNG");
+  EXPECT_EQ(saved.size(), map->size());
+}
+
+}  // namespace
+}  // namespace vellumar::testing
