@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/busy_cursor.h"
 #include "core/errors.h"
 #include "core/file_replace.h"
 #include "core/number_text.h"
@@ -112,15 +113,6 @@ bool isChosenFile(const CalibrationState& state, const std::filesystem::path& ta
   return false;
 }
 
-class BusyCursorWhile {
- public:
-  explicit BusyCursorWhile(Ui& ui) : ui_(ui) { ui_.setBusyCursor(true); }
-  ~BusyCursorWhile() { ui_.setBusyCursor(false); }
-
- private:
-  Ui& ui_;
-};
-
 }  // namespace
 
 std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redImage) {
@@ -159,7 +151,7 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
       !ui.askYesNo("These files exist already in \"" + folder.string() + "\":" + existing + "\n\nReplace them?"))
     return false;
 
-  BusyCursorWhile cursor(ui);
+  BusyCursor cursor(ui);
   try {
     CalibratedChannels channels = readCalibratedChannels(state, ui, *factors);
     Header header = calibratedHeader(state, ui, channels);

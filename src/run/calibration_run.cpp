@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "catalogue/catalogue_download.h"
+#include "core/busy_cursor.h"
 #include "core/errors.h"
 #include "photometry/star_location.h"
 #include "run/calibration_steps.h"
@@ -26,16 +27,6 @@ class RunGuard {
  private:
   CalibrationState& state_;
   bool owner_;
-};
-
-// Restores the normal cursor when the run ends, on every path.
-class BusyCursor {
- public:
-  explicit BusyCursor(Ui& ui) : ui_(ui) { ui_.setBusyCursor(true); }
-  ~BusyCursor() { ui_.setBusyCursor(false); }
-
- private:
-  Ui& ui_;
 };
 
 bool runSteps(CalibrationState& state, Ui& ui) {

@@ -125,9 +125,7 @@ TEST_F(CalibrationWindow, SExtractorRunFromTheMenuShowsItsFactors) {
   QTest::mouseClick(w<QPushButton>(Control::Form6_Button2), Qt::LeftButton);
   settle();
   EXPECT_TRUE(w<QAction>(Control::SExtractor1)->isChecked());
-  chooseTheField();
-  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
-  settle();
+  calibrateField();
 
   EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
   EXPECT_EQ(port().text(Control::Label33), "SExtractor");
