@@ -76,7 +76,10 @@ FactorPlotWindow::FactorPlotWindow(QtUi& ui, QWidget* parent) : QWidget(parent, 
   save_ = new QPushButton(QString::fromUtf8("Save Picture\u2026"), this);
   save_->setObjectName("savePicture");
   connect(save_, &QPushButton::clicked, this,
-          [this] { savePicture(ui_, picture(), "Save the factor plot", "factor-plot.png"); });
+          [this] {
+            QtUi::MessageOwner owner(ui_, this);
+            savePicture(ui_, picture(), "Save the factor plot", "factor-plot.png");
+          });
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(summary_, 1);

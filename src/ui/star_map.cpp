@@ -164,7 +164,10 @@ StarMapWindow::StarMapWindow(QtUi& ui, std::function<QString(int)> rowText, QWid
   save_ = new QPushButton(QString::fromUtf8("Save Picture\u2026"), this);
   save_->setObjectName("savePicture");
   connect(save_, &QPushButton::clicked, this,
-          [this] { savePicture(ui_, picture(), "Save the star map", "star-map.png"); });
+          [this] {
+            QtUi::MessageOwner owner(ui_, this);
+            savePicture(ui_, picture(), "Save the star map", "star-map.png");
+          });
   connect(view_, &StarMapView::starPointed, this, [this](int index, bool) {
     describe(index);
     int row = view_->stars()[static_cast<size_t>(index)].row;
