@@ -11,6 +11,8 @@ namespace vellumar {
 
 namespace {
 
+std::string quoted(const std::filesystem::path& path) { return '"' + path.string() + '"'; }
+
 std::string fixed(double value, int decimals) { return std::string(trimBlanks(formatFixed(value, 1, decimals))); }
 
 // The side of the square aperture of a cell such as " 7 x 7" or " 11x11";
@@ -45,7 +47,10 @@ std::string starTableCsv(const CalibrationState& state, const Ui& ui) {
   if (sextractor) columns.insert(columns.end(), {"flags_red", "flags_green", "flags_blue"});
   std::string out;
   auto line = [&](const std::vector<std::string>& fields) {
-    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csvField(fields[i]);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (i) out += ',';
+      out += csvField(fields[i]);
+    }
     out += "\n";
   };
   line(columns);
@@ -79,7 +84,7 @@ bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path&
   }
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
-      !ui.askYesNo("\"" + file.string() + "\" exists already.\n\nReplace it?"))
+      !ui.askYesNo(quoted(file) + " exists already.\n\nReplace it?"))
     return false;
   try {
     replaceFileContents(file, starTableCsv(state, ui));
@@ -87,8 +92,7 @@ bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path&
     ui.showMessage(e.what());
     return false;
   }
-  ui.showMessage("The star table (" + std::to_string(rows.size()) + " stars) is saved in \"" + file.string() +
-                 "\".");
+  ui.showMessage("The star table (" + std::to_string(rows.size()) + " stars) is saved in " + quoted(file) + ".");
   return true;
 }
 
