@@ -43,6 +43,7 @@ void resetResults(CalibrationState& state, Ui& ui) {
   }
   state.pixelReadError = false;
   state.saturatedStarCount = 0;
+  state.saturatedStars.clear();
   for (int c = redIndex; c <= blueIndex; ++c) state.sexStars[c].clear();
   // With the table cleared no star is used: there is nothing to remove.
   ui.setEnabled(Control::Button7, false);

@@ -130,6 +130,8 @@ struct CalibrationState {
   int32_t starsUsedCount = 0;
   // Stars of the last fill left out because their light is clipped.
   int32_t saturatedStarCount = 0;
+  // Their records in catalogStars (indices), for the star map.
+  std::vector<int32_t> saturatedStars;
   float greenNomadFactor = 1.0f;
   float blueNomadFactor = 1.0f;
 
@@ -158,7 +160,7 @@ std::string fileSetKey(const Ui& ui);
 
 // resetResults: the outcome of the previous run cleared: Label33, gFact,
 // gStdDev, bFact, bStdDev, gRMS, bRMS and starsUsed emptied, pixelReadError
-// false, saturatedStarCount 0, sexStars emptied, the star table cleared
+// false, saturatedStarCount 0 and saturatedStars empty, sexStars emptied, the star table cleared
 // (clearStarTable) and "Remove Outliers" (Button7) disabled.
 void resetResults(CalibrationState& state, Ui& ui);
 

@@ -169,6 +169,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n + 1));
     int64_t row = -1;
     state.saturatedStarCount = 0;
+    state.saturatedStars.clear();
     GridIndex cell;
     bool local = state.PhotometricMethod == localBackground;
     MessagePump pump(ui);
@@ -213,6 +214,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       // light in that channel: it is dropped like a faint one and counted.
       if (squareSaturated(state, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw, int64_t(y) + hw)) {
         ++state.saturatedStarCount;
+        state.saturatedStars.push_back(static_cast<int32_t>(t));
         clipped.push_back({x, y});
         --row;
         continue;

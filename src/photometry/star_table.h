@@ -43,7 +43,7 @@ void setStarTableLayout(Ui& ui, int catalogMode);
 //           channel's flux is below minStarValue, or its green or blue flux
 //           is 0. saturatedStarCount := the stars dropped because a pixel of
 //           their aperture reaches its channel's saturation level in any
-//           channel.
+//           channel; saturatedStars := their indices in catalogStars.
 //   Returns: true when a row was written, the table then set to rows + 1
 //            rows; false when no star was usable (table set to 10 rows).
 //   Fails:  false when a pixel read fails (reported once by getPixelValues;

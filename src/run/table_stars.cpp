@@ -10,9 +10,6 @@ namespace vellumar {
 
 namespace {
 
-// SExtractor's flag of a detection with saturated pixels.
-constexpr int32_t saturatedFlag = 4;
-
 using RowKey = std::array<std::string, 4>;
 
 RowKey keyOfRow(const Ui& ui, int row) {
@@ -55,12 +52,8 @@ std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
     }
     if (sextractor && entry.catalogIndex >= 0) {
       const CatalogStar& star = state.catalogStars[static_cast<size_t>(entry.catalogIndex)];
-      for (int c = redIndex; c <= blueIndex; ++c) {
-        std::optional<size_t> detection = findDetectionIndex(state, c, star.x, star.y);
-        if (!detection) continue;
-        entry.flags[c] = state.sexStars[c][*detection].flags;
-        if (*entry.flags[c] & saturatedFlag) entry.saturated = true;
-      }
+      for (int c = redIndex; c <= blueIndex; ++c)
+        if (const tSexStar* detection = findDetection(state, c, star.x, star.y)) entry.flags[c] = detection->flags;
     }
     rows.push_back(entry);
   }
@@ -79,8 +72,11 @@ std::vector<MapStar> starMapStars(const CalibrationState& state, const Ui& ui) {
     if (row.catalogIndex < 0) continue;
     MapStar& star = stars[static_cast<size_t>(row.catalogIndex)];
     star.row = row.row;
-    star.mark = row.saturated ? StarMark::saturated : row.used ? StarMark::used : StarMark::unused;
+    star.mark = row.used ? StarMark::used : StarMark::unused;
   }
+  for (int32_t index : state.saturatedStars)
+    if (index >= 0 && static_cast<size_t>(index) < stars.size() && stars[index].row == 0)
+      stars[index].mark = StarMark::saturated;
   return stars;
 }
 

@@ -22,8 +22,6 @@ struct TableStar {
   // redIndex..blueIndex), after a SExtractor method's run; nothing otherwise
   // or when the channel has no matching detection.
   std::array<std::optional<int32_t>, 4> flags;
-  // A detection of the star is flagged saturated (SExtractor's FLAGS bit 4).
-  bool saturated = false;
 };
 
 // Whether the last run's table came from SExtractor's catalogues: Label33
@@ -40,7 +38,7 @@ std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui);
 enum class StarMark {
   used,       // its row is used
   unused,     // its row is not used
-  saturated,  // its light is clipped (not used)
+  saturated,  // left out without a row: its light is clipped (saturatedStars)
   notFound,   // no row: crowded, too faint, or no detection matched
 };
 
@@ -51,8 +49,9 @@ struct MapStar {
   int row = 0;  // its table row, 0 for none
 };
 
-// Every star of catalogStars with its mark, in catalogue order. Empty when
-// the table has no star rows.
+// Every star of catalogStars with its mark, in catalogue order: its row's
+// flag, saturated for the stars of saturatedStars, not found for the others.
+// Empty when the table has no star rows.
 std::vector<MapStar> starMapStars(const CalibrationState& state, const Ui& ui);
 
 }  // namespace vellumar

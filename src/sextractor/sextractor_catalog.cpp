@@ -163,6 +163,7 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
     const double minimum = state.minStarValue;
     const bool pixelsLoaded = !state.imageData[redIndex].empty();
     state.saturatedStarCount = 0;
+    state.saturatedStars.clear();
     for (const CatalogStar& star : state.catalogStars) {
       if (!star.onImage) continue;
       const int64_t x = star.x;
@@ -181,6 +182,7 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
         saturated = saturated || found[c]->saturated || (pixelsLoaded && clippedAround(state, *found[c]));
       if (saturated) {
         ++state.saturatedStarCount;
+        state.saturatedStars.push_back(static_cast<int32_t>(&star - state.catalogStars.data()));
         clipped.push_back({x, y});
         continue;
       }

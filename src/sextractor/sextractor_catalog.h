@@ -67,8 +67,9 @@ const tSexStar* findDetection(const CalibrationState& state, int channel, int x,
 //           no detection, when its red, green or blue flux is below
 //           minStarValue, or when its green or blue flux gives no finite
 //           ratio (a flux of 0, say). It is left out as saturated, counted in
-//           saturatedStarCount and still blocking the stars within 15 pixels
-//           of it, when a matched detection is a saturation marker or a pixel
+//           saturatedStarCount, listed in saturatedStars (its index in
+//           catalogStars) and still blocking the stars within 15 pixels of
+//           it, when a matched detection is a saturation marker or a pixel
 //           within 5 of its position reaches the channel's level.
 //           greenRatios, blueRatios: one entry per catalogue star, entry
 //           r - 1 holding the factors of row r.

@@ -81,25 +81,25 @@ TEST_F(ResultFiles, CsvRowsFollowTheSortedTableWithTheirOwnStars) {
 TEST_F(ResultFiles, SExtractorTablesCarryTheFlagsOfTheMatchedDetections) {
   ui.setText(Control::Label33, "SExtractor Relaxed");
   for (int row = 1; row <= 3; ++row) ui.setCell(Control::StringGrid1, 8, row, "");
-  // Red and green detections of star 1 (one flagged saturated), none in blue.
-  state.sexStars[redIndex] = {{1000, 100, 50, 2}};
-  state.sexStars[greenIndex] = {{800, 101, 50, 4}};
+  // Red and green detections of star 1 (SExtractor's flags 2 and 1), none in
+  // blue.
+  state.sexStars[redIndex] = {{1000, 100, 50, false, 2}};
+  state.sexStars[greenIndex] = {{800, 101, 50, false, 1}};
   auto rows = csvRows(starTableCsv(state, ui));
   ASSERT_EQ(rows[0].size(), 17u);
   EXPECT_EQ(rows[0][14], "flags_red");
   EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 13, rows[1].end()),
-            (std::vector<std::string>{"", "2", "4", ""}));
-
-  std::vector<MapStar> marks = starMapStars(state, ui);
-  ASSERT_EQ(marks.size(), 4u);
-  EXPECT_EQ(marks[0].mark, StarMark::saturated);
-  EXPECT_EQ(marks[0].row, 1);
+            (std::vector<std::string>{"", "2", "1", ""}));
 }
 
-TEST_F(ResultFiles, MapMarksTellUsedUnusedAndNotFound) {
+TEST_F(ResultFiles, MapMarksTellUsedUnusedSaturatedAndNotFound) {
   SortStringGrid(ui, Control::StringGrid1, 2);
+  CatalogStar clipped = state.catalogStars[3];
+  clipped.x = 900;
+  state.catalogStars.push_back(clipped);
+  state.saturatedStars = {4};
   std::vector<MapStar> marks = starMapStars(state, ui);
-  ASSERT_EQ(marks.size(), 4u);
+  ASSERT_EQ(marks.size(), 5u);
   EXPECT_EQ(marks[0].mark, StarMark::used);
   EXPECT_EQ(marks[0].row, 3);
   EXPECT_EQ(marks[1].mark, StarMark::unused);
@@ -107,6 +107,8 @@ TEST_F(ResultFiles, MapMarksTellUsedUnusedAndNotFound) {
   EXPECT_EQ(marks[3].mark, StarMark::notFound);
   EXPECT_EQ(marks[3].row, 0);
   EXPECT_EQ(marks[3].x, 700);
+  EXPECT_EQ(marks[4].mark, StarMark::saturated);
+  EXPECT_EQ(marks[4].row, 0);
 }
 
 TEST_F(ResultFiles, CommandsAreEnabledByWhatTheResultShows) {

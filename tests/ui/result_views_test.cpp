@@ -202,5 +202,30 @@ TEST_F(ResultViews, TheStarMapMarksEveryStarWhereTheImageHoldsItAndTiesItToTheTa
   EXPECT_EQ(saved.size(), map->size());
 }
 
+// A field whose brighter stars clip at 16-bit full scale.
+class ClippedResultViews : public ResultViews {
+ protected:
+  synthetic::FieldOptions fieldOptions() const override {
+    synthetic::FieldOptions options;
+    options.referenceRedFlux = 100000;
+    options.seed = 5;
+    return options;
+  }
+};
+
+TEST_F(ClippedResultViews, TheStarMapMarksTheStarsLeftOutAsSaturated) {
+  calibrateField();
+  ASSERT_GE(state().saturatedStarCount, 20);
+  w<QAction>(Control::StarMap1)->trigger();
+  settle();
+  int saturated = 0;
+  for (const MapStar& mark : win().starMap()->view()->stars())
+    if (mark.mark == StarMark::saturated) {
+      ++saturated;
+      EXPECT_EQ(mark.row, 0);
+    }
+  EXPECT_EQ(saturated, state().saturatedStarCount);
+}
+
 }  // namespace
 }  // namespace vellumar::testing

@@ -83,8 +83,7 @@ void WindowFixture::settle() {
 }
 
 void FieldWindowFixture::SetUp() {
-  synthetic::FieldOptions options;
-  field = synthetic::generateField(options, images.path());
+  field = synthetic::generateField(fieldOptions(), images.path());
   server.reply(readFile(field.answer));
   std::string settings = "[Vellumar]\n";
   for (int i = 2; i <= 9; ++i) settings += "serverAddress" + std::to_string(i) + "=" + server.mirrorAddress() + "\n";

@@ -110,6 +110,8 @@ class WindowFixture : public ::testing::Test {
 class FieldWindowFixture : public WindowFixture {
  protected:
   void SetUp() override;
+  // The field to generate (the demo field unless a fixture says otherwise).
+  virtual synthetic::FieldOptions fieldOptions() const { return {}; }
   // Double-clicks the file field with the dialog answering `file`.
   void choose(Control field, const std::filesystem::path& file);
   // The field's red, green, blue and plate-solved images, each by a
