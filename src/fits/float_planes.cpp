@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "fits/cfitsio_file.h"
+#include "fits/mono_copy.h"
 
 namespace vellumar {
 
@@ -48,32 +50,36 @@ FloatPlane readFloatPlane(const std::filesystem::path& path, int plane) {
   auto fail = [&](const std::string& reason) -> FloatPlane {
     throw OperationError("Cannot read the image in \"" + path.string() + "\". " + reason);
   };
-  OpenFits fits;
-  int status = 0;
-  std::string name = path.string();
-  if (fits_open_diskfile(&fits.file, name.c_str(), READONLY, &status)) return fail(cfitsioReason(status));
-  int bitpix = 0, naxis = 0;
-  long axes[3] = {0, 0, 0};
-  if (fits_get_img_param(fits.file, 3, &bitpix, &naxis, axes, &status)) return fail(cfitsioReason(status));
-  if (naxis != 2 && naxis != 3) return fail("It holds no image of two or three axes (NAXIS " +
-                                            std::to_string(naxis) + ").");
-  long planes = naxis == 3 ? axes[2] : 1;
-  if (plane < 1 || plane > planes)
-    return fail("It has no plane " + std::to_string(plane) + " (it holds " + std::to_string(planes) + ").");
-  if (axes[0] <= 0 || axes[1] <= 0 || axes[0] > std::numeric_limits<int32_t>::max() ||
-      axes[1] > std::numeric_limits<int32_t>::max())
-    return fail("Its size is not usable.");
+  ImageLayout layout;
+  {
+    CfitsioFile file = CfitsioFile::openForReading(path);
+    int status = 0, bitpix = 0, naxis = 0;
+    long axes[3] = {0, 0, 0};
+    fits_get_img_param(file.get(), 3, &bitpix, &naxis, axes, &status);
+    file.check(status, "Cannot read the image in");
+    if (naxis != 2 && naxis != 3)
+      return fail("It holds no image of two or three axes (NAXIS " + std::to_string(naxis) + ").");
+    long planes = naxis == 3 ? axes[2] : 1;
+    if (plane < 1 || plane > planes)
+      return fail("It has no plane " + std::to_string(plane) + " (it holds " + std::to_string(planes) + ").");
+    if (axes[0] <= 0 || axes[1] <= 0 || axes[0] > std::numeric_limits<int32_t>::max() ||
+        axes[1] > std::numeric_limits<int32_t>::max())
+      return fail("Its size is not usable.");
+    layout.known = true;
+    layout.hdu = 1;
+    layout.planes = static_cast<int32_t>(planes);
+    layout.plane = plane;
+    layout.width = static_cast<int32_t>(axes[0]);
+    layout.height = static_cast<int32_t>(axes[1]);
+  }
+  return readFloatPlane(path, layout);
+}
 
+FloatPlane readFloatPlane(const std::filesystem::path& path, const ImageLayout& layout) {
   FloatPlane out;
-  out.width = static_cast<int32_t>(axes[0]);
-  out.height = static_cast<int32_t>(axes[1]);
-  out.values.resize(static_cast<size_t>(axes[0]) * static_cast<size_t>(axes[1]));
-  long first[3] = {1, 1, plane};
-  float undefined = std::numeric_limits<float>::quiet_NaN();
-  int anyUndefined = 0;
-  if (fits_read_pix(fits.file, TFLOAT, first, static_cast<LONGLONG>(out.values.size()), &undefined,
-                    out.values.data(), &anyUndefined, &status))
-    return fail(cfitsioReason(status));
+  out.width = layout.width;
+  out.height = layout.height;
+  out.values = readPlaneValues(path, layout, layout.plane);
   return out;
 }
 

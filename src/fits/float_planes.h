@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
+
 namespace vellumar {
 
 // One image plane: width x height values, the pixel in column x and row y
@@ -21,11 +23,17 @@ struct FloatPlane {
 };
 
 // Reads plane `plane` (from 1; 1 for an image of two axes, 1..NAXIS3 for a
-// cube) of the file's primary image, BZERO and BSCALE applied; undefined
-// (BLANK) pixels read as NaN. Raises OperationError
-// ("Cannot read the image in \"PATH\". REASON") when the file cannot be
-// opened or read, has no image of two or three axes, or lacks the plane.
+// cube) of the file's primary image, BZERO and BSCALE applied. Raises
+// OperationError naming the file and the reason when it cannot be opened
+// or read ("Cannot read the image in \"PATH\". It has no plane 2 (it holds
+// 1).", for one), has no image of two or three axes, or lacks the plane.
 FloatPlane readFloatPlane(const std::filesystem::path& path, int plane = 1);
+
+// Reads the plane a chosen image's layout names (its HDU, its plane, its
+// size: an extension, a tile-compressed image, a plane of a colour image),
+// BZERO and BSCALE applied (readPlaneValues). Raises OperationError naming
+// the file when it cannot be read.
+FloatPlane readFloatPlane(const std::filesystem::path& path, const ImageLayout& layout);
 
 // Writes a new FITS file at `path` (which must not exist) holding the planes
 // as BITPIX -32: NAXIS 2 for one plane, NAXIS 3 with NAXIS3 = count for

@@ -4,6 +4,7 @@
 
 #include "core/number_text.h"
 #include "fits/header_cards.h"
+#include "fits/mono_copy.h"
 
 namespace vellumar {
 
@@ -101,19 +102,6 @@ std::string valueCard(std::string_view keyword, const std::string& value, std::s
 
 std::string cardKeyword(std::string_view card) { return upperAscii(trimBlanks(card.substr(0, 8))); }
 
-bool isStructuralKeyword(std::string_view keyword) {
-  if (keyword.starts_with("NAXIS")) {
-    std::string_view rest = keyword.substr(5);
-    for (char c : rest)
-      if (!isDigit(c)) return false;
-    return true;
-  }
-  for (std::string_view exact : {"SIMPLE", "XTENSION", "BITPIX", "EXTEND", "PCOUNT", "GCOUNT", "BZERO", "BSCALE",
-                                 "BLANK", "DATAMIN", "DATAMAX", "CHECKSUM", "DATASUM", "END"})
-    if (keyword == exact) return true;
-  return false;
-}
-
 bool isPlateSolutionKeyword(std::string_view keyword) {
   return isDescriptionKeyword(keyword) || isAlternateKeyword(keyword) || keyword == "RADECSYS" ||
          keyword == "EPOCH" || isSipKeyword(keyword);
@@ -124,7 +112,11 @@ std::vector<std::string> carriedCards(const std::vector<std::string>& header) {
   for (const std::string& card : header) {
     std::string keyword = cardKeyword(card);
     if (keyword == "END") break;
-    if (trimBlanks(card).empty() || isStructuralKeyword(keyword) || isStandardComment(card)) continue;
+    // The data's own layout and scale (describesStorage), and the range of
+    // values, which new data do not keep.
+    if (trimBlanks(card).empty() || describesStorage(card) || keyword == "DATAMIN" || keyword == "DATAMAX" ||
+        isStandardComment(card))
+      continue;
     bool printable = true;
     for (unsigned char c : card)
       if (c < 32 || c > 126) printable = false;

@@ -13,12 +13,6 @@ namespace vellumar {
 // The card's keyword: its first 8 characters, blanks trimmed, upper-cased.
 std::string cardKeyword(std::string_view card);
 
-// Whether the keyword describes the data layout rather than the picture
-// (SIMPLE, XTENSION, BITPIX, NAXIS, NAXISn, EXTEND, PCOUNT, GCOUNT, BZERO,
-// BSCALE, BLANK, DATAMIN, DATAMAX, CHECKSUM, DATASUM, END): a writer of new
-// data sets those itself.
-bool isStructuralKeyword(std::string_view keyword);
-
 // Whether the keyword belongs to a plate solution: WCSAXES, CTYPEn, CUNITn,
 // CRVALn, CRPIXn, CDELTn, CROTAn, CDi_j, PCi_j, PVi_m, PSi_m (each with an
 // optional alternate-description letter), LONPOLE, LATPOLE, RADESYS,
@@ -27,7 +21,9 @@ bool isStructuralKeyword(std::string_view keyword);
 bool isPlateSolutionKeyword(std::string_view keyword);
 
 // The cards of a chosen image's header that a new image of other data keeps:
-// every card before END except the structural ones, blank cards, the
+// every card before END except those describing the data's own storage
+// (describesStorage: structure, scaling, checksums, compression, the third
+// axis) and range (DATAMIN, DATAMAX), blank cards, the
 // standard COMMENT cards that open a FITS header, and cards
 // that a FITS writer would refuse (characters outside printable ASCII, a
 // keyword of other characters than A-Z, 0-9, "-" and "_").

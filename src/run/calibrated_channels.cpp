@@ -31,17 +31,20 @@ std::optional<std::array<float, 4>> shownFactors(const Ui& ui) {
   return factors;
 }
 
-ChannelSource channelSource(const CalibrationState& state, int channel) {
-  return {state.imageInfo[channel].fileName, 1};
-}
+
 
 CalibratedChannels readCalibratedChannels(const CalibrationState& state, const Ui& ui,
                                           const std::array<float, 4>& factors) {
   CalibratedChannels out;
   out.factor = factors;
   for (int c = redIndex; c <= blueIndex; ++c) {
-    ChannelSource source = channelSource(state, c);
-    out.planes[c] = readFloatPlane(source.file, source.plane);
+    // The plane the slot takes (of a colour image, an extension, a
+    // compressed image) as the layout read at the choice says; an image
+    // whose layout is not known is the primary array's first plane.
+    const ImageLayout& layout = state.imageLayouts[c];
+    const std::string& file = state.imageInfo[c].fileName;
+    bool known = layout.known && layout.hdu > 0 && layout.width > 0 && layout.height > 0 && layout.plane > 0;
+    out.planes[c] = known ? readFloatPlane(file, layout) : readFloatPlane(file);
     const FloatPlane& red = out.planes[redIndex];
     const FloatPlane& plane = out.planes[c];
     if (plane.width != red.width || plane.height != red.height)

@@ -31,14 +31,8 @@ struct CalibratedChannels {
   std::string skyMethod;
 };
 
-// The file and plane of a colour channel (redIndex..blueIndex).
-struct ChannelSource {
-  std::filesystem::path file;
-  int plane = 1;
-};
-ChannelSource channelSource(const CalibrationState& state, int channel);
-
-// Reads the three channels (readFloatPlane) and finds their sky levels: after
+// Reads the three channels (readFloatPlane: the plane each slot takes, as
+// imageLayouts says) and finds their sky levels: after
 // a "Vellumar Classic" run (Label33) that built a background grid, the median
 // of the grid cells' pixel medians (gridSkyLevel); otherwise a clipped median
 // of the image inside the dead-zone border (robustSkyLevel). `factors` are

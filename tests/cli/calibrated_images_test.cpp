@@ -310,6 +310,23 @@ TEST(CalibratedImagesAgain, FailuresLeaveTheFolderAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(scene.images.file(calibratedNames[0])));
 }
 
+TEST(CalibratedImagesAgain, AColourImageGivesItsOwnPlanesCalibrated) {
+  FieldOptions options;
+  options.colourCube = true;
+  Scene scene(options);
+  ScratchFolder out;
+  CliResult run = runCli({"--folder", scene.program.path().string(), "--rgb", scene.field.cube.string(), "--calibrate",
+                          "--save-calibrated", out.path().string(), "--json"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  ReadFits cube(scene.field.cube);
+  ReadFits rgb(out.file(scene.field.cube.stem().string() + "_calibrated_rgb.fits"));
+  ASSERT_EQ(rgb.planes.size(), 3u);
+  const char* labels[] = {"rFact", "gFact", "bFact"};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(slope(cube.planes[k], rgb.planes[k]), shownFactor(run, labels[k]), 0.01 * shownFactor(run, labels[k]));
+  EXPECT_TRUE(std::filesystem::exists(out.file(scene.field.cube.stem().string() + "_calibrated_blue.fits")));
+}
+
 TEST(StarTableFile, ReadsBackWithACsvReaderRowForRow) {
   Scene scene(FieldOptions{});
   ScratchFolder out;

@@ -70,7 +70,7 @@ TEST_F(FloatPlanes, ProblemsNameTheFileAndTheReason) {
             "Cannot read the image in \"" + flat.string() + "\". It has no plane 2 (it holds 1).");
   std::filesystem::path text = scratch.file("notes.txt");
   writeFile(text, "no FITS file at all");
-  EXPECT_EQ(message([&] { readFloatPlane(text); }).rfind("Cannot read the image in \"" + text.string() + "\". ", 0),
+  EXPECT_EQ(message([&] { readFloatPlane(text); }).rfind("Cannot read the FITS file \"" + text.string() + "\": ", 0),
             0u);
 }
 

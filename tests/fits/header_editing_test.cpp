@@ -18,24 +18,12 @@ namespace {
 
 using testing::card;
 
-TEST(HeaderEditing, KeywordsAreToldApartByRole) {
-  struct Case {
-    const char* keyword;
-    bool structural;
-    bool solution;
-  };
-  const Case cases[] = {
-      {"NAXIS", true, false},    {"NAXIS3", true, false},   {"BZERO", true, false},  {"BLANK", true, false},
-      {"CTYPE1", false, true},   {"CTYPE2A", false, true},  {"CD1_2", false, true},  {"PC2_1", false, true},
-      {"CDELT2", false, true},   {"CROTA2", false, true},   {"PV2_10", false, true}, {"A_ORDER", false, true},
-      {"A_2_0", false, true},    {"BP_0_3", false, true},   {"RADECSYS", false, true}, {"EQUINOX", false, true},
-      {"OBJECT", false, false},  {"DATE-OBS", false, false}, {"EXPTIME", false, false}, {"FILTER", false, false},
-      {"CDELT", false, false},   {"NAXISX", false, false},  {"A_X", false, false},   {"CTYPE12", false, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(isStructuralKeyword(c.keyword), c.structural) << c.keyword;
-    EXPECT_EQ(isPlateSolutionKeyword(c.keyword), c.solution) << c.keyword;
-  }
+TEST(HeaderEditing, PlateSolutionKeywordsAreToldApart) {
+  for (const char* keyword : {"CTYPE1", "CTYPE2A", "CD1_2", "PC2_1", "CDELT2", "CROTA2", "PV2_10", "A_ORDER",
+                              "A_2_0", "BP_0_3", "RADECSYS", "EQUINOX", "WCSNAMEB"})
+    EXPECT_TRUE(isPlateSolutionKeyword(keyword)) << keyword;
+  for (const char* keyword : {"OBJECT", "DATE-OBS", "EXPTIME", "FILTER", "CDELT", "NAXIS1", "A_X", "CTYPE12"})
+    EXPECT_FALSE(isPlateSolutionKeyword(keyword)) << keyword;
 }
 
 TEST(HeaderEditing, CarriedCardsLeaveTheLayoutBlanksAndUnwritableCardsOut) {
@@ -46,6 +34,8 @@ TEST(HeaderEditing, CarriedCardsLeaveTheLayoutBlanksAndUnwritableCardsOut) {
       card("NAXIS1", "10"),
       card("NAXIS2", "10"),
       card("BZERO", "32768"),
+      card("DATAMAX", "65535"),
+      card("ZCMPTYPE", "'RICE_1  '"),
       "COMMENT   FITS (Flexible Image Transport System) format is defined in 'Astronomy",
       card("OBJECT", "'M 42    '"),
       std::string(80, ' '),
