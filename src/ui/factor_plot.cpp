@@ -122,6 +122,20 @@ void FactorPlotWindow::draw(const FactorPlotData& data) {
   yMin -= yPad;
   yMax += yPad;
 
+  auto* xAxis = new QValueAxis;
+  xAxis->setObjectName("bvAxis");
+  xAxis->setTitleText("B \u2212 V");
+  xAxis->setRange(xMin, xMax);
+  xAxis->setLabelFormat("%.2f");
+  auto* yAxis = new QValueAxis;
+  yAxis->setObjectName("factorAxis");
+  yAxis->setTitleText("factor (red = 1)");
+  yAxis->setRange(yMin, yMax);
+  yAxis->setLabelFormat("%.2f");
+  // Round tick values; the shading then spans the rounded range.
+  yAxis->applyNiceNumbers();
+  yMin = yAxis->min();
+  yMax = yAxis->max();
   // The B - V window, shaded over the whole height.
   // The area series does not own its edges: they are its children.
   auto* window = new QAreaSeries;
@@ -162,17 +176,6 @@ void FactorPlotWindow::draw(const FactorPlotData& data) {
                              static_cast<QAbstractSeries*>(greenUsed), static_cast<QAbstractSeries*>(blueUsed)})
     all.push_back(s);
 
-  auto* xAxis = new QValueAxis;
-  xAxis->setObjectName("bvAxis");
-  xAxis->setTitleText("B \u2212 V");
-  xAxis->setRange(xMin, xMax);
-  xAxis->setLabelFormat("%.2f");
-  auto* yAxis = new QValueAxis;
-  yAxis->setObjectName("factorAxis");
-  yAxis->setTitleText("factor (red = 1)");
-  yAxis->setRange(yMin, yMax);
-  yAxis->setLabelFormat("%.2f");
-  yAxis->applyNiceNumbers();
   chart_->addAxis(xAxis, Qt::AlignBottom);
   chart_->addAxis(yAxis, Qt::AlignLeft);
   for (QAbstractSeries* s : all) {

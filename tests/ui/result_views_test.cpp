@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAreaSeries>
+#include <QLineSeries>
 #include <QMouseEvent>
 #include <QChart>
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QValueAxis>
 #include <QXYSeries>
 
 #include "core/number_text.h"
@@ -116,6 +119,16 @@ TEST_F(ResultViews, TheFactorPlotShowsEveryStarAndFollowsTheResult) {
   EXPECT_NEAR(first.x(), *parseDecimal(port().cell(Control::StringGrid1, 5, 1)), 1e-6);
   EXPECT_NEAR(first.y(), *parseDecimal(port().cell(Control::StringGrid1, 2, 1)) * 0.93, 1e-5);
   EXPECT_NEAR(level("greenHigh") - level("greenMean"), *parseDecimal(port().text(Control::gStdDev)) * 0.93, 0.006);
+  // The colour window spans the run's B - V window and the plot's height.
+  QAreaSeries* window = nullptr;
+  for (QAbstractSeries* s : plot->chart()->series())
+    if (s->objectName() == "colourWindow") window = qobject_cast<QAreaSeries*>(s);
+  ASSERT_NE(window, nullptr);
+  auto* axis = qobject_cast<QValueAxis*>(plot->chart()->axes(Qt::Vertical).front());
+  EXPECT_DOUBLE_EQ(window->upperSeries()->at(0).y(), axis->max());
+  EXPECT_DOUBLE_EQ(window->lowerSeries()->at(0).y(), axis->min());
+  EXPECT_NEAR(window->upperSeries()->at(0).x(), 0.6, 1e-6);
+  EXPECT_NEAR(window->upperSeries()->at(1).x(), 0.7, 1e-6);
 
   doubleClickCell(1, 0);  // the first star out
   EXPECT_EQ(port().cell(Control::StringGrid1, 0, 1), "No");
