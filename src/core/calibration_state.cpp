@@ -60,7 +60,7 @@ void clearStarTable(Ui& ui) {
 }
 
 void releaseImageData(CalibrationState& state, int channel) {
-  std::vector<int32_t>().swap(state.imageData[channel]);
+  state.imageData[channel].clear();
 }
 
 void releaseUnkeptImageData(CalibrationState& state, const Ui& ui) {

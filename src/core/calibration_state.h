@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "core/pixel_array.h"
 #include "core/records.h"
 #include "core/ui.h"
 
@@ -66,7 +67,7 @@ struct CalibrationState {
   std::array<int32_t, 4> fileTypes{};  // pixel-format code per colour slot
   int32_t fileType = 0;                // code of the red image
   int32_t wcsFileType = 0;             // code of the plate-solved image
-  std::array<std::vector<int32_t>, 4> imageData;  // channel pixels, x + y * naxis1
+  std::array<PixelArray, 4> imageData;  // channel pixels, x + y * naxis1
   // Per channel, the pixel value (in imageData's units) from which a star's
   // light counts as clipped; noSaturationLevel when none applies. Found
   // after each load (fits/saturation.h).

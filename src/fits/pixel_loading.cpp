@@ -205,7 +205,7 @@ void growFor(Vector& values, const std::filesystem::path& file, Change change) {
 // are never taken for pixels.
 template <class Conversion>
 void loadChannel(const std::filesystem::path& fileName, const Conversion& conversion,
-                 std::vector<int32_t>& out, const ChunkBuffer& buffer, MessagePump* pump,
+                 PixelArray& out, const ChunkBuffer& buffer, MessagePump* pump,
                  unsigned long long dataBytes) {
   out.clear();
   RawFileReader file(fileName);
@@ -221,7 +221,8 @@ void loadChannel(const std::filesystem::path& fileName, const Conversion& conver
     left -= got;
     size_t count = got / Conversion::bytesPerValue;
     size_t first = out.size();
-    growFor(out, fileName, [&](auto& v) { v.resize(first + count); });
+    // Every new element is written by the conversion: no zero fill first.
+    growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(first + count); });
     conversion.convert(buffer.get(), count, out.data() + first, first);
     if (pump) pump->tick(static_cast<uint32_t>(count));
     if (got < chunkBytes) break;
@@ -231,7 +232,7 @@ void loadChannel(const std::filesystem::path& fileName, const Conversion& conver
 // Reads the slot's plane of an image through cfitsio (any layout, any
 // BITPIX) as physical values into `out`, converted by `conversion`.
 void loadChannelThroughCfitsio(const std::filesystem::path& fileName, const ImageLayout& layout,
-                               const PhysicalValues& conversion, std::vector<int32_t>& out, MessagePump* pump) {
+                               const PhysicalValues& conversion, PixelArray& out, MessagePump* pump) {
   out.clear();
   CfitsioFile file = CfitsioFile::openForReading(fileName);
   file.moveTo(layout.hdu);

@@ -89,7 +89,7 @@ void findSaturationLevels(CalibrationState& state, bool pixInsight) {
   const size_t size = static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis1, 0)) *
                       static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis2, 0));
   for (int c = redIndex; c <= blueIndex; ++c) {
-    const std::vector<int32_t>& pixels = state.imageData[c];
+    const PixelArray& pixels = state.imageData[c];
     if (pixels.empty()) {
       state.saturationLevels[c] = noSaturationLevel;
     } else if (state.saturationLevelSetting) {
@@ -121,7 +121,7 @@ bool squareSaturated(const CalibrationState& state, int64_t x0, int64_t y0, int6
   for (int c = redIndex; c <= blueIndex; ++c) {
     const int64_t level = state.saturationLevels[c];
     if (level == noSaturationLevel) continue;
-    const std::vector<int32_t>& pixels = state.imageData[c];
+    const PixelArray& pixels = state.imageData[c];
     const int64_t rows = static_cast<int64_t>(pixels.size()) / width;
     for (int64_t y = y0; y <= std::min(y1, rows - 1); ++y) {
       const int32_t* row = pixels.data() + y * width;

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/message_pump.h"
+#include "core/parallel_work.h"
 #include "photometry/pixel_access.h"
 
 namespace vellumar {
@@ -293,31 +294,39 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
   return levelFromSum(sum, r.m);
 }
 
-// The level of one cell of one channel. False when a pixel read failed (the
-// error has been reported) or the cell is empty (QuickSort has reported it).
-bool cellLevel(CalibrationState& state, Ui& ui, int channel, const GridCell& cell, LevelScratch& scratch,
-               int32_t& level) {
+// The pixels of a cell that holds pixels and lies inside the channel's
+// loaded pixels; otherwise a block that is not inside.
+PixelBlock insideBlock(const CalibrationState& state, int channel, const GridCell& cell) {
+  if (spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow) == 0) return {};
+  return checkPixelBlock(state, channel, cell.firstCol, cell.firstRow, cell.lastCol, cell.lastRow);
+}
+
+// The level of a cell inside the loaded pixels (insideBlock). Reads the
+// pixels and the scratch only, so cells may be measured on several threads,
+// each with scratch of its own.
+int32_t levelOfInsideCell(const PixelBlock& block, const GridCell& cell, LevelScratch& scratch) {
+  // The cell lies inside the loaded pixels, so its values fit in memory.
+  int64_t k = spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow);
+  scratch.bufferSize = std::max(scratch.bufferSize, size_t(k));
+  if (k >= selectionBelow) return levelOfBlock(block, cell, k, scratch);
+  std::vector<int32_t>& buffer = scratch.buffer;
+  buffer.clear();
+  for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y)
+    for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x) buffer.push_back(block.at(x, y));
+  return levelBySelection(buffer, k);
+}
+
+// The level of a cell that is empty or reaches outside a channel, read
+// through the guarded access so that it reports as the plain loop would.
+// False when a pixel read failed (the error has been reported) or the cell
+// is empty (QuickSort has reported it).
+bool reportingCellLevel(CalibrationState& state, Ui& ui, int channel, const GridCell& cell, LevelScratch& scratch,
+                        int32_t& level) {
   int64_t k = spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow);
   if (k == 0) {
     // Sorting the empty range steps outside the buffer and reports it.
     QuickSort(ui, workBuffer(scratch), 0, -1);
     return false;
-  }
-  PixelBlock block =
-      checkPixelBlock(state, channel, cell.firstCol, cell.firstRow, cell.lastCol, cell.lastRow);
-  if (block.inside()) {
-    // The cell lies inside the loaded pixels, so its values fit in memory.
-    scratch.bufferSize = std::max(scratch.bufferSize, size_t(k));
-    if (k >= selectionBelow) {
-      level = levelOfBlock(block, cell, k, scratch);
-      return true;
-    }
-    std::vector<int32_t>& buffer = scratch.buffer;
-    buffer.clear();
-    for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y)
-      for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x) buffer.push_back(block.at(x, y));
-    level = levelBySelection(buffer, k);
-    return true;
   }
   // Read in the plain order so that the first bad read is the one reported.
   // The buffer grows with the values read, never to the size the header
@@ -333,6 +342,15 @@ bool cellLevel(CalibrationState& state, Ui& ui, int channel, const GridCell& cel
   level = levelBySelection(buffer, k);
   return true;
 }
+
+// A cell measured on the workers and where its level goes.
+struct CellTask {
+  const GridCell* cell;
+  PixelBlock block;
+  int channel;
+  int32_t i, j;
+  int32_t level;
+};
 
 // Range-checked element access for QuickSort.
 int32_t& element(std::vector<int32_t>& values, int64_t index) {
@@ -453,18 +471,45 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
                            ".");
     state.bgLevels.assign(3, std::vector<std::vector<int32_t>>(n, std::vector<int32_t>(n, 0)));
 
-    LevelScratch scratch;
+    const unsigned cores = usableCores();
+    std::vector<LevelScratch> scratch(cores);
+    std::vector<CellTask> batch;
     MessagePump pump(ui);
+    auto tick = [&pump](const GridCell& cell) {
+      pump.tick(static_cast<uint32_t>(std::min<int64_t>(
+          UINT32_MAX, spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow))));
+    };
+    // The cells that lie inside the loaded pixels are measured together on
+    // the workers; they read the pixels and nothing else. A cell that would
+    // report (empty, or reaching outside a channel) is measured here, in its
+    // place in the order, once every cell before it has its level.
+    auto measureBatch = [&] {
+      forEachInParallel(
+          batch.size(), cores,
+          [&](size_t k, unsigned worker) {
+            CellTask& t = batch[k];
+            t.level = levelOfInsideCell(t.block, *t.cell, scratch[worker]);
+          },
+          [&](size_t k) { tick(*batch[k].cell); });
+      for (const CellTask& t : batch) state.bgLevels[t.channel - 1][t.i][t.j] = t.level;
+      batch.clear();
+    };
     for (int channel = redIndex; channel <= blueIndex; ++channel)
       for (int32_t i = 0; i < n; ++i)
         for (int32_t j = 0; j < n; ++j) {
           const GridCell& cell = state.bgGrid[i][j];
+          PixelBlock block = insideBlock(state, channel, cell);
+          if (block.inside()) {
+            batch.push_back({&cell, block, channel, i, j, 0});
+            continue;
+          }
+          measureBatch();
           int32_t level = 0;
-          if (!cellLevel(state, ui, channel, cell, scratch, level)) return false;
+          if (!reportingCellLevel(state, ui, channel, cell, scratch[0], level)) return false;
           state.bgLevels[channel - 1][i][j] = level;
-          pump.tick(static_cast<uint32_t>(std::min<int64_t>(
-              UINT32_MAX, spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow))));
+          tick(cell);
         }
+    measureBatch();
     ui.processMessages();
     ui.processMessages();
     return true;

@@ -4,7 +4,7 @@ namespace vellumar {
 
 namespace {
 
-const std::vector<int32_t>* channelPixels(const CalibrationState& state, int channel) {
+const PixelArray* channelPixels(const CalibrationState& state, int channel) {
   if (channel < redIndex || channel > blueIndex) return nullptr;
   return &state.imageData[channel];
 }
@@ -20,7 +20,7 @@ std::string pixelReadErrorText() {
 }
 
 int32_t getPixelValues(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int channel) {
-  const std::vector<int32_t>* pixels = channelPixels(state, channel);
+  const PixelArray* pixels = channelPixels(state, channel);
   int64_t index = static_cast<int64_t>(y) * state.imageInfo[redIndex].naxis1 + x;
   if (pixels == nullptr || index < 0 || index >= static_cast<int64_t>(pixels->size())) {
     ui.setBusyCursor(false);
@@ -35,7 +35,7 @@ int32_t getPixelValues(CalibrationState& state, Ui& ui, int32_t x, int32_t y, in
 PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x0, int64_t y0, int64_t x1,
                            int64_t y1) {
   PixelBlock block;
-  const std::vector<int32_t>* pixels = channelPixels(state, channel);
+  const PixelArray* pixels = channelPixels(state, channel);
   int64_t width = state.imageInfo[redIndex].naxis1;
   // With a positive width the element index grows with both x and y, so the
   // rectangle lies inside when its first and last elements do.

@@ -54,7 +54,7 @@ bool prepareSExtractorImages(CalibrationState& state, Ui& ui, bool pixInsightCop
     if (!copy[c]) continue;
     const ImageLayout& layout = state.imageLayouts[c];
     const size_t count = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
-    const std::vector<int32_t>& pixels = state.imageData[c];
+    const PixelArray& pixels = state.imageData[c];
     std::vector<float> values(count, 0.0f);
     std::copy_n(pixels.begin(), std::min(count, pixels.size()), values.begin());
     writeMonoCopy(programFolder / copyNames[c], *state.fitsHeaders[c], layout.width, layout.height, values);

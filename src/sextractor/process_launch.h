@@ -6,6 +6,9 @@
 // unchanged).
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,5 +39,47 @@ std::vector<std::string> commandLineWords(std::string_view commandLine);
 // `whileWaiting` through once the process has ended.
 int runAndWait(const std::string& commandLine, int* exitStatus = nullptr,
                const std::function<void()>& whileWaiting = {});
+
+// A program started by startProcess and not yet waited for. Going away, it
+// stops the program (stopProcess), so no run outlives its caller.
+class StartedProcess {
+ public:
+  StartedProcess() = default;
+  ~StartedProcess();
+  StartedProcess(const StartedProcess&) = delete;
+  StartedProcess& operator=(const StartedProcess&) = delete;
+  StartedProcess(StartedProcess&& other) noexcept;
+  StartedProcess& operator=(StartedProcess&& other) noexcept;
+
+  // Started and not yet waited for.
+  bool running() const { return pid_ > 0; }
+
+  // True once the program has ended, with its exit status as runAndWait
+  // gives it; false while it runs. Never blocks. Throws OperationError when
+  // the wait fails.
+  bool ended(int& exitStatus);
+
+  // Ends the program and everything it started (its process group) with
+  // SIGTERM and waits for it. Nothing when it is not running.
+  void stopProcess() noexcept;
+
+ private:
+  friend int startProcess(const std::string& commandLine, StartedProcess& process);
+  friend void waitForAnyEnd(StartedProcess* const processes[], size_t count,
+                            std::chrono::milliseconds timeout);
+  pid_t pid_ = -1;
+  int endSignal_ = -1;  // readable when the program has ended; -1 where the system has none
+  std::string program_;
+};
+
+// Starts the command line as runAndWait does, in a process group of its own,
+// and returns at once: 0 with `process` running, or the system's error
+// number of the failed start (then `process` is not running).
+int startProcess(const std::string& commandLine, StartedProcess& process);
+
+// Returns when one of the running processes has ended or `timeout` has
+// passed, whichever comes first (about every few milliseconds where the
+// system cannot signal an end). Lets no window messages run.
+void waitForAnyEnd(StartedProcess* const processes[], size_t count, std::chrono::milliseconds timeout);
 
 }  // namespace vellumar

@@ -1,14 +1,18 @@
 #include "sextractor/sextractor_run.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/constants.h"
 #include "core/errors.h"
+#include "core/parallel_work.h"
 #include "fits/flipped_copy.h"
 #include "fits/pixel_format.h"
 #include "fits/saturation.h"
@@ -75,34 +79,104 @@ void advanceProgress(Ui& ui, int channel) {
 // asked to start: the launcher ran, SExtractor itself did not.
 bool programNotStarted(int exitStatus) { return exitStatus == 126 || exitStatus == 127; }
 
-// Starts one command line. False when the launcher or SExtractor behind it
-// could not be started; a run that ended with another non-zero status has
-// its catalogue deleted, since SExtractor writes a header-only catalogue even
-// when it fails (a missing or unreadable image) and that must not pass for a
-// result. The window repaints and takes its clicks while SExtractor works;
-// Cancel is looked at between the runs.
-bool launch(Ui& ui, const std::string& commandLine, const char* catalogName) {
-  int exitStatus = 0;
-  if (runAndWait(commandLine, &exitStatus, [&ui] { ui.processMessages(); }) != 0 ||
-      programNotStarted(exitStatus))
-    return false;
+// A run that has ended with a status other than these two: it ran, and
+// when it failed its catalogue is deleted, since SExtractor writes a
+// header-only catalogue even when it fails (a missing or unreadable image)
+// and that must not pass for a result.
+void runEnded(int exitStatus, const char* catalogName) {
   if (exitStatus != 0) {
     std::error_code ec;
     fs::remove(catalogName, ec);
   }
-  return true;
+}
+
+// What became of a set of runs.
+enum class RunsOutcome { ended, notStarted, cancelled };
+
+// Runs the command lines that `next` gives (each with the catalogue it
+// writes; an empty line when there are no more), as many at once as
+// `atOnce`. `next` is asked for a line only when a run may start and Cancel
+// has not been pressed. While runs work, window messages run about every
+// 20 ms; Cancel (sexCancel set there) stops every run still working and
+// deletes its unfinished catalogue, and so does a run that SExtractor could
+// not be started for.
+template <class Next>
+RunsOutcome runAtOnce(CalibrationState& state, Ui& ui, unsigned atOnce, Next next) {
+  struct Run {
+    StartedProcess process;
+    std::string catalogName;
+  };
+  std::vector<Run> runs;
+  runs.reserve(3);
+  bool more = true;
+  RunsOutcome outcome = RunsOutcome::ended;
+  auto working = [&] {
+    unsigned count = 0;
+    for (const Run& run : runs) count += run.process.running() ? 1 : 0;
+    return count;
+  };
+  auto stopAll = [&] {
+    for (Run& run : runs) {
+      if (!run.process.running()) continue;
+      run.process.stopProcess();
+      std::error_code ec;
+      fs::remove(run.catalogName, ec);
+    }
+  };
+  for (;;) {
+    while (more && working() < atOnce && !state.sexCancel) {
+      std::pair<std::string, std::string> line = next();
+      if (line.first.empty() || state.sexCancel) {
+        more = !line.first.empty() && !state.sexCancel;
+        break;
+      }
+      runs.push_back({StartedProcess(), line.second});
+      if (startProcess(line.first, runs.back().process) != 0) {
+        stopAll();
+        return RunsOutcome::notStarted;
+      }
+    }
+    if (working() == 0) break;
+    std::vector<StartedProcess*> processes;
+    for (Run& run : runs) processes.push_back(&run.process);
+    waitForAnyEnd(processes.data(), processes.size(), std::chrono::milliseconds(20));
+    for (Run& run : runs) {
+      int exitStatus = 0;
+      if (!run.process.ended(exitStatus)) continue;
+      if (programNotStarted(exitStatus)) outcome = RunsOutcome::notStarted;
+      else runEnded(exitStatus, run.catalogName.c_str());
+    }
+    if (outcome == RunsOutcome::notStarted) {
+      stopAll();
+      return outcome;
+    }
+    ui.processMessages();
+    if (state.sexCancel) {
+      stopAll();
+      return RunsOutcome::cancelled;
+    }
+  }
+  return state.sexCancel ? RunsOutcome::cancelled : RunsOutcome::ended;
 }
 
 // The stars' FWHM from a first pass on the detection image alone; 0 (the
 // configuration's seeing stands) when the pass finds too few clean stars.
 // False when SExtractor could not be started.
-bool measureSeeing(Ui& ui, const std::string& detection, SExtractorSettings& settings) {
+RunsOutcome measureSeeing(CalibrationState& state, Ui& ui, const std::string& detection,
+                          SExtractorSettings& settings) {
   std::error_code ec;
   fs::remove(seeingCatalogName, ec);
   std::string line = std::string("extract ") + detection + " -CATALOG_NAME " + seeingCatalogName +
                      " -CATALOG_TYPE ASCII_HEAD -PARAMETERS_NAME " + seeingParametersName;
   if (settings.saturationLevel > 0) line += " -SATUR_LEVEL " + commandLineNumber(settings.saturationLevel);
-  if (!launch(ui, line, seeingCatalogName)) return false;
+  bool asked = false;
+  RunsOutcome outcome = runAtOnce(state, ui, 1, [&] {
+    std::pair<std::string, std::string> next;
+    if (!asked) next = {line, seeingCatalogName};
+    asked = true;
+    return next;
+  });
+  if (outcome != RunsOutcome::ended) return outcome;
   std::vector<std::string> lines;
   std::ifstream in(seeingCatalogName);
   for (std::string text; std::getline(in, text);) lines.push_back(text);
@@ -111,7 +185,7 @@ bool measureSeeing(Ui& ui, const std::string& detection, SExtractorSettings& set
   std::optional<double> fwhm = seeingFromCatalogue(lines);
   // Three decimals are far finer than the score's sensitivity.
   settings.seeingFwhm = fwhm ? std::round(*fwhm * 1000.0) / 1000.0 : 0.0;
-  return true;
+  return RunsOutcome::ended;
 }
 
 // The detection image on the command line: the Sum file (or its copy, or
@@ -179,9 +253,9 @@ double measurementSaturationLevel(const CalibrationState& state, int channel, bo
 
 }  // namespace
 
-bool runSExtractorChannel(const CalibrationState& state, Ui& ui, int channel, const std::string& detection,
-                          const SExtractorSettings& settings, const fs::path& startFolder,
-                          const SExtractorImages& images) {
+std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, int channel,
+                                        const std::string& detection, const SExtractorSettings& settings,
+                                        const fs::path& startFolder, const SExtractorImages& images) {
   const bool pixInsightCopies = state.fileType == formatFloat32 && isPixInsight(state, ui);
   const fs::path programFolder = fs::current_path();
   std::string measurement = pixInsightCopies                        ? state.tempFileNames[channel]
@@ -194,8 +268,7 @@ bool runSExtractorChannel(const CalibrationState& state, Ui& ui, int channel, co
   // level goes in that image's units.
   SExtractorSettings channelSettings = settings;
   channelSettings.saturationLevel = measurementSaturationLevel(state, channel, pixInsightCopies, images);
-  return launch(ui, sextractorCommandLine(detection, measurement, catalogNames[channel], channelSettings),
-                catalogNames[channel]);
+  return sextractorCommandLine(detection, measurement, catalogNames[channel], channelSettings);
 }
 
 std::string sextractorRunKey(const Ui& ui) {
@@ -232,6 +305,9 @@ void Button4Click(CalibrationState& state) { state.sexCancel = true; }
 bool runSExtractor(CalibrationState& state, Ui& ui) {
   state.sexCancel = false;
   ui.setBusyCursor(true);
+  // The catalogues belong to the files chosen now, even when another file
+  // is chosen while the runs let the window work.
+  const std::string filesMeasured = sextractorRunKey(ui);
 
   ensureSExtractorSetup(state);
   const fs::path programFolder = fs::absolute(state.programFolder);
@@ -255,27 +331,29 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   ui.setPosition(Control::ProgressBar1, 0);
   advanceProgress(ui, redIndex);
 
-  bool launched = true;
+  RunsOutcome outcome = RunsOutcome::cancelled;
   if (!state.sexCancel) {
     const fs::path& start = scope.startFolder();
     const std::string detection = detectionImage(ui, start, images);
     SExtractorSettings settings = detectionSettings(state, ui, images);
-    launched = measureSeeing(ui, detection, settings);
-    if (launched) launched = runSExtractorChannel(state, ui, redIndex, detection, settings, start, images);
-    if (launched) ui.processMessages();
-    if (launched && !state.sexCancel) {
-      advanceProgress(ui, greenIndex);
-      launched = runSExtractorChannel(state, ui, greenIndex, detection, settings, start, images);
-      if (launched) ui.processMessages();
-    }
-    if (launched && !state.sexCancel) {
-      advanceProgress(ui, blueIndex);
-      if (!state.sexCancel) {
-        launched = runSExtractorChannel(state, ui, blueIndex, detection, settings, start, images);
-        if (launched) ui.processMessages();
-      }
-    }
+    outcome = measureSeeing(state, ui, detection, settings);
+    // The three channels' runs, as many at once as there are processors;
+    // each start moves the progress panel on as the runs one after the
+    // other did.
+    int channel = redIndex;
+    if (outcome == RunsOutcome::ended)
+      outcome = runAtOnce(state, ui, std::min(3u, usableCores()), [&] {
+        std::pair<std::string, std::string> next;
+        if (channel > blueIndex) return next;
+        if (channel != redIndex) advanceProgress(ui, channel);
+        if (state.sexCancel) return next;
+        next = {sextractorChannelCommandLine(state, ui, channel, detection, settings, start, images),
+                catalogNames[channel]};
+        ++channel;
+        return next;
+      });
   }
+  const bool launched = outcome != RunsOutcome::notStarted;
 
   ui.setVisible(Control::progressPanel, false);
   ui.setBusyCursor(false);
@@ -293,7 +371,7 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   }
   bool result = SExtractorFilesOK(ui);
   if (result) {
-    state.sexFileSet = sextractorRunKey(ui);
+    state.sexFileSet = filesMeasured;
   } else {
     ui.showMessage(checkPathsText);
   }

@@ -18,8 +18,10 @@ namespace vellumar {
 // images, in the program's folder; deleted at close like the other copies.
 inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 
-// runSExtractor: runs SExtractor on the red, green and blue images in turn
-// (sextractorCommandLine), in the program's folder as working folder.
+// runSExtractor: runs SExtractor on the red, green and blue images
+// (sextractorCommandLine), in the program's folder as working folder, as
+// many of the three runs at once as there are processors (one after the
+// other on one), after a first pass on the detection image alone.
 //   Reads:  the file fields Edit5 (detection) and Edit1, Edit2, Edit3
 //           (measurement), or tempFileNames for PixInsight 32-bit float data
 //           (fileType, isPixInsight), or the mono copies of planes of colour
@@ -37,34 +39,37 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           the level with the measurement image's values: 65000 for the
 //           PixInsight copies, the loaded full scale for the mono copies,
 //           the physical one for files measured as they are); sexCancel
-//           between the runs
-//           (the progress panel's Cancel button and Esc set it while window
-//           messages run).
-//   Writes: sexCancel := false at the start; sexFileSet := sextractorRunKey
-//           after a complete run. In the program's folder: the launcher and
-//           configuration where missing (ensureSExtractorSetup); the three
-//           catalogues, those of earlier runs deleted first; copies of images
-//           whose paths SExtractor cannot take (usableImagePath:
-//           "wcs_temp_vell.FIT", "rFlux_temp_vell.FIT", ...); with "Flip The
-//           RGB Data Vertically" ticked the row-reversed detection image
-//           flippedDetectionName, so that detection and measurement lie in
-//           one frame. SEEING_FWHM comes from a first pass on the detection
-//           image alone (seeingFromCatalogue), left out when that pass finds
-//           too few clean stars. Shows progressPanel with ProgressBar1 at 1,
-//           2, 3 and progressLabel "Running SExtractor on Red file" (Green,
-//           Blue) while it works, letting window messages run while each run
-//           waits.
+//           while SExtractor works (the progress panel's Cancel button and
+//           Esc set it while window messages run, about every 20 ms): it
+//           stops every run still working, deletes its unfinished catalogue
+//           and starts no other.
+//   Writes: sexCancel := false at the start; sexFileSet := the
+//           sextractorRunKey of the start after a complete run. In the
+//           program's folder: the launcher and configuration where missing
+//           (ensureSExtractorSetup); the three catalogues, those of earlier
+//           runs deleted first; copies of images whose paths SExtractor
+//           cannot take (usableImagePath: "wcs_temp_vell.FIT",
+//           "rFlux_temp_vell.FIT", ...); with "Flip The RGB Data Vertically"
+//           ticked the row-reversed detection image flippedDetectionName, so
+//           that detection and measurement lie in one frame. SEEING_FWHM
+//           comes from the first pass (seeingFromCatalogue), left out when
+//           that pass finds too few clean stars. Shows progressPanel: the
+//           first pass and the red run show ProgressBar1 at 1 and
+//           progressLabel "Running SExtractor on Red file", the green and
+//           blue runs' starts move it to 2 and 3 ("... Green file",
+//           "... Blue file").
 //   Returns: true when the three runs ended and left the three catalogues;
 //            a run that ends with a non-zero exit status has its catalogue
 //            deleted, so it counts as missing.
 //   Fails:  false, sexFileSet unchanged, after "Could not execute extract
 //           (SExtractor)" (the launcher, or the SExtractor it starts, could
-//           not be started; no further run), "SExtractor canceled by user",
-//           or "SExtractor failed for the Red image." (Green, Blue: the first
-//           missing catalogue) followed by the three-line advice to check the
-//           paths. The working folder is restored and the panel hidden on
-//           every path; other errors (a failed copy, a failed wait) are
-//           raised to the caller.
+//           not be started; the other runs are stopped, no further one
+//           starts), "SExtractor canceled by user", or "SExtractor failed for
+//           the Red image." (Green, Blue: the first missing catalogue)
+//           followed by the three-line advice to check the paths. The
+//           working folder is restored and the panel hidden on every path;
+//           other errors (a failed copy, a failed wait) stop the runs still
+//           working and are raised to the caller.
 bool runSExtractor(CalibrationState& state, Ui& ui);
 
 // clearSExtractorFiles: deletes "r.txt", "g.txt" and "b.txt" in the working
@@ -78,16 +83,17 @@ bool clearSExtractorFiles(Ui& ui);
 // procedure SExtractorFilesOK." after the error's text, false.
 bool SExtractorFilesOK(Ui& ui);
 
-// runSExtractorChannel: one channel's run (redIndex..blueIndex), the working
-// folder already the program's folder: the channel's measurement image (its
-// copy named in `images` when prepareSExtractorImages wrote one, or a copy
-// made here) against `detection`, writing "r.txt", "g.txt" or "b.txt". A
-// relative path in a field names a file from startFolder.
-//   Returns: true when SExtractor ran, its catalogue deleted when it failed;
-//            false when it could not be started (no message).
-bool runSExtractorChannel(const CalibrationState& state, Ui& ui, int channel, const std::string& detection,
-                          const SExtractorSettings& settings, const std::filesystem::path& startFolder,
-                          const SExtractorImages& images = {});
+// sextractorChannelCommandLine: the command line of one channel's run
+// (redIndex..blueIndex), the working folder already the program's folder:
+// the channel's measurement image (its copy named in `images` when
+// prepareSExtractorImages wrote one, or a copy made here) against
+// `detection`, writing "r.txt", "g.txt" or "b.txt". A relative path in a
+// field names a file from startFolder.
+//   Fails: the copy's filesystem_error.
+std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, int channel,
+                                        const std::string& detection, const SExtractorSettings& settings,
+                                        const std::filesystem::path& startFolder,
+                                        const SExtractorImages& images = {});
 
 // sextractorRunKey: the key of the catalogues a set of runs leaves:
 // fileSetKey, marked when "Flip The RGB Data Vertically" is ticked (the
@@ -96,7 +102,7 @@ bool runSExtractorChannel(const CalibrationState& state, Ui& ui, int channel, co
 std::string sextractorRunKey(const Ui& ui);
 
 // Button4Click: the Cancel button of the progress panel (also reached by
-// Esc): sexCancel := true, so that the runs stop after the current one.
+// Esc): sexCancel := true, so that the runs stop.
 void Button4Click(CalibrationState& state);
 
 }  // namespace vellumar

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sextractor/process_launch.h"
@@ -140,6 +143,49 @@ TEST_F(RunAndWait, ASignalEndingTheProgramGivesStatusAbove128) {
   int status = -1;
   EXPECT_EQ(runAndWait("selfkill", &status), 0);
   EXPECT_EQ(status, 128 + 9);
+}
+
+TEST_F(RunAndWait, AStartedProgramRunsWhileTheCallerGoesOnAndStopsWithWhatItStarted) {
+  writeProgram("extract", 3);
+  StartedProcess quick;
+  ASSERT_EQ(startProcess("extract x", quick), 0);
+  int status = -1;
+  for (int i = 0; i < 1000 && !quick.ended(status); ++i) {
+    StartedProcess* const running[] = {&quick};
+    waitForAnyEnd(running, 1, std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(quick.running());
+  EXPECT_EQ(status, 3);
+
+  // A program that started another and waits for it: stopping ends both.
+  writeFile(folder.file("slow"), "#!/bin/sh\nsleep 60 & echo $! > child.txt\nwait\n");
+  std::filesystem::permissions(folder.file("slow"), std::filesystem::perms::owner_all);
+  StartedProcess slow;
+  ASSERT_EQ(startProcess("slow", slow), 0);
+  std::string child;
+  for (int i = 0; i < 500 && child.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(folder.file("child.txt"));
+    std::getline(in, child);
+  }
+  ASSERT_FALSE(child.empty());
+  EXPECT_FALSE(slow.ended(status));
+  slow.stopProcess();
+  EXPECT_FALSE(slow.running());
+  // Gone, or a zombie for its new parent to reap, soon after the signal.
+  std::string stat;
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream in("/proc/" + child + "/stat");
+    stat.clear();
+    std::getline(in, stat);
+    if (stat.empty() || stat.find(") Z ") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << "still running: " << stat;
+
+  StartedProcess missing;
+  EXPECT_EQ(startProcess("vellumar-no-such-program", missing), ENOENT);
+  EXPECT_FALSE(missing.running());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // catalogues matched back to the stars that were drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -12,6 +14,7 @@
 
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
+#include "core/parallel_work.h"
 #include "sextractor/sextractor_catalog.h"
 #include "sextractor/sextractor_run.h"
 #include "sextractor/sextractor_setup.h"
@@ -233,26 +236,68 @@ INSTANTIATE_TEST_SUITE_P(
                                          "#!/bin/sh\nexec /nonexistent/source-extractor \"$@\"\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SExtractorRun, CancelDuringTheRedRunStopsBeforeGreen) {
+// A launcher in the program's folder (it takes the place of the shipped
+// one) that runs the real SExtractor, in the channels' runs after `before`,
+// a shell fragment that sees the catalogue name as $3; each run marks itself
+// working in "working-<catalogue>" while it lasts.
+void writeLauncher(const fs::path& folder, const std::string& before) {
+  writeFile(folder / "extract",
+            "#!/bin/sh\n"
+            "touch \"working-$3\"\n"
+            "case \"$3\" in [rgb].txt)\n" +
+                before +
+                "\n;; esac\n"
+                "/usr/bin/source-extractor \"$@\"\n"
+                "status=$?\n"
+                "rm -f \"working-$3\"\n"
+                "exit $status\n");
+  fs::permissions(folder / "extract", fs::perms::owner_all);
+}
+
+TEST_F(SExtractorRun, TheRunsWorkAtOnceAsFarAsTheProcessorsAllow) {
+  writeImages(images.path(), 16);
+  // Each channel's run waits (up to 5 s) for all three to be working and
+  // writes the most it saw at once.
+  writeLauncher(program.path(),
+                "most=0\n"
+                "for i in $(seq 50); do\n"
+                "  n=$(ls working-?.txt | wc -l); [ $n -gt $most ] && most=$n\n"
+                "  [ $n -ge 3 ] && break; sleep 0.1\n"
+                "done\n"
+                "echo $most > \"most-$3\"");
+  ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  unsigned most = 0;
+  for (const char* name : {"most-r.txt", "most-g.txt", "most-b.txt"})
+    most = std::max(most, static_cast<unsigned>(std::stoul(readFile(program.file(name)))));
+  EXPECT_EQ(most, std::min(3u, usableCores()));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"Running SExtractor on Red file", "Running SExtractor on Green file",
+                                      "Running SExtractor on Blue file"}));
+  expectTrueFactors(1.25, 1.6);
+}
+
+TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   writeImages(images.path(), 16);
   state.sexFileSet = "earlier";
-  // Cancel pressed while the red run works takes effect when it has ended.
+  // Runs that would take a minute end at the press of Cancel; their
+  // catalogues are not left half written.
+  writeLauncher(program.path(), "sleep 60");
   whileRunning = [this] {
-    if (fs::exists(program.file("r.txt"))) Button4Click(state);
+    if (fs::exists(program.file("working-r.txt"))) Button4Click(state);
   };
+  auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(runSExtractor(state, ui));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor canceled by user"}));
-  EXPECT_TRUE(fs::exists(program.file("r.txt")));
-  EXPECT_FALSE(fs::exists(program.file("g.txt")));
-  EXPECT_FALSE(fs::exists(program.file("b.txt")));
+  for (const char* name : {"r.txt", "g.txt", "b.txt"}) EXPECT_FALSE(fs::exists(program.file(name))) << name;
   EXPECT_EQ(state.sexFileSet, "earlier");
-  EXPECT_EQ(labels, (std::vector<std::string>{"Running SExtractor on Red file"}));
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
 
   // The next run clears the request.
   whileRunning = nullptr;
   ui.clearEvents();
+  fs::remove(program.file("extract"));
   EXPECT_TRUE(runSExtractor(state, ui));
   EXPECT_FALSE(state.sexCancel);
 }

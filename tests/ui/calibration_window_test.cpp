@@ -142,7 +142,7 @@ TEST_F(CalibrationWindow, SExtractorRunFromTheMenuShowsItsFactors) {
 TEST_F(CalibrationWindow, ASlowDownloadAndSlowSExtractorRunsNeverHoldUpTheWindow) {
   server.replySlowly(readFile(field.answer), 1024, std::chrono::milliseconds(20));
   // A user's own launcher (the program never replaces it) that takes its time.
-  writeFile(program.file("extract"), "#!/bin/sh\nsleep 0.6\nexec /usr/bin/source-extractor \"$@\"\n");
+  writeFile(program.file("extract"), "#!/bin/sh\nsleep 1\nexec /usr/bin/source-extractor \"$@\"\n");
   std::filesystem::permissions(program.file("extract"), std::filesystem::perms::owner_all);
   w<QAction>(Control::SExtractor1)->trigger();
   for (auto [control, value] : {std::pair{Control::edMinMag, "16.0"}, std::pair{Control::edMaxMag, "19.0"},
@@ -171,9 +171,10 @@ TEST_F(CalibrationWindow, ASlowDownloadAndSlowSExtractorRunsNeverHoldUpTheWindow
 
   EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
   EXPECT_EQ(port().text(Control::Label33), "SExtractor");
-  // Three runs of at least 0.6 s each, and the download.
-  EXPECT_GE(took, std::chrono::milliseconds(1800));
-  // A run that held the window up would leave a gap of its whole 0.6 s; a
+  // Three runs of at least 1 s each (at once where the processors allow),
+  // and the download.
+  EXPECT_GE(took, std::chrono::milliseconds(1000));
+  // A run that held the window up would leave a gap of its whole second; a
   // busy machine's own pauses stay well below.
   EXPECT_LT(longestGap, std::chrono::milliseconds(450))
       << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms without the window";

@@ -1,0 +1,170 @@
+#include "core/pixel_array.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace vellumar {
+
+namespace {
+
+constexpr size_t largePage = size_t{2} << 20;
+// Blocks of at least this many bytes get a mapping of their own; smaller
+// ones come from the heap, where they cost no system call.
+constexpr size_t mappedFrom = size_t{4} << 20;
+
+size_t roundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
+
+struct Block {
+  int32_t* data = nullptr;
+  void* mapping = nullptr;
+  size_t mappedBytes = 0;
+};
+
+// A mapping that starts on a large-page boundary and is marked for large
+// pages, so that the system backs it with 2 MB pages where it can (with
+// transparent huge pages on "madvise" or "always"); elsewhere it is plain
+// memory and works the same.
+Block mappedBlock(size_t bytes) {
+  size_t keep = roundUp(bytes, largePage);
+  size_t length = keep + largePage;
+  void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto start = reinterpret_cast<uintptr_t>(p);
+  uintptr_t aligned = roundUp(start, largePage);
+  size_t head = aligned - start;
+  size_t tail = length - head - keep;
+  if (head != 0) ::munmap(p, head);
+  if (tail != 0) ::munmap(reinterpret_cast<void*>(aligned + keep), tail);
+  void* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  ::madvise(block, keep, MADV_HUGEPAGE);  // a system without large pages refuses; plain pages serve
+#endif
+  return {static_cast<int32_t*>(block), block, keep};
+}
+
+Block allocateBlock(size_t capacity) {
+  if (capacity == 0) return {};
+  if (capacity > SIZE_MAX / sizeof(int32_t) - largePage) throw std::bad_alloc();
+  size_t bytes = capacity * sizeof(int32_t);
+  if (bytes >= mappedFrom) return mappedBlock(bytes);
+  void* p = std::malloc(bytes);
+  if (p == nullptr) throw std::bad_alloc();
+  return {static_cast<int32_t*>(p), nullptr, 0};
+}
+
+void releaseBlock(int32_t* data, void* mapping, size_t mappedBytes) noexcept {
+  if (mapping != nullptr) ::munmap(mapping, mappedBytes);
+  else std::free(data);
+}
+
+}  // namespace
+
+PixelArray::~PixelArray() { clear(); }
+
+PixelArray::PixelArray(const PixelArray& other) {
+  reallocate(other.size_);
+  if (other.size_ != 0) std::memcpy(data_, other.data_, other.size_ * sizeof(int32_t));
+  size_ = other.size_;
+}
+
+PixelArray& PixelArray::operator=(const PixelArray& other) {
+  if (this != &other) {
+    PixelArray copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+PixelArray::PixelArray(PixelArray&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mappedBytes_(std::exchange(other.mappedBytes_, 0)),
+      mapping_(std::exchange(other.mapping_, nullptr)) {}
+
+PixelArray& PixelArray::operator=(PixelArray&& other) noexcept {
+  if (this != &other) {
+    clear();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    mappedBytes_ = std::exchange(other.mappedBytes_, 0);
+    mapping_ = std::exchange(other.mapping_, nullptr);
+  }
+  return *this;
+}
+
+PixelArray& PixelArray::operator=(const std::vector<int32_t>& values) {
+  if (values.size() > capacity_) {
+    PixelArray fresh;
+    fresh.reallocate(values.size());
+    *this = std::move(fresh);
+  }
+  if (!values.empty()) std::memcpy(data_, values.data(), values.size() * sizeof(int32_t));
+  size_ = values.size();
+  return *this;
+}
+
+PixelArray& PixelArray::operator=(std::initializer_list<int32_t> values) {
+  return *this = std::vector<int32_t>(values);
+}
+
+void PixelArray::clear() noexcept {
+  releaseBlock(data_, mapping_, mappedBytes_);
+  data_ = nullptr;
+  size_ = capacity_ = mappedBytes_ = 0;
+  mapping_ = nullptr;
+}
+
+void PixelArray::assign(size_t count, int32_t value) {
+  if (count > capacity_) {
+    PixelArray fresh;
+    fresh.reallocate(count);
+    *this = std::move(fresh);
+  }
+  std::fill(data_, data_ + count, value);
+  size_ = count;
+}
+
+void PixelArray::resize(size_t count) {
+  size_t old = size_;
+  resizeForOverwrite(count);
+  if (count > old) std::fill(data_ + old, data_ + count, 0);
+}
+
+void PixelArray::reserve(size_t count) {
+  if (count > capacity_) reallocate(count);
+}
+
+void PixelArray::resizeForOverwrite(size_t count) {
+  if (count > capacity_) reallocate(std::max(count, capacity_ + capacity_ / 2));
+  size_ = count;
+}
+
+void PixelArray::reallocate(size_t capacity) {
+  Block block = allocateBlock(capacity);
+  size_t kept = std::min(size_, capacity);
+  if (kept != 0) std::memcpy(block.data, data_, kept * sizeof(int32_t));
+  releaseBlock(data_, mapping_, mappedBytes_);
+  data_ = block.data;
+  mapping_ = block.mapping;
+  mappedBytes_ = block.mappedBytes;
+  capacity_ = capacity;
+  size_ = kept;
+}
+
+bool operator==(const PixelArray& a, const std::vector<int32_t>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool operator==(const PixelArray& a, const PixelArray& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace vellumar
