@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/message_pump.h"
@@ -18,9 +20,61 @@ namespace {
 
 constexpr int32_t maxHalfWidth = 5;
 
-struct PixelPositionSlot {
-  int32_t x = 0;
-  int32_t y = 0;
+// The positions recorded for the measured stars, slot by slot, with the
+// slots kept in square buckets of the crowding distance: a star can only be
+// crowded by a slot in its own bucket or the eight around it, so the test
+// looks at those instead of every slot.
+class PositionTable {
+ public:
+  explicit PositionTable(size_t slots) { slots_.reserve(slots); }
+
+  // Some recorded slot lies less than crowdingDistance away in both
+  // directions.
+  bool crowded(int32_t x, int32_t y) const {
+    for (int64_t bx = bucketOf(int64_t(x) - (crowdingDistance - 1)); bx <= bucketOf(int64_t(x) + (crowdingDistance - 1)); ++bx)
+      for (int64_t by = bucketOf(int64_t(y) - (crowdingDistance - 1)); by <= bucketOf(int64_t(y) + (crowdingDistance - 1)); ++by) {
+        auto found = buckets_.find(key(bx, by));
+        if (found == buckets_.end()) continue;
+        for (uint32_t slot : found->second) {
+          const Slot& s = slots_[slot];
+          if (std::llabs(int64_t(s.x) - x) < crowdingDistance && std::llabs(int64_t(s.y) - y) < crowdingDistance)
+            return true;
+        }
+      }
+    return false;
+  }
+
+  size_t size() const { return slots_.size(); }
+
+  // Records (x, y) in `slot`, which is an existing slot (its position is
+  // replaced) or the next new one.
+  void record(size_t slot, int32_t x, int32_t y) {
+    if (slot < slots_.size()) {
+      std::vector<uint32_t>& old = buckets_[bucketKey(slots_[slot].x, slots_[slot].y)];
+      old.erase(std::find(old.begin(), old.end(), static_cast<uint32_t>(slot)));
+      slots_[slot] = {x, y};
+    } else {
+      slots_.push_back({x, y});
+    }
+    buckets_[bucketKey(x, y)].push_back(static_cast<uint32_t>(slot));
+  }
+
+ private:
+  struct Slot {
+    int32_t x = 0;
+    int32_t y = 0;
+  };
+  static int64_t bucketOf(int64_t v) {
+    // Rounded down, negative positions included.
+    return v >= 0 ? v / crowdingDistance : -((-v + crowdingDistance - 1) / crowdingDistance);
+  }
+  static uint64_t key(int64_t bx, int64_t by) {
+    return (static_cast<uint64_t>(bx) << 32) ^ static_cast<uint32_t>(by);
+  }
+  static uint64_t bucketKey(int32_t x, int32_t y) { return key(bucketOf(x), bucketOf(y)); }
+
+  std::vector<Slot> slots_;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> buckets_;
 };
 
 constexpr std::array<const char*, 9> headers = {"   Y/N",  "  Red", " Green", "  Blue", " bMag",
@@ -159,11 +213,10 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     // Positions of the measured stars; slot row + 1 may still hold a star
     // dropped for low flux, which keeps blocking its neighbours until the
     // next measured star takes the slot.
-    std::vector<PixelPositionSlot> slots;
-    slots.reserve(n);
+    PositionTable slots(n);
     // Positions of the stars dropped as saturated: their light reaches far
     // beyond their clipped core, so they keep blocking their neighbours.
-    std::vector<PixelPositionSlot> clipped;
+    PositionTable clipped(0);
     state.greenRatios.assign(n, 0.0f);
     state.blueRatios.assign(n, 0.0f);
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n + 1));
@@ -178,11 +231,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       const CatalogStar& star = stars[t];
       int32_t x = star.x;
       int32_t y = star.y;
-      auto near = [&](const PixelPositionSlot& s) {
-        return std::llabs(int64_t(s.x) - x) < crowdingDistance && std::llabs(int64_t(s.y) - y) < crowdingDistance;
-      };
-      const bool crowded = std::any_of(slots.begin(), slots.end(), near) ||
-                           std::any_of(clipped.begin(), clipped.end(), near);
+      const bool crowded = slots.crowded(x, y) || clipped.crowded(x, y);
       if (local) getBackGroundGrid(state, ui, x, y, cell);
       if (crowded) continue;
       ++row;
@@ -194,10 +243,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
         hw = apertureHalfWidth(state, ui, x, y, background, readFailed);
         if (readFailed) return false;
       }
-      if (size_t(row) < slots.size())
-        slots[row] = {x, y};
-      else
-        slots.push_back({x, y});
+      slots.record(static_cast<size_t>(row), x, y);
 
       std::array<int32_t, 4> flux{};
       for (int channel : {redIndex, blueIndex, greenIndex}) {
@@ -215,7 +261,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       if (squareSaturated(state, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw, int64_t(y) + hw)) {
         ++state.saturatedStarCount;
         state.saturatedStars.push_back(static_cast<int32_t>(t));
-        clipped.push_back({x, y});
+        clipped.record(clipped.size(), x, y);
         --row;
         continue;
       }

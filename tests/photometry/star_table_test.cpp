@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FillGridCrowding,
                                            CrowdingCase{"Apart24AndMinus24", 24, -24, false},
                                            CrowdingCase{"Apart25And0", 25, 0, true},
                                            CrowdingCase{"Apart0AndMinus25", 0, -25, true},
-                                           CrowdingCase{"SamePlace", 0, 0, false}),
+                                           CrowdingCase{"SamePlace", 0, 0, false},
+                                           CrowdingCase{"OneLeftAnd24Down", -1, 24, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillGrid, ARefusedStarBlocksItsNeighboursUntilAMeasuredStarTakesItsSlot) {
