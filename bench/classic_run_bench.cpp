@@ -3,17 +3,19 @@
 // peak memory of each step of the run (reset, catalogue parse, load,
 // background, location, photometry, release, statistics), the whole run
 // through "Calibrate Image", and, in the same process and rounds, the time
-// of just loading the three channels.
+// of just loading the three channels and of a plain read of their files.
 //
 // The catalogue download is left out: the answer lies in the program's
 // folder as "vizier.tsv" with the download key of the chosen files and
 // mirror, so the run takes it as the kept answer of an unchanged request, as
 // a second run of the program does.
 //
-// Bounds checked: the whole run takes at most twice the load time, and its
+// Bounds checked: the whole run takes at most four times the plain read of
+// the three channel files (medians of the rounds; the plain read pays for no
+// fresh memory, so the load's page faults count against the run), and its
 // peak memory (VmHWM, reset through /proc/self/clear_refs before the run;
 // without that, getrusage's maximum since the start, which the run is the
-// first to reach) stays within 1.3 times the three channels' 32-bit pixel
+// first to reach) stays within 1.1 times the three channels' 32-bit pixel
 // arrays. The field is generated in a child process, so that its rendering
 // buffers never count against the run.
 //
@@ -51,6 +53,7 @@
 #include "run/startup.h"
 #include "run/window_commands.h"
 #include "selection/image_selection.h"
+#include "plain_read.h"
 #include "synthetic_sky/synthetic_sky.h"
 
 namespace {
@@ -58,8 +61,8 @@ namespace {
 using namespace vellumar;
 namespace fs = std::filesystem;
 
-constexpr double timeBound = 2.0;    // whole run / load
-constexpr double memoryBound = 1.3;  // peak / three channels' int32 arrays
+constexpr double timeBound = 4.0;    // whole run / plain read of the channel files
+constexpr double memoryBound = 1.1;  // peak / three channels' int32 arrays
 // The run's factors must lie this close (relative) to the field's own.
 constexpr double factorTolerance = 0.03;
 
@@ -336,6 +339,7 @@ struct Figures {
   std::vector<std::vector<double>> stepPeak;     // [step][round], bytes
   std::vector<double> runSeconds, runPeak, runStartResident, loadSeconds, loadPeak;
   std::vector<double> reloadSeconds;  // loads into arrays that are already in memory
+  std::vector<double> readSeconds;    // plain reads of the three channel files
 };
 
 }  // namespace
@@ -448,6 +452,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     releaseAllPixels(state);
+
+    fig.readSeconds.push_back(seconds([&] { bench::plainRead({field.red, field.green, field.blue}); }));
   }
 
   // A run that timed fast but measured wrongly proves nothing.
@@ -459,9 +465,9 @@ int main(int argc, char** argv) {
   }
 
   const double pixelArrays = 3.0 * width * height * sizeof(int32_t);
-  const double runTime = best(fig.runSeconds);
-  const double loadTime = best(fig.loadSeconds);
-  const double ratio = runTime / loadTime;
+  const double runTime = median(fig.runSeconds);
+  const double readTime = median(fig.readSeconds);
+  const double ratio = runTime / readTime;
   const double runPeak = memory.resettable() ? worst(fig.runPeak) : fig.runPeak.front();
   const double runPeakAbove = runPeak - fig.runStartResident.front();
   const bool timeOk = ratio <= timeBound;
@@ -484,20 +490,21 @@ int main(int argc, char** argv) {
       std::printf("%-38s %9.3f %9.3f %10s\n", steps[s].name, best(fig.stepSeconds[s]), median(fig.stepSeconds[s]), "-");
   }
   std::printf("%-38s %9.3f\n", "sum of the steps", stepSum);
-  std::printf("%-38s %9.3f %9.3f %10.1f\n", "whole run (Calibrate Image)", runTime, median(fig.runSeconds),
+  std::printf("%-38s %9.3f %9.3f %10.1f\n", "whole run (Calibrate Image)", best(fig.runSeconds), runTime,
               megabytes(runPeak));
-  std::printf("%-38s %9.3f %9.3f %10.1f\n", "load only (same process, same rounds)", loadTime,
+  std::printf("%-38s %9.3f %9.3f %10.1f\n", "load only (same process, same rounds)", best(fig.loadSeconds),
               median(fig.loadSeconds), memory.resettable() ? megabytes(worst(fig.loadPeak)) : 0.0);
   std::printf("%-38s %9.3f %9.3f\n", "  (the same into arrays in memory)", best(fig.reloadSeconds),
               median(fig.reloadSeconds));
+  std::printf("%-38s %9.3f %9.3f\n", "plain read of the three files", best(fig.readSeconds), readTime);
   std::printf("\n");
 
   std::printf("Result: %d star(s) used in %zu table rows; green %.3f (expected %.3f), blue %.3f (expected %.3f)\n\n",
               starsUsed, tableRows > 0 ? tableRows - 1 : 0, greenFactor, field.expectedGreen, blueFactor,
               field.expectedBlue);
 
-  std::printf("time:   whole run / load = %.3f / %.3f = %.2f, bound %.1f: %s\n", runTime, loadTime, ratio, timeBound,
-              timeOk ? "PASS" : "FAIL");
+  std::printf("time:   whole run / plain read = %.3f / %.3f = %.2f (medians), bound %.1f: %s\n", runTime, readTime,
+              ratio, timeBound, timeOk ? "PASS" : "FAIL");
   std::printf("memory: peak of the whole run %.1f MB (%.1f MB above its start), bound %.1f x %.1f MB = %.1f MB "
               "(3 x %d x %d x 4 bytes): %s\n",
               megabytes(runPeak), megabytes(runPeakAbove), memoryBound, megabytes(pixelArrays),

@@ -1,9 +1,13 @@
 // Loading a 6000 x 4000 RGB set in unsigned 16-bit and in 32-bit float,
-// beside a plain read of the same files into memory in the same run. Prints
-// MB/s (file bytes per second) of each, the best of a few rounds, and the
-// loaders' share of the plain read's speed.
+// beside a plain read of the same files in the same rounds. Each load starts
+// from released arrays, as every run of the program does, so it pays for
+// its fresh memory; the plain read (bench/plain_read.h) does not. Prints the
+// medians of the rounds, MB/s of file bytes, and the load's time over the
+// read's.
 //
+// Bound checked: each load takes at most three times the plain read.
 // Usage: bench_pixel_loading [rounds] [width height]
+// Exit status: 0 the bound met, 1 a load missed it or failed.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "fits/pixel_loading.h"
+#include "plain_read.h"
 
 namespace {
 
@@ -77,17 +82,12 @@ void writeImage(const fs::path& path, int bitpix, int width, int height, uint32_
   }
 }
 
-// The whole file into memory with plain reads of 1 MiB.
-void plainRead(const fs::path& path, std::vector<unsigned char>& memory) {
-  memory.resize(fs::file_size(path));
-  int fd = ::open(path.c_str(), O_RDONLY);
-  size_t done = 0;
-  while (done < memory.size()) {
-    ssize_t got = ::read(fd, memory.data() + done, std::min<size_t>(1 << 20, memory.size() - done));
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  ::close(fd);
+constexpr double timeBound = 3.0;  // load / plain read
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 double seconds(const std::function<void()>& work) {
@@ -99,7 +99,7 @@ double seconds(const std::function<void()>& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   int width = argc > 3 ? std::atoi(argv[2]) : 6000;
   int height = argc > 3 ? std::atoi(argv[3]) : 4000;
 
@@ -128,16 +128,16 @@ int main(int argc, char** argv) {
       totalBytes += static_cast<double>(fs::file_size(path));
     }
 
-    std::vector<unsigned char> memory;
-    double bestPlain = 1e30, bestLoad = 1e30;
+    std::vector<fs::path> files;
+    for (int c = redIndex; c <= blueIndex; ++c) files.push_back(state.imageInfo[c].fileName);
+    bench::plainRead(files);  // the page cache filled
+    std::vector<double> reads, loads;
     for (int round = 0; round < rounds; ++round) {
-      bestPlain = std::min(bestPlain, seconds([&] {
-                             for (int c = redIndex; c <= blueIndex; ++c)
-                               plainRead(state.imageInfo[c].fileName, memory);
-                           }));
-      bool ok = true;
+      reads.push_back(seconds([&] { bench::plainRead(files); }));
+      for (int c = redIndex; c <= blueIndex; ++c) releaseImageData(state, c);
       state.pixelFileSet.clear();  // float pixels would otherwise be kept from the last round
-      bestLoad = std::min(bestLoad, seconds([&] { ok = format.load(state, ui); }));
+      bool ok = true;
+      loads.push_back(seconds([&] { ok = format.load(state, ui); }));
       if (!ok) {
         std::fprintf(stderr, "%s: the load failed: %s\n", format.name,
                      ui.messages().empty() ? "" : ui.messages().back().c_str());
@@ -145,13 +145,14 @@ int main(int argc, char** argv) {
       }
     }
     double mb = totalBytes / 1e6;
-    double plainRate = mb / bestPlain, loadRate = mb / bestLoad;
-    std::printf("%-16s %dx%d RGB, %.0f MB: plain read %8.0f MB/s, loader %8.0f MB/s (%.0f%%)\n", format.name,
-                width, height, mb, plainRate, loadRate, 100.0 * loadRate / plainRate);
-    if (loadRate < 0.5 * plainRate) allFast = false;
+    double read = median(reads), load = median(loads);
+    bool fast = load <= timeBound * read;
+    std::printf("%-16s %dx%d RGB, %.0f MB: plain read %.4f s (%6.0f MB/s), load %.4f s (%6.0f MB/s), "
+                "load / read %.2f, bound %.1f: %s\n",
+                format.name, width, height, mb, read, mb / read, load, mb / load, load / read, timeBound,
+                fast ? "PASS" : "FAIL");
+    allFast = allFast && fast;
   }
   fs::remove_all(folder);
-  std::printf(allFast ? "The loaders reach at least half the plain read's speed.\n"
-                      : "A loader is slower than half the plain read's speed.\n");
   return allFast ? 0 : 1;
 }

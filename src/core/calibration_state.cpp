@@ -60,7 +60,7 @@ void clearStarTable(Ui& ui) {
 }
 
 void releaseImageData(CalibrationState& state, int channel) {
-  state.imageData[channel].clear();
+  state.imageData[channel].release();
 }
 
 void releaseUnkeptImageData(CalibrationState& state, const Ui& ui) {

@@ -65,7 +65,7 @@ void releaseBlock(int32_t* data, void* mapping, size_t mappedBytes) noexcept {
 
 }  // namespace
 
-PixelArray::~PixelArray() { clear(); }
+PixelArray::~PixelArray() { release(); }
 
 PixelArray::PixelArray(const PixelArray& other) {
   reallocate(other.size_);
@@ -90,7 +90,7 @@ PixelArray::PixelArray(PixelArray&& other) noexcept
 
 PixelArray& PixelArray::operator=(PixelArray&& other) noexcept {
   if (this != &other) {
-    clear();
+    release();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -115,7 +115,7 @@ PixelArray& PixelArray::operator=(std::initializer_list<int32_t> values) {
   return *this = std::vector<int32_t>(values);
 }
 
-void PixelArray::clear() noexcept {
+void PixelArray::release() noexcept {
   releaseBlock(data_, mapping_, mappedBytes_);
   data_ = nullptr;
   size_ = capacity_ = mappedBytes_ = 0;

@@ -41,8 +41,10 @@ class PixelArray {
   const_iterator begin() const { return data_; }
   const_iterator end() const { return data_ + size_; }
 
+  // Empties the array; its memory stays for the next values.
+  void clear() noexcept { size_ = 0; }
   // Empties the array and releases its memory.
-  void clear() noexcept;
+  void release() noexcept;
   // `count` elements, every one `value`.
   void assign(size_t count, int32_t value);
   // Grows (new elements 0) or shrinks to `count` elements.

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Whole-process time of a SExtractor calibration beside the slowest of the
+# three SExtractor runs it makes. Generates an unsigned 16-bit field (5000
+# catalogue stars), serves its answer from the local catalogue server, and in
+# interleaved rounds times `vellumar-cli --method sextractor --calibrate`
+# (each process runs SExtractor anew: no catalogues are kept between
+# processes) and, one by one, the three runs it starts
+# (`extract <wcs>,<channel> -CATALOG_NAME r.txt`, from a program folder with
+# the shipped launcher and configuration). Prints the medians, the slowest
+# single run's median and the ratio of the whole run to it.
+#
+#   bench/sextractor_run_time.sh [options] BIN_DIR
+#     --rounds N      timed rounds (default 5)
+#     --size WxH      field size (default 6000x4000)
+#     --method M      sextractor or relaxed (default sextractor)
+#     --cpus LIST     run everything under taskset -c LIST
+#     --keep DIR      generate the field into DIR and keep it (re-used when
+#                     present), instead of a scratch folder
+#
+# BIN_DIR is a build's bin/ (a Release build: vellumar-cli,
+# vellumar-synthetic-sky, vellumar-catalogue-server and the shipped extract,
+# default.sex, default.param, default.conv, default.nnw). Not part of the
+# test run.
+set -euo pipefail
+
+rounds=5
+size=6000x4000
+method=sextractor
+cpus=
+keep=
+while [ $# -gt 1 ]; do
+  case $1 in
+    --rounds) rounds=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    --method) method=$2; shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
+    --keep) keep=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -eq 1 ] || { sed -n '12,19p' "$0" >&2; exit 2; }
+bin=$(cd "$1" && pwd)
+
+scratch=$(mktemp -d /tmp/vellumar-sextractor-time.XXXXXX)
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fields=${keep:-$scratch/fields}
+mkdir -p "$fields"
+
+pin=()
+[ -n "$cpus" ] && pin=(taskset -c "$cpus")
+now() { date +%s.%N; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+w=${size%x*}
+h=${size#*x}
+name=f${w}x${h}s5000
+if [ ! -f "$fields/${name}_nomad.tsv" ]; then
+  "$bin/vellumar-synthetic-sky" --benchmark --out "$fields" --name "$name" --width "$w" --height "$h" >/dev/null
+fi
+"$bin/vellumar-catalogue-server" --answer "$fields/${name}_nomad.tsv" --port 0 --port-file "$scratch/port" \
+  --log "$scratch/requests.log" >/dev/null &
+server_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/port" ] && break; sleep 0.1; done
+[ -s "$scratch/port" ] || { echo "the catalogue server did not start" >&2; exit 1; }
+mirror="http://127.0.0.1:$(cat "$scratch/port")/viz-bin/asu-tsv?"
+
+program=$scratch/program
+program_folder() {
+  rm -rf "$program"
+  mkdir -p "$program"
+  {
+    echo "[Vellumar]"
+    for i in 2 3 4 5 6 7 8 9; do echo "serverAddress$i=$mirror"; done
+    echo "webSite=${mirror%%/viz-bin/*}"
+  } >"$program/VellNOMAD.ini"
+}
+red=$fields/${name}_red.fit
+green=$fields/${name}_green.fit
+blue=$fields/${name}_blue.fit
+wcs=$fields/${name}_wcs.fit
+run_cli() {
+  # The SExtractor family's magnitude and flux limits start empty.
+  "${pin[@]}" "$bin/vellumar-cli" --folder "$program" --method "$method" --set edMinMag=10 --set edMaxMag=19 \
+    --set minStar=50 --red "$red" --green "$green" --blue "$blue" --wcs "$wcs" --calibrate \
+    >"$scratch/out.txt" 2>&1
+}
+
+# The single runs, from a folder that holds what the program ships.
+single=$scratch/single
+mkdir -p "$single"
+for f in extract default.sex default.param default.conv default.nnw; do cp -p "$bin/$f" "$single/"; done
+run_single() {
+  (cd "$single" && "${pin[@]}" ./extract "$wcs,$1" -CATALOG_NAME "$2" >/dev/null 2>&1)
+}
+
+program_folder
+run_cli || { echo "the $method calibration failed:" >&2; cat "$scratch/out.txt" >&2; exit 1; }
+run_single "$red" r.txt
+
+wholes=()
+slowest=()
+ratios=()
+for ((r = 0; r < rounds; r++)); do
+  for which in $((r % 2)) $((1 - r % 2)); do
+    if [ "$which" = 0 ]; then
+      program_folder
+      t0=$(now)
+      run_cli
+      t1=$(now)
+      whole=$(echo "$t1 - $t0" | bc -l)
+    else
+      most=0
+      for pair in "$red r.txt" "$green g.txt" "$blue b.txt"; do
+        set -- $pair
+        t0=$(now)
+        run_single "$1" "$2"
+        t1=$(now)
+        t=$(echo "$t1 - $t0" | bc -l)
+        most=$(echo "if ($t > $most) $t else $most" | bc -l)
+      done
+    fi
+  done
+  wholes+=("$whole")
+  slowest+=("$most")
+  ratios+=("$(echo "$whole / $most" | bc -l)")
+done
+whole_median=$(printf '%s\n' "${wholes[@]}" | median)
+slowest_median=$(printf '%s\n' "${slowest[@]}" | median)
+ratio_median=$(printf '%s\n' "${ratios[@]}" | median)
+printf '%s, %d cores%s; %s %s, %d rounds, medians in seconds\n' "$(uname -m)" "$(nproc)" \
+  "${cpus:+ (taskset -c $cpus)}" "$method" "$size" "$rounds"
+printf '%-28s %9.3f\n' "whole run" "$whole_median" "slowest single SExtractor run" "$slowest_median"
+printf '%-28s %9.2f (round by round %.2f)\n' "ratio" "$(echo "$whole_median / $slowest_median" | bc -l)" \
+  "$ratio_median"
