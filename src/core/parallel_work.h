@@ -8,19 +8,20 @@
 
 namespace vellumar {
 
-// The processors this process may run on (its affinity mask, as taskset
-// sets it), at least 1.
+// usableCores: the processors this process may run on (its affinity mask,
+// as taskset sets it), at least 1. Never fails.
 unsigned usableCores();
 
-// Runs task(index, worker) once for every index 0 .. count - 1 on at most
-// `threads` threads, the calling thread being one of them (worker 0, the
-// others 1 .. threads - 1; a worker runs one task at a time, so per-worker
-// scratch needs no lock). Indices are handed out in ascending order. After
-// each task of its own the calling thread calls between(index) (when given)
-// with that task's index: only there may the window run. Fewer threads are used when the system
-// gives no more; with one, every task runs on the calling thread in order.
-// A task (or `between`) that throws stops the handing out; once every thread
-// has ended, the exception of the lowest index is rethrown.
+// forEachInParallel: task(index, worker) run once for every index 0 ..
+// count - 1 on at most `threads` threads, the calling thread among them
+// (worker 0; the others 1 .. threads - 1, each running one task at a time,
+// so scratch kept per worker needs no lock). Indices are handed out in
+// ascending order. After each task of its own the calling thread calls
+// between(index) when given: only there may the window run. Fewer threads
+// serve when the system gives no more; with one, the tasks run in order on
+// the calling thread.
+// Fails: a task or `between` that throws stops the handing out; once every
+// thread has ended, the exception of the lowest index is rethrown.
 void forEachInParallel(size_t count, unsigned threads, const std::function<void(size_t, unsigned)>& task,
                        const std::function<void(size_t)>& between = {});
 

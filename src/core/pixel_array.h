@@ -41,23 +41,22 @@ class PixelArray {
   const_iterator begin() const { return data_; }
   const_iterator end() const { return data_ + size_; }
 
-  // Empties the array; its memory stays for the next values.
+  // clear: no elements; the memory stays for the next values. Never fails.
   void clear() noexcept { size_ = 0; }
-  // Empties the array and releases its memory.
+  // release: no elements, the memory returned. Never fails.
   void release() noexcept;
-  // `count` elements, every one `value`.
+  // assign: `count` elements, every one `value`.
   void assign(size_t count, int32_t value);
-  // Grows (new elements 0) or shrinks to `count` elements.
+  // resize: `count` elements, those added 0.
   void resize(size_t count);
-  // Room for `count` elements, so that growing up to it moves nothing; the
-  // size and the elements stay.
+  // reserve: room for `count` elements, so that growing up to it moves
+  // nothing; size and elements unchanged.
   void reserve(size_t count);
-  // Grows or shrinks to `count` elements; new elements hold whatever the
+  // resizeForOverwrite: `count` elements, those added holding whatever the
   // memory holds, for a writer that sets every one of them.
   void resizeForOverwrite(size_t count);
-
-  // All of these throw std::bad_alloc when the memory runs out; the array
-  // is then as it was.
+  // Fails (assign, resize, reserve, resizeForOverwrite, the copies):
+  // std::bad_alloc when the memory runs out; the array is then as it was.
 
   friend bool operator==(const PixelArray& a, const std::vector<int32_t>& b);
   friend bool operator==(const PixelArray& a, const PixelArray& b);
