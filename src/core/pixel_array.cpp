@@ -132,10 +132,10 @@ void PixelArray::assign(size_t count, int32_t value) {
   size_ = count;
 }
 
-void PixelArray::resize(size_t count) {
+void PixelArray::resize(size_t count, int32_t value) {
   size_t old = size_;
   resizeForOverwrite(count);
-  if (count > old) std::fill(data_ + old, data_ + count, 0);
+  if (count > old) std::fill(data_ + old, data_ + count, value);
 }
 
 void PixelArray::reserve(size_t count) {

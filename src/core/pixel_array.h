@@ -47,8 +47,8 @@ class PixelArray {
   void release() noexcept;
   // assign: `count` elements, every one `value`.
   void assign(size_t count, int32_t value);
-  // resize: `count` elements, those added 0.
-  void resize(size_t count);
+  // resize: `count` elements, those added `value`.
+  void resize(size_t count, int32_t value = 0);
   // reserve: room for `count` elements, so that growing up to it moves
   // nothing; size and elements unchanged.
   void reserve(size_t count);

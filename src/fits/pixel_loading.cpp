@@ -433,8 +433,9 @@ bool copyChannelTimes65000(const CalibrationState& state, Ui& ui, int channel,
 bool loadAllImageData(CalibrationState& state, Ui& ui) {
   try {
     LoadSet set = chosenFiles(state, formatUnsigned16);
+    MessagePump pump(ui);
     loadChannels(
-        state, set, [&](int c) { return Unsigned16{set.bzero[c]}; }, PhysicalValues{}, nullptr);
+        state, set, [&](int c) { return Unsigned16{set.bzero[c]}; }, PhysicalValues{}, &pump);
     setChannelRanges(state, formatUnsigned16, 1.0, false);
     return true;
   } catch (const std::exception& e) {
@@ -446,8 +447,9 @@ bool loadAllImageData(CalibrationState& state, Ui& ui) {
 bool loadAllImageDataFloat16(CalibrationState& state, Ui& ui) {
   try {
     LoadSet set = chosenFiles(state, formatSigned16);
+    MessagePump pump(ui);
     loadChannels(
-        state, set, [&](int c) { return Signed16{set.bzero[c]}; }, PhysicalValues{}, nullptr);
+        state, set, [&](int c) { return Signed16{set.bzero[c]}; }, PhysicalValues{}, &pump);
     setChannelRanges(state, formatSigned16, 1.0, false);
     return true;
   } catch (const std::exception& e) {

@@ -17,6 +17,7 @@
 //           y * imageInfo[redIndex].naxis1, row 0 first as stored: no row is
 //           flipped. channelRanges[1..3] := the format's full scale and the
 //           loader's scale. Clears pixelFileSet when it starts loading.
+//           Lets window messages run at a bounded rate while it loads.
 //   Fails:  false after the error's text and the loader's suffix below (a
 //           file that cannot be opened or read, a folder, a file that ends
 //           inside its header, a value out of range, no memory); the channels
@@ -43,14 +44,13 @@ bool loadAllImageData(CalibrationState& state, Ui& ui);
 //           (isPixInsight) are read from the copies copyTimes40k makes.
 //   Writes: also pixelFileSet := the fileSetKey() of the start, once all
 //           three channels are in.
-// Lets window messages run at a bounded rate. Suffix "... in function
-// loadAllImageDataFloat32.".
+// Suffix "... in function loadAllImageDataFloat32.".
 bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui);
 
 // loadAllImageDataInt32: 32-bit integer (format 3), the values unchanged (no
 // BZERO/BSCALE). PixInsight data (isPixInsight) are refused with
-// showPixInsightIntegerMessage and nothing is loaded. Lets window messages
-// run at a bounded rate. Suffix "... in function loadAllImageDataInt32.".
+// showPixInsightIntegerMessage and nothing is loaded. Suffix "... in
+// function loadAllImageDataInt32.".
 bool loadAllImageDataInt32(CalibrationState& state, Ui& ui);
 
 // loadAllImageDataFloat16: signed 16-bit (format 4). Each value is the

@@ -1,9 +1,12 @@
 #include "fits/saturation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "core/number_text.h"
+#include "core/parallel_work.h"
 
 namespace vellumar {
 
@@ -71,6 +74,31 @@ ChannelPeak channelPeak(const int32_t* pixels, size_t count) {
   return peak;
 }
 
+namespace {
+
+// The peaks of long channels are found part by part on every core, each
+// part's two passes over memory it has just brought into the cache; the
+// parts' peaks then give the channel's exactly.
+constexpr size_t peakPartPixels = size_t{1} << 18;
+
+ChannelPeak joinedPeak(const std::vector<ChannelPeak>& parts) {
+  ChannelPeak peak = parts.front();
+  for (size_t k = 1; k < parts.size(); ++k) {
+    const ChannelPeak& part = parts[k];
+    if (part.maximum > peak.maximum) {
+      peak.maximum = part.maximum;
+      peak.atMaximum = part.atMaximum;
+    } else if (part.maximum == peak.maximum) {
+      peak.atMaximum += part.atMaximum;
+    }
+    peak.minimum = std::min(peak.minimum, part.minimum);
+    peak.pixels += part.pixels;
+  }
+  return peak;
+}
+
+}  // namespace
+
 int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak) {
   const bool plateau = peak.maximum > peak.minimum && peak.atMaximum >= fewestPlateauPixels &&
                        peak.atMaximum <= peak.pixels / plateauShareDivisor;
@@ -88,6 +116,13 @@ std::optional<std::optional<double>> parseSaturationSetting(std::string_view tex
 void findSaturationLevels(CalibrationState& state, bool pixInsight) {
   const size_t size = static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis1, 0)) *
                       static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis2, 0));
+  // The channels whose level comes from their own peak, cut into parts.
+  struct Part {
+    int channel;
+    size_t first, count;
+  };
+  std::vector<Part> parts;
+  std::array<std::vector<ChannelPeak>, 4> peaks;
   for (int c = redIndex; c <= blueIndex; ++c) {
     const PixelArray& pixels = state.imageData[c];
     if (pixels.empty()) {
@@ -102,13 +137,29 @@ void findSaturationLevels(CalibrationState& state, bool pixInsight) {
       // A level is reached by whole pixel values: 60000.5 by 60001 and up.
       state.saturationLevels[c] = static_cast<int64_t>(std::ceil(std::min(level, 9.0e18)));
     } else {
-      const ChannelRange& range = state.channelRanges[c];
-      const int64_t format = range.fullScale > 0 ? loadedSaturationLevel(range)
-                                                 : formatSaturationLevel(state.fileTypes[c], state.imageInfo[c].bzero,
-                                                                         pixInsight);
-      state.saturationLevels[c] =
-          saturationLevel(format, channelPeak(pixels.data(), std::min(size, pixels.size())));
+      const size_t count = std::min(size, pixels.size());
+      size_t first = 0;
+      do {
+        size_t n = std::min(peakPartPixels, count - first);
+        parts.push_back({c, first, n});
+        peaks[c].emplace_back();
+        first += n;
+      } while (first < count);
     }
+  }
+  std::vector<size_t> slot(parts.size());
+  for (size_t k = 0, counted[4] = {}; k < parts.size(); ++k) slot[k] = counted[parts[k].channel]++;
+  forEachInParallel(parts.size(), usableCores(), [&](size_t k, unsigned) {
+    const Part& part = parts[k];
+    peaks[part.channel][slot[k]] = channelPeak(state.imageData[part.channel].data() + part.first, part.count);
+  });
+  for (int c = redIndex; c <= blueIndex; ++c) {
+    if (peaks[c].empty()) continue;
+    const ChannelRange& range = state.channelRanges[c];
+    const int64_t format = range.fullScale > 0
+                               ? loadedSaturationLevel(range)
+                               : formatSaturationLevel(state.fileTypes[c], state.imageInfo[c].bzero, pixInsight);
+    state.saturationLevels[c] = saturationLevel(format, joinedPeak(peaks[c]));
   }
 }
 

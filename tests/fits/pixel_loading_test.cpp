@@ -377,16 +377,20 @@ TEST_F(PixelLoadingTest, FileChosenWhileTheLoadLetsTheWindowRunWaitsForTheNextLo
   EXPECT_EQ(state.pixelFileSet, keyAtStart);
 }
 
-TEST_F(PixelLoadingTest, OnlyTheThirtyTwoBitLoadersLetTheWindowRun) {
-  chooseAll(16, {Values{}, {1}, {2}, {3}});
-  int before = ui.processMessagesCount();
-  ASSERT_TRUE(loadAllImageDataFloat16(state, ui));
-  EXPECT_EQ(ui.processMessagesCount(), before);
-
-  chooseAll(32, {Values{}, {1}, {2}, {3}});
-  before = ui.processMessagesCount();
-  ASSERT_TRUE(loadAllImageDataInt32(state, ui));
-  EXPECT_GT(ui.processMessagesCount(), before);
+TEST_F(PixelLoadingTest, EveryLoaderLetsTheWindowRun) {
+  struct Loader {
+    int bitpix;
+    bool (*load)(CalibrationState&, Ui&);
+  };
+  for (Loader loader : {Loader{16, loadAllImageData}, Loader{16, loadAllImageDataFloat16},
+                        Loader{32, loadAllImageDataInt32}, Loader{-32, loadAllImageDataFloat32}}) {
+    SCOPED_TRACE(loader.bitpix);
+    chooseAll(loader.bitpix, {Values{}, {1}, {2}, {3}});
+    state.pixelFileSet.clear();
+    int before = ui.processMessagesCount();
+    ASSERT_TRUE(loader.load(state, ui));
+    EXPECT_GT(ui.processMessagesCount(), before);
+  }
 }
 
 // --- PixInsight data ---

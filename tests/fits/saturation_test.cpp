@@ -115,6 +115,19 @@ TEST_F(Levels, ComeFromEachChannelsFormatAndPlateau) {
   for (int i = 0; i < 5; ++i) state.imageData[redIndex][500 + i] = 52000;
   findSaturationLevels(state, false);
   EXPECT_EQ(state.saturationLevels[redIndex], 52000);
+
+  // A channel long enough to be searched in parts: the plateau's pixels lie
+  // in different parts, one brighter pixel in another counts alone.
+  state.imageInfo[redIndex].naxis1 = 1000;
+  state.imageInfo[redIndex].naxis2 = 1000;
+  state.imageData[redIndex].assign(1000000, 100);
+  for (size_t at : {size_t{10}, size_t{20}, size_t{300000}, size_t{999990}, size_t{999999}})
+    state.imageData[redIndex][at] = 52000;
+  findSaturationLevels(state, false);
+  EXPECT_EQ(state.saturationLevels[redIndex], 52000);
+  state.imageData[redIndex][600000] = 52001;  // one pixel: no plateau
+  findSaturationLevels(state, false);
+  EXPECT_EQ(state.saturationLevels[redIndex], 65535);
 }
 
 TEST_F(Levels, TheUsersSettingStandsForEveryChannel) {
