@@ -64,10 +64,20 @@ std::pair<std::string, std::string> splitAssignment(const std::string& text) {
 // The edit fields a user can type into.
 bool isEditField(Control c) {
   switch (c) {
-    case Control::Edit1: case Control::Edit2: case Control::Edit3: case Control::Edit5:
-    case Control::edMinMag: case Control::edMaxMag: case Control::minStar: case Control::deadZone:
-    case Control::bvMin: case Control::bvMax: case Control::vrMin: case Control::vrMax:
-    case Control::grnConstant: case Control::blueConstant:
+    case Control::Edit1:
+    case Control::Edit2:
+    case Control::Edit3:
+    case Control::Edit5:
+    case Control::edMinMag:
+    case Control::edMaxMag:
+    case Control::minStar:
+    case Control::deadZone:
+    case Control::bvMin:
+    case Control::bvMax:
+    case Control::vrMin:
+    case Control::vrMax:
+    case Control::grnConstant:
+    case Control::blueConstant:
       return true;
     default:
       return false;
@@ -106,17 +116,17 @@ void chooseMirror(Session& s, const Action& a) {
   selectServer(s.state, s.ui, *serverEntry(static_cast<int>(a.number)));
 }
 
-void chooseGrid(Session& s, const Action& a) {
-  GridSizeClick(s.state, s.ui, gridSizeItems[a.choice].item);
-}
+void chooseGrid(Session& s, const Action& a) { GridSizeClick(s.state, s.ui, gridSizeItems[a.choice].item); }
 
 void chooseAperture(Session& s, const Action& a) {
   ApertureSizeClick(s.state, s.ui, apertureSizeItems[a.choice].item);
 }
 
 void choosePhotometry(Session& s, const Action& a) {
-  if (a.choice == 0) UseLocalBackground1Click(s.state, s.ui);
-  else StarCentersOnly1Click(s.state, s.ui);
+  if (a.choice == 0)
+    UseLocalBackground1Click(s.state, s.ui);
+  else
+    StarCentersOnly1Click(s.state, s.ui);
 }
 
 // Typing into a field; the WCS field reacts to the change, the dead zone
@@ -210,11 +220,10 @@ std::string turnOn(Options& o, const Action&) {
 
 constexpr int64_t largestRow = std::numeric_limits<int32_t>::max();
 
-std::vector<ActionSpec> makeTable() {
+std::vector<ActionRow> makeTable() {
   return {
       {"--folder", folder("DIR"),
-       "(first) the program's folder: settings file, catalogue answer, temporary copies", nullptr,
-       useFolder},
+       "(first) the program's folder: settings file, catalogue answer, temporary copies", nullptr, useFolder},
       {"--method", words({"classic", "sextractor", "relaxed"}), "the Calibration Method menu", chooseMethod},
       {"--mirror", number("N", 1, static_cast<int64_t>(mirrorTable.size())), "the N-th Server menu entry",
        chooseMirror},
@@ -224,8 +233,8 @@ std::vector<ActionSpec> makeTable() {
       {"--photometry", words({"local", "centers"}), "the Photometry Method menu", choosePhotometry},
       {"--set", text("CONTROL=TEXT", checkTyping),
        "type TEXT into an edit field (edMinMag, deadZone, bvMin, Edit5, ...)", typeText},
-      {"--check", text("CONTROL=on|off", checkTick), "tick or clear flipForPixInsight, forcePixInsight or TryOtherMirrors1",
-       tick},
+      {"--check", text("CONTROL=on|off", checkTick),
+       "tick or clear flipForPixInsight, forcePixInsight or TryOtherMirrors1", tick},
       {"--red", path("PATH"), "double-click the Red field and choose PATH", chooseFiles<Edit1DblClick>},
       {"--green", path("PATH"), "double-click the Green field and choose PATH", chooseFiles<Edit2DblClick>},
       {"--blue", path("PATH"), "double-click the Blue field and choose PATH", chooseFiles<Edit3DblClick>},
@@ -244,7 +253,8 @@ std::vector<ActionSpec> makeTable() {
        saveThrough<Control::SaveCalibratedImages1, SaveCalibratedImages1Click>},
       {"--save-table", path("FILE"), "File -> Save Star Table as FILE (CSV)",
        saveThrough<Control::SaveStarTable1, SaveStarTable1Click>},
-      {"--json", nothing(), "print the final window as JSON instead of text", nullptr, turnOn<&Options::json>},
+      {"--json", nothing(), "print the final window as JSON instead of text", nullptr,
+       turnOn<&Options::json>},
       {"--save-settings", nothing(), "write the settings file at the end", nullptr,
        turnOn<&Options::saveSettings>},
       {"--help", nothing(), "print this text and exit", nullptr, turnOn<&Options::help>},
@@ -254,14 +264,14 @@ std::vector<ActionSpec> makeTable() {
 
 }  // namespace
 
-const std::vector<ActionSpec>& actionTable() {
-  static const std::vector<ActionSpec> table = makeTable();
+const std::vector<ActionRow>& actionTable() {
+  static const std::vector<ActionRow> table = makeTable();
   return table;
 }
 
-const ActionSpec* findAction(std::string_view name) {
-  for (const ActionSpec& spec : actionTable())
-    if (spec.name == name) return &spec;
+const ActionRow* findAction(std::string_view name) {
+  for (const ActionRow& row : actionTable())
+    if (row.name == name) return &row;
   return nullptr;
 }
 

@@ -36,7 +36,7 @@ struct Argument {
   std::string (*check)(const std::string& value) = nullptr;
 };
 
-struct ActionSpec {
+struct ActionRow {
   std::string name;  // "--red"
   Argument argument;
   std::string help;  // the usage line after the option and its argument
@@ -49,9 +49,9 @@ struct ActionSpec {
 };
 
 // Every option, in the order of the usage text.
-const std::vector<ActionSpec>& actionTable();
+const std::vector<ActionRow>& actionTable();
 
 // The row of an option name ("--red"); null for an unknown name.
-const ActionSpec* findAction(std::string_view name);
+const ActionRow* findAction(std::string_view name);
 
 }  // namespace vellumar::cli

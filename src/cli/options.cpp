@@ -24,11 +24,11 @@ std::string rangeText(const Argument& argument) {
 }
 
 // The option with its argument as the usage text shows it.
-std::string synopsis(const ActionSpec& spec) {
-  const Argument& argument = spec.argument;
-  if (argument.takes == Takes::nothing) return spec.name;
-  if (argument.takes == Takes::word) return spec.name + " " + joined(argument.words, "|");
-  return spec.name + " " + argument.name;
+std::string synopsis(const ActionRow& row) {
+  const Argument& argument = row.argument;
+  if (argument.takes == Takes::nothing) return row.name;
+  if (argument.takes == Takes::word) return row.name + " " + joined(argument.words, "|");
+  return row.name + " " + argument.name;
 }
 
 std::string absolutePath(const std::string& path) {
@@ -37,17 +37,17 @@ std::string absolutePath(const std::string& path) {
   return ec ? path : absolute.string();
 }
 
-// Checks one value of `spec` and records it in `action`; the error text, or
+// Checks one value of `row` and records it in `action`; the error text, or
 // empty when the value is accepted.
-std::string takeValue(const ActionSpec& spec, const std::string& value, Action& action) {
-  const Argument& argument = spec.argument;
+std::string takeValue(const ActionRow& row, const std::string& value, Action& action) {
+  const Argument& argument = row.argument;
   switch (argument.takes) {
     case Takes::nothing:
       break;
     case Takes::word: {
       auto found = std::find(argument.words.begin(), argument.words.end(), value);
       if (found == argument.words.end())
-        return "bad value for " + spec.name + ": " + value + " (" + joined(argument.words, "|") + ")";
+        return "bad value for " + row.name + ": " + value + " (" + joined(argument.words, "|") + ")";
       action.choice = static_cast<size_t>(found - argument.words.begin());
       break;
     }
@@ -56,9 +56,9 @@ std::string takeValue(const ActionSpec& spec, const std::string& value, Action& 
       const char* end = value.data() + value.size();
       auto [stop, ec] = std::from_chars(value.data(), end, n);
       if (value.empty() || stop != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
-        return spec.name + " needs a whole number " + argument.name + ", not \"" + value + "\"";
+        return row.name + " needs a whole number " + argument.name + ", not \"" + value + "\"";
       if (ec == std::errc::result_out_of_range || n < argument.min || n > argument.max)
-        return spec.name + " " + value + " is out of range (" + rangeText(argument) + ")";
+        return row.name + " " + value + " is out of range (" + rangeText(argument) + ")";
       action.number = n;
       break;
     }
@@ -74,7 +74,7 @@ std::string takeValue(const ActionSpec& spec, const std::string& value, Action& 
     case Takes::folder: {
       std::error_code ec;
       const std::string absolute = absolutePath(value);
-      if (!std::filesystem::is_directory(absolute, ec)) return spec.name + " " + value + " is not a folder";
+      if (!std::filesystem::is_directory(absolute, ec)) return row.name + " " + value + " is not a folder";
       action.values.push_back(absolute);
       return {};
     }
@@ -89,43 +89,43 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   Options options;
   error.clear();
   for (size_t i = 0; i < args.size() && !options.help && !options.version; ++i) {
-    const ActionSpec* spec = findAction(args[i]);
-    if (!spec) {
+    const ActionRow* row = findAction(args[i]);
+    if (!row) {
       error = "unknown option " + args[i];
       return std::nullopt;
     }
-    Action action{spec, {}, 0, 0};
-    const Takes takes = spec->argument.takes;
+    Action action{row, {}, 0, 0};
+    const Takes takes = row->argument.takes;
     if (takes == Takes::paths) {
       while (error.empty() && i + 1 < args.size() && !isOption(args[i + 1]))
-        error = takeValue(*spec, args[++i], action);
-      if (error.empty() && action.values.empty()) error = spec->name + " needs " + spec->argument.name;
+        error = takeValue(*row, args[++i], action);
+      if (error.empty() && action.values.empty()) error = row->name + " needs " + row->argument.name;
     } else if (takes != Takes::nothing) {
       if (i + 1 >= args.size()) {
-        error = spec->name + " needs " + synopsis(*spec).substr(spec->name.size() + 1);
+        error = row->name + " needs " + synopsis(*row).substr(row->name.size() + 1);
         return std::nullopt;
       }
-      error = takeValue(*spec, args[++i], action);
+      error = takeValue(*row, args[++i], action);
     }
-    if (error.empty() && spec->configure) error = spec->configure(options, action);
+    if (error.empty() && row->configure) error = row->configure(options, action);
     if (!error.empty()) return std::nullopt;
-    if (spec->apply) options.actions.push_back(std::move(action));
+    if (row->apply) options.actions.push_back(std::move(action));
   }
   return options;
 }
 
 std::string usageText() {
   size_t width = 0;
-  for (const ActionSpec& spec : actionTable()) width = std::max(width, synopsis(spec).size());
+  for (const ActionRow& row : actionTable()) width = std::max(width, synopsis(row).size());
   std::string text =
       "usage: vellumar-cli [OPTION...]\n"
       "Each option is a setting of the run or one user action on the main window,\n"
       "applied in the order given:\n";
-  for (const ActionSpec& spec : actionTable()) {
-    std::string line = "  " + synopsis(spec);
+  for (const ActionRow& row : actionTable()) {
+    std::string line = "  " + synopsis(row);
     line.append(width + 5 - line.size(), ' ');
-    line += spec.help;
-    if (spec.argument.takes == Takes::number) line += " (" + rangeText(spec.argument) + ")";
+    line += row.help;
+    if (row.argument.takes == Takes::number) line += " (" + rangeText(row.argument) + ")";
     text += line + "\n";
   }
   text +=

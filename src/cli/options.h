@@ -10,14 +10,14 @@
 
 namespace vellumar::cli {
 
-struct ActionSpec;
+struct ActionRow;
 
 // One option as read from the command line.
 struct Action {
-  const ActionSpec* spec = nullptr;  // its row of the action table
-  std::vector<std::string> values;   // its arguments; paths made absolute
-  int64_t number = 0;                // a number argument's value
-  size_t choice = 0;                 // a word argument: the word's place in the accepted list
+  const ActionRow* row = nullptr;   // its row of the action table
+  std::vector<std::string> values;  // its arguments; paths made absolute
+  int64_t number = 0;               // a number argument's value
+  size_t choice = 0;                // a word argument: the word's place in the accepted list
 };
 
 struct Options {

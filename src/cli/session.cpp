@@ -14,7 +14,7 @@ SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options&
   // After each action the items that use a result are enabled as the
   // window enables them.
   for (const Action& action : options.actions) {
-    action.spec->apply(session, action);
+    action.row->apply(session, action);
     showResultCommands(ui);
   }
   session.result.factorsShown = !ui.text(Control::gFact).empty() && !ui.text(Control::bFact).empty();
