@@ -10,6 +10,11 @@
 #include "fits/image_layout.h"
 #include "fits/pixel_format.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <stdexcept>
+
 namespace vellumar {
 
 namespace {
@@ -238,66 +243,96 @@ bool loadBlueImage(CalibrationState& state, Ui& ui, const std::string& path) {
   }
 }
 
-void Edit1DblClick(CalibrationState& state, Ui& ui) {
-  try {
-    const std::vector<std::string> paths = askForFits(ui, "Select Red or R,G & B FITS Image(s)", true);
-    if (paths.size() == 1) {
-      loadRedImage(state, ui, paths.front());
-    } else {
-      for (const std::string& path : paths) {
-        switch (filterColor(ui, path)) {
-          case redIndex:
-            loadRedImage(state, ui, path);
-            break;
-          case greenIndex:
-            loadGreenImage(state, ui, path);
-            break;
-          case blueIndex:
-            loadBlueImage(state, ui, path);
-            break;
-          default:
-            break;  // no colour named: not one of the three
-        }
+namespace {
+
+// The choices of the four fields, whether the dialog or the user's typing
+// gave the path(s): the same checks and messages either way.
+
+void chooseRedFiles(CalibrationState& state, Ui& ui, const std::vector<std::string>& paths) {
+  if (paths.size() == 1) {
+    loadRedImage(state, ui, paths.front());
+  } else {
+    for (const std::string& path : paths) {
+      switch (filterColor(ui, path)) {
+        case redIndex:
+          loadRedImage(state, ui, path);
+          break;
+        case greenIndex:
+          loadGreenImage(state, ui, path);
+          break;
+        case blueIndex:
+          loadBlueImage(state, ui, path);
+          break;
+        default:
+          break;  // no colour named: not one of the three
       }
     }
-    ui.setBusyCursor(false);
-    showFileNameEnds(ui);
+  }
+  ui.setBusyCursor(false);
+  showFileNameEnds(ui);
+}
+
+// A rejected green image stays in its field.
+void chooseGreenFile(CalibrationState& state, Ui& ui, const std::string& path) {
+  chooseFile(state, ui, greenIndex, Control::Edit2, path);
+  chooseColourField(state, ui, greenIndex, true);
+}
+
+// As the green one, but an unread header leaves the format untested.
+void chooseBlueFile(CalibrationState& state, Ui& ui, const std::string& path) {
+  chooseFile(state, ui, blueIndex, Control::Edit3, path);
+  ui.setBusyCursor(true);
+  chooseColourField(state, ui, blueIndex, false);
+}
+
+void chooseWcsFile(CalibrationState& state, Ui& ui, const std::string& path) {
+  if (loadWcsImage(state, ui, path) && isPixInsight(state, ui))
+    ui.setChecked(Control::flipForPixInsight, ui.askYesNo(pixInsightQuestion));
+}
+
+void clearPixInsightChecks(Ui& ui) {
+  ui.setChecked(Control::flipForPixInsight, false);
+  ui.setChecked(Control::forcePixInsight, false);
+}
+
+// Runs one field's command; an unexpected error is reported with the
+// command's suffix after the normal cursor (and, where `showEnds`, the
+// fields' ends) are back.
+template <class Command>
+void runFieldCommand(Ui& ui, const std::string& suffix, bool showEnds, Command&& command) {
+  try {
+    command();
   } catch (const std::exception& e) {
     ui.setBusyCursor(false);
-    reportError(ui, e, "... in procedure Edit1DblClick.");
+    if (showEnds) showFileNameEnds(ui);
+    reportError(ui, e, suffix);
   }
+}
+
+}  // namespace
+
+void Edit1DblClick(CalibrationState& state, Ui& ui) {
+  runFieldCommand(ui, "... in procedure Edit1DblClick.", false, [&] {
+    chooseRedFiles(state, ui, askForFits(ui, "Select Red or R,G & B FITS Image(s)", true));
+  });
 }
 
 void Edit2DblClick(CalibrationState& state, Ui& ui) {
-  try {
+  runFieldCommand(ui, "... in procedure Edit2DblClick.", false, [&] {
     const std::vector<std::string> paths = askForFits(ui, "Select Green FITS Image", false);
-    if (paths.size() == 1) {
-      chooseFile(state, ui, greenIndex, Control::Edit2, paths.front());
-      chooseColourField(state, ui, greenIndex, true);
-    }
+    if (paths.size() == 1) chooseGreenFile(state, ui, paths.front());
     ui.setBusyCursor(false);
     showFileNameEnds(ui);
-  } catch (const std::exception& e) {
-    ui.setBusyCursor(false);
-    reportError(ui, e, "... in procedure Edit2DblClick.");
-  }
+  });
 }
 
 void Edit3DblClick(CalibrationState& state, Ui& ui) {
-  try {
+  runFieldCommand(ui, "... in procedure Edit3DblClick.", true, [&] {
     const std::vector<std::string> paths = askForFits(ui, "Select Blue FITS Image", false);
-    if (paths.size() == 1) {
-      chooseFile(state, ui, blueIndex, Control::Edit3, paths.front());
-      ui.setBusyCursor(true);
-      chooseColourField(state, ui, blueIndex, false);
-    }
+    if (paths.size() == 1) chooseBlueFile(state, ui, paths.front());
     ui.setBusyCursor(false);
     showFileNameEnds(ui);
-  } catch (const std::exception& e) {
-    ui.setBusyCursor(false);
-    showFileNameEnds(ui);
-    reportError(ui, e, "... in procedure Edit3DblClick.");
-  }
+  });
 }
 
 bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
@@ -367,20 +402,13 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
 }
 
 void Edit5DblClick(CalibrationState& state, Ui& ui) {
-  try {
-    ui.setChecked(Control::flipForPixInsight, false);
-    ui.setChecked(Control::forcePixInsight, false);
+  runFieldCommand(ui, "... in procedure Edit5DblClick.", true, [&] {
+    clearPixInsightChecks(ui);
     const std::vector<std::string> paths = askForFits(ui, "Select FITS file with WCS data", false);
-    if (paths.size() == 1 && loadWcsImage(state, ui, paths.front()) && isPixInsight(state, ui)) {
-      ui.setChecked(Control::flipForPixInsight, ui.askYesNo(pixInsightQuestion));
-    }
+    if (paths.size() == 1) chooseWcsFile(state, ui, paths.front());
     ui.setBusyCursor(false);
     showFileNameEnds(ui);
-  } catch (const std::exception& e) {
-    ui.setBusyCursor(false);
-    showFileNameEnds(ui);
-    reportError(ui, e, "... in procedure Edit5DblClick.");
-  }
+  });
 }
 
 bool checkImageSizes(const CalibrationState& state, Ui& ui) {
@@ -414,6 +442,52 @@ bool checkImageSizes(const CalibrationState& state, Ui& ui) {
 
 void Edit5Change(Ui& ui) {
   if (ui.text(Control::Edit5).empty()) ui.setEnabled(Control::Button3, false);
+}
+
+void fileFieldExit(CalibrationState& state, Ui& ui, Control field, const std::string& folder) {
+  // The fields of the slots redIndex, greenIndex, blueIndex, wcsIndex.
+  const Control fields[] = {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5};
+  const auto* found = std::find(std::begin(fields), std::end(fields), field);
+  if (found == std::end(fields))
+    throw std::invalid_argument(std::string(controlName(field)) + " is not a file field");
+  const int slot = redIndex + static_cast<int>(found - std::begin(fields));
+  const std::string text = ui.text(field);
+  // The red-file mode's word is no path; what the field shows of the file
+  // chosen (a rejected green or blue image stays in its field) is chosen
+  // already.
+  const std::string& chosenPath = state.imageInfo[slot].fileName;
+  const ImageLayout& layout = state.imageLayouts[slot];
+  if ((field == Control::Edit5 && text == redFileModeText) || text == chosenPath ||
+      (layout.planes > 1 && text == planeFieldText(chosenPath, layout.plane, layout.planes)))
+    return;
+  runFieldCommand(ui, "... in procedure " + std::string(controlName(field)) + "Exit.", true, [&] {
+    if (text.empty() || text == controlDefault(field).text) {
+      // Nothing in the field: nothing chosen, and nothing to calibrate
+      // without a plate-solved image.
+      state.imageInfo[slot].fileName.clear();
+      state.imageLayouts[slot] = ImageLayout{};
+      if (field == Control::Edit5) ui.setEnabled(Control::Button3, false);
+      return;
+    }
+    std::filesystem::path path(text);
+    if (path.is_relative() && !folder.empty())
+      path = (std::filesystem::path(folder) / path).lexically_normal();
+    const std::string chosen = path.string();
+    if (slot == redIndex) {
+      chooseRedFiles(state, ui, {chosen});
+      return;
+    }
+    if (slot == greenIndex) {
+      chooseGreenFile(state, ui, chosen);
+    } else if (slot == blueIndex) {
+      chooseBlueFile(state, ui, chosen);
+    } else {
+      clearPixInsightChecks(ui);
+      chooseWcsFile(state, ui, chosen);
+    }
+    ui.setBusyCursor(false);
+    showFileNameEnds(ui);
+  });
 }
 
 }  // namespace vellumar

@@ -94,6 +94,21 @@ void Edit5DblClick(CalibrationState& state, Ui& ui);
 // Edit5Change: Edit5's text changed; an empty field disables Button3.
 void Edit5Change(Ui& ui);
 
+// fileFieldExit: the user typed into a file field (Edit1, Edit2, Edit3,
+// Edit5) and left it or pressed Enter: its text is taken as the chosen
+// file, exactly as if the field's dialog had returned that one path (Edit1:
+// one red image; Edit5: both PixInsight checks cleared, then the
+// plate-solved image and the flip question), with the same messages, and
+// the same field ends and normal cursor afterwards. A relative path is taken
+// from `folder` (when not empty) and shown in full. Nothing happens when the
+// text is what the field shows of the file chosen already (its path, or its
+// plane of a colour image), or, in Edit5, the red-file mode's "Using Red
+// File". An empty text or the field's prompt leaves nothing chosen: the
+// slot's file name is emptied (Edit5 also disables Button3). An unexpected
+// error is reported with "... in procedure <field>Exit.". Raises
+// std::invalid_argument for another control.
+void fileFieldExit(CalibrationState& state, Ui& ui, Control field, const std::string& folder);
+
 // showFileNameEnds: puts the caret of each file field (Edit1, Edit2, Edit3,
 // Edit5) after its last character, so that the end of a long path shows.
 void showFileNameEnds(Ui& ui);

@@ -19,10 +19,10 @@
 
 #include "calibration/factor_plot_data.h"
 #include "calibration/nomad_adjustment.h"
-#include "core/errors.h"
 #include "calibration/outlier_removal.h"
 #include "calibration/star_table_interaction.h"
 #include "catalogue/server_menu.h"
+#include "core/errors.h"
 #include "run/calibrated_images.h"
 #include "run/calibration_run.h"
 #include "run/notices.h"
@@ -40,6 +40,8 @@
 #include "ui/info_windows.h"
 #include "ui/secondary_windows.h"
 #include "ui/star_map.h"
+#include "ui/string_grid.h"
+#include "ui/wrapping_group_box.h"
 
 namespace vellumar::ui {
 
@@ -54,6 +56,23 @@ constexpr int noticePanelLeft = 123;
 constexpr int noticePanelTop = 84;
 
 QString caption(const char* text) { return QString::fromUtf8(text); }
+
+const Control fileFields[] = {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5};
+
+// The focus leaves a field for another control of this window; a menu, a
+// message box or another window taking the focus is no exit.
+bool leftForAnotherControl(const QFocusEvent* event) {
+  switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -102,6 +121,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
       continue;  // the secondary windows set their own
     ui_.applyDefault(c);
   }
+  placeNomadPanel();
   bindEvents();
 
   adjustSize();
@@ -269,7 +289,7 @@ void MainWindow::buildControls() {
   }
 
   // The star table.
-  auto* table = new QTableWidget(9, 9, client_);
+  auto* table = new StringGrid(9, 9, client_);
   named(Control::StringGrid1, table, 8, 248, 9 * starTableColumnWidth + 20, 207);
   table->verticalHeader()->hide();
   table->horizontalHeader()->setMinimumSectionSize(10);
@@ -312,11 +332,10 @@ void MainWindow::buildControls() {
   named(Control::vrMax, new QLineEdit(bv), 114, 44, 60, 20);
   button(Control::Button1, 46, 68, 128, 22, bv);
 
-  // The NOMAD adjustment.
-  auto* gb = new QGroupBox(client_);
+  // The NOMAD adjustment: a long title in a narrow column, on two lines;
+  // placed once the title is known (placeNomadPanel).
+  auto* gb = new WrappingGroupBox(client_);
   named(Control::gbPanel, gb, 428, 232, 201, 52);
-  // A long title in a narrow column: smaller letters for the title alone.
-  gb->setStyleSheet("QGroupBox { font-size: 9px }");
   named(Control::grnConstant, new QLineEdit(gb), 14, 24, 80, 20)->setStyleSheet("color: green");
   named(Control::blueConstant, new QLineEdit(gb), 106, 24, 80, 20)->setStyleSheet("color: blue");
   button(Control::nomadBtn, 428, 290, 201, 26);
@@ -324,6 +343,15 @@ void MainWindow::buildControls() {
   // The commands.
   button(Control::Button3, 428, 330, 201, 34);
   button(Control::Button7, 428, 372, 201, 26);
+}
+
+void MainWindow::placeNomadPanel() {
+  auto* gb = widget<WrappingGroupBox>(Control::gbPanel);
+  // The two constants 6 pixels inside the frame, the button 6 pixels below it.
+  const int top = gb->fitToContents(20, 6);
+  widget<QLineEdit>(Control::grnConstant)->move(14, top);
+  widget<QLineEdit>(Control::blueConstant)->move(106, top);
+  widget<QPushButton>(Control::nomadBtn)->move(gb->x(), gb->y() + gb->height() + 6);
 }
 
 void MainWindow::buildPanels() {
@@ -499,9 +527,12 @@ void MainWindow::bindEvents() {
     else if (ui_.visible(Control::ftpPanel)) widget<QPushButton>(Control::Button8)->click();
   });
 
-  // The file fields.
-  for (Control c : {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5})
+  // The file fields: a double-click opens the dialog; a typed path is taken
+  // on Enter or when the field is left (eventFilter).
+  for (Control c : fileFields) {
     widget<QLineEdit>(c)->installEventFilter(this);
+    connect(widget<QLineEdit>(c), &QLineEdit::returnPressed, this, [this, c] { takeTypedFile(c); });
+  }
   connect(widget<QLineEdit>(Control::Edit5), &QLineEdit::textChanged, this,
           [this] { handle([this] { Edit5Change(ui_); }); });
   for (Control c : {Control::raLabel, Control::rFact, Control::gFact, Control::bFact, Control::gRMS,
@@ -670,22 +701,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
 
-  if (type == QEvent::FocusOut && watched == ui_.object(Control::deadZone)) {
-    // The field is left for another control of this window; a menu, a
-    // message box or another window taking the focus is no exit.
-    switch (static_cast<QFocusEvent*>(event)->reason()) {
-      case Qt::TabFocusReason:
-      case Qt::BacktabFocusReason:
-      case Qt::MouseFocusReason:
-      case Qt::ShortcutFocusReason:
-      case Qt::OtherFocusReason:
-        if (!closing_) handle([this] { deadZoneExit(state_, ui_); });
-        break;
-      default:
-        break;
-    }
+  if (type == QEvent::FocusOut && !closing_ && leftForAnotherControl(static_cast<QFocusEvent*>(event))) {
+    if (watched == ui_.object(Control::deadZone)) handle([this] { deadZoneExit(state_, ui_); });
+    for (Control field : fileFields)
+      if (watched == ui_.object(field)) takeTypedFile(field);
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::takeTypedFile(Control field) {
+  auto* edit = widget<QLineEdit>(field);
+  // Only what the user typed: a path the program put there is chosen already.
+  if (!edit->isModified()) return;
+  edit->setModified(false);
+  handle([this, field] { fileFieldExit(state_, ui_, field, ui_.dialogFolder()); });
+  ui_.rememberFolderOf(ui_.text(field));
 }
 
 }  // namespace vellumar::ui

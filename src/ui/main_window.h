@@ -74,11 +74,16 @@ class MainWindow : public QMainWindow {
   void buildControls();
   void buildMenus();
   void buildPanels();
+  // The NOMAD adjustment panel as tall as its title needs, and the button
+  // below it.
+  void placeNomadPanel();
   void bindEvents();
   // Runs a command; an error escaping it is shown with its own text, the
   // application's general error report.
   void handle(const std::function<void()>& command);
   void calibrate();
+  // The path typed into a file field, taken as chosen (once per typing).
+  void takeTypedFile(Control field);
   void applyStayOnTop();
   // The notices fetched beside the window; each answer is shown on the
   // window's thread when it arrives.

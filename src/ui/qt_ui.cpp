@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/control_defaults.h"
@@ -172,27 +173,47 @@ void QtUi::openInDefaultHandler(const std::string& address) {
   QDesktopServices::openUrl(url);
 }
 
+std::string QtUi::dialogFolder() const {
+  std::error_code ec;
+  if (!lastFolder_.empty() && std::filesystem::is_directory(lastFolder_, ec)) return lastFolder_;
+  return std::filesystem::current_path(ec).string();
+}
+
+void QtUi::rememberFolderOf(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return;
+  lastFolder_ = std::filesystem::absolute(path, ec).parent_path().string();
+}
+
 std::vector<std::string> QtUi::askForFiles(const FileDialogRequest& request) {
-  if (fileDialogHook) return fileDialogHook(request);
-  QStringList chosen;
-  if (request.kind == FileDialogRequest::Kind::folder) {
-    QString folder = QFileDialog::getExistingDirectory(owner(), qs(request.title));
-    if (!folder.isEmpty()) chosen << folder;
-  } else if (request.kind == FileDialogRequest::Kind::save) {
-    // The operation that writes asks before it replaces a file.
-    QString one = QFileDialog::getSaveFileName(owner(), qs(request.title), qs(request.suggestedName),
-                                               qs(request.filter), nullptr, QFileDialog::DontConfirmOverwrite);
-    if (!one.isEmpty()) chosen << one;
-  } else if (request.multipleSelection) {
-    chosen = QFileDialog::getOpenFileNames(owner(), qs(request.title), QString(),
-                                           qs(request.filter));
-  } else {
-    QString one = QFileDialog::getOpenFileName(owner(), qs(request.title), QString(),
-                                               qs(request.filter));
-    if (!one.isEmpty()) chosen << one;
-  }
   std::vector<std::string> files;
-  for (const QString& path : chosen) files.push_back(QFile::encodeName(path).toStdString());
+  if (fileDialogHook) {
+    files = fileDialogHook(request);
+  } else {
+    // Every dialog starts in the folder last used; a file to save is
+    // offered there under its suggested name.
+    const QString folder = QFile::decodeName(dialogFolder().c_str());
+    QStringList chosen;
+    if (request.kind == FileDialogRequest::Kind::folder) {
+      QString one = QFileDialog::getExistingDirectory(owner(), qs(request.title), folder);
+      if (!one.isEmpty()) chosen << one;
+    } else if (request.kind == FileDialogRequest::Kind::save) {
+      const QString offered = request.suggestedName.empty() ? folder : folder + "/" + qs(request.suggestedName);
+      // The operation that writes asks before it replaces a file.
+      QString one = QFileDialog::getSaveFileName(owner(), qs(request.title), offered, qs(request.filter), nullptr,
+                                                 QFileDialog::DontConfirmOverwrite);
+      if (!one.isEmpty()) chosen << one;
+    } else if (request.multipleSelection) {
+      chosen = QFileDialog::getOpenFileNames(owner(), qs(request.title), folder, qs(request.filter));
+    } else {
+      QString one = QFileDialog::getOpenFileName(owner(), qs(request.title), folder, qs(request.filter));
+      if (!one.isEmpty()) chosen << one;
+    }
+    for (const QString& path : chosen) files.push_back(QFile::encodeName(path).toStdString());
+  }
+  // The images' folder is the one used: a folder or a file to save chosen
+  // elsewhere does not move it.
+  if (request.kind == FileDialogRequest::Kind::open && !files.empty()) rememberFolderOf(files.front());
   return files;
 }
 

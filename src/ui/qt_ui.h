@@ -53,6 +53,15 @@ class QtUi : public Ui {
   // Applies the control's initial text, check, enabled and visible state.
   void applyDefault(Control control);
 
+  // The folder the next file dialog opens in: the folder of the file last
+  // chosen in any of the four file fields (by a dialog or typed), while it
+  // exists; before that the working folder, which the start-up set to the
+  // folder of the last session's red image (the settings' lastPath).
+  std::string dialogFolder() const;
+  // Notes the folder of `path` as the one last used, when `path` names an
+  // existing file; anything else (a prompt, an empty text) is ignored.
+  void rememberFolderOf(const std::string& path);
+
   // Answers file dialogs instead of showing QFileDialog, when set (tests).
   std::function<std::vector<std::string>(const FileDialogRequest&)> fileDialogHook;
   // Every message and question text, in the order shown.
@@ -113,6 +122,7 @@ class QtUi : public Ui {
   std::array<QPointer<QObject>, controlCount> objects_{};
   std::array<Plain, controlCount> plain_{};
   std::vector<std::string> shown_;
+  std::string lastFolder_;
   bool busy_ = false;
 };
 

@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "core/errors.h"
 #include "run/manual_calculator.h"
 #include "run/viewers.h"
 #include "ui/qt_ui.h"
+#include "ui/string_grid.h"
 
 namespace vellumar::ui {
 
@@ -79,7 +81,7 @@ ManualCalculator::ManualCalculator(QtUi& ui, QWidget* centreOver)
   QFont small = font();
   small.setPixelSize(11);
   setFont(small);
-  auto* grid = new QTableWidget(9, 5, this);
+  auto* grid = new StringGrid(9, 5, this);
   ui_.bind(Control::StringGrid2, grid);
   grid->verticalHeader()->hide();
   // The minimum first: a default below the style's own minimum is raised to it.
@@ -92,30 +94,22 @@ ManualCalculator::ManualCalculator(QtUi& ui, QWidget* centreOver)
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   grid->setTabKeyNavigation(true);
-  grid->setGeometry(8, 8, 5 * 50 + 20, 190);
 
   auto* green = new QLabel(this);
   ui_.bind(Control::Form6_Label1, green);
   green->setStyleSheet("color: green; font-weight: bold");
-  green->setGeometry(300, 20, 80, 20);
   auto* blue = new QLabel(this);
   ui_.bind(Control::Form6_Label2, blue);
   blue->setStyleSheet("color: blue; font-weight: bold");
-  blue->setGeometry(300, 44, 80, 20);
-
   auto* compute = new QPushButton(this);
   ui_.bind(Control::Form6_Button1, compute);
-  compute->setGeometry(300, 80, 90, 25);
   auto* clear = new QPushButton(this);
   ui_.bind(Control::Form6_Button3, clear);
-  clear->setGeometry(300, 112, 90, 25);
   auto* exit = new QPushButton(this);
   ui_.bind(Control::Form6_Button2, exit);
-  exit->setGeometry(300, 170, 90, 25);
   for (Control c : {Control::Form6, Control::Form6_Button1, Control::Form6_Button2,
                     Control::Form6_Button3})
     ui_.applyDefault(c);
-  setFixedSize(400, 206);
 
   // The calculator's commands report in front of the calculator, which is
   // the active window again once the message has gone.
@@ -131,6 +125,23 @@ ManualCalculator::ManualCalculator(QtUi& ui, QWidget* centreOver)
   connect(clear, &QPushButton::clicked, this, [this, guarded] { guarded([this] { clearManualGrid(ui_); }); });
   connect(exit, &QPushButton::clicked, this, [this] { leave(); });
   setupManualGrid(ui_);
+
+  // Each column as wide as its title needs, the default width at least; the
+  // results and buttons to the right of the grid.
+  int gridWidth = 0;
+  for (int column = 0; column < grid->columnCount(); ++column) {
+    grid->setColumnWidth(
+        column, std::max(grid->columnWidth(column), grid->horizontalHeader()->sectionSizeHint(column)));
+    gridWidth += grid->columnWidth(column);
+  }
+  grid->setGeometry(8, 8, gridWidth + 20, 190);
+  const int side = std::max(300, grid->geometry().right() + 1 + 12);
+  green->setGeometry(side, 20, 80, 20);
+  blue->setGeometry(side, 44, 80, 20);
+  compute->setGeometry(side, 80, 90, 25);
+  clear->setGeometry(side, 112, 90, 25);
+  exit->setGeometry(side, 170, 90, 25);
+  setFixedSize(side + 100, 206);
 }
 
 void ManualCalculator::leave() {

@@ -84,4 +84,16 @@ inline FitsImage without(FitsImage image, const std::vector<std::string>& names)
   return image;
 }
 
+// A PixInsight plate solution: PROGRAM names PixInsight and the solution is
+// in the CD-matrix form.
+inline FitsImage pixInsightImage() {
+  FitsImage image = without(plateSolvedImage(-32), {"BZERO", "CDELT1", "CDELT2", "CROTA1", "CROTA2"});
+  image.keywords.push_back({"CD1_1", -0.015625, ""});
+  image.keywords.push_back({"CD1_2", 0.0, ""});
+  image.keywords.push_back({"CD2_1", 0.0, ""});
+  image.keywords.push_back({"CD2_2", 0.015625, ""});
+  image.keywords.push_back({"PROGRAM", std::string("PixInsight 1.8.9"), ""});
+  return image;
+}
+
 }  // namespace vellumar::testing

@@ -10,6 +10,7 @@ namespace vellumar {
 namespace {
 
 using testing::FitsImage;
+using testing::pixInsightImage;
 using testing::plateSolvedImage;
 using testing::promptText;
 using testing::unsupportedFormatText;
@@ -149,19 +150,6 @@ TEST(WcsField, CancelledDialogStillClearsBothCheckBoxes) {
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_TRUE(w.ui.messages().empty());
   EXPECT_TRUE(w.ui.questions().empty());
-}
-
-// A PixInsight plate solution: PROGRAM names PixInsight and the solution is
-// in the CD-matrix form.
-FitsImage pixInsightImage() {
-  FitsImage image =
-      testing::without(plateSolvedImage(-32), {"BZERO", "CDELT1", "CDELT2", "CROTA1", "CROTA2"});
-  image.keywords.push_back({"CD1_1", -0.015625, ""});
-  image.keywords.push_back({"CD1_2", 0.0, ""});
-  image.keywords.push_back({"CD2_1", 0.0, ""});
-  image.keywords.push_back({"CD2_2", 0.015625, ""});
-  image.keywords.push_back({"PROGRAM", std::string("PixInsight 1.8.9"), ""});
-  return image;
 }
 
 struct FlipCase {

@@ -181,6 +181,26 @@ TEST_F(CalibrationWindow, ASlowDownloadAndSlowSExtractorRunsNeverHoldUpTheWindow
   EXPECT_GE(repaints, 50);
 }
 
+TEST_F(CalibrationWindow, TypedPathsAreWhatTheRunMeasures) {
+  // No dialog: each path typed into its field, which is left with Tab.
+  for (auto [control, file] : {std::pair{Control::Edit1, field.red}, std::pair{Control::Edit2, field.green},
+                               std::pair{Control::Edit3, field.blue}, std::pair{Control::Edit5, field.wcs}}) {
+    QLineEdit* edit = w<QLineEdit>(control);
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(file.string()));
+    QTest::keyClick(edit, Qt::Key_Tab);
+  }
+  ASSERT_TRUE(w<QPushButton>(Control::Button3)->isEnabled());
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(requests.size(), 0u);
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
+  EXPECT_NEAR(shown(Control::gFact), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
+  EXPECT_NEAR(shown(Control::bFact), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
+  EXPECT_GE(state().starsUsedCount, 30);
+}
+
 TEST_F(CalibrationWindow, EmptyingTheWcsFieldDisablesCalibrate) {
   choose(Control::Edit5, field.wcs);
   ASSERT_TRUE(w<QPushButton>(Control::Button3)->isEnabled());

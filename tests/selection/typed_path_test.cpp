@@ -1,0 +1,186 @@
+// A path typed into a file field and taken when the field is left: the same
+// choice, checks and messages as the field's dialog returning that path, and
+// the few texts that are no path.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "selection/image_selection.h"
+#include "selection/selection_fixture.h"
+
+namespace vellumar {
+namespace {
+
+using testing::colourImage;
+using testing::FitsImage;
+using testing::plateSolvedImage;
+using testing::promptText;
+using testing::Window;
+
+// Everything a choice can leave behind, for comparing two windows.
+struct Outcome {
+  std::vector<std::string> texts;
+  std::vector<bool> enabled, checked;
+  std::vector<std::string> fileNames;
+  std::array<int32_t, 4> fileTypes{};
+  int32_t fileType = 0, wcsFileType = 0;
+  std::vector<std::string> events;
+  std::vector<Control> caretMoves;
+  bool busy = false;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcomeOf(const Window& w) {
+  Outcome o;
+  for (int i = 0; i < controlCount; ++i) {
+    const Control c = static_cast<Control>(i);
+    o.texts.push_back(std::string(controlName(c)) + "=" + w.ui.text(c));
+    o.enabled.push_back(w.ui.enabled(c));
+    o.checked.push_back(w.ui.checked(c));
+  }
+  for (const auto& info : w.state.imageInfo) o.fileNames.push_back(info.fileName);
+  o.fileTypes = w.state.fileTypes;
+  o.fileType = w.state.fileType;
+  o.wcsFileType = w.state.wcsFileType;
+  for (const auto& e : w.ui.events()) o.events.push_back(e.text);
+  o.caretMoves = w.ui.caretMovedToEnd();
+  o.busy = w.ui.busyCursor();
+  return o;
+}
+
+void PrintTo(const Outcome& o, std::ostream* out) {
+  *out << ::testing::PrintToString(o.events) << " " << ::testing::PrintToString(o.fileNames);
+}
+
+struct SameAsDialogCase {
+  const char* name;
+  Control field;
+  void (*dblClick)(CalibrationState&, Ui&);
+  std::optional<FitsImage> image;  // none: a path naming no file
+  bool quiet;                      // no message or question
+  bool redFileMode = false;
+};
+
+void PrintTo(const SameAsDialogCase& c, std::ostream* out) { *out << c.name; }
+
+class TypedPath : public ::testing::TestWithParam<SameAsDialogCase> {};
+
+// Both windows start alike: a ticked PixInsight check, Calibrate enabled by
+// an earlier plate solution, the red-file word where the case asks for it.
+void prepare(Window& w, const SameAsDialogCase& c) {
+  w.ui.setChecked(Control::forcePixInsight, true);
+  w.ui.setEnabled(Control::Button3, true);
+  if (c.redFileMode) w.ui.setText(Control::Edit5, "Using Red File");
+  w.ui.queueAnswer(true);  // a flip question is answered yes in both
+}
+
+TEST_P(TypedPath, ChoosesAsTheDialogDoes) {
+  const SameAsDialogCase& c = GetParam();
+  Window dialog, typed;
+  const std::string path =
+      c.image ? dialog.write("image.fit", *c.image) : dialog.scratch.file("gone.fit").string();
+  prepare(dialog, c);
+  prepare(typed, c);
+
+  dialog.choose({path});
+  c.dblClick(dialog.state, dialog.ui);
+  typed.ui.setText(c.field, path);
+  fileFieldExit(typed.state, typed.ui, c.field, "");
+
+  EXPECT_EQ(outcomeOf(typed), outcomeOf(dialog));
+  EXPECT_TRUE(typed.ui.fileDialogs().empty());
+  // The case shows what it is meant to.
+  EXPECT_EQ(typed.ui.events().empty(), c.quiet) << ::testing::PrintToString(typed.ui.messages());
+}
+
+const FitsImage eightBit = colourImage("Red", 8);
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, TypedPath,
+    ::testing::Values(
+        SameAsDialogCase{"acceptedRed", Control::Edit1, Edit1DblClick, colourImage("Green"), true},
+        SameAsDialogCase{"acceptedRedCarryingThePlateSolution", Control::Edit1, Edit1DblClick,
+                         plateSolvedImage(), true, true},
+        SameAsDialogCase{"acceptedGreen", Control::Edit2, Edit2DblClick, colourImage("Green"), true},
+        SameAsDialogCase{"acceptedBlue", Control::Edit3, Edit3DblClick, colourImage("Blue"), true},
+        SameAsDialogCase{"acceptedPlateSolution", Control::Edit5, Edit5DblClick, plateSolvedImage(), true},
+        SameAsDialogCase{"acceptedPixInsightPlateSolutionAsksToFlip", Control::Edit5, Edit5DblClick,
+                         testing::pixInsightImage(), false},
+        SameAsDialogCase{"eightBitRedIsEmptied", Control::Edit1, Edit1DblClick, eightBit, false},
+        SameAsDialogCase{"eightBitGreenStays", Control::Edit2, Edit2DblClick, eightBit, false},
+        SameAsDialogCase{"eightBitBlueStays", Control::Edit3, Edit3DblClick, eightBit, false},
+        SameAsDialogCase{"noPlateSolutionIsEmptiedAndDisablesCalibrate", Control::Edit5, Edit5DblClick,
+                         testing::without(plateSolvedImage(), {"CRVAL1"}), false},
+        SameAsDialogCase{"missingRed", Control::Edit1, Edit1DblClick, std::nullopt, false},
+        SameAsDialogCase{"missingGreen", Control::Edit2, Edit2DblClick, std::nullopt, false},
+        SameAsDialogCase{"missingBlue", Control::Edit3, Edit3DblClick, std::nullopt, false},
+        SameAsDialogCase{"missingPlateSolvedImage", Control::Edit5, Edit5DblClick, std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
+  Window w;
+  w.state.calibrationMethod = 1;  // Classic
+  // A rejected green image stays in its field: leaving it again repeats
+  // neither the reading nor the message.
+  const std::string eightBitGreen = w.write("g8.fit", colourImage("Green", 8));
+  w.ui.setText(Control::Edit2, eightBitGreen);
+  fileFieldExit(w.state, w.ui, Control::Edit2, "");
+  ASSERT_EQ(w.ui.messages().size(), 1u);
+  fileFieldExit(w.state, w.ui, Control::Edit2, "");
+  EXPECT_EQ(w.ui.messages().size(), 1u);
+
+  // "Using Red File" over an accepted plate solution is the red-file mode,
+  // not a file: the plate-solved image stays chosen, Calibrate enabled.
+  const std::string wcs = w.write("wcs.fit", plateSolvedImage());
+  w.ui.setText(Control::Edit5, wcs);
+  fileFieldExit(w.state, w.ui, Control::Edit5, "");
+  ASSERT_TRUE(w.ui.enabled(Control::Button3));
+  w.ui.setText(Control::Edit5, "Using Red File");
+  fileFieldExit(w.state, w.ui, Control::Edit5, "");
+  EXPECT_EQ(w.state.imageInfo[wcsIndex].fileName, wcs);
+  EXPECT_TRUE(w.ui.enabled(Control::Button3));
+  EXPECT_EQ(w.ui.messages().size(), 1u);
+  EXPECT_TRUE(usingRedFile(w.state, w.ui));
+}
+
+TEST(TypedPathFields, AnEmptiedFieldOrItsPromptLeavesNothingChosen) {
+  struct Case {
+    Control field;
+    int slot;
+    FitsImage image;
+  };
+  for (const Case& c : {Case{Control::Edit1, redIndex, colourImage("Red")},
+                        Case{Control::Edit2, greenIndex, colourImage("Green")},
+                        Case{Control::Edit3, blueIndex, colourImage("Blue")},
+                        Case{Control::Edit5, wcsIndex, plateSolvedImage()}}) {
+    for (const std::string& text : {std::string(), promptText}) {
+      SCOPED_TRACE(std::string(controlName(c.field)) + " \"" + text + "\"");
+      Window w;
+      w.ui.setText(c.field, w.write("image.fit", c.image));
+      fileFieldExit(w.state, w.ui, c.field, "");
+      ASSERT_FALSE(w.state.imageInfo[c.slot].fileName.empty());
+      w.ui.setText(c.field, text);
+      fileFieldExit(w.state, w.ui, c.field, "");
+      EXPECT_EQ(w.state.imageInfo[c.slot].fileName, "");
+      EXPECT_EQ(w.ui.text(c.field), text);
+      EXPECT_EQ(w.ui.enabled(Control::Button3), false);
+      EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
+    }
+  }
+}
+
+TEST(TypedPathFields, ARelativePathIsTakenFromTheGivenFolderAndShownInFull) {
+  Window w;
+  const std::string red = w.write("r.fit", colourImage("Red"));
+  w.ui.setText(Control::Edit1, "./sub/../r.fit");
+  fileFieldExit(w.state, w.ui, Control::Edit1, w.scratch.path().string());
+  EXPECT_EQ(w.ui.text(Control::Edit1), red);
+  EXPECT_EQ(w.state.imageInfo[redIndex].fileName, red);
+  EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
+  EXPECT_THROW(fileFieldExit(w.state, w.ui, Control::deadZone, ""), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace vellumar
