@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <stdexcept>
 
 #include "selection/image_selection.h"
@@ -24,6 +23,7 @@ struct Outcome {
   std::vector<std::string> texts;
   std::vector<bool> enabled, checked;
   std::vector<std::string> fileNames;
+  std::vector<std::pair<int, int>> planes;  // plane, planes of each slot
   std::array<int32_t, 4> fileTypes{};
   int32_t fileType = 0, wcsFileType = 0;
   std::vector<std::string> events;
@@ -41,6 +41,7 @@ Outcome outcomeOf(const Window& w) {
     o.checked.push_back(w.ui.checked(c));
   }
   for (const auto& info : w.state.imageInfo) o.fileNames.push_back(info.fileName);
+  for (const auto& layout : w.state.imageLayouts) o.planes.emplace_back(layout.plane, layout.planes);
   o.fileTypes = w.state.fileTypes;
   o.fileType = w.state.fileType;
   o.wcsFileType = w.state.wcsFileType;
@@ -54,12 +55,41 @@ void PrintTo(const Outcome& o, std::ostream* out) {
   *out << ::testing::PrintToString(o.events) << " " << ::testing::PrintToString(o.fileNames);
 }
 
+// Writes the file of a case into the window's folder and gives its path.
+using FileMaker = std::function<std::string(Window&)>;
+
+FileMaker fits(const FitsImage& image) {
+  return [image](Window& w) { return w.write("image.fit", image); };
+}
+
+// BITPIX 24 is no FITS format: cfitsio would not write it, so raw cards.
+std::string writeOddBitpix(Window& w, const std::string& name) {
+  const std::string path = w.scratch.file(name).string();
+  testing::writeFile(path,
+                     testing::headerRecords({testing::card("SIMPLE", "T"), testing::card("BITPIX", "24"),
+                                             testing::card("NAXIS", "2"), testing::card("NAXIS1", "8"),
+                                             testing::card("NAXIS2", "6"), testing::card("END")}) +
+                         std::string(2880, '\0'));
+  return path;
+}
+
+const FileMaker oddBitpix = [](Window& w) { return writeOddBitpix(w, "odd.fit"); };
+// A plate-solved colour image (NAXIS3 = 3).
+FitsImage colourCube() {
+  FitsImage cube = plateSolvedImage();
+  cube.planes = 3;
+  cube.stored.assign(40 * 30 * 3, 0.0);
+  return cube;
+}
+
+const FileMaker missing = [](Window& w) { return w.scratch.file("gone.fit").string(); };
+
 struct SameAsDialogCase {
   const char* name;
   Control field;
   void (*dblClick)(CalibrationState&, Ui&);
-  std::optional<FitsImage> image;  // none: a path naming no file
-  bool quiet;                      // no message or question
+  FileMaker file;
+  bool quiet;  // no message or question
   bool redFileMode = false;
 };
 
@@ -79,8 +109,7 @@ void prepare(Window& w, const SameAsDialogCase& c) {
 TEST_P(TypedPath, ChoosesAsTheDialogDoes) {
   const SameAsDialogCase& c = GetParam();
   Window dialog, typed;
-  const std::string path =
-      c.image ? dialog.write("image.fit", *c.image) : dialog.scratch.file("gone.fit").string();
+  const std::string path = c.file(dialog);
   prepare(dialog, c);
   prepare(typed, c);
 
@@ -95,28 +124,29 @@ TEST_P(TypedPath, ChoosesAsTheDialogDoes) {
   EXPECT_EQ(typed.ui.events().empty(), c.quiet) << ::testing::PrintToString(typed.ui.messages());
 }
 
-const FitsImage eightBit = colourImage("Red", 8);
-
 INSTANTIATE_TEST_SUITE_P(
     Fields, TypedPath,
     ::testing::Values(
-        SameAsDialogCase{"acceptedRed", Control::Edit1, Edit1DblClick, colourImage("Green"), true},
+        SameAsDialogCase{"acceptedRed", Control::Edit1, Edit1DblClick, fits(colourImage("Green")), true},
         SameAsDialogCase{"acceptedRedCarryingThePlateSolution", Control::Edit1, Edit1DblClick,
-                         plateSolvedImage(), true, true},
-        SameAsDialogCase{"acceptedGreen", Control::Edit2, Edit2DblClick, colourImage("Green"), true},
-        SameAsDialogCase{"acceptedBlue", Control::Edit3, Edit3DblClick, colourImage("Blue"), true},
-        SameAsDialogCase{"acceptedPlateSolution", Control::Edit5, Edit5DblClick, plateSolvedImage(), true},
+                         fits(plateSolvedImage()), true, true},
+        SameAsDialogCase{"acceptedColourImageFillsEveryField", Control::Edit1, Edit1DblClick,
+                         fits(colourCube()), true},
+        SameAsDialogCase{"acceptedGreen", Control::Edit2, Edit2DblClick, fits(colourImage("Green")), true},
+        SameAsDialogCase{"acceptedBlue", Control::Edit3, Edit3DblClick, fits(colourImage("Blue")), true},
+        SameAsDialogCase{"acceptedPlateSolution", Control::Edit5, Edit5DblClick, fits(plateSolvedImage()),
+                         true},
         SameAsDialogCase{"acceptedPixInsightPlateSolutionAsksToFlip", Control::Edit5, Edit5DblClick,
-                         testing::pixInsightImage(), false},
-        SameAsDialogCase{"eightBitRedIsEmptied", Control::Edit1, Edit1DblClick, eightBit, false},
-        SameAsDialogCase{"eightBitGreenStays", Control::Edit2, Edit2DblClick, eightBit, false},
-        SameAsDialogCase{"eightBitBlueStays", Control::Edit3, Edit3DblClick, eightBit, false},
+                         fits(testing::pixInsightImage()), false},
+        SameAsDialogCase{"unknownFormatRedIsEmptied", Control::Edit1, Edit1DblClick, oddBitpix, false},
+        SameAsDialogCase{"unknownFormatGreenStays", Control::Edit2, Edit2DblClick, oddBitpix, false},
+        SameAsDialogCase{"unknownFormatBlueStays", Control::Edit3, Edit3DblClick, oddBitpix, false},
         SameAsDialogCase{"noPlateSolutionIsEmptiedAndDisablesCalibrate", Control::Edit5, Edit5DblClick,
-                         testing::without(plateSolvedImage(), {"CRVAL1"}), false},
-        SameAsDialogCase{"missingRed", Control::Edit1, Edit1DblClick, std::nullopt, false},
-        SameAsDialogCase{"missingGreen", Control::Edit2, Edit2DblClick, std::nullopt, false},
-        SameAsDialogCase{"missingBlue", Control::Edit3, Edit3DblClick, std::nullopt, false},
-        SameAsDialogCase{"missingPlateSolvedImage", Control::Edit5, Edit5DblClick, std::nullopt, false}),
+                         fits(testing::without(plateSolvedImage(), {"CRVAL1"})), false},
+        SameAsDialogCase{"missingRed", Control::Edit1, Edit1DblClick, missing, false},
+        SameAsDialogCase{"missingGreen", Control::Edit2, Edit2DblClick, missing, false},
+        SameAsDialogCase{"missingBlue", Control::Edit3, Edit3DblClick, missing, false},
+        SameAsDialogCase{"missingPlateSolvedImage", Control::Edit5, Edit5DblClick, missing, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
@@ -124,11 +154,21 @@ TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
   w.state.calibrationMethod = 1;  // Classic
   // A rejected green image stays in its field: leaving it again repeats
   // neither the reading nor the message.
-  const std::string eightBitGreen = w.write("g8.fit", colourImage("Green", 8));
-  w.ui.setText(Control::Edit2, eightBitGreen);
+  w.ui.setText(Control::Edit2, writeOddBitpix(w, "odd.fit"));
   fileFieldExit(w.state, w.ui, Control::Edit2, "");
   ASSERT_EQ(w.ui.messages().size(), 1u);
   fileFieldExit(w.state, w.ui, Control::Edit2, "");
+  EXPECT_EQ(w.ui.messages().size(), 1u);
+
+  // A colour field showing its plane of a colour image chosen in the red
+  // field is left alone.
+  const std::string cube = w.write("rgb.fit", colourCube());
+  w.ui.setText(Control::Edit1, cube);
+  fileFieldExit(w.state, w.ui, Control::Edit1, "");
+  ASSERT_EQ(w.ui.text(Control::Edit3), cube + " [plane 3 of 3]");
+  fileFieldExit(w.state, w.ui, Control::Edit3, "");
+  EXPECT_EQ(w.state.imageInfo[blueIndex].fileName, cube);
+  EXPECT_EQ(w.state.imageLayouts[blueIndex].plane, 3);
   EXPECT_EQ(w.ui.messages().size(), 1u);
 
   // "Using Red File" over an accepted plate solution is the red-file mode,
