@@ -118,17 +118,26 @@ std::vector<Fit> headerFits(QTableWidget* table) {
   return fits;
 }
 
+// The widgets of type T on `window` itself (not on the windows it owns).
+template <class T>
+std::vector<T*> widgetsOn(QWidget* window) {
+  std::vector<T*> found;
+  for (T* w : window->findChildren<T*>())
+    if (w->window() == window) found.push_back(w);
+  return found;
+}
+
 // Every caption of `window` as it stands now.
 std::vector<Fit> captionFits(QWidget* window) {
   std::vector<Fit> fits;
-  for (QLabel* l : window->findChildren<QLabel*>())
+  for (QLabel* l : widgetsOn<QLabel>(window))
     if (!l->text().isEmpty()) fits.push_back(labelFit(l));
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+  for (QAbstractButton* b : widgetsOn<QAbstractButton>(window))
     // Cancel of the progress panel is a button of no height that Esc clicks.
     if (!b->text().isEmpty() && b->objectName() != "Button4") fits.push_back(buttonFit(b));
-  for (QGroupBox* g : window->findChildren<QGroupBox*>())
+  for (QGroupBox* g : widgetsOn<QGroupBox>(window))
     if (!g->title().isEmpty()) fits.push_back(titleFit(g));
-  for (QTableWidget* t : window->findChildren<QTableWidget*>())
+  for (QTableWidget* t : widgetsOn<QTableWidget>(window))
     for (const Fit& f : headerFits(t)) fits.push_back(f);
   return fits;
 }
@@ -136,7 +145,7 @@ std::vector<Fit> captionFits(QWidget* window) {
 // The widgets of `window` that stick out of the widget they stand on.
 std::string outsiders(QWidget* window) {
   std::ostringstream out;
-  for (QWidget* w : window->findChildren<QWidget*>()) {
+  for (QWidget* w : widgetsOn<QWidget>(window)) {
     const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
                          qobject_cast<QGroupBox*>(w) || qobject_cast<QLineEdit*>(w) ||
                          qobject_cast<QTableWidget*>(w);
