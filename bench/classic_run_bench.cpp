@@ -331,6 +331,7 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
   }
   state.dataFileName = kept.string();
   state.lastDownloadKey = downloadKey(state, ui);
+  state.answerFile = fileIdentity(kept);
   return true;
 }
 

@@ -1,6 +1,9 @@
 #include "catalogue/catalogue_download.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +15,7 @@
 
 #include "catalogue/web_request.h"
 #include "core/errors.h"
+#include "core/file_identity.h"
 #include "core/file_replace.h"
 #include "core/number_text.h"
 
@@ -27,11 +31,12 @@ constexpr auto idleInterval = std::chrono::milliseconds(50);
 // Giving up on a host that does not accept the connection at all; a mirror
 // that answers slowly is never cut off while it still sends.
 constexpr long connectTimeoutSeconds = 30;
-// A mirror that has sent nothing at all for this long is taken as gone.
-constexpr long stalledSeconds = 300;
 // A mirror that has not sent a single byte for this long, from the start or
-// between two pieces, is given up on.
+// between two pieces, is given up on; so is one that sent fewer bytes than
+// slowestMirrorBytesPerSecond a second over that long.
 constexpr auto silenceLimit = std::chrono::seconds(silentMirrorSeconds);
+constexpr unsigned long long slowWindowBytes =
+    static_cast<unsigned long long>(slowestMirrorBytesPerSecond) * silentMirrorSeconds;
 constexpr long maxRedirects = 10;
 // The largest answer taken: 100000 NOMAD rows (the query's -out.max) are a
 // few tens of megabytes, so anything far beyond is no catalogue answer and
@@ -60,17 +65,47 @@ struct Transfer {
   int32_t kilobytes = 0;
   unsigned long long received = 0;
   bool cancelled = false;
-  bool silent = false;  // given up on after silenceLimit without a byte
+  MirrorStall stall = MirrorStall::none;  // why the mirror was given up on
+  // Bytes received since windowStart; the window starts again each time
+  // they reach slowWindowBytes, so a mirror fast enough never reaches its end.
+  unsigned long long windowBytes = 0;
   std::optional<std::string> fileError;   // the file could not be created or written
   std::optional<std::string> otherError;  // anything else raised inside a callback
   Clock::time_point lastWindowRun = Clock::now();
   Clock::time_point lastByte = Clock::now();
+  Clock::time_point windowStart = Clock::now();
 
+  // The answer's file, created or truncated; never written through a link
+  // at its name, nor into a pipe or device put there.
   bool openFile() {
     if (file) return true;
-    file = std::fopen(fileName.c_str(), "wb");
-    if (!file) fileError = cannotOpenFileText(fileName, errno);
+    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      fileError = cannotOpenFileText(fileName, errno);
+      return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      fileError = "Cannot open file \"" + fileName.string() + "\". It is not a plain file";
+      return false;
+    }
+    file = ::fdopen(fd, "wb");
+    if (!file) {
+      fileError = cannotOpenFileText(fileName, errno);
+      ::close(fd);
+    }
     return file != nullptr;
+  }
+
+  // The mirror has gone silent, or trickles too slowly to bring an answer.
+  bool stalled(Clock::time_point now) {
+    if (now - lastByte >= silenceLimit) {
+      stall = MirrorStall::silent;
+    } else if (now - windowStart >= silenceLimit && windowBytes < slowWindowBytes) {
+      stall = MirrorStall::trickling;
+    }
+    return stall != MirrorStall::none;
   }
 
   void closeFile() {
@@ -89,6 +124,11 @@ struct Transfer {
   bool takePiece(const char* data, size_t size) {
     received += size;
     lastByte = Clock::now();
+    windowBytes += size;
+    if (windowBytes >= slowWindowBytes) {
+      windowStart = lastByte;
+      windowBytes = 0;
+    }
     if (received > maxAnswerBytes) return false;
     if (std::fwrite(data, 1, size, file) != size) {
       fileError = cannotWriteFileText(fileName, errno);
@@ -137,10 +177,7 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     transfer.otherError = "Unknown error";
     return 1;
   }
-  if (Clock::now() - transfer.lastByte >= silenceLimit) {
-    transfer.silent = true;
-    return 1;
-  }
+  if (transfer.stalled(Clock::now())) return 1;
   if (transfer.state.downloadCancel) {
     transfer.cancelled = true;
     return 1;
@@ -171,6 +208,16 @@ class ProgressPanel {
   Ui& ui_;
 };
 
+// The answer on disk is the one this window downloaded last: unchanged
+// since, or gone (the parser then reports the missing file). One that another
+// window or script in the same folder wrote since is not taken over.
+bool answerStillThisWindows(const CalibrationState& state, const std::filesystem::path& file) {
+  std::optional<FileIdentity> now = fileIdentity(file);
+  std::error_code ec;
+  if (!now && !std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return true;
+  return now && state.answerFile && *now == *state.answerFile;
+}
+
 }  // namespace
 
 std::string downloadKey(const CalibrationState& state, const Ui& ui) {
@@ -183,10 +230,10 @@ std::string vizierQueryUrl(const CalibrationState& state) {
 }
 
 bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
-                       const std::filesystem::path& fileName, bool* silentMirror) {
+                       const std::filesystem::path& fileName, MirrorStall* stall) {
   ProgressPanel panel(ui);
   state.downloadCancel = false;
-  if (silentMirror) *silentMirror = false;
+  if (stall) *stall = MirrorStall::none;
 
   // Only web addresses are fetched; anything else (an empty base address
   // among them) cannot be opened.
@@ -201,8 +248,6 @@ bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
     CURL* easy = request.get();
     std::string bypass = proxyBypassList();
     curl_easy_setopt(easy, CURLOPT_NOPROXY, bypass.c_str());
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stalledSeconds);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -219,10 +264,12 @@ bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
 
   if (transfer.fileError) throw OperationError(*transfer.fileError);
   if (transfer.otherError) throw OperationError(*transfer.otherError);
-  if (silentMirror) *silentMirror = transfer.silent;
+  if (stall) *stall = transfer.stall;
   if (transfer.cancelled || result != CURLE_OK) return false;
-  // A mirror's error page is a failed transfer, not an answer about the sky.
-  return status < 400;
+  // A mirror's error page is a failed transfer, not an answer about the sky;
+  // so is a redirect that was not followed (one without a Location, a 304
+  // "not modified" to a request that asked for no such thing).
+  return status < 300;
 }
 
 bool downloadVizier(CalibrationState& state, Ui& ui) {
@@ -231,10 +278,12 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
     // The key is taken now: the window runs during the transfer, and a field
     // or mirror chosen meanwhile must not be credited with this answer.
     std::string key = downloadKey(state, ui);
-    if (key == state.lastDownloadKey) return true;
-
     std::filesystem::path file(state.dataFileName);
-    if (std::filesystem::exists(file)) {
+    if (key == state.lastDownloadKey && answerStillThisWindows(state, file)) return true;
+
+    // Whatever lies at the name goes, a link too (never what it links to).
+    std::error_code linkError;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, linkError))) {
       std::filesystem::remove(file);
       ui.processMessages();
     }
@@ -246,7 +295,7 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
     const std::string position = state.vizierPosition;
     const int32_t chosen = state.serverIndex;
     bool received = false;
-    bool silent = false;
+    MirrorStall stall = MirrorStall::none;
     for (size_t attempt = 0; attempt < std::max<size_t>(mirrors.size(), 1); ++attempt) {
       int32_t index = mirrors.empty() ? chosen : mirrors[attempt].serverIndex;
       if (!mirrors.empty())
@@ -256,9 +305,10 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
         std::filesystem::remove(file, ec);  // what the last mirror left of an answer
       }
       std::string url = serverBaseAddress(state, index) + nomadSourcePart + nomadOutputPart + position;
-      received = downloadUrlToFile(state, ui, url, file, &silent);
+      received = downloadUrlToFile(state, ui, url, file, &stall);
       if (received && std::filesystem::exists(file)) {
         state.lastDownloadKey = key;
+        state.answerFile = fileIdentity(file);
         return true;
       }
       if (state.downloadCancel) break;
@@ -268,8 +318,12 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
       ui.showMessage("Download failed... try again.");
     } else if (state.downloadCancel) {
       ui.showMessage("Download aborted by the user.");
-    } else if (silent) {
+    } else if (stall == MirrorStall::silent) {
       ui.showMessage("Error downloading NOMAD data.\nThe mirror sent nothing for " +
+                     std::to_string(silentMirrorSeconds) + " seconds: try another one in the Server menu.");
+    } else if (stall == MirrorStall::trickling) {
+      ui.showMessage("Error downloading NOMAD data.\nThe mirror sent less than " +
+                     std::to_string(slowestMirrorBytesPerSecond) + " bytes a second for " +
                      std::to_string(silentMirrorSeconds) + " seconds: try another one in the Server menu.");
     } else {
       ui.showMessage("Error downloading NOMAD data.");

@@ -29,14 +29,23 @@ std::string downloadKey(const CalibrationState& state, const Ui& ui);
 std::string vizierQueryUrl(const CalibrationState& state);
 
 // A mirror that sends no byte for this many seconds, from the start of the
-// transfer or between two pieces, is given up on.
+// transfer or between two pieces, is given up on; so is one that sends fewer
+// than slowestMirrorBytesPerSecond bytes a second over that long (a trickle
+// that keeps the connection open and never brings an answer).
 inline constexpr int silentMirrorSeconds = 30;
+inline constexpr int slowestMirrorBytesPerSecond = 100;
+
+// Why a transfer gave up on its mirror.
+enum class MirrorStall { none, silent, trickling };
 
 // downloadVizier: makes sure the catalogue answer of the chosen WCS image
 // and mirror is on disk.
-// Writes: dataFileName, "vizier.tsv" in the program's folder. When
-// downloadKey equals lastDownloadKey the file is taken as it is and the
-// result is true at once. Otherwise the old file is deleted and the answer
+// Writes: dataFileName, "vizier.tsv" in the program's folder, and
+// answerFile. When downloadKey equals lastDownloadKey the file is taken as
+// it is and the result is true at once, unless it was replaced since this
+// window downloaded it (another window or script working in the same
+// folder: answerFile). Otherwise the old file (or a link at its name) is
+// deleted and the answer
 // downloaded (downloadUrlToFile) from the mirrors of mirrorsToTry in turn:
 // the chosen one, and when it fails (and with tryOtherMirrors) the others
 // until one answers, serverLabel reading "Downloading from " + the caption
@@ -46,9 +55,11 @@ inline constexpr int silentMirrorSeconds = 30;
 // "failed" when not.
 // Fails: false after "Download aborted by the user." (no further mirror is
 // tried), "Error downloading NOMAD data." (every mirror tried failed: a
-// failed transfer, an HTTP status of 400 or more among them; when the last
+// failed transfer, an HTTP status of 300 or more among them; when the last
 // one tried was silent for silentMirrorSeconds, followed by the line "The
-// mirror sent nothing for 30 seconds: try another one in the Server menu.")
+// mirror sent nothing for 30 seconds: try another one in the Server menu.",
+// when it trickled, by "The mirror sent less than 100 bytes a second for 30
+// seconds: try another one in the Server menu.")
 // or "Download failed... try again." (the last transfer left no file); a
 // raised error shows its text followed by "... in function downloadVizier",
 // lastDownloadKey then unchanged.
@@ -58,7 +69,8 @@ bool downloadVizier(CalibrationState& state, Ui& ui);
 // bytes, with the agent "Vellumar", the system's proxy settings (loopback
 // never through a proxy) and up to 10 redirects.
 // Writes: fileName, created or truncated when the answer starts (an empty
-// answer gives an empty file); while it runs ftpPanel shows, Animate
+// answer gives an empty file; a link, pipe or device at the name is an error
+// of the file, never written through); while it runs ftpPanel shows, Animate
 // animates, Button8 ("Cancel Download", which Esc clicks) is enabled from
 // the start, and FTPlabel shows "N KB", the running sum of each piece's size
 // (at most 1024 bytes) in KB rounded half to even. Window messages run after
@@ -67,14 +79,17 @@ bool downloadVizier(CalibrationState& state, Ui& ui);
 // The panel hides and the animation stops on every exit.
 // Gives up on a host that has not accepted the connection in 30 s, on a
 // server that has sent no byte for silentMirrorSeconds (from the start or
-// since its last piece; *silentMirror, when given, then becomes true), on
-// one slower than 1 byte/s for 300 s, and on an answer beyond 256 MB (far
-// more than any catalogue answer; the part received stays on disk).
-// True when the whole answer arrived with an HTTP status below 400. False
+// since its last piece; *stall, when given, then becomes silent), on one
+// that sent fewer than slowestMirrorBytesPerSecond bytes a second over that
+// long (*stall trickling), and on an answer beyond 256 MB (far more than any
+// catalogue answer; the part received stays on disk).
+// True when the whole answer arrived with an HTTP status below 300 (a
+// redirect that was not followed, such as a 302 without a Location or a
+// 304, is no answer). False
 // when cancelled, when the URL is no http(s) address, when the connection or
 // transfer failed or was given up. Raises OperationError when the file cannot
 // be created or written.
 bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
-                       const std::filesystem::path& fileName, bool* silentMirror = nullptr);
+                       const std::filesystem::path& fileName, MirrorStall* stall = nullptr);
 
 }  // namespace vellumar

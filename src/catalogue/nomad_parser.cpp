@@ -181,6 +181,61 @@ void splitTabFields(std::string_view row, std::vector<std::string_view>& fields,
   }
 }
 
+namespace {
+
+// The stars of the candidate rows, index firstCandidateLine to the
+// second-to-last of `lineCount`, as `nextLine` hands the lines over in order;
+// then the caption or the advice. The part of parse_NOMAD after its checks.
+template <class NextLine>
+bool acceptStars(CalibrationState& state, Ui& ui, const Windows& windows, size_t lineCount,
+                 NextLine nextLine) {
+  state.lastCatalogIndex = -1;
+  state.catalogStars.clear();
+  state.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
+  MessagePump pump(ui);
+  std::vector<std::string_view> fields;
+  fields.reserve(fieldsNeeded);
+  for (size_t i = 0; i + 1 < lineCount; ++i) {
+    std::string_view row = nextLine(i);
+    if (i < firstCandidateLine) continue;
+    pump.tick();
+    std::optional<CatalogStar> star = starOfRow(row, windows, fields);
+    if (!star) continue;
+    state.catalogStars.push_back(*star);
+    ++state.lastCatalogIndex;
+  }
+  state.catalogStars.shrink_to_fit();
+
+  if (state.lastCatalogIndex >= 0) {
+    ui.setText(Control::nomadBtn, "Turn NOMAD Adj OFF");
+    return true;
+  }
+  showNoUsefulStars(ui);
+  return false;
+}
+
+// parse_NOMAD on the answer file itself, read line by line: a flood of
+// lines costs time, not memory.
+bool parseAnswerFile(CalibrationState& state, Ui& ui, TextLineFile& answer, size_t lineCount) {
+  try {
+    std::optional<Windows> windows = readSettings(state, ui);
+    if (!windows) return false;
+    std::string line;
+    return acceptStars(state, ui, *windows, lineCount, [&](size_t) -> std::string_view {
+      answer.nextLine(line);
+      return line;
+    });
+  } catch (const std::exception& e) {
+    reportError(ui, e, "... in function parse_NOMAD.");
+    return false;
+  }
+}
+
+}  // namespace
+
+// The answer is read twice, never held: once to count its lines (the field
+// is covered only with enough of them, and the last one is the footer), once
+// to parse the rows.
 bool loadAladinData(CalibrationState& state, Ui& ui) {
   try {
     releaseUnkeptImageData(state, ui);
@@ -189,12 +244,14 @@ bool loadAladinData(CalibrationState& state, Ui& ui) {
       ui.showMessage("Data file not found.\nSelecting a different server may help.");
       return false;
     }
-    readTextLines(file, state.workList);
-    if (state.workList.size() < minimumAnswerLines) {
+    state.workList.clear();
+    TextLineFile answer(file);
+    size_t lineCount = answer.countLines();
+    if (lineCount < minimumAnswerLines) {
       ui.showMessage("The FOV is not covered by\nNOMAD database.\n");
       return false;
     }
-    return parse_NOMAD(state, ui);
+    return parseAnswerFile(state, ui, answer, lineCount);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAladinData.");
     return false;
@@ -218,29 +275,9 @@ bool parse_NOMAD(CalibrationState& state, Ui& ui) {
   try {
     std::optional<Windows> windows = readSettings(state, ui);
     if (!windows) return false;
-
-    state.lastCatalogIndex = -1;
-    state.catalogStars.clear();
-    state.colourWindow = {windows->bvMin, windows->bvMax, windows->vrMin, windows->vrMax};
     const std::vector<std::string>& lines = state.workList;
-    MessagePump pump(ui);
-    std::vector<std::string_view> fields;
-    fields.reserve(fieldsNeeded);
-    for (size_t i = firstCandidateLine; i + 1 < lines.size(); ++i) {
-      pump.tick();
-      std::optional<CatalogStar> star = starOfRow(lines[i], *windows, fields);
-      if (!star) continue;
-      state.catalogStars.push_back(*star);
-      ++state.lastCatalogIndex;
-    }
-    state.catalogStars.shrink_to_fit();
-
-    if (state.lastCatalogIndex >= 0) {
-      ui.setText(Control::nomadBtn, "Turn NOMAD Adj OFF");
-      return true;
-    }
-    showNoUsefulStars(ui);
-    return false;
+    return acceptStars(state, ui, *windows, lines.size(),
+                       [&](size_t i) -> std::string_view { return lines[i]; });
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function parse_NOMAD.");
     return false;

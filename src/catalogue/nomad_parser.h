@@ -27,9 +27,11 @@ std::vector<std::string_view> splitTabFields(std::string_view row,
 void splitTabFields(std::string_view row, std::vector<std::string_view>& fields,
                     size_t maxFields = std::numeric_limits<size_t>::max());
 
-// loadAladinData: "vizier.tsv" in the program's folder into workList, then
-// parse_NOMAD. First releases the channels' pixels unless they are kept for
-// the chosen files. True when at least one star was accepted.
+// loadAladinData: "vizier.tsv" in the program's folder through parse_NOMAD,
+// read line by line straight from the file (workList stays empty): memory
+// follows the longest line and the stars accepted, not the answer's size.
+// First releases the channels' pixels unless they are kept for the chosen
+// files. True when at least one star was accepted.
 // Fails: false after "Data file not found.\nSelecting a different server may
 // help." when there is no answer, after "The FOV is not covered by\nNOMAD
 // database.\n" when it holds fewer than 75 lines, after parse_NOMAD's own

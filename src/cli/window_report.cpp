@@ -48,6 +48,12 @@ bool isNumber(const std::string& name) {
          name != "lastDownloadKey";
 }
 
+// A number as JSON has it: a value that is no number (a factor computed
+// from nothing, NAN or INF in the text report) is null.
+std::string jsonNumberText(const std::string& value) {
+  return value == "NAN" || value == "INF" || value == "-INF" ? "null" : value;
+}
+
 std::vector<std::vector<std::string>> starTable(const HeadlessUi& ui) {
   std::vector<std::vector<std::string>> rows;
   int columns = ui.columnCount(Control::StringGrid1);
@@ -71,9 +77,58 @@ std::string indented(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that starts at `at`, or 0
+// when the byte there starts none: a stray continuation byte, an overlong
+// form, a surrogate, a code point beyond U+10FFFF or a cut sequence.
+size_t utf8SequenceLength(const std::string& text, size_t at) {
+  auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  auto continuation = [&](size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
+    return byte(i) >= low && byte(i) <= high;
+  };
+  unsigned lead = byte(at);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(at + 1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+    unsigned high = lead == 0xED ? 0x9F : 0xBF;
+    return continuation(at + 1, low, high) && continuation(at + 2) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+    unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+    return continuation(at + 1, low, high) && continuation(at + 2) && continuation(at + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+void appendUnicodeEscape(std::string& out, unsigned char c) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+  out += buffer;
+}
+
+}  // namespace
+
 std::string jsonString(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = utf8SequenceLength(text, i);
+    if (length == 0) {
+      // A byte that is no part of UTF-8 text (a Latin-1 file name, say)
+      // stands as the character of its value, so the output stays valid
+      // UTF-8 and the byte can still be told.
+      appendUnicodeEscape(out, c);
+      ++i;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text, i, length);
+      i += length;
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -81,14 +136,10 @@ std::string jsonString(const std::string& text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
+        if (c < 0x20) appendUnicodeEscape(out, c);
+        else out += static_cast<char>(c);
     }
+    ++i;
   }
   return out + "\"";
 }
@@ -146,7 +197,7 @@ void printJsonReport(std::ostream& out, const CalibrationState& state, const Hea
   first = true;
   for (const auto& [name, value] : stateMembers(state)) {
     out << (first ? "\n" : ",\n") << "    " << jsonString(name) << ": "
-        << (isNumber(name) ? value : jsonString(value));
+        << (isNumber(name) ? jsonNumberText(value) : jsonString(value));
     first = false;
   }
   out << "\n  },\n  \"table\": [";

@@ -14,7 +14,11 @@ namespace vellumar::cli {
 void printTextReport(std::ostream& out, const CalibrationState& state, const HeadlessUi& ui);
 void printJsonReport(std::ostream& out, const CalibrationState& state, const HeadlessUi& ui);
 
-// A JSON string literal of the text (UTF-8 passed through, controls escaped).
+// jsonString: a JSON string literal of the text: well-formed UTF-8 passed
+// through; quotes, backslashes and control characters escaped; every byte
+// that is no part of a well-formed UTF-8 sequence written as \u00XX, the
+// character of its value (Latin-1's reading), so the output is valid UTF-8
+// whatever the bytes. Never fails.
 std::string jsonString(const std::string& text);
 
 }  // namespace vellumar::cli

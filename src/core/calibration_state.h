@@ -58,6 +58,12 @@ struct CalibrationState {
   std::string sexFileSet;
   std::string lastDownloadKey;
   std::string pixelFileSet;
+  // The catalogue answer and SExtractor's catalogues "r.txt", "g.txt",
+  // "b.txt" (by channel) as this window last wrote them. Another window or
+  // script working in the same program folder may have replaced them since:
+  // then they are made again rather than taken over.
+  std::optional<FileIdentity> answerFile;
+  std::array<std::optional<FileIdentity>, 4> sextractorCatalogueFiles;
   // A run is in progress (it lets window messages run): a second one is refused.
   bool runInProgress = false;
 

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/errors.h"
 #include "core/file_replace.h"
+#include "core/fresh_file.h"
 #include "core/number_text.h"
 
 namespace vellumar {
@@ -28,28 +30,71 @@ bool equalNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+[[noreturn]] void throwCannotRead(const std::filesystem::path& path, int errorNumber) {
+  throw OperationError("Cannot read file \"" + path.string() + "\". " + std::strerror(errorNumber));
+}
+
+// What a settings file must be before it is opened or read: a plain file
+// (a folder is left to the open, which reports it) of at most the largest
+// size. Raises UnusableIniFile otherwise.
+void checkFileKind(const struct stat& info, const std::filesystem::path& path) {
+  if (S_ISDIR(info.st_mode)) return;
+  if (!S_ISREG(info.st_mode)) throw UnusableIniFile(UnusableIniFile::Reason::notPlainFile, path);
+  if (static_cast<unsigned long long>(info.st_size) > largestIniFileBytes)
+    throw UnusableIniFile(UnusableIniFile::Reason::tooLarge, path);
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
+
 }  // namespace
 
+UnusableIniFile::UnusableIniFile(Reason reason, const std::filesystem::path& path)
+    : OperationError(reason == Reason::tooLarge
+                         ? "The settings file \"" + path.string() + "\" is larger than 1 MB"
+                         : "The settings file \"" + path.string() + "\" is not a plain file"),
+      reason_(reason),
+      path_(path) {}
+
+void IniFile::checkUsable(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return;
+  checkFileKind(info, path);
+}
+
+// The file is looked at before it is opened, so that a device is never
+// opened at all; it is opened without waiting, so that a named pipe swapped
+// in meanwhile does not hold the start-up, and what was opened is looked at
+// again. The read stops one byte past the largest size, for a file that
+// grows while it is read.
 IniFile IniFile::load(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  checkUsable(path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return IniFile();
     throwCannotOpen(path, errno);
   }
+  FdCloser closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throwCannotOpen(path, errno);
+  if (S_ISDIR(info.st_mode)) throwCannotOpen(path, EISDIR);
+  checkFileKind(info, path);
+
   std::string contents;
+  contents.reserve(static_cast<size_t>(info.st_size));
   char buffer[4096];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      int errorNumber = errno;
-      ::close(fd);
-      throwCannotOpen(path, errorNumber);
+      throwCannotRead(path, errno);
     }
     if (got == 0) break;
     contents.append(buffer, static_cast<size_t>(got));
+    if (contents.size() > largestIniFileBytes) throw UnusableIniFile(UnusableIniFile::Reason::tooLarge, path);
   }
-  ::close(fd);
   return parse(contents);
 }
 
@@ -59,75 +104,99 @@ IniFile IniFile::parse(std::string_view text) {
     file.byteOrderMark_ = true;
     text.remove_prefix(utf8ByteOrderMark.size());
   }
+  if (text.size() >= std::numeric_limits<uint32_t>::max())
+    throw OperationError("A settings text of 4 GB or more cannot be read");
+  file.text_.assign(text);
+  // One pass to count, so that the list of lines is allocated once.
+  size_t count = 0;
+  for (size_t at = 0; at < text.size(); ++count) {
+    size_t end = text.find('\n', at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  file.lines_.reserve(count);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    std::string ending;
-    std::string_view line;
+    Ending ending = Ending::none;
+    size_t length;
     if (end == std::string_view::npos) {
-      line = text.substr(start);
-      start = text.size();
+      length = text.size() - start;
     } else {
-      line = text.substr(start, end - start);
-      ending = "\n";
-      if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-        ending = "\r\n";
+      length = end - start;
+      ending = Ending::lf;
+      if (length > 0 && text[end - 1] == '\r') {
+        --length;
+        ending = Ending::crlf;
       }
-      start = end + 1;
     }
     // A file written on Windows gets CR LF in its new lines too.
-    if (file.lines_.empty() && !ending.empty()) file.lineBreak_ = ending;
-    file.lines_.push_back(classify(std::string(line), std::move(ending)));
+    if (file.lines_.empty() && ending != Ending::none) file.lineBreak_ = ending;
+    file.lines_.push_back(file.makeLine(static_cast<uint32_t>(start), static_cast<uint32_t>(length), ending, false));
+    start = end == std::string_view::npos ? text.size() : end + 1;
   }
   return file;
 }
 
-void IniFile::insertLine(size_t index, const std::string& text) {
-  if (index == lines_.size() && !lines_.empty() && lines_.back().ending.empty()) {
+std::string_view IniFile::textOf(const Line& line) const {
+  const std::string& store = line.added ? added_ : text_;
+  return std::string_view(store).substr(line.start, line.length);
+}
+
+IniFile::Line IniFile::makeLine(uint32_t start, uint32_t length, Ending ending, bool added) const {
+  Line line;
+  line.start = start;
+  line.length = length;
+  line.ending = ending;
+  line.added = added;
+  std::string_view trimmed = trimBlanks(textOf(line));
+  if (!trimmed.empty() && trimmed.front() == '[') {
+    if (trimmed.find(']') != std::string_view::npos) line.kind = Kind::section;
+  } else if (!trimmed.empty() && trimmed.front() != ';' && trimmed.front() != '#') {
+    size_t equals = trimmed.find('=');
+    if (equals != std::string_view::npos && !trimBlanks(trimmed.substr(0, equals)).empty()) line.kind = Kind::key;
+  }
+  return line;
+}
+
+std::string_view IniFile::nameOf(const Line& line) const {
+  std::string_view trimmed = trimBlanks(textOf(line));
+  if (line.kind == Kind::section) return trimBlanks(trimmed.substr(1, trimmed.find(']') - 1));
+  if (line.kind == Kind::key) return trimBlanks(trimmed.substr(0, trimmed.find('=')));
+  return {};
+}
+
+std::string_view IniFile::valueOf(const Line& line) const {
+  std::string_view trimmed = trimBlanks(textOf(line));
+  return trimBlanks(trimmed.substr(trimmed.find('=') + 1));
+}
+
+IniFile::Line IniFile::addedLine(std::string_view text, Ending ending) {
+  auto start = static_cast<uint32_t>(added_.size());
+  added_.append(text);
+  return makeLine(start, static_cast<uint32_t>(text.size()), ending, true);
+}
+
+void IniFile::insertLine(size_t index, std::string_view text) {
+  if (index == lines_.size() && !lines_.empty() && lines_.back().ending == Ending::none) {
     // After a last line without a line break: it gets one, the new last line
     // goes without, as the file did.
     lines_.back().ending = lineBreak_;
-    lines_.push_back(classify(text, ""));
+    lines_.push_back(addedLine(text, Ending::none));
     return;
   }
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), classify(text, lineBreak_));
-}
-
-IniFile::Line IniFile::classify(std::string text, std::string ending) {
-  Line line;
-  line.ending = std::move(ending);
-  std::string_view trimmed = trimBlanks(text);
-  if (!trimmed.empty() && trimmed.front() == '[') {
-    size_t close = trimmed.find(']');
-    if (close != std::string_view::npos) {
-      line.kind = Line::Kind::section;
-      line.name = std::string(trimBlanks(trimmed.substr(1, close - 1)));
-    }
-  } else if (!trimmed.empty() && trimmed.front() != ';' && trimmed.front() != '#') {
-    size_t equals = trimmed.find('=');
-    if (equals != std::string_view::npos) {
-      std::string_view name = trimBlanks(trimmed.substr(0, equals));
-      if (!name.empty()) {
-        line.kind = Line::Kind::key;
-        line.name = std::string(name);
-        line.value = std::string(trimBlanks(trimmed.substr(equals + 1)));
-      }
-    }
-  }
-  line.text = std::move(text);
-  return line;
+  Line line = addedLine(text, lineBreak_);
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), line);
 }
 
 size_t IniFile::findSection(std::string_view section) const {
   for (size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].kind == Line::Kind::section && equalNoCase(lines_[i].name, section)) return i;
+    if (lines_[i].kind == Kind::section && equalNoCase(nameOf(lines_[i]), section)) return i;
   return std::string::npos;
 }
 
 size_t IniFile::sectionEnd(size_t header) const {
   size_t i = header + 1;
-  while (i < lines_.size() && lines_[i].kind != Line::Kind::section) ++i;
+  while (i < lines_.size() && lines_[i].kind != Kind::section) ++i;
   return i;
 }
 
@@ -136,7 +205,7 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
   if (header == std::string::npos) return std::nullopt;
   size_t end = sectionEnd(header);
   for (size_t i = header + 1; i < end; ++i)
-    if (lines_[i].kind == Line::Kind::key && equalNoCase(lines_[i].name, key)) return lines_[i].value;
+    if (lines_[i].kind == Kind::key && equalNoCase(nameOf(lines_[i]), key)) return std::string(valueOf(lines_[i]));
   return std::nullopt;
 }
 
@@ -154,7 +223,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 
   size_t header = findSection(section);
   if (header == std::string::npos) {
-    if (!lines_.empty() && !trimBlanks(lines_.back().text).empty()) insertLine(lines_.size(), "");
+    if (!lines_.empty() && !trimBlanks(textOf(lines_.back())).empty()) insertLine(lines_.size(), "");
     insertLine(lines_.size(), "[" + std::string(section) + "]");
     insertLine(lines_.size(), keyLine);
     return;
@@ -162,9 +231,9 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
   size_t end = sectionEnd(header);
   size_t lastKey = header;
   for (size_t i = header + 1; i < end; ++i) {
-    if (lines_[i].kind != Line::Kind::key) continue;
-    if (equalNoCase(lines_[i].name, key)) {
-      lines_[i] = classify(keyLine, lines_[i].ending);
+    if (lines_[i].kind != Kind::key) continue;
+    if (equalNoCase(nameOf(lines_[i]), key)) {
+      lines_[i] = addedLine(keyLine, lines_[i].ending);
       return;
     }
     lastKey = i;
@@ -174,14 +243,23 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 
 std::string IniFile::text() const {
   std::string out;
+  out.reserve(text_.size() + added_.size() + utf8ByteOrderMark.size());
   if (byteOrderMark_) out += utf8ByteOrderMark;
-  for (const Line& line : lines_) out += line.text + line.ending;
+  for (const Line& line : lines_) {
+    out += textOf(line);
+    if (line.ending == Ending::crlf) out += "\r\n";
+    else if (line.ending == Ending::lf) out += '\n';
+  }
   return out;
 }
 
 // The text replaces the file in one step (replaceFileContents): a complete
 // temporary file in the same folder, flushed to disk, renamed over the old
-// one, the folder flushed so that the rename itself lasts.
-void IniFile::save(const std::filesystem::path& path) const { replaceFileContents(path, text()); }
+// one, the folder flushed so that the rename itself lasts. Then the fresh
+// files of earlier saves that were killed half way go.
+void IniFile::save(const std::filesystem::path& path) const {
+  replaceFileContents(path, text());
+  FreshFile::removeLeftovers(path);
+}
 
 }  // namespace vellumar

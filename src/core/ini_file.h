@@ -10,26 +10,58 @@
 // names compare without regard to letter case, as INI readers do; blanks
 // around names and values are not part of them. The first of several equal
 // sections or keys is the one read and written.
+//
+// Memory: the text once, and 12 bytes for each line.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/errors.h"
+
 namespace vellumar {
+
+// The largest settings file read: a real one holds a few hundred bytes.
+inline constexpr unsigned long long largestIniFileBytes = 1ull << 20;
+
+// A settings file that is there but is no file of settings: something other
+// than a plain file (a named pipe, a device, a link to one), or one larger
+// than largestIniFileBytes. Such a file is neither read nor written.
+class UnusableIniFile : public OperationError {
+ public:
+  enum class Reason { notPlainFile, tooLarge };
+  UnusableIniFile(Reason reason, const std::filesystem::path& path);
+  Reason reason() const { return reason_; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  Reason reason_;
+  std::filesystem::path path_;
+};
 
 class IniFile {
  public:
   // An empty file.
   IniFile() = default;
 
-  // load: the file at `path`; a file that does not exist reads as an empty
-  // one. Raises OperationError (cannotOpenFileText) when the file exists but
-  // cannot be opened or read.
+  // load: the file at `path` (a link: the file linked to); a file that does
+  // not exist reads as an empty one. Looks at the file before it opens it
+  // (a device is never opened), opens it without waiting (a named pipe
+  // swapped in meanwhile cannot block) and reads at most largestIniFileBytes.
+  // Raises UnusableIniFile when the file is no plain file or is larger than
+  // that; OperationError (cannotOpenFileText, or "Cannot read file ...")
+  // when it exists but cannot be opened or read (a folder among them).
   static IniFile load(const std::filesystem::path& path);
-  // parse: the file whose contents are `text`. Never fails.
+  // checkUsable: raises what load raises for a file that is there but is no
+  // plain file or too large, without opening it; nothing for a missing file,
+  // a folder or a usable file.
+  static void checkUsable(const std::filesystem::path& path);
+  // parse: the file whose contents are `text`. Raises OperationError for a
+  // text of 4 GB or more (load never hands one over); never fails otherwise.
   static IniFile parse(std::string_view text);
 
   // value: the key's value in the section, blanks around it removed; nothing
@@ -51,28 +83,43 @@ class IniFile {
   // save: writes the file to `path` (through a link, to the file linked to),
   // replacing the old file in one step with the old file's permissions: a
   // crash or a full disk leaves either the old or the new file, never a
-  // truncated one. Raises OperationError ("Cannot write file \"<path>\".
-  // <reason>") on failure; the old file is then unchanged.
+  // truncated one (FreshFile, flushed to disk). Afterwards the fresh files of
+  // earlier saves that were killed half way go (FreshFile::removeLeftovers).
+  // Raises OperationError ("Cannot write file \"<path>\". <reason>") on
+  // failure; the old file is then unchanged.
   void save(const std::filesystem::path& path) const;
 
  private:
+  enum class Kind : uint8_t { other, section, key };
+  enum class Ending : uint8_t { none, lf, crlf };
+  // One line: where its text lies (in text_, or in added_ for lines
+  // written since), its line break and what it is.
   struct Line {
-    std::string text;     // as in the file, without its line break
-    std::string ending;   // its own line break: "\n", "\r\n", or none for a last line without
-    enum class Kind { other, section, key } kind = Kind::other;
-    std::string name;     // section or key name, trimmed
-    std::string value;    // key lines: the value, trimmed
+    uint32_t start = 0;
+    uint32_t length = 0;
+    Ending ending = Ending::none;
+    Kind kind = Kind::other;
+    bool added = false;
   };
-  static Line classify(std::string text, std::string ending);
+  static_assert(sizeof(Line) <= 12);
+
+  std::string_view textOf(const Line& line) const;
+  std::string_view nameOf(const Line& line) const;
+  std::string_view valueOf(const Line& line) const;
+  Line makeLine(uint32_t start, uint32_t length, Ending ending, bool added) const;
+  // A line written now: its text kept in added_.
+  Line addedLine(std::string_view text, Ending ending);
   // Inserts a new line before `index`, with the file's line break.
-  void insertLine(size_t index, const std::string& text);
+  void insertLine(size_t index, std::string_view text);
   // Index of the first section header with this name, or npos.
   size_t findSection(std::string_view section) const;
   // Index one past the section's last line (the next header or the end).
   size_t sectionEnd(size_t header) const;
 
+  std::string text_;   // the text as read, byte order mark excluded
+  std::string added_;  // the texts of lines written since
   std::vector<Line> lines_;
-  std::string lineBreak_ = "\n";  // of new lines: the first line's, or LF
+  Ending lineBreak_ = Ending::lf;  // of new lines: the first line's, or LF
   bool byteOrderMark_ = false;
 };
 

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "core/file_identity.h"
 
 namespace vellumar {
 
@@ -30,6 +33,8 @@ struct TimageData {
   int32_t naxis2 = 0;    // height in pixels
   int32_t naxis1 = 0;    // width in pixels; pixel arrays are x + y * naxis1
   int32_t bzero = 0;     // 32767 or 32768 for unsigned 16-bit images, else 0
+  // The file as it was when its header was read (when it was chosen).
+  std::optional<FileIdentity> identity;
 };
 
 // Where a chosen image's pixels lie and how they are stored, as its header

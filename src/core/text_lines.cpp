@@ -1,6 +1,7 @@
 #include "core/text_lines.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,44 +13,64 @@ namespace vellumar {
 
 namespace {
 
-[[noreturn]] void throwCannotRead(const std::filesystem::path& file) {
-  throw OperationError("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
+constexpr size_t blockBytes = 1 << 16;
+
+[[noreturn]] void throwCannotRead(const std::filesystem::path& file, int errorNumber) {
+  throw OperationError("Cannot read file \"" + file.string() + "\". " + std::strerror(errorNumber));
 }
 
 }  // namespace
 
-void readTextLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
-  lines.clear();
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throwCannotOpen(file, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+TextLineFile::TextLineFile(const std::filesystem::path& file) : path_(file) {
+  fd_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) throwCannotOpen(file, errno);
+  struct stat info {};
+  int error = ::fstat(fd_, &info) != 0 ? errno : 0;
+  // A folder is left to the first read, which reports it.
+  if (error == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    ::close(fd_);
+    throw OperationError("Cannot open file \"" + file.string() + "\". It is not a plain file");
+  }
+  if (error != 0) {
+    ::close(fd_);
+    throwCannotOpen(file, error);
+  }
+  block_.resize(blockBytes);
+}
 
-  std::vector<char> buffer(1 << 16);
-  auto readBlock = [&]() -> size_t {
-    for (;;) {
-      ssize_t got = ::read(fd, buffer.data(), buffer.size());
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) throwCannotRead(file);
+TextLineFile::~TextLineFile() { ::close(fd_); }
+
+bool TextLineFile::fill() {
+  for (;;) {
+    ssize_t got = ::read(fd_, block_.data(), block_.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throwCannotRead(path_, errno);
     }
-  };
+    at_ = 0;
+    filled_ = static_cast<size_t>(got);
+    return got > 0;
+  }
+}
 
-  // A first pass counts the lines, so that the list is allocated once at
-  // its final size: a large catalogue answer then needs little more memory
-  // than its lines.
+void TextLineFile::rewind() {
+  if (::lseek(fd_, 0, SEEK_SET) != 0) throwCannotRead(path_, errno);
+  at_ = filled_ = 0;
+  afterCR_ = false;
+}
+
+size_t TextLineFile::countLines() {
+  rewind();
   size_t count = 0;
   bool open = false;
-  bool crBefore = false;
-  while (size_t got = readBlock()) {
-    for (size_t i = 0; i < got; ++i) {
-      char c = buffer[i];
-      if (c == '\n' && crBefore) {
-        crBefore = false;
+  while (fill()) {
+    for (size_t i = 0; i < filled_; ++i) {
+      char c = block_[i];
+      if (c == '\n' && afterCR_) {
+        afterCR_ = false;
         continue;
       }
-      crBefore = c == '\r';
+      afterCR_ = c == '\r';
       if (c == '\r' || c == '\n') {
         ++count;
         open = false;
@@ -59,43 +80,41 @@ void readTextLines(const std::filesystem::path& file, std::vector<std::string>& 
     }
   }
   if (open) ++count;
-  lines.reserve(count);
-  if (::lseek(fd, 0, SEEK_SET) != 0) throwCannotRead(file);
+  rewind();
+  return count;
+}
 
-  // The second pass copies the lines; a CR LF may straddle two blocks.
-  std::string pending;    // the start of a line that continues in the next block
-  bool haveLine = false;  // pending holds a line that has begun
-  bool afterCR = false;   // the last byte was a CR: an LF now ends nothing
-  while (size_t got = readBlock()) {
-    const char* p = buffer.data();
-    const char* end = p + got;
-    while (p < end) {
-      if (afterCR && *p == '\n') {
-        afterCR = false;
-        ++p;
-        continue;
-      }
-      afterCR = false;
-      const char* stop = p;
-      while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
-      if (stop == end) {
-        pending.append(p, stop);
-        haveLine = true;
-        break;
-      }
-      if (pending.empty()) {
-        lines.emplace_back(p, stop);
-      } else {
-        pending.append(p, stop);
-        lines.push_back(std::move(pending));
-        pending = std::string();
-      }
-      haveLine = false;
-      afterCR = *stop == '\r';
-      p = stop + 1;
+// A line may run over several blocks, and a CR LF may straddle two.
+bool TextLineFile::nextLine(std::string& line) {
+  line.clear();
+  bool begun = false;
+  for (;;) {
+    if (at_ == filled_ && !fill()) return begun;
+    if (afterCR_ && block_[at_] == '\n') ++at_;
+    afterCR_ = false;
+    const char* p = block_.data() + at_;
+    const char* end = block_.data() + filled_;
+    const char* stop = p;
+    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+    line.append(p, stop);
+    at_ = static_cast<size_t>(stop - block_.data());
+    if (stop == end) {
+      begun = begun || stop > p;
+      continue;
     }
+    afterCR_ = *stop == '\r';
+    ++at_;
+    return true;
   }
-  if (haveLine) lines.push_back(std::move(pending));
+}
+
+void readTextLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
+  lines.clear();
+  TextLineFile text(file);
+  // Counted first, so that the list is allocated once at its final size.
+  lines.reserve(text.countLines());
+  std::string line;
+  while (text.nextLine(line)) lines.emplace_back(line);
 }
 
 std::vector<std::string> splitTextLines(std::string_view text) {

@@ -12,10 +12,43 @@
 
 namespace vellumar {
 
+// A text file read one line at a time: only the line at hand and one block
+// of the file are in memory, however many lines the file has.
+class TextLineFile {
+ public:
+  // Opens `file` read-only without waiting, so that a named pipe nobody
+  // writes to cannot hold the program. Raises OperationError with
+  // cannotOpenFileText (core/errors.h) when it cannot be opened, and
+  // "Cannot open file \"<path>\". It is not a plain file" for a pipe, a
+  // device or a socket (also behind a link).
+  explicit TextLineFile(const std::filesystem::path& file);
+  ~TextLineFile();
+  TextLineFile(const TextLineFile&) = delete;
+  TextLineFile& operator=(const TextLineFile&) = delete;
+
+  // countLines: the number of lines of the whole file; the next nextLine
+  // then gives the first line again. Raises "Cannot read file \"<path>\".
+  // <reason>" when a read fails (a folder among them).
+  size_t countLines();
+  // nextLine: the next line, without its line end, into `line`; false at
+  // the end of the file (`line` then empty). Raises as countLines.
+  bool nextLine(std::string& line);
+
+ private:
+  // Refills the block; false at the end of the file.
+  bool fill();
+  void rewind();
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  std::vector<char> block_;
+  size_t at_ = 0;      // next unread byte of the block
+  size_t filled_ = 0;  // bytes in the block
+  bool afterCR_ = false;  // the last line ended at a CR: an LF now ends nothing
+};
+
 // readTextLines: reads `file` and replaces `lines` with its lines.
-// Fails: OperationError with cannotOpenFileText (core/errors.h) when the file
-// cannot be opened, "Cannot read file \"<path>\". <reason>" when a read fails
-// (a folder among them); `lines` is then not a complete result.
+// Fails: as TextLineFile; `lines` is then not a complete result.
 void readTextLines(const std::filesystem::path& file, std::vector<std::string>& lines);
 
 // splitTextLines: the lines of `text`. Never fails.

@@ -69,12 +69,32 @@ bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot) {
     auto& cards = state.fitsHeaders[slot];
     if (!cards) cards.emplace();
     cards->clear();
+    state.imageInfo[slot].identity.reset();
     RawFileReader file(state.imageInfo[slot].fileName);
+    state.imageInfo[slot].identity = file.identity();
     return readHeaderRecords(file, KeptCards::upToEnd, &*cards);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadFitsHeader");
     ui.showMessage("Function loadFitsHeader failed.");
     return false;
+  }
+}
+
+bool chosenFileUnchanged(const CalibrationState& state, int slot) {
+  if (slot < redIndex || slot > wcsIndex) return true;
+  const TimageData& image = state.imageInfo[slot];
+  const auto& kept = state.fitsHeaders[slot];
+  if (!image.identity || !kept || image.fileName.empty()) return true;
+  try {
+    RawFileReader file(image.fileName);
+    if (!(file.identity() == *image.identity)) return false;
+    // The same file, untouched by its times; its header read again all the
+    // same, for a file rewritten in place with its old times put back.
+    std::vector<std::string> cards;
+    readHeaderRecords(file, KeptCards::upToEnd, &cards);
+    return cards == *kept;
+  } catch (const std::exception&) {
+    return true;
   }
 }
 

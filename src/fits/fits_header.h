@@ -30,7 +30,29 @@ namespace vellumar {
 //           opened or read (missing, unreadable, a folder): its text with
 //           "... in function loadFitsHeader", then "Function loadFitsHeader
 //           failed.", false.
+//   Also writes imageInfo[slot].identity and identityOf: the file opened, as
+//   it was then (no identity when it could not be opened).
 bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot);
+
+// chosenFileUnchanged: whether a chosen file is still the one that was chosen.
+//   Reads:  imageInfo[slot] (fileName, identity, identityOf), fitsHeaders[slot],
+//           and the file: its identity, then its header again.
+//   Gives:  false when the file is there but is no longer the one whose
+//           header loadFitsHeader read: another file, the same one rewritten
+//           or touched, or a header whose cards differ. True when it is the
+//           same, and when nothing can be compared (no header read; the file
+//           gone or unreadable: what reads it later reports that).
+//   Fails:  never.
+bool chosenFileUnchanged(const CalibrationState& state, int slot);
+
+// changedFileText: the refusal of a chosen file that changed, `image` naming
+// it ("The Red image"): <image> "<path>" has changed since it was chosen.
+// and the line "Double-click its field and choose it again.". Never fails.
+std::string changedFileText(const std::string& image, const std::string& path);
+
+// slotImageName: "The Red image", "The Green image", "The Blue image" or
+// "The plate-solved image" for slots 1 to 4. Never fails.
+std::string slotImageName(int slot);
 
 // isEndCard: true for the END card, "END" in any letter case followed by
 // blanks up to column 8 (ENDTIME does not end a header).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fresh_file.h"
 #include "core/number_text.h"
 #include "fits/header_cards.h"
 #include "fits/raw_file.h"
@@ -61,7 +62,9 @@ void writeRowFlippedCopy(const std::filesystem::path& source, const std::filesys
   std::vector<unsigned char> data(static_cast<size_t>(dataBytes));
   if (file.read(data.data(), data.size()) < data.size()) refuse(source, "the file is shorter than its image");
 
-  RawFileWriter copy(target);
+  // Written afresh and renamed into place: a link planted at the copy's name
+  // is replaced, never written through.
+  FreshFile copy(target);
   for (const std::string& card : cards) copy.write(card.data(), card.size());
   for (uint64_t plane = 0; plane < planes; ++plane) {
     const unsigned char* first = data.data() + plane * rowBytes * rows;
@@ -72,7 +75,7 @@ void writeRowFlippedCopy(const std::filesystem::path& source, const std::filesys
     std::vector<unsigned char> zeros(fitsRecordBytes - partial, 0);
     copy.write(zeros.data(), zeros.size());
   }
-  copy.close();
+  copy.commit();
 }
 
 }  // namespace vellumar

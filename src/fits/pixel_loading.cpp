@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "core/fresh_file.h"
 #include "core/message_pump.h"
 #include "fits/cfitsio_file.h"
 #include "fits/header_cards.h"
@@ -400,7 +401,9 @@ bool copyChannelTimes65000(const CalibrationState& state, Ui& ui, int channel,
 
   if (!withinUnitRange(ui, channel, values)) return false;
 
-  RawFileWriter copy(programFile(state, state.tempFileNames[channel]));
+  // Written afresh and renamed into place: a link planted at the copy's name
+  // is replaced, never written through.
+  FreshFile copy(programFile(state, state.tempFileNames[channel]));
   for (const std::string& card : cards) copy.write(card.data(), card.size());
   constexpr size_t valuesPerRecord = fitsRecordBytes / 4;
   size_t written = 0;
@@ -424,7 +427,7 @@ bool copyChannelTimes65000(const CalibrationState& state, Ui& ui, int channel,
     std::vector<unsigned char> zeros(4 * (valuesPerRecord - partial), 0);
     copy.write(zeros.data(), zeros.size());
   }
-  copy.close();
+  copy.commit();
   return true;
 }
 

@@ -19,17 +19,16 @@ namespace {
 }  // namespace
 
 RawFileReader::RawFileReader(const std::filesystem::path& path) : path_(path) {
-  // Only plain files: opening a pipe would wait for a writer, and a device
-  // such as /dev/zero never ends.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    if (S_ISDIR(info.st_mode)) throwCannotOpen(path, EISDIR);
-    throw OperationError("Cannot open file \"" + path.string() + "\". It is not a plain file");
-  }
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only plain files: reading a pipe would wait for a writer, and a device
+  // such as /dev/zero never ends. Opening without waiting, then looking at
+  // what was opened, leaves no moment in which the file could be swapped for
+  // a pipe between the look and the open.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) throwCannotOpen(path, errno);
-  if (::fstat(fd_, &info) != 0) {
-    int error = errno;
+  struct stat info {};
+  int error = ::fstat(fd_, &info) != 0 ? errno : 0;
+  if (error == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+  if (error != 0) {
     ::close(fd_);
     fd_ = -1;
     throwCannotOpen(path, error);
@@ -40,6 +39,7 @@ RawFileReader::RawFileReader(const std::filesystem::path& path) : path_(path) {
     throw OperationError("Cannot open file \"" + path.string() + "\". It is not a plain file");
   }
   if (info.st_size > 0) size_ = static_cast<unsigned long long>(info.st_size);
+  if (std::optional<FileIdentity> identity = fileIdentityOf(fd_)) identity_ = *identity;
 }
 
 RawFileReader::~RawFileReader() {
@@ -59,34 +59,6 @@ size_t RawFileReader::read(void* buffer, size_t size) {
     done += static_cast<size_t>(got);
   }
   return done;
-}
-
-RawFileWriter::RawFileWriter(const std::filesystem::path& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) throwFileError("Cannot create", path, errno);
-}
-
-RawFileWriter::~RawFileWriter() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void RawFileWriter::write(const void* data, size_t size) {
-  const auto* in = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t put = ::write(fd_, in, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throwFileError("Cannot write", path_, errno);
-    }
-    in += put;
-    size -= static_cast<size_t>(put);
-  }
-}
-
-void RawFileWriter::close() {
-  int fd = fd_;
-  fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) throwFileError("Cannot write", path_, errno);
 }
 
 }  // namespace vellumar

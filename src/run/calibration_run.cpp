@@ -8,6 +8,8 @@
 #include "photometry/star_location.h"
 #include "run/calibration_steps.h"
 #include "selection/image_selection.h"
+#include "run/folder_turns.h"
+#include "sextractor/sextractor_run.h"
 
 namespace vellumar {
 
@@ -30,7 +32,9 @@ class RunGuard {
 };
 
 bool runSteps(CalibrationState& state, Ui& ui) {
-  if (!checkChannelFiles(state, ui) || !checkBitsPerPixel(state, ui) || !checkImageSizes(state, ui)) return false;
+  if (!checkChannelFiles(state, ui) || !checkChosenFiles(state, ui) || !checkBitsPerPixel(state, ui) ||
+      !checkImageSizes(state, ui))
+    return false;
   BusyCursor cursor(ui);
   try {
     // The method is asked for at each branch: the window runs during the
@@ -60,6 +64,10 @@ bool runSteps(CalibrationState& state, Ui& ui) {
 bool Button3Click(CalibrationState& state, Ui& ui) {
   RunGuard guard(state);
   if (guard.refused()) return false;
+  // The program folder is this run's from here to its end: another window or
+  // script working there waits, and no result mixes files of two runs.
+  FolderLock folder;
+  if (!holdFolderForRun(state, ui, folder)) return false;
   return runSteps(state, ui);
 }
 

@@ -17,9 +17,13 @@ namespace vellumar {
 // Fails: false at the first step that fails, after that step's message; an
 // error raised in a step shows its text followed by
 // "... in function Button3Click.". A run started while another one lets
-// window messages run gives false at once, without a message. The normal
-// cursor shows again on every path. True when factors from at least one
-// star are shown.
+// window messages run gives false at once, without a message. The run
+// holds the program folder from its start to its end (holdFolderForRun):
+// while another window or script runs there it waits up to 20 s, then gives
+// false after "Another Vellumar run is using <folder>". Before its work it
+// refuses a chosen file that changed since it was chosen
+// (checkChosenFiles). The normal cursor shows again on every path. True
+// when factors from at least one star are shown.
 bool Button3Click(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/text_lines.h"
+#include "fits/fits_header.h"
 #include "fits/pixel_format.h"
 #include "fits/pixel_loading.h"
 #include "fits/saturation.h"
@@ -42,6 +43,23 @@ class WorkingFolderChange {
 constexpr size_t catalogueHeaderLines = 11;
 
 }  // namespace
+
+bool checkChosenFiles(const CalibrationState& state, Ui& ui) {
+  const std::pair<int, std::string> images[] = {
+      {redIndex, "The Red image"},
+      {greenIndex, "The Green image"},
+      {blueIndex, "The Blue image"},
+      {wcsIndex, "The " + ui.text(Control::Label28)},
+  };
+  for (const auto& [slot, name] : images) {
+    if (slot == wcsIndex && usingRedFile(state, ui)) continue;
+    if (chosenFileUnchanged(state, slot)) continue;
+    ui.showMessage(name + " \"" + state.imageInfo[slot].fileName +
+                   "\" has changed since it was chosen.\nDouble-click its field and choose it again.");
+    return false;
+  }
+  return true;
+}
 
 bool checkBitsPerPixel(const CalibrationState& state, Ui& ui) {
   if (state.fileTypes[greenIndex] == state.fileTypes[redIndex] &&
@@ -79,7 +97,10 @@ bool checkChannelFiles(const CalibrationState& state, Ui& ui) {
 bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
   // A bad or empty field is found now, not after the SExtractor runs.
   if (!checkTypedSettings(state, ui)) return false;
-  if (sextractorRunKey(ui) == state.sexFileSet) return true;
+  // The catalogues on disk are taken over only for the same files, and only
+  // as this window's last runs left them (another window or script working
+  // in the same folder may have written its own since).
+  if (sextractorRunKey(ui) == state.sexFileSet && sextractorCataloguesUnchanged(state)) return true;
   // SExtractor measures PixInsight's 32-bit floating-point data through
   // copies scaled to the 16-bit range; PixInsight's 32-bit integer data it
   // cannot take.

@@ -2,7 +2,7 @@
 // its own, so that a benchmark or a test can time or check one step of the
 // run as the run performs it.
 //
-// The order of a Classic run: checkChannelFiles, checkBitsPerPixel,
+// The order of a Classic run: checkChannelFiles, checkChosenFiles, checkBitsPerPixel,
 // checkImageSizes (selection/image_selection.h), clearLastResults,
 // downloadVizier (catalogue/catalogue_download.h), readCatalogueStars,
 // loadChannelPixels, measureBackground, getCCDsoftXYstarLocations
@@ -29,6 +29,16 @@ namespace vellumar {
 // or "The Green image cannot be found: "<path>".", and gives false.
 bool checkChannelFiles(const CalibrationState& state, Ui& ui);
 
+// checkChosenFiles: true when each chosen image (the red, green and blue
+// images, and the plate-solved or Sum image unless the red one carries the
+// plate solution) is still the file it was when it was chosen
+// (chosenFileUnchanged): an image saved again meanwhile, say in another
+// pixel format, would be read by the format of the old one. Otherwise shows
+// "The Green image \"<path>\" has changed since it was chosen.\nDouble-click
+// its field and choose it again." ("The WCS File ...", "The Sum File ..."
+// by Label28 for the fourth) for the first changed one and gives false.
+bool checkChosenFiles(const CalibrationState& state, Ui& ui);
+
 // checkBitsPerPixel: true when fileTypes[greenIndex] and fileTypes[blueIndex]
 // equal fileTypes[redIndex]; otherwise shows
 // "Bits/Pixel does not match in the three RGB files. " and gives false.
@@ -37,7 +47,8 @@ bool checkBitsPerPixel(const CalibrationState& state, Ui& ui);
 // prepareAndRunSExtractor: the typed settings checked first
 // (checkTypedSettings: a bad or empty field is found before the runs, with
 // the parse's message); then, unless the catalogues on disk are those of the
-// chosen files (sextractorRunKey equals sexFileSet), for PixInsight data
+// chosen files (sextractorRunKey equals sexFileSet) as this window's last
+// runs left them (sextractorCataloguesUnchanged), for PixInsight data
 // (isPixInsight) of 32-bit floats the scaled copies (copyTimes40k), for
 // 32-bit integers the PixInsight integer message and false, and the three
 // SExtractor runs (runSExtractor). False as those report.

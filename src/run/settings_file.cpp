@@ -1,5 +1,9 @@
 #include "run/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -7,6 +11,7 @@
 
 #include "catalogue/server_menu.h"
 #include "core/errors.h"
+#include "core/fresh_file.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
 #include "fits/saturation.h"
@@ -128,6 +133,37 @@ void applySaturationLevel(CalibrationState& state, Ui& ui, const IniFile& file) 
   state.saturationLevelSetting = *level;
 }
 
+// The settings file as it is, or an empty one (every key missing) after the
+// message for a file that is there but is no file of settings.
+IniFile loadOrIgnore(const std::filesystem::path& path, Ui& ui) {
+  try {
+    return IniFile::load(path);
+  } catch (const UnusableIniFile& e) {
+    ui.showMessage(std::string(e.what()) + ": Vellumar does not read it and leaves it as it is.");
+    return IniFile();
+  }
+}
+
+// The message at close for a settings file that is kept as it is.
+void showNotSaved(Ui& ui, const std::string& why) {
+  ui.showMessage(why + ": the settings are not saved, and the file is left as it is.");
+}
+
+// True when the settings file may be replaced: it is missing, or this user
+// may write it. A file the user may not write (read-only, or another user's
+// in a folder the user may write) is left alone: replacing it by a new file
+// would only take the folder's permission for the file's. A file nobody may
+// write counts as read-only for the superuser too.
+bool mayReplace(const std::filesystem::path& path, Ui& ui) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return true;  // written afresh; the write reports its failures
+  bool writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  if (writable && ::geteuid() == 0 && (info.st_mode & 0222) == 0) writable = false;
+  if (writable) return true;
+  showNotSaved(ui, "The settings file \"" + path.string() + "\" may not be written");
+  return false;
+}
+
 }  // namespace
 
 std::filesystem::path settingsFilePath(const CalibrationState& state) {
@@ -137,7 +173,11 @@ std::filesystem::path settingsFilePath(const CalibrationState& state) {
 
 bool readIniFile(CalibrationState& state, Ui& ui) {
   try {
-    IniFile file = IniFile::load(settingsFilePath(state));
+    std::filesystem::path path = settingsFilePath(state);
+    // Temporary files of writes killed half way (by a crash, a power cut)
+    // go, as soon as they are surely not a write in progress.
+    FreshFile::removeLeftovers(path);
+    IniFile file = loadOrIgnore(path, ui);
     // The order matters: the method command enables the GridSize and
     // ApertureSize menus by the Photometry Method check marks, so those come
     // first; the families come after it, since the method command keeps the
@@ -175,7 +215,14 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
 bool updateIniFile(const CalibrationState& state, Ui& ui) {
   try {
     std::filesystem::path path = settingsFilePath(state);
-    IniFile file = IniFile::load(path);
+    IniFile file;
+    try {
+      file = IniFile::load(path);
+    } catch (const UnusableIniFile& e) {
+      showNotSaved(ui, e.what());
+      return false;
+    }
+    if (!mayReplace(path, ui)) return false;
     auto write = [&file](const char* key, const std::string& value) {
       file.writeString(settingsSection, key, value);
     };

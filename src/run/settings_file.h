@@ -38,6 +38,12 @@ std::filesystem::path settingsFilePath(const CalibrationState& state);
 // when present; "saturationLevel" saturationLevelSetting (a number above 0,
 // in the data's own units; empty or missing: automatic). These last keys
 // are never written.
+// Before reading, removes the fresh files of settings writes killed half way
+// and older than 5 minutes (FreshFile::removeLeftovers).
+// A file that is there but is no plain file (a named pipe, a device, a link
+// to one) or is larger than 1 MB is not read: "The settings file "<path>" is
+// not a plain file: Vellumar does not read it and leaves it as it is." (or
+// "... is larger than 1 MB: ..."), and every key counts as missing.
 // Fails: a saturationLevel that is neither shows "The saturationLevel
 // "<text>" in VellNOMAD.ini is not a number above 0.\nThe saturation level
 // is found from the data." and counts as missing; an error raised while
@@ -56,6 +62,11 @@ bool readIniFile(CalibrationState& state, Ui& ui);
 // (SExtractor), "greenNomadConstant", "blueNomadConstant". Every other
 // section, key, comment and line stays as it was; the file is replaced in
 // one step, never left half written (IniFile::save).
+// A file that is no plain file or is larger than 1 MB, or that this user may
+// not write (read-only, another user's), is left exactly as it is, with
+// "The settings file "<path>" may not be written: the settings are not
+// saved, and the file is left as it is." ("... is not a plain file: ...",
+// "... is larger than 1 MB: ..."); false then.
 // Fails: an error shows its text followed by "... in function updateIniFile"
 // and gives false; the old file is then unchanged.
 bool updateIniFile(const CalibrationState& state, Ui& ui);

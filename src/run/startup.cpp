@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "photometry/star_table.h"
+#include "run/folder_turns.h"
 #include "run/notices.h"
 #include "run/settings_file.h"
 
@@ -138,9 +139,15 @@ bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options) 
 bool FormClose(CalibrationState& state, Ui& ui, bool writeSettings) {
   try {
     keepTypedLimits(state, ui);
-    deleteTemporaryCopies(state);
+    // The copies and the settings file are shared with any other window
+    // working in the program folder: while one of them runs, its copies stay
+    // (it deletes them when it closes), and the settings file, replaced in
+    // one step, is written all the same.
+    FolderLock folder;
+    if (holdFolderForClose(state, ui, folder)) deleteTemporaryCopies(state);
     // A failed write has reported itself.
     if (writeSettings) updateIniFile(state, ui);
+    folder.unlock();
     releaseImages(state, ui);
     return true;
   } catch (const std::exception& e) {

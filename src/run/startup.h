@@ -53,7 +53,9 @@ bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options =
 // family (so limits typed since the last method change are kept) and shown
 // again. Writes: the settings file when `writeSettings` (updateIniFile);
 // deletes the files of temporaryFileNames from the program's folder (a
-// missing or undeletable one is passed over silently); releases the colour
+// missing or undeletable one is passed over silently), unless another run
+// keeps the folder for closeFolderWaitSeconds (run/folder_turns.h): its
+// copies then stay for it; releases the colour
 // images' header lists, and their pixels unless they are kept for the
 // chosen files.
 // Fails: an error raised on the way shows its text followed by

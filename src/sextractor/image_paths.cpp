@@ -2,8 +2,28 @@
 
 #include <charconv>
 #include <system_error>
+#include <vector>
+
+#include "core/fresh_file.h"
+#include "fits/raw_file.h"
 
 namespace vellumar {
+
+namespace {
+
+// The image copied afresh: read as the image readers read (a pipe or device
+// in its place is refused, not waited on), written under a new name and
+// renamed into place, so that a link planted at the copy's name is replaced
+// rather than written through.
+void copyImage(const std::string& source, const std::filesystem::path& target) {
+  RawFileReader in(source);
+  FreshFile out(target);
+  std::vector<char> block(1 << 20);
+  while (size_t got = in.read(block.data(), block.size())) out.write(block.data(), got);
+  out.commit();
+}
+
+}  // namespace
 
 bool hasSpecialCharacters(const std::string& path) {
   for (char c : path) {
@@ -19,8 +39,7 @@ std::string usableImagePath(const std::string& path, const std::string& tempName
   bool fits = !hasSpecialCharacters(path) && path.size() <= longestCommandLinePath &&
               !(path.size() > 0 && path[0] == '-');
   if (fits) return path;
-  std::filesystem::copy_file(path, programFolder / tempName,
-                             std::filesystem::copy_options::overwrite_existing);
+  copyImage(path, programFolder / tempName);
   return tempName;
 }
 

@@ -25,9 +25,11 @@ bool hasSpecialCharacters(const std::string& path);
 // otherwise the image is copied to tempName in the program's folder,
 // replacing an earlier copy, and tempName (relative to the program's folder,
 // SExtractor's working folder) is returned. There are no short path forms on
-// this system, so the copy is the only replacement. Throws
-// std::filesystem::filesystem_error when the copy fails (the image is
-// missing, the folder not writable).
+// this system, so the copy is the only replacement. The copy is written
+// afresh and renamed into place (core/fresh_file.h): a link at tempName is
+// replaced, never written through. Raises OperationError when the copy
+// fails ("Cannot open file ..." for an image that is missing or no plain
+// file, "Cannot write file ..." for a folder that cannot be written).
 std::string usableImagePath(const std::string& path, const std::string& tempName,
                             const std::filesystem::path& programFolder);
 

@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/parallel_work.h"
 #include "fits/flipped_copy.h"
+#include "core/file_identity.h"
 #include "fits/pixel_format.h"
 #include "fits/saturation.h"
 #include "sextractor/image_paths.h"
@@ -302,6 +303,17 @@ bool SExtractorFilesOK(Ui& ui) {
 
 void Button4Click(CalibrationState& state) { state.sexCancel = true; }
 
+bool sextractorCataloguesUnchanged(const CalibrationState& state) {
+  for (int c = redIndex; c <= blueIndex; ++c) {
+    fs::path catalogue = state.programFolder / catalogNames[c];
+    std::optional<FileIdentity> now = fileIdentity(catalogue);
+    std::error_code ec;
+    if (!now && !fs::exists(fs::symlink_status(catalogue, ec))) continue;
+    if (!now || !state.sextractorCatalogueFiles[c] || !(*now == *state.sextractorCatalogueFiles[c])) return false;
+  }
+  return true;
+}
+
 bool runSExtractor(CalibrationState& state, Ui& ui) {
   state.sexCancel = false;
   ui.setBusyCursor(true);
@@ -372,6 +384,8 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   bool result = SExtractorFilesOK(ui);
   if (result) {
     state.sexFileSet = filesMeasured;
+    for (int c = redIndex; c <= blueIndex; ++c)
+      state.sextractorCatalogueFiles[c] = fileIdentity(programFolder / catalogNames[c]);
   } else {
     ui.showMessage(checkPathsText);
   }

@@ -44,7 +44,8 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           stops every run still working, deletes its unfinished catalogue
 //           and starts no other.
 //   Writes: sexCancel := false at the start; sexFileSet := the
-//           sextractorRunKey of the start after a complete run. In the
+//           sextractorRunKey of the start and sextractorCatalogueFiles :=
+//           the three catalogues as they are, after a complete run. In the
 //           program's folder: the launcher and configuration where missing
 //           (ensureSExtractorSetup); the three catalogues, those of earlier
 //           runs deleted first; copies of images whose paths SExtractor
@@ -100,6 +101,16 @@ std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, 
 // catalogues then lie in the mirrored frame). Equal keys let a calibration
 // re-use the catalogues.
 std::string sextractorRunKey(const Ui& ui);
+
+// sextractorCataloguesUnchanged: whether SExtractor's catalogues on disk are
+// this window's.
+//   Reads:  sextractorCatalogueFiles; "r.txt", "g.txt", "b.txt" in the
+//           program's folder.
+//   Gives:  true when each is as the last complete runSExtractor left it, or
+//           gone (reading them then reports it); false when one was written
+//           since, by another window or script working in the same folder.
+//   Fails:  never.
+bool sextractorCataloguesUnchanged(const CalibrationState& state);
 
 // Button4Click: the Cancel button of the progress panel (also reached by
 // Esc): sexCancel := true, so that the runs stop.

@@ -317,7 +317,6 @@ TEST_P(LoadAladinDataLineEnds, GiveTheSameStars) {
   f.answer(nomadAnswer(rows, GetParam().lineEnd));
   ASSERT_TRUE(loadAladinData(f.state, f.ui));
   ASSERT_EQ(f.state.catalogStars.size(), 30u);
-  EXPECT_EQ(f.state.workList.size(), nomadAnswerLines(rows).size());
   EXPECT_EQ(f.state.catalogStars[29].ra, 87.25f);  // the row before the empty last line
 }
 

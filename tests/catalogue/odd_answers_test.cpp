@@ -75,7 +75,7 @@ bool resetPeakResidentSet() {
   return static_cast<bool>(clear);
 }
 
-TEST(OddAnswers, AHundredMegabyteAnswerParsesWithinASmallMultipleOfItsSize) {
+TEST(OddAnswers, AHundredMegabyteAnswerParsesInAFractionOfItsSize) {
   LoadFixture f;
   size_t size = 0;
   size_t rows = 0;
@@ -105,15 +105,12 @@ TEST(OddAnswers, AHundredMegabyteAnswerParsesWithinASmallMultipleOfItsSize) {
   ASSERT_TRUE(loadAladinData(f.state, f.ui));
   long peakGrowth = statusKilobytes("VmHWM") - before;
   EXPECT_EQ(f.state.catalogStars.size(), rows / 10);
-  EXPECT_EQ(f.state.workList.size(), rows + nomadHeaderLines + 1);
-  // The lines themselves plus the bookkeeping of each, never whole copies of
-  // the answer nor a list of fields per row. The bound leaves room for the
-  // sanitizers' red zones (about 2x here, under 1.5x without them).
-  EXPECT_LT(peakGrowth * 1024.0, 3.0 * static_cast<double>(size))
+  EXPECT_TRUE(f.state.workList.empty());
+  // The answer is read line by line: what stays is the accepted stars (a few
+  // megabytes here) and the reader's block, never the lines themselves.
+  EXPECT_LT(peakGrowth * 1024.0, 0.2 * static_cast<double>(size))
       << "peak growth " << peakGrowth / 1024 << " MiB for " << size / (1024 * 1024) << " MiB";
   RecordProperty("peak_growth_mib", static_cast<int>(peakGrowth / 1024));
-  f.state.workList.clear();
-  f.state.workList.shrink_to_fit();
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
   loadBlueImage(state, ui, path);
   writeFile(programFolder / "vizier.tsv", answer);
   state.lastDownloadKey = downloadKey(state, ui);
+  state.answerFile = fileIdentity(programFolder / "vizier.tsv");
 
   CalibrationOutcome outcome;
   outcome.calibrateEnabled = ui.enabled(Control::Button3);

@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& answer = catalogueAnswer();
   fuzz::writeInput("vizier.tsv", reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
   state.lastDownloadKey = downloadKey(state, ui);
+  state.answerFile = fileIdentity(programFile(state, "vizier.tsv"));
   if (ui.enabled(Control::Button3)) Button3Click(state, ui);
   FormClose(state, ui, false);
   return 0;

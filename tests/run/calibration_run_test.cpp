@@ -130,9 +130,14 @@ TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   ui.setText(Control::edMaxMag, "19.0");
   ui.setText(Control::minStar, "50");
   chooseField({});
-  // The catalogues on disk belong to these files, so SExtractor is not run.
+  // The catalogues on disk are those of this window's last runs on these
+  // files, so SExtractor is not run.
   state.sexFileSet = fileSetKey(ui);
-  for (const char* name : {"r.txt", "g.txt", "b.txt"}) testing::writeFile(scratch.file(name), "# 1 NUMBER\n");
+  const char* names[] = {"", "r.txt", "g.txt", "b.txt"};
+  for (int c = redIndex; c <= blueIndex; ++c) {
+    testing::writeFile(scratch.file(names[c]), "# 1 NUMBER\n");
+    state.sextractorCatalogueFiles[c] = fileIdentity(scratch.file(names[c]));
+  }
   auto before = std::filesystem::current_path();
   EXPECT_FALSE(Button3Click(state, ui));
   ASSERT_FALSE(ui.messages().empty());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sextractor/image_paths.h"
+#include "core/errors.h"
 #include "support/scratch_folder.h"
 
 namespace vellumar {
@@ -98,7 +99,7 @@ TEST_F(UsableImagePath, APathThatLooksLikeAnOptionIsCopied) {
 
 TEST_F(UsableImagePath, AMissingImageThatNeedsACopyRaises) {
   EXPECT_THROW(usableImagePath(images.file("no such/r.fit").string(), "rFlux_temp_vell.FIT", program.path()),
-               std::filesystem::filesystem_error);
+               OperationError);
 }
 
 TEST(SExtractorCommandLine, JoinsTheImagesWithACommaAndNamesTheCatalogue) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/calibration_state.h"
+#include "core/errors.h"
 #include "core/headless_ui.h"
 #include "core/parallel_work.h"
 #include "sextractor/sextractor_catalog.h"
@@ -328,7 +329,7 @@ TEST_F(SExtractorRun, ARunThatFailsLeavesNoCatalogueToPassForAResult) {
 TEST_F(SExtractorRun, AnImageThatCannotBeCopiedRaisesWithTheFolderRestored) {
   writeImages(images.path(), 16);
   ui.setText(Control::Edit1, (images.path() / "missing red.fit").string());
-  EXPECT_THROW(runSExtractor(state, ui), fs::filesystem_error);
+  EXPECT_THROW(runSExtractor(state, ui), OperationError);
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
   EXPECT_TRUE(state.sexFileSet.empty());

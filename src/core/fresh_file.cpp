@@ -1,0 +1,116 @@
+#include "core/fresh_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/errors.h"
+
+namespace vellumar {
+
+namespace {
+
+[[noreturn]] void throwCannotWrite(const std::filesystem::path& path, int errorNumber) {
+  throw OperationError("Cannot write file \"" + path.string() + "\". " + std::strerror(errorNumber));
+}
+
+// "<name>.tmp-<digits>-<digits>".
+bool isFreshFileOf(const std::string& entry, const std::string& name) {
+  std::string prefix = name + ".tmp-";
+  if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  size_t i = prefix.size();
+  auto digits = [&] {
+    size_t from = i;
+    while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9') ++i;
+    return i > from;
+  };
+  if (!digits() || i >= entry.size() || entry[i] != '-') return false;
+  ++i;
+  return digits() && i == entry.size();
+}
+
+size_t removeLeftoversIn(const std::filesystem::path& folder, const std::string& name) {
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, ec);
+  if (ec) return 0;
+  const std::time_t oldest = std::time(nullptr) - FreshFile::leftoverAgeSeconds;
+  size_t removed = 0;
+  for (const auto& entry : entries) {
+    if (!isFreshFileOf(entry.path().filename().string(), name)) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode) || info.st_mtime > oldest) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+void syncFolderOf(const std::filesystem::path& file) {
+  std::filesystem::path folder = file.parent_path();
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+FreshFile::FreshFile(const std::filesystem::path& target) : target_(target) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    path_ = target;
+    path_ += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) throwCannotWrite(target, errno);
+  }
+  if (fd_ < 0) throwCannotWrite(target, EEXIST);
+}
+
+FreshFile::~FreshFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_) ::unlink(path_.c_str());
+}
+
+void FreshFile::write(const void* data, size_t size) {
+  const auto* in = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t put = ::write(fd_, in, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throwCannotWrite(target_, errno);
+    }
+    in += put;
+    size -= static_cast<size_t>(put);
+  }
+}
+
+void FreshFile::setMode(unsigned mode) { (void)::fchmod(fd_, static_cast<mode_t>(mode & 07777)); }
+
+void FreshFile::commit(bool durable) {
+  int errorNumber = 0;
+  if (durable && ::fsync(fd_) != 0) errorNumber = errno;
+  if (::close(fd_) != 0 && errorNumber == 0) errorNumber = errno;
+  fd_ = -1;
+  if (errorNumber == 0 && ::rename(path_.c_str(), target_.c_str()) != 0) errorNumber = errno;
+  if (errorNumber != 0) throwCannotWrite(target_, errorNumber);
+  committed_ = true;
+  if (durable) syncFolderOf(target_);
+}
+
+size_t FreshFile::removeLeftovers(const std::filesystem::path& target) {
+  size_t removed = removeLeftoversIn(target.parent_path(), target.filename().string());
+  std::error_code ec;
+  if (std::filesystem::is_symlink(target, ec)) {
+    std::filesystem::path linked = std::filesystem::canonical(target, ec);
+    if (!ec) removed += removeLeftoversIn(linked.parent_path(), linked.filename().string());
+  }
+  return removed;
+}
+
+}  // namespace vellumar
