@@ -33,8 +33,10 @@ struct TimageData {
   int32_t naxis2 = 0;    // height in pixels
   int32_t naxis1 = 0;    // width in pixels; pixel arrays are x + y * naxis1
   int32_t bzero = 0;     // 32767 or 32768 for unsigned 16-bit images, else 0
-  // The file as it was when its header was read (when it was chosen).
+  // The file `identityOf` as it was when its header was read (when it was
+  // chosen); it says nothing of fileName once that names another file.
   std::optional<FileIdentity> identity;
+  std::string identityOf;
 };
 
 // Where a chosen image's pixels lie and how they are stored, as its header

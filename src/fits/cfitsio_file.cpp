@@ -2,14 +2,22 @@
 
 #include <fitsio.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/fresh_file.h"
+#include "core/plain_file.h"
 
 namespace vellumar {
 
 namespace {
+
+// cfitsio's memory files grow a FITS record at a time.
+constexpr size_t fitsBlock = 2880;
 
 std::string reason(int status) {
   char text[FLEN_STATUS] = {};
@@ -24,30 +32,55 @@ std::string reason(int status) {
 
 }  // namespace
 
+// cfitsio is handed the descriptor's own name in /proc, so it opens the
+// file already opened and checked, not whatever lies at the path by then.
 CfitsioFile CfitsioFile::openForReading(const std::filesystem::path& path) {
+  int fd = openPlainFile(path);
+  std::optional<FileIdentity> identity = fileIdentityOf(fd);
+  std::string opened = "/proc/self/fd/" + std::to_string(fd);
   fitsfile* file = nullptr;
   int status = 0;
-  if (fits_open_diskfile(&file, path.c_str(), READONLY, &status) != 0) raise("Cannot read the FITS file", path, status);
-  return CfitsioFile(file, path);
+  if (fits_open_diskfile(&file, opened.c_str(), READONLY, &status) != 0) {
+    ::close(fd);
+    raise("Cannot read the FITS file", path, status);
+  }
+  CfitsioFile result(file, path);
+  result.fd_ = fd;
+  if (identity) result.identity_ = *identity;
+  return result;
 }
 
 CfitsioFile CfitsioFile::create(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-  fitsfile* file = nullptr;
+  CfitsioFile result(nullptr, path);
   int status = 0;
-  if (fits_create_diskfile(&file, path.c_str(), &status) != 0) raise("Cannot create file", path, status);
-  return CfitsioFile(file, path);
+  if (fits_create_memfile(&result.file_, &result.memory_, &result.memorySize_, fitsBlock, std::realloc,
+                          &status) != 0) {
+    result.file_ = nullptr;
+    raise("Cannot create file", path, status);
+  }
+  return result;
 }
 
 CfitsioFile::~CfitsioFile() {
-  if (!file_) return;
-  int status = 0;
-  fits_close_file(file_, &status);
+  if (file_) {
+    int status = 0;
+    fits_close_file(file_, &status);
+  }
+  if (fd_ >= 0) ::close(fd_);
+  std::free(memory_);
 }
 
-CfitsioFile::CfitsioFile(CfitsioFile&& other) noexcept : file_(other.file_), path_(std::move(other.path_)) {
+CfitsioFile::CfitsioFile(CfitsioFile&& other) noexcept
+    : file_(other.file_),
+      path_(std::move(other.path_)),
+      fd_(other.fd_),
+      identity_(other.identity_),
+      memory_(other.memory_),
+      memorySize_(other.memorySize_) {
   other.file_ = nullptr;
+  other.fd_ = -1;
+  other.memory_ = nullptr;
+  other.memorySize_ = 0;
 }
 
 void CfitsioFile::check(int status, const std::string& what) const {
@@ -117,6 +150,11 @@ void CfitsioFile::close() {
   file_ = nullptr;
   fits_close_file(file, &status);
   check(status, "Cannot write file");
+  if (!memory_) return;
+  // The memory holds the whole file, in records of 2880 bytes.
+  FreshFile written(path_);
+  written.write(memory_, memorySize_);
+  written.commit();
 }
 
 }  // namespace vellumar

@@ -12,13 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "core/file_identity.h"
+
 namespace vellumar {
 
 class CfitsioFile {
  public:
-  // Opens the file read-only, at its primary HDU.
+  // Opens the file read-only, at its primary HDU. The file is opened as the
+  // other image readers open it (openPlainFile: without waiting, a plain
+  // file only) and cfitsio reads that very file, whatever is put at the
+  // path meanwhile.
   static CfitsioFile openForReading(const std::filesystem::path& path);
-  // Creates the file, replacing any file of that name.
+  // Creates the file: cfitsio writes it in memory, and close() writes it
+  // afresh and renames it into place (core/fresh_file.h), replacing any file
+  // or link of that name, never writing through a link.
   static CfitsioFile create(const std::filesystem::path& path);
   ~CfitsioFile();
   CfitsioFile(CfitsioFile&& other) noexcept;
@@ -28,6 +35,8 @@ class CfitsioFile {
 
   fitsfile* get() const { return file_; }
   const std::filesystem::path& path() const { return path_; }
+  // The file opened for reading, as it was when opened.
+  const FileIdentity& identity() const { return identity_; }
 
   // The number of HDUs in the file.
   int hduCount();
@@ -43,13 +52,18 @@ class CfitsioFile {
   // Raises OperationError "<what> \"<path>\": <cfitsio's reason>" unless
   // status is 0.
   void check(int status, const std::string& what) const;
-  // Closes a file being written, raising when the last writes fail there.
+  // Closes a file being written and puts it in place, raising when the last
+  // writes fail there.
   void close();
 
  private:
   CfitsioFile(fitsfile* file, std::filesystem::path path) : file_(file), path_(std::move(path)) {}
   fitsfile* file_ = nullptr;
   std::filesystem::path path_;
+  int fd_ = -1;                // a file opened for reading: held while cfitsio reads it
+  FileIdentity identity_;      // of that file
+  void* memory_ = nullptr;     // a file being created: its bytes, as cfitsio writes them
+  size_t memorySize_ = 0;
 };
 
 }  // namespace vellumar

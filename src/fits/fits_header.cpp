@@ -69,9 +69,11 @@ bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot) {
     auto& cards = state.fitsHeaders[slot];
     if (!cards) cards.emplace();
     cards->clear();
-    state.imageInfo[slot].identity.reset();
-    RawFileReader file(state.imageInfo[slot].fileName);
-    state.imageInfo[slot].identity = file.identity();
+    TimageData& image = state.imageInfo[slot];
+    image.identity.reset();
+    RawFileReader file(image.fileName);
+    image.identity = file.identity();
+    image.identityOf = image.fileName;
     return readHeaderRecords(file, KeptCards::upToEnd, &*cards);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadFitsHeader");
@@ -84,7 +86,7 @@ bool chosenFileUnchanged(const CalibrationState& state, int slot) {
   if (slot < redIndex || slot > wcsIndex) return true;
   const TimageData& image = state.imageInfo[slot];
   const auto& kept = state.fitsHeaders[slot];
-  if (!image.identity || !kept || image.fileName.empty()) return true;
+  if (!image.identity || image.identityOf != image.fileName || !kept || image.fileName.empty()) return true;
   try {
     RawFileReader file(image.fileName);
     if (!(file.identity() == *image.identity)) return false;
@@ -95,6 +97,19 @@ bool chosenFileUnchanged(const CalibrationState& state, int slot) {
     return cards == *kept;
   } catch (const std::exception&) {
     return true;
+  }
+}
+
+std::string changedFileText(const std::string& image, const std::string& path) {
+  return image + " \"" + path + "\" has changed since it was chosen.\nDouble-click its field and choose it again.";
+}
+
+std::string slotImageName(int slot) {
+  switch (slot) {
+    case redIndex: return "The Red image";
+    case greenIndex: return "The Green image";
+    case blueIndex: return "The Blue image";
+    default: return "The plate-solved image";
   }
 }
 

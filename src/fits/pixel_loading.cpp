@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include <fitsio.h>
 
@@ -16,6 +17,7 @@
 #include "core/fresh_file.h"
 #include "core/message_pump.h"
 #include "fits/cfitsio_file.h"
+#include "fits/fits_header.h"
 #include "fits/header_cards.h"
 #include "fits/image_layout.h"
 #include "fits/mono_copy.h"
@@ -204,12 +206,26 @@ void growFor(Vector& values, const std::filesystem::path& file, Change change) {
 // At most `dataBytes` bytes are read when it is not 0: the primary data unit
 // with its padding, so that the header and data of an extension that follows
 // are never taken for pixels.
+// A chosen image's file as it was when it was chosen (none: a copy the run
+// made itself), and the refusal of one that is no longer that file: the run
+// checked that at its start, but the download and the window ran since.
+struct ChosenIdentity {
+  std::optional<FileIdentity> identity;
+  int slot = 0;
+};
+
+void refuseIfChanged(const FileIdentity& opened, const ChosenIdentity& chosen, const std::filesystem::path& file) {
+  if (chosen.identity && !(opened == *chosen.identity))
+    throw OperationError(changedFileText(slotImageName(chosen.slot), file.string()));
+}
+
 template <class Conversion>
-void loadChannel(const std::filesystem::path& fileName, const Conversion& conversion,
+void loadChannel(const std::filesystem::path& fileName, const ChosenIdentity& chosen, const Conversion& conversion,
                  PixelArray& out, const ChunkBuffer& buffer, MessagePump* pump,
                  unsigned long long dataBytes) {
   out.clear();
   RawFileReader file(fileName);
+  refuseIfChanged(file.identity(), chosen, fileName);
   if (!readHeaderRecords(file, KeptCards::none, nullptr)) throwHeaderEnds(fileName);
   // The file's size bounds what can be read: one allocation up front for
   // the usual case, and the array still grows with the data actually read.
@@ -232,10 +248,12 @@ void loadChannel(const std::filesystem::path& fileName, const Conversion& conver
 
 // Reads the slot's plane of an image through cfitsio (any layout, any
 // BITPIX) as physical values into `out`, converted by `conversion`.
-void loadChannelThroughCfitsio(const std::filesystem::path& fileName, const ImageLayout& layout,
-                               const PhysicalValues& conversion, PixelArray& out, MessagePump* pump) {
+void loadChannelThroughCfitsio(const std::filesystem::path& fileName, const ChosenIdentity& chosen,
+                               const ImageLayout& layout, const PhysicalValues& conversion,
+                               PixelArray& out, MessagePump* pump) {
   out.clear();
   CfitsioFile file = CfitsioFile::openForReading(fileName);
+  refuseIfChanged(file.identity(), chosen, fileName);
   file.moveTo(layout.hdu);
   const size_t planeSize = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
   growFor(out, fileName, [&](auto& v) { v.resize(planeSize); });
@@ -258,6 +276,7 @@ void loadChannelThroughCfitsio(const std::filesystem::path& fileName, const Imag
 // that a file chosen while the window runs during the load does not mix in.
 struct LoadSet {
   std::array<std::filesystem::path, 4> files;
+  std::array<ChosenIdentity, 4> chosen;
   std::array<int32_t, 4> bzero{};
   std::array<ImageLayout, 4> layouts;
   // Read byte by byte by the format's own conversion, at most dataBytes
@@ -269,8 +288,11 @@ struct LoadSet {
 LoadSet chosenFiles(const CalibrationState& state, int formatCode) {
   LoadSet set;
   for (int c = redIndex; c <= blueIndex; ++c) {
-    set.files[c] = state.imageInfo[c].fileName;
-    set.bzero[c] = state.imageInfo[c].bzero;
+    const TimageData& image = state.imageInfo[c];
+    set.files[c] = image.fileName;
+    set.chosen[c].slot = c;
+    if (image.identityOf == image.fileName) set.chosen[c].identity = image.identity;
+    set.bzero[c] = image.bzero;
     set.layouts[c] = state.imageLayouts[c];
     set.asStored[c] = readAsStored(state, c, formatCode);
     const ImageLayout& l = set.layouts[c];
@@ -294,12 +316,13 @@ void loadChannels(CalibrationState& state, const LoadSet& set, MakeConversion ma
   ChunkBuffer buffer = newChunkBuffer();
   for (int c = redIndex; c <= blueIndex; ++c) {
     if (set.asStored[c]) {
-      loadChannel(set.files[c], makeConversion(c), state.imageData[c], buffer, pump, set.dataBytes[c]);
+      loadChannel(set.files[c], set.chosen[c], makeConversion(c), state.imageData[c], buffer, pump,
+                  set.dataBytes[c]);
     } else {
       PhysicalValues conversion = physical;
       conversion.file = &set.files[c];
       conversion.floating = set.layouts[c].bitpix < 0;
-      loadChannelThroughCfitsio(set.files[c], set.layouts[c], conversion, state.imageData[c], pump);
+      loadChannelThroughCfitsio(set.files[c], set.chosen[c], set.layouts[c], conversion, state.imageData[c], pump);
     }
     if (pump) pump->now();
   }
@@ -368,8 +391,8 @@ bool withinUnitRange(Ui& ui, int channel, const std::vector<float>& values) {
 // image in an extension is written as a mono copy with its own keywords
 // (writeMonoCopy) instead.
 bool copyChannelTimes65000(const CalibrationState& state, Ui& ui, int channel,
-                           const std::filesystem::path& source, const ChunkBuffer& buffer,
-                           MessagePump& pump) {
+                           const std::filesystem::path& source, const ChosenIdentity& chosen,
+                           const ChunkBuffer& buffer, MessagePump& pump) {
   std::vector<std::string> cards;
   std::vector<float> values;
   if (!readAsStored(state, channel, formatFloat32)) {
@@ -386,6 +409,7 @@ bool copyChannelTimes65000(const CalibrationState& state, Ui& ui, int channel,
   }
   {
     RawFileReader file(source);
+    refuseIfChanged(file.identity(), chosen, source);
     if (!readHeaderRecords(file, KeptCards::wholeRecords, &cards)) throwHeaderEnds(source);
     growFor(values, source, [&](auto& v) { v.reserve(file.size() / 4); });
     for (;;) {
@@ -489,6 +513,7 @@ bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
       if (!copyTimes40k(state, ui)) return false;
       for (int c = redIndex; c <= blueIndex; ++c) {
         set.files[c] = programFile(state, state.tempFileNames[c]);
+        set.chosen[c].identity.reset();
         set.asStored[c] = true;
         set.dataBytes[c] = 0;
       }
@@ -556,7 +581,7 @@ bool copyTimes40k(const CalibrationState& state, Ui& ui) {
     ChunkBuffer buffer = newChunkBuffer();
     MessagePump pump(ui);
     for (int c = redIndex; c <= blueIndex; ++c) {
-      if (!copyChannelTimes65000(state, ui, c, set.files[c], buffer, pump)) return false;
+      if (!copyChannelTimes65000(state, ui, c, set.files[c], set.chosen[c], buffer, pump)) return false;
       pump.now();
     }
     return true;

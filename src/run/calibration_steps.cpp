@@ -45,17 +45,11 @@ constexpr size_t catalogueHeaderLines = 11;
 }  // namespace
 
 bool checkChosenFiles(const CalibrationState& state, Ui& ui) {
-  const std::pair<int, std::string> images[] = {
-      {redIndex, "The Red image"},
-      {greenIndex, "The Green image"},
-      {blueIndex, "The Blue image"},
-      {wcsIndex, "The " + ui.text(Control::Label28)},
-  };
-  for (const auto& [slot, name] : images) {
+  for (int slot = redIndex; slot <= wcsIndex; ++slot) {
     if (slot == wcsIndex && usingRedFile(state, ui)) continue;
     if (chosenFileUnchanged(state, slot)) continue;
-    ui.showMessage(name + " \"" + state.imageInfo[slot].fileName +
-                   "\" has changed since it was chosen.\nDouble-click its field and choose it again.");
+    std::string name = slot == wcsIndex ? "The " + ui.text(Control::Label28) : slotImageName(slot);
+    ui.showMessage(changedFileText(name, state.imageInfo[slot].fileName));
     return false;
   }
   return true;

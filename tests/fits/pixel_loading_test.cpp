@@ -466,6 +466,8 @@ TEST_F(PixelLoadingTest, CopyOfDataCutShortIsPaddedWithZeroBytes) {
   // Header and two values only: a file cfitsio would not leave so.
   std::string cutShort = readFile(state.imageInfo[redIndex].fileName).substr(0, 2880 + 8);
   writeFile(state.imageInfo[redIndex].fileName, cutShort);
+  // Cut after it was chosen: chosen again, as the run refuses a changed file.
+  ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
 
   ASSERT_TRUE(copyTimes40k(state, ui));
 
