@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/folder_lock.h"
 #include "core/number_text.h"
+#include "run/folder_turns.h"
 #include "support/http_server.h"
 #include "synthetic_sky/synthetic_sky.h"
 #include "ui_harness.h"
@@ -287,6 +289,35 @@ TEST_F(CalibrationWindow, ClosingDuringARunStopsItFirstAndThenCloses) {
   EXPECT_FALSE(state().runInProgress);
   EXPECT_TRUE(std::filesystem::exists(settingsFile()));
   EXPECT_NE(readFile(settingsFile()).find("calibrationMethod=1\n"), std::string::npos);
+}
+
+TEST_F(CalibrationWindow, AFolderAnotherRunKeepsIsWaitedForWithTheWindowAliveThenRefused) {
+  choose(Control::Edit1, field.red);
+  choose(Control::Edit2, field.green);
+  choose(Control::Edit3, field.blue);
+  choose(Control::Edit5, field.wcs);
+  // Another Vellumar (a script, a second window) holds the program folder.
+  FolderLock other;
+  ASSERT_EQ(other.lock(program.path(), std::chrono::milliseconds(0), nullptr), FolderLock::Outcome::held);
+  int ticks = 0;
+  QTimer alive;
+  QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
+  alive.start(500);
+  auto start = std::chrono::steady_clock::now();
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  alive.stop();
+  other.unlock();
+
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"Another Vellumar run is using " + program.path().string()});
+  EXPECT_GE(waited, runFolderWaitSeconds);
+  EXPECT_LE(waited, runFolderWaitSeconds + 30.0);
+  // The window ran all the while; nothing was downloaded or shown.
+  EXPECT_GE(ticks, runFolderWaitSeconds);
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_EQ(port().text(Control::gFact), "");
+  EXPECT_FALSE(state().runInProgress);
 }
 
 }  // namespace
