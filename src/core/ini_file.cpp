@@ -95,25 +95,31 @@ IniFile IniFile::load(const std::filesystem::path& path) {
     contents.append(buffer, static_cast<size_t>(got));
     if (contents.size() > largestIniFileBytes) throw UnusableIniFile(UnusableIniFile::Reason::tooLarge, path);
   }
-  return parse(contents);
+  return parseOwned(std::move(contents));
 }
 
-IniFile IniFile::parse(std::string_view text) {
+IniFile IniFile::parse(std::string_view text) { return parseOwned(std::string(text)); }
+
+IniFile IniFile::parseOwned(std::string owned) {
   IniFile file;
+  std::string_view text = owned;
   if (text.substr(0, utf8ByteOrderMark.size()) == utf8ByteOrderMark) {
     file.byteOrderMark_ = true;
-    text.remove_prefix(utf8ByteOrderMark.size());
+    owned.erase(0, utf8ByteOrderMark.size());
   }
-  if (text.size() >= std::numeric_limits<uint32_t>::max())
+  if (owned.size() >= std::numeric_limits<uint32_t>::max())
     throw OperationError("A settings text of 4 GB or more cannot be read");
-  file.text_.assign(text);
+  file.text_ = std::move(owned);
+  text = file.text_;
   // One pass to count, so that the list of lines is allocated once.
   size_t count = 0;
   for (size_t at = 0; at < text.size(); ++count) {
     size_t end = text.find('\n', at);
     at = end == std::string_view::npos ? text.size() : end + 1;
   }
-  file.lines_.reserve(count);
+  // Room for the keys the program writes, so that writing them does not
+  // move a long list.
+  file.lines_.reserve(count + 32);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);

@@ -103,6 +103,7 @@ class IniFile {
   };
   static_assert(sizeof(Line) <= 12);
 
+  static IniFile parseOwned(std::string text);
   std::string_view textOf(const Line& line) const;
   std::string_view nameOf(const Line& line) const;
   std::string_view valueOf(const Line& line) const;
