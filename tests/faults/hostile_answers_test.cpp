@@ -140,9 +140,15 @@ TEST(TricklingMirror, IsGivenUpAfterThirtySlowSecondsLikeASilentOne) {
   std::cout << "[ elapsed  ] a byte a second: given up after " << trickle.seconds
             << " s; silent: given up after " << quiet.seconds << " s\n";
   RecordProperty("trickle_seconds", std::to_string(trickle.seconds));
+  EXPECT_EQ(jsonMessages(trickle.output),
+            std::vector<std::string>{std::string(errorDownloading) +
+                                     "\nThe mirror sent less than 100 bytes a second for 30 seconds: try another "
+                                     "one in the Server menu."});
+  EXPECT_EQ(jsonMessages(quiet.output),
+            std::vector<std::string>{std::string(errorDownloading) +
+                                     "\nThe mirror sent nothing for 30 seconds: try another one in the Server menu."});
   for (const CliProcess* run : {&trickle, &quiet}) {
     EXPECT_EQ(run->exitStatus, 1);
-    EXPECT_EQ(jsonMessages(run->output), std::vector<std::string>{errorDownloading});
     EXPECT_GE(run->seconds, 30.0);
     EXPECT_LE(run->seconds, 60.0);
   }

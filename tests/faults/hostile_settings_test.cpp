@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -164,12 +165,27 @@ TEST_P(SettingsNotAFile, IsNeitherWaitedOnNorReadNorReplaced) {
   EXPECT_EQ(looksOf(settings), before);
 }
 
+// A link to a device. Run by root, the device is a node of its own beside
+// the link (the same device as the system's): a program that wrongly wrote
+// through the link would replace that node, never the system's /dev/zero or
+// /dev/null. Anyone else may not replace the system's, and links to them.
+std::function<void(const fs::path&)> linkToDevice(const char* name, unsigned minor) {
+  return [name, minor](const fs::path& settings) {
+    fs::path device = fs::path("/dev") / name;
+    if (::geteuid() == 0) {
+      device = settings.parent_path() / (std::string("private_") + name);
+      ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, minor)), 0) << device;
+    }
+    fs::create_symlink(device, settings);
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, SettingsNotAFile,
     ::testing::Values(SpecialRow{"ANamedPipeNobodyWritesTo",
                                  [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-                      SpecialRow{"ALinkToAnEndlessDevice", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-                      SpecialRow{"ALinkToADevice", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }}),
+                      SpecialRow{"ALinkToAnEndlessDevice", linkToDevice("zero", 5)},
+                      SpecialRow{"ALinkToADevice", linkToDevice("null", 3)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------- may not be written
