@@ -1,13 +1,12 @@
 #include "core/text_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/plain_file.h"
 
 namespace vellumar {
 
@@ -22,19 +21,8 @@ constexpr size_t blockBytes = 1 << 16;
 }  // namespace
 
 TextLineFile::TextLineFile(const std::filesystem::path& file) : path_(file) {
-  fd_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) throwCannotOpen(file, errno);
-  struct stat info {};
-  int error = ::fstat(fd_, &info) != 0 ? errno : 0;
   // A folder is left to the first read, which reports it.
-  if (error == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    ::close(fd_);
-    throw OperationError("Cannot open file \"" + file.string() + "\". It is not a plain file");
-  }
-  if (error != 0) {
-    ::close(fd_);
-    throwCannotOpen(file, error);
-  }
+  fd_ = openPlainFile(file, true);
   block_.resize(blockBytes);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/plain_file.h"
 
 namespace vellumar {
 
@@ -20,25 +21,10 @@ namespace {
 
 RawFileReader::RawFileReader(const std::filesystem::path& path) : path_(path) {
   // Only plain files: reading a pipe would wait for a writer, and a device
-  // such as /dev/zero never ends. Opening without waiting, then looking at
-  // what was opened, leaves no moment in which the file could be swapped for
-  // a pipe between the look and the open.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) throwCannotOpen(path, errno);
+  // such as /dev/zero never ends.
+  fd_ = openPlainFile(path);
   struct stat info {};
-  int error = ::fstat(fd_, &info) != 0 ? errno : 0;
-  if (error == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
-  if (error != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    throwCannotOpen(path, error);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw OperationError("Cannot open file \"" + path.string() + "\". It is not a plain file");
-  }
-  if (info.st_size > 0) size_ = static_cast<unsigned long long>(info.st_size);
+  if (::fstat(fd_, &info) == 0 && info.st_size > 0) size_ = static_cast<unsigned long long>(info.st_size);
   if (std::optional<FileIdentity> identity = fileIdentityOf(fd_)) identity_ = *identity;
 }
 
