@@ -37,6 +37,7 @@ struct TimageData {
   // chosen); it says nothing of fileName once that names another file.
   std::optional<FileIdentity> identity;
   std::string identityOf;
+  size_t headerDigest = 0;  // of the header cards as read then
 };
 
 // Where a chosen image's pixels lie and how they are stored, as its header

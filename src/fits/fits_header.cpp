@@ -1,6 +1,7 @@
 #include "fits/fits_header.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "core/errors.h"
@@ -19,6 +20,14 @@ const std::vector<std::string>& headerOf(const CalibrationState& state, int slot
     throw OperationError("Image slot " + std::to_string(slot) + " does not exist");
   const auto& cards = state.fitsHeaders[slot];
   return cards ? *cards : none;
+}
+
+// A digest of header cards as read from the file: the kept cards may be
+// another header's by now (an image extension's, taken in their place).
+size_t digestOf(const std::vector<std::string>& cards) {
+  std::string all;
+  for (const std::string& card : cards) all += card;
+  return std::hash<std::string>{}(all);
 }
 
 std::string wantedKeyword(std::string_view keyword) { return upperAscii(trimBlanks(keyword)); }
@@ -74,7 +83,9 @@ bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot) {
     RawFileReader file(image.fileName);
     image.identity = file.identity();
     image.identityOf = image.fileName;
-    return readHeaderRecords(file, KeptCards::upToEnd, &*cards);
+    bool complete = readHeaderRecords(file, KeptCards::upToEnd, &*cards);
+    image.headerDigest = digestOf(*cards);
+    return complete;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadFitsHeader");
     ui.showMessage("Function loadFitsHeader failed.");
@@ -85,8 +96,7 @@ bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot) {
 bool chosenFileUnchanged(const CalibrationState& state, int slot) {
   if (slot < redIndex || slot > wcsIndex) return true;
   const TimageData& image = state.imageInfo[slot];
-  const auto& kept = state.fitsHeaders[slot];
-  if (!image.identity || image.identityOf != image.fileName || !kept || image.fileName.empty()) return true;
+  if (!image.identity || image.identityOf != image.fileName || image.fileName.empty()) return true;
   try {
     RawFileReader file(image.fileName);
     if (!(file.identity() == *image.identity)) return false;
@@ -94,7 +104,7 @@ bool chosenFileUnchanged(const CalibrationState& state, int slot) {
     // same, for a file rewritten in place with its old times put back.
     std::vector<std::string> cards;
     readHeaderRecords(file, KeptCards::upToEnd, &cards);
-    return cards == *kept;
+    return digestOf(cards) == image.headerDigest;
   } catch (const std::exception&) {
     return true;
   }

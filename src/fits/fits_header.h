@@ -30,12 +30,13 @@ namespace vellumar {
 //           opened or read (missing, unreadable, a folder): its text with
 //           "... in function loadFitsHeader", then "Function loadFitsHeader
 //           failed.", false.
-//   Also writes imageInfo[slot].identity and identityOf: the file opened, as
-//   it was then (no identity when it could not be opened).
+//   Also writes imageInfo[slot].identity, identityOf and headerDigest: the
+//   file opened and its header cards, as they were then (no identity when it
+//   could not be opened).
 bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot);
 
 // chosenFileUnchanged: whether a chosen file is still the one that was chosen.
-//   Reads:  imageInfo[slot] (fileName, identity, identityOf), fitsHeaders[slot],
+//   Reads:  imageInfo[slot] (fileName, identity, identityOf, headerDigest)
 //           and the file: its identity, then its header again.
 //   Gives:  false when the file is there but is no longer the one whose
 //           header loadFitsHeader read: another file, the same one rewritten
