@@ -1,7 +1,6 @@
 #include "fits/fits_header.h"
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "core/errors.h"
@@ -22,12 +21,16 @@ const std::vector<std::string>& headerOf(const CalibrationState& state, int slot
   return cards ? *cards : none;
 }
 
-// A digest of header cards as read from the file: the kept cards may be
-// another header's by now (an image extension's, taken in their place).
+// A digest of header cards as read from the file (64-bit FNV-1a over their
+// bytes): the kept cards may be another header's by now (an image
+// extension's, taken in their place).
 size_t digestOf(const std::vector<std::string>& cards) {
-  std::string all;
-  for (const std::string& card : cards) all += card;
-  return std::hash<std::string>{}(all);
+  uint64_t digest = 14695981039346656037ull;
+  for (const std::string& card : cards) {
+    for (unsigned char c : card) digest = (digest ^ c) * 1099511628211ull;
+    digest = (digest ^ 0xFF) * 1099511628211ull;  // the end of a card
+  }
+  return static_cast<size_t>(digest);
 }
 
 std::string wantedKeyword(std::string_view keyword) { return upperAscii(trimBlanks(keyword)); }
