@@ -9,7 +9,6 @@
 
 #include "core/errors.h"
 #include "core/file_replace.h"
-#include "core/fresh_file.h"
 #include "core/number_text.h"
 
 namespace vellumar {

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "core/errors.h"
-#include "core/fresh_file.h"
+#include "core/file_replace.h"
 #include "core/plain_file.h"
 
 namespace vellumar {

@@ -24,7 +24,7 @@ class CfitsioFile {
   // path meanwhile.
   static CfitsioFile openForReading(const std::filesystem::path& path);
   // Creates the file: cfitsio writes it in memory, and close() writes it
-  // afresh and renames it into place (core/fresh_file.h), replacing any file
+  // afresh and renames it into place (core/file_replace.h), replacing any file
   // or link of that name, never writing through a link.
   static CfitsioFile create(const std::filesystem::path& path);
   ~CfitsioFile();

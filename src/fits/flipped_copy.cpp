@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/fresh_file.h"
+#include "core/file_replace.h"
 #include "core/number_text.h"
 #include "fits/header_cards.h"
 #include "fits/raw_file.h"

@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "core/errors.h"
-#include "core/fresh_file.h"
+#include "core/file_replace.h"
 #include "core/message_pump.h"
 #include "fits/cfitsio_file.h"
 #include "fits/fits_header.h"

@@ -1,7 +1,7 @@
 // Raw binary reads of FITS files through the operating system, with errors
 // raised as OperationError texts that name the file and the system's reason.
 // Each file is closed when its object goes away, so files are closed on every
-// path, errors included. (Files are written with core/fresh_file.h.)
+// path, errors included. (Files are written with core/file_replace.h.)
 #pragma once
 
 #include <cstddef>

@@ -11,7 +11,7 @@
 
 #include "catalogue/server_menu.h"
 #include "core/errors.h"
-#include "core/fresh_file.h"
+#include "core/file_replace.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
 #include "fits/saturation.h"

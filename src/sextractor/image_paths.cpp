@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/fresh_file.h"
+#include "core/file_replace.h"
 #include "fits/raw_file.h"
 
 namespace vellumar {

@@ -26,7 +26,7 @@ bool hasSpecialCharacters(const std::string& path);
 // replacing an earlier copy, and tempName (relative to the program's folder,
 // SExtractor's working folder) is returned. There are no short path forms on
 // this system, so the copy is the only replacement. The copy is written
-// afresh and renamed into place (core/fresh_file.h): a link at tempName is
+// afresh and renamed into place (core/file_replace.h): a link at tempName is
 // replaced, never written through. Raises OperationError when the copy
 // fails ("Cannot open file ..." for an image that is missing or no plain
 // file, "Cannot write file ..." for a folder that cannot be written).
