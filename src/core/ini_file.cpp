@@ -229,7 +229,9 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
   size_t header = findSection(section);
   if (header == std::string::npos) {
     if (!lines_.empty() && !trimBlanks(textOf(lines_.back())).empty()) insertLine(lines_.size(), "");
-    insertLine(lines_.size(), "[" + std::string(section) + "]");
+    std::string headerLine = "[";
+    headerLine.append(section).push_back(']');
+    insertLine(lines_.size(), headerLine);
     insertLine(lines_.size(), keyLine);
     return;
   }
