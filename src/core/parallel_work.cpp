@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -67,6 +68,87 @@ void forEachInParallel(size_t count, unsigned threads, const std::function<void(
   work(0);
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+void forEachOnWorkers(size_t count, unsigned threads, const std::function<void(size_t, unsigned)>& task,
+                      const std::function<void()>& breathe, std::chrono::milliseconds interval) {
+  if (count == 0) return;
+  threads = static_cast<unsigned>(std::clamp<size_t>(threads, 1, count));
+
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::condition_variable changed;
+  size_t running = 0;  // worker threads not yet done
+  size_t failedIndex = count;
+  std::exception_ptr failure;
+
+  auto fail = [&](size_t index, std::exception_ptr error) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (index < failedIndex) {
+      failedIndex = index;
+      failure = error;
+    }
+    stop.store(true, std::memory_order_relaxed);
+  };
+  auto work = [&](unsigned worker) {
+    while (!stop.load(std::memory_order_relaxed)) {
+      size_t index = next.fetch_add(1, std::memory_order_relaxed);
+      if (index >= count) break;
+      try {
+        task(index, worker);
+      } catch (...) {
+        fail(index, std::current_exception());
+        break;
+      }
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    --running;
+    changed.notify_all();
+  };
+
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (unsigned worker = 0; worker < threads; ++worker) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      ++running;
+    }
+    try {
+      workers.emplace_back(work, worker);
+    } catch (const std::system_error&) {
+      std::lock_guard<std::mutex> hold(lock);
+      --running;
+      break;
+    }
+  }
+  if (workers.empty()) {
+    // No thread to be had: the tasks one after the other, breathing between.
+    for (size_t index = 0; index < count; ++index) {
+      task(index, 0);
+      if (breathe) breathe();
+    }
+    return;
+  }
+
+  std::exception_ptr breatheFailure;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      if (changed.wait_for(hold, interval, [&] { return running == 0; })) break;
+    }
+    if (breathe && !breatheFailure) {
+      try {
+        breathe();
+      } catch (...) {
+        breatheFailure = std::current_exception();
+        stop.store(true, std::memory_order_relaxed);
+      }
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+  if (failure) std::rethrow_exception(failure);
+  if (breatheFailure) std::rethrow_exception(breatheFailure);
 }
 
 }  // namespace vellumar

@@ -3,6 +3,7 @@
 // part and alone touches the window.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -24,5 +25,15 @@ unsigned usableCores();
 // thread has ended, the exception of the lowest index is rethrown.
 void forEachInParallel(size_t count, unsigned threads, const std::function<void(size_t, unsigned)>& task,
                        const std::function<void(size_t)>& between = {});
+
+// forEachOnWorkers: as forEachInParallel, but on `threads` worker threads
+// (workers 0 .. threads - 1) while the calling thread runs no task: it calls
+// breathe() about every `interval` until every task has ended, so that the
+// window runs however long a task takes. With no worker thread to be had,
+// the tasks run on the calling thread, breathe() between them.
+// Fails: as forEachInParallel; an exception of breathe() is rethrown once
+// the tasks running have ended, no further task starting.
+void forEachOnWorkers(size_t count, unsigned threads, const std::function<void(size_t, unsigned)>& task,
+                      const std::function<void()>& breathe, std::chrono::milliseconds interval);
 
 }  // namespace vellumar

@@ -5,9 +5,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <type_traits>
+#include <vector>
 #include <new>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fitsio.h>
 
@@ -16,6 +24,7 @@
 #include "core/errors.h"
 #include "core/file_replace.h"
 #include "core/message_pump.h"
+#include "core/parallel_work.h"
 #include "fits/cfitsio_file.h"
 #include "fits/fits_header.h"
 #include "fits/header_cards.h"
@@ -63,6 +72,89 @@ inline int32_t roundToInt32(float value) {
 
 inline bool inInt32Range(float value) { return value >= -2147483648.0f && value < 2147483648.0f; }
 
+#if defined(__SSE2__)
+// Four 32-bit big-endian words as numbers. The compiler cannot turn the
+// bytes of whole vectors with the baseline instructions, so it is written
+// out: bytes swapped within each half of a word, then the halves.
+inline __m128i bigEndianWords4(Bytes p) {
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+  x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_shufflehi_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+}
+#endif
+
+// The 32-bit big-endian words in[0 .. count - 1] as numbers, stored as
+// 4-byte words from `out` on (ints or the bits of floats).
+void bigEndianWords(Bytes in, size_t count, void* out) {
+  auto* to = static_cast<unsigned char*>(out);
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= count; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), bigEndianWords4(in + 4 * i));
+#endif
+  for (; i < count; ++i) {
+    uint32_t word = bigEndian32(in + 4 * i);
+    std::memcpy(to + 4 * i, &word, sizeof word);
+  }
+}
+
+inline float floatOfBits(int32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Whether every one of the floats whose bits words[0 .. count - 1] hold
+// lies within 0..1 (NaN does not).
+bool allWithinUnit(const int32_t* words, size_t count) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  for (; i + 4 <= count; i += 4) {
+    __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(words + i));
+    inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmple_ps(v, one)));
+  }
+  if (_mm_movemask_ps(inside) != 0xF) return false;
+#endif
+  for (; i < count; ++i) {
+    float value = floatOfBits(words[i]);
+    if (!(value >= 0.0f && value <= 1.0f)) return false;
+  }
+  return true;
+}
+
+// The floats whose bits words[0 .. count - 1] hold, each replaced by its
+// nearest integer (halves to even), 0 where it lies outside the 32-bit
+// range or is NaN; true when every one was inside. Four at a time where the
+// processor's vector instructions allow: their conversion rounds to the
+// nearest integer with halves to even, as roundToInt32 does.
+bool roundWordsInPlace(int32_t* words, size_t count) {
+  size_t i = 0;
+  bool allInRange = true;
+#if defined(__SSE2__)
+  const __m128 lowest = _mm_set1_ps(-2147483648.0f);
+  const __m128 beyond = _mm_set1_ps(2147483648.0f);
+  __m128i refused = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    __m128 value = _mm_loadu_ps(reinterpret_cast<const float*>(words + i));
+    __m128i inRange = _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(value, lowest), _mm_cmplt_ps(value, beyond)));
+    refused = _mm_or_si128(refused, _mm_andnot_si128(inRange, _mm_set1_epi32(-1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i), _mm_and_si128(_mm_cvtps_epi32(value), inRange));
+  }
+  allInRange = _mm_movemask_epi8(refused) == 0;
+#endif
+  for (; i < count; ++i) {
+    float value = floatOfBits(words[i]);
+    bool ok = inInt32Range(value);
+    allInRange &= ok;
+    words[i] = ok ? roundToInt32(value) : 0;
+  }
+  return allInRange;
+}
+
 // How one loader turns the bytes of a chunk into stored values.
 // The 16-bit conversions add BZERO and fold the sum back into the format's
 // range. With an offset of usual size the sum fits 32 bits and the loop
@@ -94,7 +186,8 @@ using Signed16 = Sixteen<32767>;
 struct Integer32 {
   static constexpr size_t bytesPerValue = 4;
   void convert(Bytes in, size_t count, int32_t* out, size_t /*first*/) const {
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<int32_t>(bigEndian32(in + 4 * i));
+    // The same bits: a signed value is its two's complement word.
+    bigEndianWords(in, count, out);
   }
 };
 
@@ -119,25 +212,16 @@ struct Float32 {
   // values are multiplied in double precision before rounding.
   double scale = 1.0;
   void convert(Bytes in, size_t count, int32_t* out, size_t first) const {
+    // The words turned into the floats' bits in place first; then each pass
+    // reads them in order from there.
+    bigEndianWords(in, count, out);
+    if (unit && unit->all) unit->all = allWithinUnit(out, count);
     bool allInRange = true;
-    if (unit && unit->all) {
-      bool inUnit = true;
-      for (size_t i = 0; i < count; ++i) {
-        float value = bigEndianFloat(in + 4 * i);
-        inUnit &= value >= 0.0f && value <= 1.0f;
-      }
-      unit->all = inUnit;
-    }
     if (scale == 1.0) {
-      for (size_t i = 0; i < count; ++i) {
-        float value = bigEndianFloat(in + 4 * i);
-        bool ok = inInt32Range(value);
-        allInRange &= ok;
-        out[i] = ok ? roundToInt32(value) : 0;
-      }
+      allInRange = roundWordsInPlace(out, count);
     } else {
       for (size_t i = 0; i < count; ++i) {
-        double value = static_cast<double>(bigEndianFloat(in + 4 * i)) * scale;
+        double value = static_cast<double>(floatOfBits(out[i])) * scale;
         bool ok = value >= -2147483648.0 && value < 2147483648.0;
         allInRange &= ok;
         out[i] = ok ? static_cast<int32_t>(std::nearbyint(value)) : 0;
@@ -199,13 +283,6 @@ void growFor(Vector& values, const std::filesystem::path& file, Change change) {
   throw OperationError("The file \"" + file.string() + "\" ends inside its FITS header");
 }
 
-// The common loader for one channel: skips the header, then converts every
-// whole value up to the end of the file into `out`, chunk by chunk: the
-// array starts empty and grows with the data read, chunkBytes at a time. Lets
-// window messages run through `pump` (when given) at its bounded rate.
-// At most `dataBytes` bytes are read when it is not 0: the primary data unit
-// with its padding, so that the header and data of an extension that follows
-// are never taken for pixels.
 // A chosen image's file as it was when it was chosen (none: a copy the run
 // made itself), and the refusal of one that is no longer that file: the run
 // checked that at its start, but the download and the window ran since.
@@ -219,31 +296,19 @@ void refuseIfChanged(const FileIdentity& opened, const ChosenIdentity& chosen, c
     throw OperationError(changedFileText(slotImageName(chosen.slot), file.string()));
 }
 
+// A conversion with the unit-range tracking of its own piece: the pieces of
+// a load are converted at once, each keeping its own record.
 template <class Conversion>
-void loadChannel(const std::filesystem::path& fileName, const ChosenIdentity& chosen, const Conversion& conversion,
-                 PixelArray& out, const ChunkBuffer& buffer, MessagePump* pump,
-                 unsigned long long dataBytes) {
-  out.clear();
-  RawFileReader file(fileName);
-  refuseIfChanged(file.identity(), chosen, fileName);
-  if (!readHeaderRecords(file, KeptCards::none, nullptr)) throwHeaderEnds(fileName);
-  // The file's size bounds what can be read: one allocation up front for
-  // the usual case, and the array still grows with the data actually read.
-  unsigned long long left = dataBytes != 0 ? dataBytes : std::numeric_limits<unsigned long long>::max();
-  growFor(out, fileName,
-          [&](auto& v) { v.reserve(std::min<unsigned long long>(file.size(), left) / Conversion::bytesPerValue); });
-  for (;;) {
-    size_t wanted = static_cast<size_t>(std::min<unsigned long long>(chunkBytes, left));
-    size_t got = wanted == 0 ? 0 : file.read(buffer.get(), wanted);
-    left -= got;
-    size_t count = got / Conversion::bytesPerValue;
-    size_t first = out.size();
-    // Every new element is written by the conversion: no zero fill first.
-    growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(first + count); });
-    conversion.convert(buffer.get(), count, out.data() + first, first);
-    if (pump) pump->tick(static_cast<uint32_t>(count));
-    if (got < chunkBytes) break;
-  }
+Conversion withUnitRange(Conversion conversion, UnitRange*) {
+  return conversion;
+}
+Float32 withUnitRange(Float32 conversion, UnitRange* unit) {
+  if (conversion.unit) conversion.unit = unit;
+  return conversion;
+}
+PhysicalValues withUnitRange(PhysicalValues conversion, UnitRange* unit) {
+  if (conversion.unit) conversion.unit = unit;
+  return conversion;
 }
 
 // Reads the slot's plane of an image through cfitsio (any layout, any
@@ -276,13 +341,13 @@ void loadChannelThroughCfitsio(const std::filesystem::path& fileName, const Chos
 // that a file chosen while the window runs during the load does not mix in.
 struct LoadSet {
   std::array<std::filesystem::path, 4> files;
-  std::array<ChosenIdentity, 4> chosen;
   std::array<int32_t, 4> bzero{};
   std::array<ImageLayout, 4> layouts;
   // Read byte by byte by the format's own conversion, at most dataBytes
   // bytes (0: up to the end of the file); otherwise through cfitsio.
   std::array<bool, 4> asStored{};
   std::array<unsigned long long, 4> dataBytes{};
+  std::array<ChosenIdentity, 4> chosen;
 };
 
 LoadSet chosenFiles(const CalibrationState& state, int formatCode) {
@@ -305,27 +370,170 @@ LoadSet chosenFiles(const CalibrationState& state, int formatCode) {
   return set;
 }
 
-// Loads the three channels in order: each image as stored through its
-// format's conversion, every other form through cfitsio. The arrays no
-// longer hold the pixels of a kept image set once loading begins, so the
-// re-use key is cleared.
+// The pixels of a load, converted on every core. A channel stored as its
+// format says is read in pieces, each on a worker with a buffer of its own
+// and converted into its place in the channel's array, which is sized once
+// for all of them; a channel read through cfitsio is one piece of its own.
+// What the pieces of a load read and write is fixed before any of them
+// runs, and the pieces are numbered in file order, channel by channel, so
+// that the first failure in that order is the one reported.
+class ParallelLoad {
+ public:
+  explicit ParallelLoad(MessagePump* pump) : pump_(pump) {}
+
+  // A channel stored as its format says: its header skipped here, its data
+  // (every whole value of at most dataBytes bytes, 0 for up to the end of the
+  // file) cut into pieces. Raises what opening and the header raise.
+  template <class Conversion>
+  void addStored(const std::filesystem::path& fileName, const ChosenIdentity& chosen, const Conversion& conversion,
+                 PixelArray& out, unsigned long long dataBytes) {
+    out.clear();
+    auto file = std::make_shared<RawFileReader>(fileName);
+    refuseIfChanged(file->identity(), chosen, fileName);
+    if (!readHeaderRecords(*file, KeptCards::none, nullptr)) throwHeaderEnds(fileName);
+    const unsigned long long start = file->position();
+    unsigned long long bytes = file->size() > start ? file->size() - start : 0;
+    if (dataBytes != 0) bytes = std::min(bytes, dataBytes);
+    constexpr size_t valueBytes = Conversion::bytesPerValue;
+    const size_t values = static_cast<size_t>(bytes / valueBytes);
+    growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(values); });
+    const size_t channel = channels_.size();
+    channels_.push_back({&out, valueBytes, values});
+    size_t first = 0;
+    do {
+      const size_t count = std::min(pieceValues(valueBytes), values - first);
+      const size_t piece = pieces_.size();
+      pieces_.push_back({channel, first, count, count, UnitRange{}});
+      int32_t* into = out.data() + first;
+      const unsigned long long at = start + static_cast<unsigned long long>(first) * valueBytes;
+      work_.push_back([this, file, conversion, piece, into, at, count](unsigned worker) {
+        Piece& p = pieces_[piece];
+        const Conversion convert = withUnitRange(conversion, &p.unit);
+        unsigned char* buffer = bufferOf(worker);
+        constexpr size_t chunkValues = chunkBytes / valueBytes;
+        for (size_t done = 0; done < count;) {
+          const size_t want = std::min(chunkValues, count - done);
+          const size_t got = file->readAt(buffer, want * valueBytes, at + done * valueBytes) / valueBytes;
+          convert.convert(buffer, got, into + done, p.first + done);
+          done += got;
+          if (got < want) {
+            // The file ended early (it changed since it was opened): the
+            // channel ends with the last whole value read.
+            p.read = done;
+            return;
+          }
+        }
+      });
+      first += count;
+    } while (first < values);
+  }
+
+  // A channel read through cfitsio, as one piece.
+  void addThroughCfitsio(const std::filesystem::path& fileName, const ChosenIdentity& chosen,
+                         const ImageLayout& layout, const PhysicalValues& conversion, PixelArray& out) {
+    out.clear();
+    const size_t piece = pieces_.size();
+    pieces_.push_back({channels_.size(), 0, 0, 0, UnitRange{}});
+    channels_.push_back({&out, 0, 0});
+    work_.push_back([this, fileName, chosen, layout, conversion, piece, &out](unsigned) {
+      loadChannelThroughCfitsio(fileName, chosen, layout, withUnitRange(conversion, &pieces_[piece].unit), out,
+                                nullptr);
+    });
+    cfitsioPieces_.push_back(piece);
+  }
+
+  // Runs the pieces added so far, the window's thread letting window
+  // messages run through the pump between its own pieces, and forgets them.
+  // `unit`, when given, is cleared when a piece found a value outside 0..1.
+  // Raises the first failure in file order.
+  void run(UnitRange* unit) {
+    // cfitsio reads one file on several threads only where it was built for
+    // it; elsewhere its channels are read one after the other.
+    const unsigned threads = !cfitsioPieces_.empty() && !fits_is_reentrant() ? 1 : usableCores();
+    buffers_.resize(std::min<size_t>(threads, work_.size()));
+    forEachInParallel(
+        work_.size(), threads, [&](size_t k, unsigned worker) { work_[k](worker); },
+        [&](size_t k) {
+          if (pump_) pump_->tick(static_cast<uint32_t>(std::min<size_t>(pieces_[k].count, UINT32_MAX)));
+        });
+    for (const Piece& p : pieces_) {
+      if (unit && !p.unit.all) unit->all = false;
+      Channel& c = channels_[p.channel];
+      if (p.read < p.count) c.values = std::min(c.values, p.first + p.read);
+    }
+    for (const Channel& c : channels_)
+      if (c.valueBytes != 0 && c.values < c.out->size()) c.out->resizeForOverwrite(c.values);
+    work_.clear();
+    pieces_.clear();
+    channels_.clear();
+    cfitsioPieces_.clear();
+    if (pump_) pump_->now();
+  }
+
+ private:
+  struct Channel {
+    PixelArray* out;
+    size_t valueBytes;  // 0 for a channel read through cfitsio
+    size_t values;      // whole values read
+  };
+  struct Piece {
+    size_t channel;
+    size_t first;  // the piece's first value in its channel
+    size_t count;  // values it should read
+    size_t read;   // values it read
+    UnitRange unit;
+  };
+
+  // Pieces of about 4 MB of file: enough of them for every core, few
+  // enough that handing them out costs nothing.
+  static size_t pieceValues(size_t valueBytes) { return (size_t{4} << 20) / valueBytes; }
+
+  unsigned char* bufferOf(unsigned worker) {
+    ChunkBuffer& buffer = buffers_[worker];
+    if (!buffer) buffer = newChunkBuffer();
+    return buffer.get();
+  }
+
+  MessagePump* pump_;
+  std::vector<std::function<void(unsigned)>> work_;
+  std::deque<Piece> pieces_;  // stable: the pieces' work refers to them
+  std::vector<Channel> channels_;
+  std::vector<size_t> cfitsioPieces_;
+  std::vector<ChunkBuffer> buffers_;
+};
+
+// Loads the three channels: each image as stored through its format's
+// conversion, every other form through cfitsio, on every core. The arrays
+// no longer hold the pixels of a kept image set once loading begins, so the
+// re-use key is cleared. A channel that cannot be opened is reported after
+// the channels before it have been loaded, as when they were loaded one
+// after the other.
 template <class MakeConversion>
 void loadChannels(CalibrationState& state, const LoadSet& set, MakeConversion makeConversion,
                   const PhysicalValues& physical, MessagePump* pump) {
   state.pixelFileSet.clear();
-  ChunkBuffer buffer = newChunkBuffer();
+  ParallelLoad load(pump);
+  UnitRange* unit = physical.unit;
   for (int c = redIndex; c <= blueIndex; ++c) {
-    if (set.asStored[c]) {
-      loadChannel(set.files[c], set.chosen[c], makeConversion(c), state.imageData[c], buffer, pump,
-                  set.dataBytes[c]);
-    } else {
-      PhysicalValues conversion = physical;
-      conversion.file = &set.files[c];
-      conversion.floating = set.layouts[c].bitpix < 0;
-      loadChannelThroughCfitsio(set.files[c], set.chosen[c], set.layouts[c], conversion, state.imageData[c], pump);
+    try {
+      if (set.asStored[c]) {
+        auto conversion = makeConversion(c);
+        if constexpr (std::is_same_v<decltype(conversion), Float32>) {
+          if (conversion.unit) unit = conversion.unit;
+        }
+        load.addStored(set.files[c], set.chosen[c], conversion, state.imageData[c], set.dataBytes[c]);
+      } else {
+        PhysicalValues conversion = physical;
+        conversion.file = &set.files[c];
+        conversion.floating = set.layouts[c].bitpix < 0;
+        load.addThroughCfitsio(set.files[c], set.chosen[c], set.layouts[c], conversion, state.imageData[c]);
+      }
+    } catch (...) {
+      load.run(unit);
+      throw;
     }
-    if (pump) pump->now();
   }
+  load.run(unit);
 }
 
 // The largest physical value of a stored format.
@@ -371,79 +579,84 @@ const char* channelName(int channel) {
   }
 }
 
-// False after the out-of-range message when the channel's largest value
-// (from 0.0) is above 1.0.
-bool withinUnitRange(Ui& ui, int channel, const std::vector<float>& values) {
+// Whether the channel's largest value, sought from 0.0 (so data at or below
+// 0 pass), is at most 1.0.
+bool withinUnitRange(const std::vector<float>& values) {
   float largest = 0.0f;
   for (float v : values)
     if (v > largest) largest = v;
-  if (largest <= 1.0f) return true;
-  ui.showMessage(std::string(channelName(channel)) + " data are not within the floating-point range of 0.0 to 1.00.");
-  return false;
+  return largest <= 1.0f;
 }
 
-// One channel of copyTimes40k; false after the out-of-range message. The
-// largest value is sought from 0.0, so data at or below 0 pass. The copy
-// holds the chosen file's header records unchanged (every card of every
-// record read, END and its padding included), then its 32-bit floats
-// multiplied by 65000 in 32-bit floating point, big-endian, the last
-// 2880-byte record padded with zero bytes. A plane of a colour image or an
-// image in an extension is written as a mono copy with its own keywords
-// (writeMonoCopy) instead.
-bool copyChannelTimes65000(const CalibrationState& state, Ui& ui, int channel,
-                           const std::filesystem::path& source, const ChosenIdentity& chosen,
-                           const ChunkBuffer& buffer, MessagePump& pump) {
+void showOutsideUnitRange(Ui& ui, int channel) {
+  ui.showMessage(std::string(channelName(channel)) + " data are not within the floating-point range of 0.0 to 1.00.");
+}
+
+// What one channel's copy reads and writes, taken from the state before the
+// copies are made on worker threads (the window may change the state
+// meanwhile).
+struct CopyJob {
+  std::filesystem::path source;
+  ChosenIdentity chosen;
+  std::filesystem::path copy;
+  bool asStored = true;
+  ImageLayout layout;
+  std::vector<std::string> cards;  // the chosen image's header, for a mono copy
+};
+
+// One channel of copyTimes40k: false, nothing written, when the channel's
+// largest value is above 1.0. The copy holds the chosen file's header
+// records unchanged (every card of every record read, END and its padding
+// included), then its 32-bit floats multiplied by 65000 in 32-bit floating
+// point, big-endian, the last 2880-byte record padded with zero bytes. A
+// plane of a colour image or an image in an extension is written as a mono
+// copy with its own keywords (writeMonoCopy) instead. Touches nothing but
+// the files and `buffer` (chunkBytes bytes).
+bool writeCopyTimes65000(const CopyJob& job, unsigned char* buffer) {
   std::vector<std::string> cards;
   std::vector<float> values;
-  if (!readAsStored(state, channel, formatFloat32)) {
-    // A plane of a colour image, or an image in an extension: a mono copy
-    // with the image's own keywords.
-    const ImageLayout& layout = state.imageLayouts[channel];
-    values = readPlaneValues(source, layout, layout.plane);
-    if (!withinUnitRange(ui, channel, values)) return false;
+  if (!job.asStored) {
+    values = readPlaneValues(job.source, job.layout, job.layout.plane);
+    if (!withinUnitRange(values)) return false;
     for (float& v : values) v *= 65000.0f;
-    writeMonoCopy(programFile(state, state.tempFileNames[channel]), *state.fitsHeaders[channel], layout.width,
-                  layout.height, values);
-    pump.now();
+    writeMonoCopy(job.copy, job.cards, job.layout.width, job.layout.height, values);
     return true;
   }
   {
-    RawFileReader file(source);
-    refuseIfChanged(file.identity(), chosen, source);
-    if (!readHeaderRecords(file, KeptCards::wholeRecords, &cards)) throwHeaderEnds(source);
-    growFor(values, source, [&](auto& v) { v.reserve(file.size() / 4); });
+    RawFileReader file(job.source);
+    refuseIfChanged(file.identity(), job.chosen, job.source);
+    if (!readHeaderRecords(file, KeptCards::wholeRecords, &cards)) throwHeaderEnds(job.source);
+    growFor(values, job.source, [&](auto& v) { v.reserve(file.size() / 4); });
     for (;;) {
-      size_t got = file.read(buffer.get(), chunkBytes);
+      size_t got = file.read(buffer, chunkBytes);
       size_t count = got / 4;
       size_t first = values.size();
-      growFor(values, source, [&](auto& v) { v.resize(first + count); });
-      for (size_t i = 0; i < count; ++i) values[first + i] = bigEndianFloat(buffer.get() + 4 * i);
-      pump.tick(static_cast<uint32_t>(count));
+      growFor(values, job.source, [&](auto& v) { v.resize(first + count); });
+      bigEndianWords(buffer, count, values.data() + first);
       if (got < chunkBytes) break;
     }
   }
 
-  if (!withinUnitRange(ui, channel, values)) return false;
+  if (!withinUnitRange(values)) return false;
 
   // Written afresh and renamed into place: a link planted at the copy's name
   // is replaced, never written through.
-  FreshFile copy(programFile(state, state.tempFileNames[channel]));
+  FreshFile copy(job.copy);
   for (const std::string& card : cards) copy.write(card.data(), card.size());
   constexpr size_t valuesPerRecord = fitsRecordBytes / 4;
   size_t written = 0;
   while (written < values.size()) {
     size_t count = std::min(values.size() - written, chunkBytes / 4);
-    unsigned char* out = buffer.get();
     for (size_t i = 0; i < count; ++i) {
       float scaled = values[written + i] * 65000.0f;
       uint32_t bits;
       std::memcpy(&bits, &scaled, sizeof bits);
-      out[4 * i] = static_cast<unsigned char>(bits >> 24);
-      out[4 * i + 1] = static_cast<unsigned char>(bits >> 16);
-      out[4 * i + 2] = static_cast<unsigned char>(bits >> 8);
-      out[4 * i + 3] = static_cast<unsigned char>(bits);
+      buffer[4 * i] = static_cast<unsigned char>(bits >> 24);
+      buffer[4 * i + 1] = static_cast<unsigned char>(bits >> 16);
+      buffer[4 * i + 2] = static_cast<unsigned char>(bits >> 8);
+      buffer[4 * i + 3] = static_cast<unsigned char>(bits);
     }
-    copy.write(out, 4 * count);
+    copy.write(buffer, 4 * count);
     written += count;
   }
   size_t partial = values.size() % valuesPerRecord;
@@ -513,9 +726,9 @@ bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
       if (!copyTimes40k(state, ui)) return false;
       for (int c = redIndex; c <= blueIndex; ++c) {
         set.files[c] = programFile(state, state.tempFileNames[c]);
-        set.chosen[c].identity.reset();
         set.asStored[c] = true;
         set.dataBytes[c] = 0;
+        set.chosen[c].identity.reset();
       }
     }
     MessagePump pump(ui);
@@ -578,12 +791,48 @@ bool loadAllImageDataByFormat(CalibrationState& state, Ui& ui) {
 bool copyTimes40k(const CalibrationState& state, Ui& ui) {
   try {
     LoadSet set = chosenFiles(state, formatFloat32);
-    ChunkBuffer buffer = newChunkBuffer();
-    MessagePump pump(ui);
+    std::array<CopyJob, 4> jobs;
     for (int c = redIndex; c <= blueIndex; ++c) {
-      if (!copyChannelTimes65000(state, ui, c, set.files[c], set.chosen[c], buffer, pump)) return false;
-      pump.now();
+      CopyJob& job = jobs[c];
+      job.source = set.files[c];
+      job.chosen = set.chosen[c];
+      job.copy = programFile(state, state.tempFileNames[c]);
+      job.asStored = readAsStored(state, c, formatFloat32);
+      job.layout = state.imageLayouts[c];
+      if (!job.asStored) job.cards = *state.fitsHeaders[c];
     }
+    // The three copies at once, the window breathing meanwhile; then their
+    // outcomes in channel order, as if made one after the other: the first
+    // channel out of range is reported and the copies after it are taken
+    // back, the first error raised.
+    std::array<bool, 4> inRange{};
+    std::array<std::exception_ptr, 4> failed;
+    std::vector<ChunkBuffer> buffers(3);
+    MessagePump pump(ui);
+    forEachOnWorkers(
+        3, usableCores(),
+        [&](size_t k, unsigned worker) {
+          const int c = redIndex + static_cast<int>(k);
+          if (!buffers[worker]) buffers[worker] = newChunkBuffer();
+          try {
+            inRange[c] = writeCopyTimes65000(jobs[c], buffers[worker].get());
+          } catch (...) {
+            failed[c] = std::current_exception();
+          }
+        },
+        [&] { pump.now(); }, std::chrono::milliseconds(20));
+    for (int c = redIndex; c <= blueIndex; ++c) {
+      if (failed[c] || !inRange[c]) {
+        for (int later = c + 1; later <= blueIndex; ++later) {
+          std::error_code ec;
+          if (!failed[later] && inRange[later]) std::filesystem::remove(jobs[later].copy, ec);
+        }
+        if (failed[c]) std::rethrow_exception(failed[c]);
+        showOutsideUnitRange(ui, c);
+        return false;
+      }
+    }
+    pump.now();
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function copyTimes40k.");

@@ -32,19 +32,42 @@ RawFileReader::~RawFileReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-size_t RawFileReader::read(void* buffer, size_t size) {
+namespace {
+
+// Reads until `size` bytes are in or the file ends: readSome(out, n, done)
+// is one system read of at most n bytes at `done` bytes into the request.
+template <class ReadSome>
+size_t readFully(void* buffer, size_t size, const std::filesystem::path& path, ReadSome readSome) {
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
-    ssize_t got = ::read(fd_, out + done, size - done);
+    ssize_t got = readSome(out + done, size - done, done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throwFileError("Cannot read", path_, errno);
+      throwFileError("Cannot read", path, errno);
     }
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
   return done;
+}
+
+}  // namespace
+
+size_t RawFileReader::read(void* buffer, size_t size) {
+  return readFully(buffer, size, path_, [&](char* out, size_t n, size_t) { return ::read(fd_, out, n); });
+}
+
+size_t RawFileReader::readAt(void* buffer, size_t size, unsigned long long offset) const {
+  return readFully(buffer, size, path_, [&](char* out, size_t n, size_t done) {
+    return ::pread(fd_, out, n, static_cast<off_t>(offset + done));
+  });
+}
+
+unsigned long long RawFileReader::position() const {
+  off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) throwFileError("Cannot read", path_, errno);
+  return static_cast<unsigned long long>(at);
 }
 
 }  // namespace vellumar

@@ -30,6 +30,16 @@ class RawFileReader {
   // read error.
   size_t read(void* buffer, size_t size);
 
+  // Reads up to `size` bytes at byte `offset` of the file into `buffer`
+  // without moving the position read() goes on from, so that several
+  // threads may read parts of one file at once; fewer bytes only at the end
+  // of the file. Raises OperationError ("Cannot read file ...") on a read
+  // error.
+  size_t readAt(void* buffer, size_t size, unsigned long long offset) const;
+
+  // The byte at which the next read() starts.
+  unsigned long long position() const;
+
   const std::filesystem::path& path() const { return path_; }
   // The file's size in bytes as the system reports it when opened.
   unsigned long long size() const { return size_; }

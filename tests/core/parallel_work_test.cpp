@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -49,6 +50,36 @@ TEST(ForEachInParallel, RethrowsTheFailureOfTheLowestIndex) {
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "37") << threads;
     }
+  }
+}
+
+TEST(ForEachOnWorkers, LetsTheCallingThreadBreatheWhileTheWorkersWork) {
+  std::vector<std::atomic<int>> runs(6);
+  const std::thread::id caller = std::this_thread::get_id();
+  int breaths = 0;
+  forEachOnWorkers(
+      runs.size(), 2,
+      [&](size_t index, unsigned worker) {
+        EXPECT_NE(std::this_thread::get_id(), caller);
+        EXPECT_LT(worker, 2u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ++runs[index];
+      },
+      [&] {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        ++breaths;
+      },
+      std::chrono::milliseconds(5));
+  for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+  EXPECT_GE(breaths, 5) << "about every 5 ms over at least 90 ms";
+
+  try {
+    forEachOnWorkers(
+        50, 4, [](size_t index, unsigned) { if (index % 7 == 3) throw std::runtime_error(std::to_string(index)); },
+        [] {}, std::chrono::milliseconds(1));
+    ADD_FAILURE() << "nothing was raised";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "3");
   }
 }
 

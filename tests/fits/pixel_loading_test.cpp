@@ -181,6 +181,33 @@ TEST_F(PixelLoadingTest, FloatOutsideTheIntegerRangeIsAnErrorOfTheLoader) {
   }
 }
 
+TEST_F(PixelLoadingTest, TheFirstValueOutOfRangeInFileOrderIsTheOneReported) {
+  // Channels of several pieces, loaded at once: values out of range late in
+  // the green channel and early in the blue one; the green one is reported.
+  const size_t count = 3000 * 1500;
+  Values green(count, 1.0), blue(count, 1.0);
+  green[count - 5] = 3e9;
+  blue[3] = 3e9;
+  blue[count - 1] = 3e9;
+  for (auto [channel, values] : {std::pair{greenIndex, &green}, std::pair{blueIndex, &blue}}) {
+    FitsImage image;
+    image.bitpix = -32;
+    image.width = 3000;
+    image.height = 1500;
+    image.stored = *values;
+    choosePath(channel, write("channel" + std::to_string(channel) + ".fit", image));
+  }
+  chooseChannel(redIndex, -32, {2.0});
+
+  EXPECT_FALSE(loadAllImageDataFloat32(state, ui));
+
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{"The value 3e+09 of pixel " + std::to_string(count - 5) +
+                                                    " in \"" + state.imageInfo[greenIndex].fileName +
+                                                    "\" is outside the range of 32-bit integers"
+                                                    "... in function loadAllImageDataFloat32."});
+  EXPECT_EQ(first(redIndex, 1), std::vector<int32_t>{2});
+}
+
 TEST_F(PixelLoadingTest, DataPartThatIsAWholeNumberOfChunks) {
   // 9,000,000 bytes of data: 18 full chunks, then a read that returns nothing.
   struct Case {
@@ -209,11 +236,12 @@ TEST_F(PixelLoadingTest, DataPartThatIsAWholeNumberOfChunks) {
 
     ASSERT_TRUE(c.load(state, ui));
 
+    // Every value, across the chunks and the pieces the load is cut into.
     const auto& red = state.imageData[redIndex];
     ASSERT_EQ(red.size(), count);
-    size_t valuesPerChunk = 500000 / (c.bitpix == 16 ? 2 : 4);
-    for (size_t i : {size_t{0}, valuesPerChunk - 1, valuesPerChunk, count - 1})
-      EXPECT_EQ(red[i], static_cast<int32_t>(big.stored[i])) << i;
+    size_t wrong = 0;
+    while (wrong < count && red[wrong] == static_cast<int32_t>(big.stored[wrong])) ++wrong;
+    EXPECT_EQ(wrong, count) << "first wrong value at " << wrong;
     EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{7});
   }
   EXPECT_TRUE(ui.messages().empty());
