@@ -21,7 +21,7 @@ constexpr size_t mappedFrom = size_t{4} << 20;
 size_t roundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
 
 struct Block {
-  int32_t* data = nullptr;
+  void* data = nullptr;
   void* mapping = nullptr;
   size_t mappedBytes = 0;
 };
@@ -45,20 +45,20 @@ Block mappedBlock(size_t bytes) {
 #ifdef MADV_HUGEPAGE
   ::madvise(block, keep, MADV_HUGEPAGE);  // a system without large pages refuses; plain pages serve
 #endif
-  return {static_cast<int32_t*>(block), block, keep};
+  return {block, block, keep};
 }
 
-Block allocateBlock(size_t capacity) {
+Block allocateBlock(size_t capacity, size_t bytesPerElement) {
   if (capacity == 0) return {};
-  if (capacity > SIZE_MAX / sizeof(int32_t) - largePage) throw std::bad_alloc();
-  size_t bytes = capacity * sizeof(int32_t);
+  if (capacity > (SIZE_MAX - 2 * largePage) / bytesPerElement) throw std::bad_alloc();
+  size_t bytes = capacity * bytesPerElement;
   if (bytes >= mappedFrom) return mappedBlock(bytes);
   void* p = std::malloc(bytes);
   if (p == nullptr) throw std::bad_alloc();
-  return {static_cast<int32_t*>(p), nullptr, 0};
+  return {p, nullptr, 0};
 }
 
-void releaseBlock(int32_t* data, void* mapping, size_t mappedBytes) noexcept {
+void releaseBlock(void* data, void* mapping, size_t mappedBytes) noexcept {
   if (mapping != nullptr) ::munmap(mapping, mappedBytes);
   else std::free(data);
 }
@@ -67,9 +67,9 @@ void releaseBlock(int32_t* data, void* mapping, size_t mappedBytes) noexcept {
 
 PixelArray::~PixelArray() { release(); }
 
-PixelArray::PixelArray(const PixelArray& other) {
+PixelArray::PixelArray(const PixelArray& other) : storage_(other.storage_) {
   reallocate(other.size_);
-  if (other.size_ != 0) std::memcpy(data_, other.data_, other.size_ * sizeof(int32_t));
+  if (other.size_ != 0) std::memcpy(block_, other.block_, other.size_ * elementBytes(storage_));
   size_ = other.size_;
 }
 
@@ -82,32 +82,29 @@ PixelArray& PixelArray::operator=(const PixelArray& other) {
 }
 
 PixelArray::PixelArray(PixelArray&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
+    : block_(std::exchange(other.block_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
       mappedBytes_(std::exchange(other.mappedBytes_, 0)),
-      mapping_(std::exchange(other.mapping_, nullptr)) {}
+      mapping_(std::exchange(other.mapping_, nullptr)),
+      storage_(std::exchange(other.storage_, PixelStorage::int32)) {}
 
 PixelArray& PixelArray::operator=(PixelArray&& other) noexcept {
   if (this != &other) {
     release();
-    data_ = std::exchange(other.data_, nullptr);
+    block_ = std::exchange(other.block_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     mappedBytes_ = std::exchange(other.mappedBytes_, 0);
     mapping_ = std::exchange(other.mapping_, nullptr);
+    storage_ = std::exchange(other.storage_, PixelStorage::int32);
   }
   return *this;
 }
 
 PixelArray& PixelArray::operator=(const std::vector<int32_t>& values) {
-  if (values.size() > capacity_) {
-    PixelArray fresh;
-    fresh.reallocate(values.size());
-    *this = std::move(fresh);
-  }
-  if (!values.empty()) std::memcpy(data_, values.data(), values.size() * sizeof(int32_t));
-  size_ = values.size();
+  resizeForOverwrite(values.size(), PixelStorage::int32);
+  if (!values.empty()) std::memcpy(block_, values.data(), values.size() * sizeof(int32_t));
   return *this;
 }
 
@@ -115,44 +112,61 @@ PixelArray& PixelArray::operator=(std::initializer_list<int32_t> values) {
   return *this = std::vector<int32_t>(values);
 }
 
+int32_t* PixelArray::data() {
+  if (storage_ != PixelStorage::int32) {
+    PixelArray wide;
+    wide.resizeForOverwrite(size_, PixelStorage::int32);
+    auto* out = static_cast<int32_t*>(wide.block_);
+    visit([&](const auto* in) { std::copy(in, in + size_, out); });
+    *this = std::move(wide);
+  }
+  return static_cast<int32_t*>(block_);
+}
+
 void PixelArray::release() noexcept {
-  releaseBlock(data_, mapping_, mappedBytes_);
-  data_ = nullptr;
+  releaseBlock(block_, mapping_, mappedBytes_);
+  block_ = nullptr;
   size_ = capacity_ = mappedBytes_ = 0;
   mapping_ = nullptr;
+  storage_ = PixelStorage::int32;
 }
 
 void PixelArray::assign(size_t count, int32_t value) {
-  if (count > capacity_) {
-    PixelArray fresh;
-    fresh.reallocate(count);
-    *this = std::move(fresh);
-  }
-  std::fill(data_, data_ + count, value);
-  size_ = count;
+  resizeForOverwrite(count, PixelStorage::int32);
+  std::fill(static_cast<int32_t*>(block_), static_cast<int32_t*>(block_) + count, value);
 }
 
 void PixelArray::resize(size_t count, int32_t value) {
+  if (storage_ != PixelStorage::int32) data();
   size_t old = size_;
-  resizeForOverwrite(count);
-  if (count > old) std::fill(data_ + old, data_ + count, value);
+  resizeForOverwrite(count, PixelStorage::int32);
+  if (count > old) std::fill(static_cast<int32_t*>(block_) + old, static_cast<int32_t*>(block_) + count, value);
 }
 
 void PixelArray::reserve(size_t count) {
   if (count > capacity_) reallocate(count);
 }
 
-void PixelArray::resizeForOverwrite(size_t count) {
+void PixelArray::resizeForOverwrite(size_t count, PixelStorage storage) {
+  if (storage != storage_) {
+    // The elements are not kept: the memory is counted afresh in the new
+    // storage's elements.
+    size_t bytes = capacity_ * elementBytes(storage_);
+    size_ = 0;
+    storage_ = storage;
+    capacity_ = bytes / elementBytes(storage);
+  }
   if (count > capacity_) reallocate(std::max(count, capacity_ + capacity_ / 2));
   size_ = count;
 }
 
 void PixelArray::reallocate(size_t capacity) {
-  Block block = allocateBlock(capacity);
+  const size_t bytesPerElement = elementBytes(storage_);
+  Block block = allocateBlock(capacity, bytesPerElement);
   size_t kept = std::min(size_, capacity);
-  if (kept != 0) std::memcpy(block.data, data_, kept * sizeof(int32_t));
-  releaseBlock(data_, mapping_, mappedBytes_);
-  data_ = block.data;
+  if (kept != 0) std::memcpy(block.data, block_, kept * bytesPerElement);
+  releaseBlock(block_, mapping_, mappedBytes_);
+  block_ = block.data;
   mapping_ = block.mapping;
   mappedBytes_ = block.mappedBytes;
   capacity_ = capacity;

@@ -162,20 +162,29 @@ bool roundWordsInPlace(int32_t* words, size_t count) {
 template <int64_t largest>
 struct Sixteen {
   static constexpr size_t bytesPerValue = 2;
+  static constexpr bool narrowable = true;
   int64_t bzero;
-  void convert(Bytes in, size_t count, int32_t* out, size_t /*first*/) const {
+  // The values fit 16 bits when BZERO lies within one format's range of 0:
+  // then every value, folded, lies within 0..65535 (unsigned) or
+  // -32768..32767 (signed) and is kept in that type, half the memory.
+  PixelStorage storage() const {
+    if constexpr (largest == 65535) return bzero >= 0 && bzero <= 65536 ? PixelStorage::uint16 : PixelStorage::int32;
+    else return bzero >= -32768 && bzero <= 32768 ? PixelStorage::int16 : PixelStorage::int32;
+  }
+  template <class T>
+  void convert(Bytes in, size_t count, T* out, size_t /*first*/) const {
     if (bzero > -(int64_t{1} << 30) && bzero < (int64_t{1} << 30)) {
       const int32_t offset = static_cast<int32_t>(bzero);
       for (size_t i = 0; i < count; ++i) {
         int32_t v = static_cast<int32_t>(bigEndian16(in + 2 * i)) + offset;
-        out[i] = v > largest ? v - 65536 : v;
+        out[i] = static_cast<T>(v > largest ? v - 65536 : v);
       }
       return;
     }
     for (size_t i = 0; i < count; ++i) {
       int64_t v = int64_t{bigEndian16(in + 2 * i)} + bzero;
       if (v > largest) v -= 65536;
-      out[i] = static_cast<int32_t>(v);
+      out[i] = static_cast<T>(v);
     }
   }
 };
@@ -185,6 +194,8 @@ using Signed16 = Sixteen<32767>;
 
 struct Integer32 {
   static constexpr size_t bytesPerValue = 4;
+  static constexpr bool narrowable = false;
+  PixelStorage storage() const { return PixelStorage::int32; }
   void convert(Bytes in, size_t count, int32_t* out, size_t /*first*/) const {
     // The same bits: a signed value is its two's complement word.
     bigEndianWords(in, count, out);
@@ -206,6 +217,8 @@ struct UnitRange {
 
 struct Float32 {
   static constexpr size_t bytesPerValue = 4;
+  static constexpr bool narrowable = false;
+  PixelStorage storage() const { return PixelStorage::int32; }
   const std::filesystem::path* file;
   UnitRange* unit = nullptr;  // tracked when given
   // Loaded value per stored value: 1, or 65535 for normalised data, whose
@@ -296,6 +309,25 @@ void refuseIfChanged(const FileIdentity& opened, const ChosenIdentity& chosen, c
     throw OperationError(changedFileText(slotImageName(chosen.slot), file.string()));
 }
 
+// The address of element `first` of `out` in its storage.
+void* elementsFrom(PixelArray& out, size_t first) {
+  if (uint16_t* p = out.uint16Data()) return p + first;
+  if (int16_t* p = out.int16Data()) return p + first;
+  return out.data() + first;
+}
+
+// Converts `count` values into `into`, elements of `storage`, from element
+// `done` on.
+template <class Conversion>
+void convertInto(const Conversion& conversion, PixelStorage storage, Bytes in, size_t count, void* into, size_t done,
+                 size_t first) {
+  if constexpr (Conversion::narrowable) {
+    if (storage == PixelStorage::uint16) return conversion.convert(in, count, static_cast<uint16_t*>(into) + done, first);
+    if (storage == PixelStorage::int16) return conversion.convert(in, count, static_cast<int16_t*>(into) + done, first);
+  }
+  conversion.convert(in, count, static_cast<int32_t*>(into) + done, first);
+}
+
 // A conversion with the unit-range tracking of its own piece: the pieces of
 // a load are converted at once, each keeping its own record.
 template <class Conversion>
@@ -321,7 +353,7 @@ void loadChannelThroughCfitsio(const std::filesystem::path& fileName, const Chos
   refuseIfChanged(file.identity(), chosen, fileName);
   file.moveTo(layout.hdu);
   const size_t planeSize = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
-  growFor(out, fileName, [&](auto& v) { v.resize(planeSize); });
+  growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(planeSize, PixelStorage::int32); });
   constexpr size_t chunkValues = chunkBytes / 4;
   std::vector<double> values(std::min(chunkValues, planeSize));
   const LONGLONG planeStart = static_cast<LONGLONG>(layout.plane - 1) * static_cast<LONGLONG>(planeSize);
@@ -396,7 +428,8 @@ class ParallelLoad {
     if (dataBytes != 0) bytes = std::min(bytes, dataBytes);
     constexpr size_t valueBytes = Conversion::bytesPerValue;
     const size_t values = static_cast<size_t>(bytes / valueBytes);
-    growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(values); });
+    const PixelStorage storage = conversion.storage();
+    growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(values, storage); });
     const size_t channel = channels_.size();
     channels_.push_back({&out, valueBytes, values});
     size_t first = 0;
@@ -404,9 +437,9 @@ class ParallelLoad {
       const size_t count = std::min(pieceValues(valueBytes), values - first);
       const size_t piece = pieces_.size();
       pieces_.push_back({channel, first, count, count, UnitRange{}});
-      int32_t* into = out.data() + first;
+      void* into = elementsFrom(out, first);
       const unsigned long long at = start + static_cast<unsigned long long>(first) * valueBytes;
-      work_.push_back([this, file, conversion, piece, into, at, count](unsigned worker) {
+      work_.push_back([this, file, conversion, storage, piece, into, at, count](unsigned worker) {
         Piece& p = pieces_[piece];
         const Conversion convert = withUnitRange(conversion, &p.unit);
         unsigned char* buffer = bufferOf(worker);
@@ -414,7 +447,7 @@ class ParallelLoad {
         for (size_t done = 0; done < count;) {
           const size_t want = std::min(chunkValues, count - done);
           const size_t got = file->readAt(buffer, want * valueBytes, at + done * valueBytes) / valueBytes;
-          convert.convert(buffer, got, into + done, p.first + done);
+          convertInto(convert, storage, buffer, got, into, done, p.first + done);
           done += got;
           if (got < want) {
             // The file ended early (it changed since it was opened): the

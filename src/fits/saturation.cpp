@@ -59,11 +59,15 @@ double physicalSaturationLevel(const ImageLayout& layout, int32_t fileType, int3
   return std::max(low, stored * layout.bscale + layout.bzero);
 }
 
-ChannelPeak channelPeak(const int32_t* pixels, size_t count) {
+namespace {
+
+// channelPeak over elements of any storage type.
+template <class T>
+ChannelPeak peakOf(const T* pixels, size_t count) {
   ChannelPeak peak;
   peak.pixels = count;
   if (count == 0) return peak;
-  int32_t largest = pixels[0], smallest = pixels[0];
+  T largest = pixels[0], smallest = pixels[0];
   for (size_t i = 1; i < count; ++i) {
     largest = std::max(largest, pixels[i]);
     smallest = std::min(smallest, pixels[i]);
@@ -73,6 +77,10 @@ ChannelPeak channelPeak(const int32_t* pixels, size_t count) {
   peak.atMaximum = static_cast<size_t>(std::count(pixels, pixels + count, largest));
   return peak;
 }
+
+}  // namespace
+
+ChannelPeak channelPeak(const int32_t* pixels, size_t count) { return peakOf(pixels, count); }
 
 namespace {
 
@@ -151,7 +159,8 @@ void findSaturationLevels(CalibrationState& state, bool pixInsight) {
   for (size_t k = 0, counted[4] = {}; k < parts.size(); ++k) slot[k] = counted[parts[k].channel]++;
   forEachInParallel(parts.size(), usableCores(), [&](size_t k, unsigned) {
     const Part& part = parts[k];
-    peaks[part.channel][slot[k]] = channelPeak(state.imageData[part.channel].data() + part.first, part.count);
+    peaks[part.channel][slot[k]] = state.imageData[part.channel].visit(
+        [&](const auto* pixels) { return peakOf(pixels + part.first, part.count); });
   });
   for (int c = redIndex; c <= blueIndex; ++c) {
     if (peaks[c].empty()) continue;
@@ -174,11 +183,15 @@ bool squareSaturated(const CalibrationState& state, int64_t x0, int64_t y0, int6
     if (level == noSaturationLevel) continue;
     const PixelArray& pixels = state.imageData[c];
     const int64_t rows = static_cast<int64_t>(pixels.size()) / width;
-    for (int64_t y = y0; y <= std::min(y1, rows - 1); ++y) {
-      const int32_t* row = pixels.data() + y * width;
-      for (int64_t x = x0; x <= x1; ++x)
-        if (row[x] >= level) return true;
-    }
+    const bool reached = pixels.visit([&](const auto* elements) {
+      for (int64_t y = y0; y <= std::min(y1, rows - 1); ++y) {
+        const auto* row = elements + y * width;
+        for (int64_t x = x0; x <= x1; ++x)
+          if (row[x] >= level) return true;
+      }
+      return false;
+    });
+    if (reached) return true;
   }
   return false;
 }

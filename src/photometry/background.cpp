@@ -187,13 +187,16 @@ float sumOfGatheredRange(int32_t* values, size_t n, int32_t base, int64_t wantFi
 // - Wider data: counted again into bins of 2^shift values from the cell's
 //   smallest; only the values of the bins from lo's to (lo + m)'s are
 //   gathered and sorted.
-int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, LevelScratch& scratch) {
+// `pixels` are the channel's elements in its own storage (T), `width` the
+// image's width.
+template <class T>
+int32_t levelOfBlock(const T* pixels, int64_t width, const GridCell& cell, int64_t k, LevelScratch& scratch) {
   LevelRange r = levelRange(k);
   const int64_t wantFirst = r.lo;
   const int64_t wantLast = r.lo + r.m;
   const int64_t firstRow = cell.firstRow, lastRow = cell.lastRow;
   const int64_t columns = int64_t(cell.lastCol) - cell.firstCol + 1;
-  auto rowStart = [&](int64_t y) { return block.pixels + y * block.width + cell.firstCol; };
+  auto rowStart = [&](int64_t y) { return pixels + y * width + cell.firstCol; };
   auto raised = [](int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v); };
 
   constexpr int laneCount = 4;
@@ -211,11 +214,11 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
     uint32_t lowest = mask;
     uint32_t highest = 0;
     for (int64_t y = firstRow; y <= lastRow; ++y) {
-      const int32_t* row = rowStart(y);
+      const T* row = rowStart(y);
       // The cell's rows lie a whole image row apart: fetch the one after next
       // while this one is counted.
       if (y + 2 <= lastRow)
-        for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * block.width + x);
+        for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * width + x);
       int64_t x = 0;
       for (; x + laneCount <= columns; x += laneCount) {
         uint32_t v0 = raised(row[x]), v1 = raised(row[x + 1]), v2 = raised(row[x + 2]),
@@ -250,9 +253,9 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
   int32_t minValue = INT32_MAX;
   int32_t maxValue = 0;
   for (int64_t y = firstRow; y <= lastRow; ++y) {
-    const int32_t* row = rowStart(y);
+    const T* row = rowStart(y);
     if (y + 2 <= lastRow)
-      for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * block.width + x);
+      for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * width + x);
     for (int64_t x = 0; x < columns; ++x) {
       int32_t v = static_cast<int32_t>(raised(row[x]));
       minValue = std::min(minValue, v);
@@ -266,7 +269,7 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
   size_t binCount = (size_t(span) >> shift) + 1;
   uint32_t* bin = lane[0];
   for (int64_t y = firstRow; y <= lastRow; ++y) {
-    const int32_t* row = rowStart(y);
+    const T* row = rowStart(y);
     for (int64_t x = 0; x < columns; ++x) ++bin[(raised(row[x]) - uint32_t(minValue)) >> shift];
   }
   if (shift == 0) {
@@ -282,7 +285,7 @@ int32_t levelOfBlock(const PixelBlock& block, const GridCell& cell, int64_t k, L
   int32_t* gather = buffer.data();
   size_t gathered = 0;
   for (int64_t y = firstRow; y <= lastRow; ++y) {
-    const int32_t* row = rowStart(y);
+    const T* row = rowStart(y);
     for (int64_t x = 0; x < columns; ++x) {
       uint32_t v = raised(row[x]);
       size_t b = (v - uint32_t(minValue)) >> shift;
@@ -308,7 +311,8 @@ int32_t levelOfInsideCell(const PixelBlock& block, const GridCell& cell, LevelSc
   // The cell lies inside the loaded pixels, so its values fit in memory.
   int64_t k = spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow);
   scratch.bufferSize = std::max(scratch.bufferSize, size_t(k));
-  if (k >= selectionBelow) return levelOfBlock(block, cell, k, scratch);
+  if (k >= selectionBelow)
+    return block.visit([&](const auto* pixels) { return levelOfBlock(pixels, block.width, cell, k, scratch); });
   std::vector<int32_t>& buffer = scratch.buffer;
   buffer.clear();
   for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y)

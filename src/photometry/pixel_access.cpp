@@ -44,7 +44,7 @@ PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x
   int64_t first = y0 * width + x0;
   int64_t last = y1 * width + x1;
   if (first < 0 || last >= size) return block;
-  block.pixels = pixels->data();
+  block.pixels = pixels;
   block.width = width;
   return block;
 }

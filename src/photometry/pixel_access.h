@@ -30,18 +30,24 @@ int32_t getPixelValues(CalibrationState& state, Ui& ui, int32_t x, int32_t y, in
 
 // A rectangle of one channel, columns x0..x1 and rows y0..y1 inclusive,
 // checked once: when every element index of the rectangle lies inside the
-// channel, `pixels` points at the channel's first element and `width` is W,
-// so pixel (x, y) of the rectangle is pixels[y * width + x] (raw value, not
-// yet raised to 0). Otherwise `pixels` is null and the caller reads pixel by
-// pixel through getPixelValues, which reports the first bad read exactly as
-// the plain loop would.
+// channel, `pixels` is the channel and `width` is W, so pixel (x, y) of the
+// rectangle is element y * width + x (at() gives it raised to 0; visit()
+// hands a loop the elements in the channel's own storage, raw values).
+// Otherwise `pixels` is null and the caller reads pixel by pixel through
+// getPixelValues, which reports the first bad read exactly as the plain loop
+// would.
 struct PixelBlock {
-  const int32_t* pixels = nullptr;
+  const PixelArray* pixels = nullptr;
   int64_t width = 0;
   bool inside() const { return pixels != nullptr; }
   int32_t at(int64_t x, int64_t y) const {
-    int32_t v = pixels[y * width + x];
+    int32_t v = (*pixels)[static_cast<size_t>(y * width + x)];
     return v < 0 ? 0 : v;
+  }
+  // f(elements): elements a `const T*` to the channel's first element.
+  template <class F>
+  decltype(auto) visit(F&& f) const {
+    return pixels->visit(f);
   }
 };
 PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x0, int64_t y0, int64_t x1,

@@ -95,10 +95,14 @@ bool squareSum(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t 
   count = (x1 - x0 + 1) * (y1 - y0 + 1);
   PixelBlock block = checkPixelBlock(state, channel, x0, y0, x1, y1);
   if (block.inside()) {
-    for (int64_t cy = y0; cy <= y1; ++cy) {
-      const int32_t* row = block.pixels + cy * block.width;
-      for (int64_t cx = x0; cx <= x1; ++cx) sum += row[cx] < 0 ? 0 : row[cx];
-    }
+    sum = block.visit([&](const auto* pixels) {
+      int64_t total = 0;
+      for (int64_t cy = y0; cy <= y1; ++cy) {
+        const auto* row = pixels + cy * block.width;
+        for (int64_t cx = x0; cx <= x1; ++cx) total += row[cx] < 0 ? 0 : row[cx];
+      }
+      return total;
+    });
     return true;
   }
   for (int64_t cx = x0; cx <= x1; ++cx)
