@@ -21,6 +21,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev
   python3 python3-numpy python3-astropy
+  # the fault tests read vellumar-cli's peak memory from GNU time
+  time
   xvfb xauth openbox x11-utils
   # fuzzing
   clang libclang-rt-14-dev

@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -14,8 +14,13 @@ extern char** environ;
 
 namespace vellumar::testing {
 
+// The program runs under GNU time, which reports its peak resident size: the
+// peak a process's own wait reports would include this test process's size
+// at the fork (Linux carries it over the exec). Both run in a process group
+// of their own, so that a hung program is killed with its timer.
 CliProcess::CliProcess(const std::vector<std::string>& arguments, int asUser) {
-  std::vector<std::string> argv = {(std::filesystem::path(VELLUMAR_BINARY_DIR) / "bin" / "vellumar-cli").string()};
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", capture_.file("peak").string(),
+                                   (std::filesystem::path(VELLUMAR_BINARY_DIR) / "bin" / "vellumar-cli").string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
@@ -27,6 +32,7 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, int asUser) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("cannot fork for vellumar-cli");
   if (pid_ == 0) {
+    setpgid(0, 0);
     if (asUser >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(asUser)) != 0 ||
                         setuid(static_cast<uid_t>(asUser)) != 0))
       _exit(126);
@@ -41,15 +47,19 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, int asUser) {
 
 CliProcess::~CliProcess() {
   if (pid_ > 0) {
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
 }
 
-void CliProcess::collect(int status, long maxRssKb) {
+void CliProcess::collect(int status) {
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  peakKb = maxRssKb;
+  // GNU time's report ends with the peak; a killed program has none.
+  std::ifstream report(capture_.file("peak"));
+  std::string line;
+  while (std::getline(report, line))
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) peakKb = std::stol(line);
   output = readFile(capture_.file("out"));
   errors = readFile(capture_.file("err"));
   pid_ = -1;
@@ -59,19 +69,17 @@ bool CliProcess::waitFor(std::chrono::milliseconds deadline) {
   if (pid_ <= 0) return true;
   auto until = start_ + deadline;
   int status = 0;
-  struct rusage usage {};
   for (;;) {
-    pid_t done = wait4(pid_, &status, WNOHANG, &usage);
-    if (done == pid_) {
-      collect(status, usage.ru_maxrss);
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      collect(status);
       return true;
     }
     if (std::chrono::steady_clock::now() >= until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  kill(pid_, SIGKILL);
-  wait4(pid_, &status, 0, &usage);
-  collect(status, usage.ru_maxrss);
+  kill(-pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  collect(status);
   return false;
 }
 

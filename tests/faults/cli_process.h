@@ -31,11 +31,11 @@ class CliProcess {
   int exitStatus = -1;
   std::string output;  // standard output
   std::string errors;  // standard error
-  long peakKb = 0;     // peak resident size of the process, kB
+  long peakKb = 0;     // peak resident size of the program, kB (0 when it was killed)
   double seconds = 0;  // from start to end
 
  private:
-  void collect(int status, long maxRssKb);
+  void collect(int status);
   ScratchFolder capture_;
   pid_t pid_ = -1;
   std::chrono::steady_clock::time_point start_;
