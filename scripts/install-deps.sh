@@ -24,6 +24,8 @@ packages=(
   # the fault tests read vellumar-cli's peak memory from GNU time
   time
   xvfb xauth openbox x11-utils
+  # the window tests build a decimal-comma locale of their own (localedef)
+  locales
   # fuzzing
   clang libclang-rt-14-dev
 )

@@ -17,9 +17,13 @@
 #include <QValueAxis>
 #include <QXYSeries>
 
+#include <clocale>
+#include <cstdlib>
+
 #include "core/number_text.h"
 #include "ui/factor_plot.h"
 #include "ui/star_map.h"
+#include "support/process_run.h"
 #include "ui_harness.h"
 
 namespace vellumar::testing {
@@ -100,6 +104,65 @@ TEST_F(ResultViews, ItemsWaitForACalibrationThenSaveTheTableAndTheImages) {
     EXPECT_TRUE(std::filesystem::is_regular_file(out.file(name))) << name;
   ASSERT_EQ(dialogs->texts().size(), 2u);
   EXPECT_EQ(dialogs->texts()[1].rfind("The calibrated images are saved in \"" + out.path().string() + "\"", 0), 0u);
+}
+
+// A German desktop: the C library's numbers take a decimal comma, as the
+// window's start-up sets them from the user's environment. The locale is
+// built into a scratch folder, so the test needs no locale of the machine.
+class DecimalCommaLocale {
+ public:
+  DecimalCommaLocale() {
+    RunResult built = runProgram({"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8",
+                                  folder.file("de_DE.UTF-8").string()});
+    EXPECT_EQ(built.status, 0) << built.output;
+    previous = std::setlocale(LC_ALL, nullptr);
+    setenv("LOCPATH", folder.path().c_str(), 1);
+    active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  }
+  ~DecimalCommaLocale() {
+    std::setlocale(LC_ALL, previous.c_str());
+    unsetenv("LOCPATH");
+  }
+  bool active = false;
+
+ private:
+  ScratchFolder folder;
+  std::string previous;
+};
+
+TEST_F(ResultViews, UnderADecimalCommaLocaleTheQueryTheResultAndTheTableFileStayTheSame) {
+  struct Outcome {
+    std::string query, ra, dec, green, blue, csv;
+  };
+  ScratchFolder out;
+  auto calibrateAndSave = [&](const char* name) {
+    const size_t messages = dialogs->texts().size();
+    calibrateField();
+    EXPECT_EQ(dialogs->texts().size(), messages) << dialogs->texts().back();
+    chosen.push_back({out.file(name).string()});
+    w<QAction>(Control::SaveStarTable1)->trigger();
+    settle();
+    return Outcome{state().vizierPosition, port().text(Control::raLabel), port().text(Control::decLabel),
+                   port().text(Control::gFact), port().text(Control::bFact), readFile(out.file(name))};
+  };
+  const Outcome point = calibrateAndSave("point.csv");
+  Outcome comma;
+  {
+    DecimalCommaLocale german;
+    ASSERT_TRUE(german.active);
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    comma = calibrateAndSave("comma.csv");
+  }
+  EXPECT_EQ(comma.query, point.query);
+  EXPECT_EQ(comma.green, point.green);
+  EXPECT_EQ(comma.blue, point.blue);
+  EXPECT_EQ(comma.csv, point.csv);
+  EXPECT_NE(point.csv.find("1.000"), std::string::npos);
+  // The centre's captions are the one place that follows the user's locale.
+  std::replace(comma.ra.begin(), comma.ra.end(), ',', '.');
+  std::replace(comma.dec.begin(), comma.dec.end(), ',', '.');
+  EXPECT_EQ(comma.ra, point.ra);
+  EXPECT_EQ(comma.dec, point.dec);
 }
 
 TEST_F(ResultViews, TheFactorPlotShowsEveryStarAndFollowsTheResult) {
