@@ -5,6 +5,7 @@
 #include <wcslib/wcshdr.h>
 #include <wcslib/wcsmath.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +191,26 @@ std::shared_ptr<PlateSolution> PlateSolution::read(const std::vector<std::string
     if (!value || !std::isfinite(*value) || std::fabs(*value) > 3.4e38) {
       refusal = std::string("The plate solution's ") + keyword + " (" + std::string(cardValueToken(*card)) +
                 ") is not a number Vellumar can use.";
+      return nullptr;
+    }
+  }
+
+  // wcslib sizes its matrices by the count of axes (NAXIS, WCSAXES or
+  // WCSAXESa): a count beyond the 999 axes a FITS header may have would take
+  // gigabytes before a single keyword is read.
+  for (const std::string& card : cards) {
+    const std::string_view keyword = trimBlanks(std::string_view(card).substr(0, std::min<size_t>(card.size(), 8)));
+    if (!cardKeywordIs(card, "NAXIS") && !cardKeywordIs(card, "WCSAXES") &&
+        !(keyword.size() == 8 && cardKeywordIs(card.substr(0, 7), "WCSAXES")))
+      continue;
+    // wcslib's scanner reads the leading digits of the value as the count.
+    const std::string_view token = cardValueToken(card);
+    size_t digit = token.find_first_not_of("+0");
+    const size_t digitsEnd = std::min(token.find_first_not_of("0123456789", digit), token.size());
+    if (digit != std::string_view::npos && digit < digitsEnd &&
+        (digitsEnd - digit > 3 || leadingDigitsValue(token.substr(digit, digitsEnd - digit)) > 999)) {
+      refusal = "The plate solution's " + std::string(keyword) + " (" + std::string(token) +
+                ") counts more axes than a FITS image may have.";
       return nullptr;
     }
   }

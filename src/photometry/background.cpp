@@ -52,7 +52,11 @@ float accumulate(float sum, int32_t value) {
 
 int32_t levelFromSum(float sum, int64_t m) {
   float mean = static_cast<float>(static_cast<long double>(sum) / static_cast<long double>(m + 1));
-  return static_cast<int32_t>(std::trunc(mean));
+  // The values are raised to 0 first. Those near the top of the 32-bit
+  // range round to a float mean of 2^31, one past the largest value they
+  // can have: the level is that value.
+  const float truncated = std::trunc(mean);
+  return truncated >= 2147483648.0f ? INT32_MAX : static_cast<int32_t>(truncated);
 }
 
 // The scratch of one estimation: the counting bins (all zero between cells)

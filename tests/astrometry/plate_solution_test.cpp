@@ -73,6 +73,11 @@ TEST(PlateSolutionRead, RefusesWithTheReason) {
                 "J2000 coordinates."},
            Case{"notANumber", with(cd, "CRVAL1", "'east'"),
                 "The plate solution's CRVAL1 ('east') is not a number Vellumar can use."},
+           // wcslib's matrices would take gigabytes for as many axes.
+           Case{"tooManyAxes", with(cd, "NAXIS", "32767"),
+                "The plate solution's NAXIS (32767) counts more axes than a FITS image may have."},
+           Case{"tooManyAxesOfAnAlternate", with(cd, "WCSAXESB", "1000x"),
+                "The plate solution's WCSAXESB (1000x) counts more axes than a FITS image may have."},
            // A string without its closing quote ran wcslib's parser past the
            // card (a crash); the card is left out, and with it the axis type.
            Case{"unterminatedString", with(cd, "CTYPE1", "'RA---TAUsing the whole card"),

@@ -152,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         // h = 9: lo = 0.09 -> 0, m = 1.35 -> 1: mean of the two faintest.
         SmallCell{"TenPixelsAverageTheTwoFaintest", {90, 11, 80, 70, 60, 50, 40, 30, 20, 14}, 5, 2, 12},
         // h = 10: m = 1.5 rounds to the even 2: the three faintest.
-        SmallCell{"HalfRoundsToEven", {9, 1, 2, 3, 8, 8, 8, 8, 8, 8, 8}, 11, 1, 2}),
+        SmallCell{"HalfRoundsToEven", {9, 1, 2, 3, 8, 8, 8, 8, 8, 8, 8}, 11, 1, 2},
+        // The float mean of the largest 32-bit values is 2^31, past their range.
+        SmallCell{"TheTopOfTheRangeStaysInIt", std::vector<int32_t>(4, INT32_MAX), 2, 2, INT32_MAX}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GetBackGroundLevel, CountingAndSelectionGiveTheLevelOfAFullSortOnRandomCells) {
