@@ -1,6 +1,7 @@
 // The main window driven through its real widgets: menu actions, clicks,
 // typing, Tab and Esc.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -536,6 +537,34 @@ TEST_F(MainWindowTest, ClosingDeletesTheTemporaryFilesAndWritesTheKeysInOrder) {
             "greenNomadConstant=0.92\n"
             "blueNomadConstant=0.88\n"
             "tryOtherMirrors=0\n");
+}
+
+// A settings file the user may not write stays as it is when the window
+// closes, and the box says so; one that may be written gets rid of the
+// fresh files of saves killed half way, once they are surely not a save in
+// progress.
+TEST_F(MainWindowTest, ClosingLeavesAReadOnlySettingsFileAsItIsWithAMessage) {
+  const std::string stored = "[Vellumar]\ncalibrationMethod=2\n";
+  open(stored);
+  ASSERT_EQ(::chmod(settingsFile().c_str(), 0444), 0);
+  trigger(Control::Vellumar1);
+  ASSERT_TRUE(win().close());
+  EXPECT_EQ(dialogs->texts(), Names{"The settings file \"" + settingsFile().string() +
+                                    "\" may not be written: the settings are not saved, and the file is left as it is."});
+  EXPECT_EQ(readFile(settingsFile()), stored);
+  EXPECT_EQ(std::filesystem::status(settingsFile()).permissions(), std::filesystem::perms(0444));
+}
+
+TEST_F(MainWindowTest, ClosingRemovesTheFreshFilesOfKilledSavesThatGrewOldMeanwhile) {
+  const std::filesystem::path leftover = program.file("VellNOMAD.ini.tmp-4242-0");
+  writeFile(leftover, "[Vellumar]\n");
+  open("[Vellumar]\n");
+  // Young at start-up: it might be another window's save in progress.
+  ASSERT_TRUE(std::filesystem::exists(leftover));
+  std::filesystem::last_write_time(leftover, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10));
+  ASSERT_TRUE(win().close());
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_NE(readFile(settingsFile()).find("calibrationMethod=1\n"), std::string::npos);
 }
 
 }  // namespace
