@@ -252,11 +252,17 @@ std::shared_ptr<PlateSolution> PlateSolution::read(const std::vector<std::string
     refusal = setRefusal(WCSERR_SINGULAR_MTX, cards);
     return nullptr;
   }
-  // AIPS-style NCP and GLS projections, non-standard units. (Not cdfix: it
-  // would give a CD matrix with a missing row a scale of one degree.)
-  celfix(wcs);
+  // Non-standard units, then AIPS-style NCP and GLS projections (which
+  // wcsset reads as they are; celfix writes them out as SIN and SFL). Not
+  // cdfix: it would give a CD matrix with a missing row a scale of one
+  // degree. The solution is set before celfix, which would set it itself:
+  // wcslib keeps the matrices of a failed setting when it is set again.
   unitfix(1, wcs);
   status = wcsset(wcs);
+  if (status == 0) {
+    celfix(wcs);
+    status = wcsset(wcs);
+  }
   if (status != 0) {
     refusal = setRefusal(status, cards);
     return nullptr;

@@ -78,6 +78,12 @@ TEST(PlateSolutionRead, RefusesWithTheReason) {
                 "The plate solution's NAXIS (32767) counts more axes than a FITS image may have."},
            Case{"tooManyAxesOfAnAlternate", with(cd, "WCSAXESB", "1000x"),
                 "The plate solution's WCSAXESB (1000x) counts more axes than a FITS image may have."},
+           // wcslib refuses the term beyond the order when the solution is
+           // set; setting it again must not keep what the failure left.
+           Case{"sipTermBeyondItsOrder",
+                with(with(with(with(with(with(cd, "CTYPE1", quoted("RA---TAN-SIP")), "CTYPE2", quoted("DEC--TAN-SIP")),
+                                    "A_ORDER", "2"), "A_2_0", "1.0E-06"), "B_ORDER", "2"), "B_8_2", "1.0E-06"),
+                "wcslib cannot use the plate solution: Invalid parameter value."},
            // A string without its closing quote ran wcslib's parser past the
            // card (a crash); the card is left out, and with it the axis type.
            Case{"unterminatedString", with(cd, "CTYPE1", "'RA---TAUsing the whole card"),
