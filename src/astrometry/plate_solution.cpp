@@ -70,9 +70,53 @@ void freeWcs(wcsprm* wcs) {
   std::free(wcs);
 }
 
+// A SIP coefficient's card: keyword A_p_q, B_p_q, AP_p_q or BP_p_q.
+bool isSipCoefficient(std::string_view record) {
+  std::string_view keyword = record.substr(0, 8);
+  keyword = keyword.substr(0, keyword.find_last_not_of(' ') + 1);
+  for (std::string_view prefix : {"AP_", "BP_", "A_", "B_"}) {
+    if (keyword.substr(0, prefix.size()) != prefix) continue;
+    std::string_view orders = keyword.substr(prefix.size());
+    const size_t cut = orders.find('_');
+    if (cut == 0 || cut == std::string_view::npos || cut + 1 == orders.size()) return false;
+    return orders.find_first_not_of("0123456789_") == std::string_view::npos &&
+           orders.find('_', cut + 1) == std::string_view::npos;
+  }
+  return false;
+}
+
+// Whether a card's value field (columns 11 to 80) is one number, integer or
+// real with an E or D exponent, followed by blanks or a comment.
+bool isOneNumber(std::string_view value) {
+  size_t i = value.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
+    return i > from;
+  };
+  if (value[i] == '+' || value[i] == '-') ++i;
+  bool mantissa = digits();
+  if (i < value.size() && value[i] == '.') {
+    ++i;
+    mantissa = digits() || mantissa;
+  }
+  if (!mantissa) return false;
+  if (i < value.size() && (value[i] == 'E' || value[i] == 'e' || value[i] == 'D' || value[i] == 'd')) {
+    ++i;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  i = value.find_first_not_of(' ', i);
+  return i == std::string_view::npos || value[i] == '/';
+}
+
 // The cards as wcslib's header parser can take them: 80 characters each,
 // bytes outside printable ASCII made blanks, and a card whose string value
-// has no closing quote left out (the parser runs past the card on it).
+// has no closing quote left out (the parser runs past the card on it). A SIP
+// coefficient whose card is anything but "= " and one number is left out
+// too: the parser would reject it, but crashes on it when the header holds
+// no order for it.
 std::string parserSafeHeader(const std::vector<std::string>& cards) {
   std::string header;
   header.reserve(cards.size() * 80);
@@ -81,6 +125,8 @@ std::string parserSafeHeader(const std::vector<std::string>& cards) {
     record.resize(80, ' ');
     for (char& c : record)
       if (c < ' ' || c > '~') c = ' ';
+    if (isSipCoefficient(record) && !(record.compare(8, 2, "= ") == 0 && isOneNumber(std::string_view(record).substr(10))))
+      continue;
     if (record.compare(8, 2, "= ") == 0) {
       const size_t open = record.find_first_not_of(' ', 10);
       if (open != std::string::npos && record[open] == '\'') {

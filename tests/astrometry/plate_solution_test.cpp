@@ -97,6 +97,27 @@ TEST(PlateSolutionRead, RefusesWithTheReason) {
   }
 }
 
+// wcslib's parser crashed on a SIP coefficient whose card is no one number
+// when the header gives no order for it; it would have rejected the card,
+// and the card is left out: the solution is the one without it.
+TEST(PlateSolutionRead, LeavesOutASipCoefficientThatIsNoNumber) {
+  const HeaderValues sip =
+      with(with(testing::workedExampleCd(), "CTYPE1", quoted("RA---TAN-SIP")), "CTYPE2", quoted("DEC--TAN-SIP"));
+  std::string refusal;
+  auto without = PlateSolution::read(cards(sip), refusal);
+  ASSERT_NE(without, nullptr) << refusal;
+  for (const char* value : {"1.0E-06 2", "'text'", "T", "(1.0, 2.0)", "1.0E-06 'q' / comment"}) {
+    SCOPED_TRACE(value);
+    auto solution = PlateSolution::read(cards(with(sip, "A_0_2", value)), refusal);
+    ASSERT_NE(solution, nullptr) << refusal;
+    double ra = 0, dec = 0, expectedRa = 0, expectedDec = 0;
+    ASSERT_TRUE(solution->toSky(1.0, 1.0, ra, dec));
+    ASSERT_TRUE(without->toSky(1.0, 1.0, expectedRa, expectedDec));
+    EXPECT_EQ(ra, expectedRa);
+    EXPECT_EQ(dec, expectedDec);
+  }
+}
+
 TEST(PlateSolutionRead, GoesFromSkyToPixelAndBackInEveryProjection) {
   for (const char* code : {"TAN", "SIN", "ZEA", "ARC", "STG", "CAR", "MER", "AIT"}) {
     SCOPED_TRACE(code);
