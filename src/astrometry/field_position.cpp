@@ -79,7 +79,11 @@ std::string twoDigits(int32_t value) {
 
 // Seconds: "0" and two significant digits below 10, else three.
 std::string secondsText(double seconds, const std::string& separator) {
-  if (seconds < 10.0) return "0" + generalFormat(seconds, 2, separator);
+  if (seconds < 10.0) {
+    std::string text = "0";
+    text += generalFormat(seconds, 2, separator);
+    return text;
+  }
   return generalFormat(seconds, 3, separator);
 }
 

@@ -121,7 +121,10 @@ std::string formatFixed(double value, int width, int decimals) {
   std::string out = kept.substr(0, kept.size() - decimals);
   size_t firstNonZero = out.find_first_not_of('0');
   out = firstNonZero == std::string::npos ? "0" : out.substr(firstNonZero);
-  if (decimals > 0) out += "." + kept.substr(kept.size() - decimals);
+  if (decimals > 0) {
+    out += '.';
+    out.append(kept, kept.size() - decimals);
+  }
   bool zero = kept.find_first_not_of('0') == std::string::npos;
   if (value < 0 && !zero) out.insert(out.begin(), '-');
   return pad(out);

@@ -35,7 +35,9 @@ TEST(ForEachInParallel, RunsEveryIndexOnceAndLetsOnlyTheCallingThreadBreathe) {
         });
     for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
     for (int index : ownTasks) EXPECT_EQ(workerOfIndex[index], 0u);
-    if (threads == 1) EXPECT_EQ(ownTasks.size(), runs.size());
+    if (threads == 1) {
+      EXPECT_EQ(ownTasks.size(), runs.size());
+    }
   }
   forEachInParallel(0, 4, [](size_t, unsigned) { FAIL() << "no tasks"; });
 }
