@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/message_pump.h"
+#include "core/nearby_positions.h"
 #include "core/star_table_row.h"
 #include "fits/saturation.h"
 #include "photometry/background.h"
@@ -19,63 +19,6 @@ namespace vellumar {
 namespace {
 
 constexpr int32_t maxHalfWidth = 5;
-
-// The positions recorded for the measured stars, slot by slot, with the
-// slots kept in square buckets of the crowding distance: a star can only be
-// crowded by a slot in its own bucket or the eight around it, so the test
-// looks at those instead of every slot.
-class PositionTable {
- public:
-  explicit PositionTable(size_t slots) { slots_.reserve(slots); }
-
-  // Some recorded slot lies less than crowdingDistance away in both
-  // directions.
-  bool crowded(int32_t x, int32_t y) const {
-    for (int64_t bx = bucketOf(int64_t(x) - (crowdingDistance - 1)); bx <= bucketOf(int64_t(x) + (crowdingDistance - 1)); ++bx)
-      for (int64_t by = bucketOf(int64_t(y) - (crowdingDistance - 1)); by <= bucketOf(int64_t(y) + (crowdingDistance - 1)); ++by) {
-        auto found = buckets_.find(key(bx, by));
-        if (found == buckets_.end()) continue;
-        for (uint32_t slot : found->second) {
-          const Slot& s = slots_[slot];
-          if (std::llabs(int64_t(s.x) - x) < crowdingDistance && std::llabs(int64_t(s.y) - y) < crowdingDistance)
-            return true;
-        }
-      }
-    return false;
-  }
-
-  size_t size() const { return slots_.size(); }
-
-  // Records (x, y) in `slot`, which is an existing slot (its position is
-  // replaced) or the next new one.
-  void record(size_t slot, int32_t x, int32_t y) {
-    if (slot < slots_.size()) {
-      std::vector<uint32_t>& old = buckets_[bucketKey(slots_[slot].x, slots_[slot].y)];
-      old.erase(std::find(old.begin(), old.end(), static_cast<uint32_t>(slot)));
-      slots_[slot] = {x, y};
-    } else {
-      slots_.push_back({x, y});
-    }
-    buckets_[bucketKey(x, y)].push_back(static_cast<uint32_t>(slot));
-  }
-
- private:
-  struct Slot {
-    int32_t x = 0;
-    int32_t y = 0;
-  };
-  static int64_t bucketOf(int64_t v) {
-    // Rounded down, negative positions included.
-    return v >= 0 ? v / crowdingDistance : -((-v + crowdingDistance - 1) / crowdingDistance);
-  }
-  static uint64_t key(int64_t bx, int64_t by) {
-    return (static_cast<uint64_t>(bx) << 32) ^ static_cast<uint32_t>(by);
-  }
-  static uint64_t bucketKey(int32_t x, int32_t y) { return key(bucketOf(x), bucketOf(y)); }
-
-  std::vector<Slot> slots_;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> buckets_;
-};
 
 constexpr std::array<const char*, 9> headers = {"   Y/N",  "  Red", " Green", "  Blue", " bMag",
                                                 "   b-v ", "    X", "    Y",  "ApSize"};
@@ -217,10 +160,10 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     // Positions of the measured stars; slot row + 1 may still hold a star
     // dropped for low flux, which keeps blocking its neighbours until the
     // next measured star takes the slot.
-    PositionTable slots(n);
+    NearbyPositions slots(crowdingDistance, n);
     // Positions of the stars dropped as saturated: their light reaches far
     // beyond their clipped core, so they keep blocking their neighbours.
-    PositionTable clipped(0);
+    NearbyPositions clipped(crowdingDistance);
     state.greenRatios.assign(n, 0.0f);
     state.blueRatios.assign(n, 0.0f);
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n + 1));
@@ -235,7 +178,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       const CatalogStar& star = stars[t];
       int32_t x = star.x;
       int32_t y = star.y;
-      const bool crowded = slots.crowded(x, y) || clipped.crowded(x, y);
+      const bool crowded = slots.anyNear(x, y) || clipped.anyNear(x, y);
       if (local) getBackGroundGrid(state, ui, x, y, cell);
       if (crowded) continue;
       ++row;
@@ -265,7 +208,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       if (squareSaturated(state, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw, int64_t(y) + hw)) {
         ++state.saturatedStarCount;
         state.saturatedStars.push_back(static_cast<int32_t>(t));
-        clipped.record(clipped.size(), x, y);
+        clipped.add(x, y);
         --row;
         continue;
       }

@@ -9,6 +9,7 @@
 #include "core/checked_arithmetic.h"
 #include "core/constants.h"
 #include "core/errors.h"
+#include "core/nearby_positions.h"
 #include "core/number_text.h"
 #include "core/star_table_row.h"
 #include "fits/saturation.h"
@@ -26,6 +27,8 @@ constexpr double matchDistance = 4.0;
 // Half the side of the square whose pixels must stay below the saturation
 // level around a detection: the largest Classic aperture, 11 x 11.
 constexpr int64_t saturationHalfWidth = 5;
+// A star less than this from an entered one in both x and y is crowded.
+constexpr int64_t crowdingDistance = 15;
 
 // The field at the 1-based, inclusive positions first..last of the line.
 std::string_view field(std::string_view line, size_t first, size_t last) {
@@ -152,14 +155,10 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
     state.blueRatios.assign(n, 0.0f);
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n) + 1);
 
-    struct Taken {
-      int64_t x;
-      int64_t y;
-    };
-    std::vector<Taken> taken;
+    NearbyPositions taken(crowdingDistance, n);
     // Stars left out as saturated keep blocking their neighbours: their
     // light reaches beyond their clipped core.
-    std::vector<Taken> clipped;
+    NearbyPositions clipped(crowdingDistance);
     const double minimum = state.minStarValue;
     const bool pixelsLoaded = !state.imageData[redIndex].empty();
     state.saturatedStarCount = 0;
@@ -168,10 +167,7 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
       if (!star.onImage) continue;
       const int64_t x = star.x;
       const int64_t y = star.y;
-      auto near = [&](const Taken& t) { return std::llabs(t.x - x) < 15 && std::llabs(t.y - y) < 15; };
-      const bool crowded = std::any_of(taken.begin(), taken.end(), near) ||
-                           std::any_of(clipped.begin(), clipped.end(), near);
-      if (crowded) continue;
+      if (taken.anyNear(x, y) || clipped.anyNear(x, y)) continue;
 
       const tSexStar* found[] = {nullptr, findDetection(state, redIndex, star.x, star.y),
                                  findDetection(state, greenIndex, star.x, star.y),
@@ -183,7 +179,7 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
       if (saturated) {
         ++state.saturatedStarCount;
         state.saturatedStars.push_back(static_cast<int32_t>(&star - state.catalogStars.data()));
-        clipped.push_back({x, y});
+        clipped.add(x, y);
         continue;
       }
       const float rFlux = found[redIndex]->flux;
@@ -197,7 +193,7 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
       const float blue = rFlux / bFlux;
       if (!std::isfinite(green) || !std::isfinite(blue)) continue;
 
-      taken.push_back({x, y});
+      taken.add(x, y);
       const int row = static_cast<int>(taken.size());
       state.greenRatios[row - 1] = green;
       state.blueRatios[row - 1] = blue;
