@@ -35,11 +35,6 @@ void gnomonic(double alpha, double delta, double alpha0, double delta0, double& 
   eta = checked::divide(sinDelta * cosDelta0 - cosDelta * sinDelta0 * cosDeltaAlpha, divisor);
 }
 
-// The CD-matrix plate solution as the header holds it, degrees.
-struct CdSolution {
-  double crval1, crval2, crpix1, crpix2, cd11, cd12, cd21, cd22;
-};
-
 // The nearest pixel of a position, ties to even, written only when both
 // coordinates fit the 32-bit range.
 void roundPosition(double column, double row, int32_t& x, int32_t& y) {
@@ -59,6 +54,9 @@ void methodPosition(const CalibrationState& state, double column, double row, in
   roundPosition(column, row, x, y);
 }
 
+
+}  // namespace
+
 CdSolution readCdSolution(const CalibrationState& state, Ui& ui, int slot) {
   CdSolution s{};
   s.crval1 = getFitsDouble(state, ui, slot, "CRVAL1");
@@ -72,7 +70,13 @@ CdSolution readCdSolution(const CalibrationState& state, Ui& ui, int slot) {
   return s;
 }
 
-}  // namespace
+CdeltProjection readCdeltProjection(const CalibrationState& state, Ui& ui, int slot) {
+  CdeltProjection p;
+  p.declinationFirst = !getFitsString(state, ui, slot, "CTYPE1", "DEC").empty();
+  p.tan1 = !getFitsString(state, ui, slot, "CTYPE1", "TAN").empty();
+  p.tan2 = !getFitsString(state, ui, slot, "CTYPE2", "TAN").empty();
+  return p;
+}
 
 bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
   try {
@@ -144,10 +148,15 @@ bool skyToPixel(const CalibrationState& state, Ui& ui, float ra, float dec, int3
 
 bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
                    int32_t& y) {
+  return CalcXYFromWCS(state, ui, readCdeltProjection(state, ui, slot), ra, dec, x, y);
+}
+
+bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, const CdeltProjection& projection, float ra, float dec,
+                   int32_t& x, int32_t& y) {
   try {
     // A plate solution whose first axis is the declination keeps its
     // reference values in the other order.
-    const bool exchanged = !getFitsString(state, ui, slot, "CTYPE1", "DEC").empty();
+    const bool exchanged = projection.declinationFirst;
     const double alpha0 = exchanged ? state.crval[2] : state.crval[1];
     const double delta0 = exchanged ? state.crval[1] : state.crval[2];
 
@@ -163,8 +172,8 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, fl
       alpha += 360.0 / keptDegreesPerRadian;
     }
 
-    const bool tan1 = !getFitsString(state, ui, slot, "CTYPE1", "TAN").empty();
-    const bool tan2 = !getFitsString(state, ui, slot, "CTYPE2", "TAN").empty();
+    const bool tan1 = projection.tan1;
+    const bool tan2 = projection.tan2;
     // The projection: gnomonic when both axes name TAN (compared as written:
     // 'ra---tan' does not); with TAN on the first axis only, plain offsets
     // from the reference in degrees; with TAN on neither, the same offsets
@@ -208,8 +217,12 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, fl
 
 bool getRaDECxy(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
                 int32_t& y) {
+  return getRaDECxy(state, ui, readCdSolution(state, ui, slot), ra, dec, x, y);
+}
+
+bool getRaDECxy(const CalibrationState&, Ui& ui, const CdSolution& s, float ra, float dec, int32_t& x,
+                int32_t& y) {
   try {
-    const CdSolution s = readCdSolution(state, ui, slot);
     const double det = checked::finite(s.cd11 * s.cd22 - s.cd21 * s.cd12);
     if (det == 0.0) throw OperationError(checked::divisionByZeroText);
 

@@ -67,9 +67,29 @@ bool skyToPixel(const CalibrationState& state, Ui& ui, float ra, float dec, int3
 //           loadWCS_KeyWords", false.
 bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot);
 
+// The header values the two classic transforms read, looked up once for a
+// pass over many stars; the forms of CalcXYFromWCS and getRaDECxy that take
+// a slot look them up at each call.
+//   readCdeltProjection reads CTYPE1 and CTYPE2 of the slot's header:
+//   declinationFirst := CTYPE1 contains "DEC"; tan1, tan2 := CTYPE1, CTYPE2
+//   contain "TAN" (compared as written). readCdSolution reads CD1_1..CD2_2,
+//   CRVAL1/2 and CRPIX1/2 as getFitsDouble does (fits/fits_header.h), in
+//   degrees and FITS pixels, with getFitsDouble's messages.
+struct CdeltProjection {
+  bool declinationFirst = false;
+  bool tan1 = false;
+  bool tan2 = false;
+};
+CdeltProjection readCdeltProjection(const CalibrationState& state, Ui& ui, int slot);
+struct CdSolution {
+  double crval1, crval2, crpix1, crpix2, cd11, cd12, cd21, cd22;
+};
+CdSolution readCdSolution(const CalibrationState& state, Ui& ui, int slot);
+
 // CalcXYFromWCS: sky to pixel through CDELT and CROTA.
 //   Reads:  the parameter set of loadWCS_KeyWords; CTYPE1, CTYPE2 of the
-//           slot's header (the projection: TAN when both contain "TAN");
+//           slot's header, or `projection` (the projection: TAN when both
+//           contain "TAN");
 //           calibrationMethod (sextractorMethodInForce).
 //   Given:  ra, dec in degrees.
 //   Writes: x, y := the nearest pixel (ties to even): FITS positions (from
@@ -80,11 +100,13 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot);
 //           CalcXYFromWCS.".
 bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
                    int32_t& y);
+bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, const CdeltProjection& projection, float ra, float dec,
+                   int32_t& x, int32_t& y);
 
 // getRaDECxy: sky to pixel through the CD matrix.
 //   Reads:  CD1_1..CD2_2, CRVAL1/2, CRPIX1/2 of the slot's header at each
-//           call (no presence test, no CROTA, no wrap of the right
-//           ascension; always the gnomonic projection).
+//           call, or `solution` (no presence test, no CROTA, no wrap of the
+//           right ascension; always the gnomonic projection).
 //   Given:  ra, dec in degrees.
 //   Writes: x, y := the nearest pixel (ties to even), FITS positions (from
 //           1) whatever the measuring method.
@@ -92,6 +114,8 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, fl
 //           finite or outside the 32-bit range: suffix "... in function
 //           getRaDECxy.".
 bool getRaDECxy(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y);
+bool getRaDECxy(const CalibrationState& state, Ui& ui, const CdSolution& solution, float ra, float dec, int32_t& x,
+                int32_t& y);
 
 // getXY_RaDec: pixel to sky through the CD matrix.
 //   Reads:  CD1_1..CD2_2, CRVAL1/2, CRPIX1/2 of the slot's header at each

@@ -1,5 +1,6 @@
 #include "photometry/star_location.h"
 
+#include <optional>
 #include <utility>
 
 #include "astrometry/wcs_transforms.h"
@@ -109,14 +110,25 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
     int64_t mirrorSum =
         int64_t(state.imageInfo[wcsIndex].naxis2) + (wcsTransformGivesFitsPositions(state) ? 1 : -1);
     MessagePump pump(ui);
+    // The classic transforms' header values, looked up at the first star
+    // rather than for every one.
+    std::optional<CdeltProjection> cdelt;
+    std::optional<CdSolution> cd;
 
     for (CatalogStar& star : state.catalogStars) {
       int32_t px = 0;
       int32_t py = 0;
       bool placed = true;
-      bool projected = state.plateSolution ? skyToPixel(state, ui, star.ra, star.dec, px, py, placed)
-                       : state.haveCDELT   ? CalcXYFromWCS(state, ui, slot, star.ra, star.dec, px, py)
-                                           : getRaDECxy(state, ui, slot, star.ra, star.dec, px, py);
+      bool projected = false;
+      if (state.plateSolution) {
+        projected = skyToPixel(state, ui, star.ra, star.dec, px, py, placed);
+      } else if (state.haveCDELT) {
+        if (!cdelt) cdelt = readCdeltProjection(state, ui, slot);
+        projected = CalcXYFromWCS(state, ui, *cdelt, star.ra, star.dec, px, py);
+      } else {
+        if (!cd) cd = readCdSolution(state, ui, slot);
+        projected = getRaDECxy(state, ui, *cd, star.ra, star.dec, px, py);
+      }
       // The transform has shown its message; stop rather than place the star
       // anywhere (or repeat the message for every star).
       if (!projected) return false;
