@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Whole-process time of a SExtractor calibration beside the slowest of the
-# three SExtractor runs it makes. Generates an unsigned 16-bit field (5000
-# catalogue stars), serves its answer from the local catalogue server, and in
-# interleaved rounds times `vellumar-cli --method sextractor --calibrate`
-# (each process runs SExtractor anew: no catalogues are kept between
-# processes) and, one by one, the three runs it starts
-# (`extract <wcs>,<channel> -CATALOG_NAME r.txt`, from a program folder with
-# the shipped launcher and configuration). Prints the medians, the slowest
-# single run's median and the ratio of the whole run to it.
+# Whole-process time of a SExtractor calibration beside the SExtractor runs
+# it makes. Generates an unsigned 16-bit field (5000 catalogue stars), serves
+# its answer from the local catalogue server, and in interleaved rounds times
+# `vellumar-cli --method sextractor --calibrate` (each process runs
+# SExtractor anew: no catalogues are kept between processes) and, one by one,
+# the runs it starts, from a program folder with the shipped launcher and
+# configuration: the seeing pass on the detection image
+# (`extract <wcs> -CATALOG_NAME seeing.txt ... -PARAMETERS_NAME seeing.param`),
+# whose width the three channel runs need, and the three channel runs
+# (`extract <wcs>,<channel> -CATALOG_NAME r.txt`). Prints the medians, the
+# slowest channel run's median and the ratio of the whole run to it, and the
+# ratio to the seeing pass and the slowest channel run together, the least
+# a run that starts the channel runs at once after the seeing pass can take.
 #
 #   bench/sextractor_run_time.sh [options] BIN_DIR
 #     --rounds N      timed rounds (default 5)
@@ -19,8 +23,8 @@
 #
 # BIN_DIR is a build's bin/ (a Release build: vellumar-cli,
 # vellumar-synthetic-sky, vellumar-catalogue-server and the shipped extract,
-# default.sex, default.param, default.conv, default.nnw). Not part of the
-# test run.
+# default.sex, default.param, default.conv, default.nnw, seeing.param). Not
+# part of the test run.
 set -euo pipefail
 
 rounds=5
@@ -38,7 +42,7 @@ while [ $# -gt 1 ]; do
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
-[ $# -eq 1 ] || { sed -n '12,19p' "$0" >&2; exit 2; }
+[ $# -eq 1 ] || { sed -n '16,23p' "$0" >&2; exit 2; }
 bin=$(cd "$1" && pwd)
 
 scratch=$(mktemp -d /tmp/vellumar-sextractor-time.XXXXXX)
@@ -93,9 +97,13 @@ run_cli() {
 # The single runs, from a folder that holds what the program ships.
 single=$scratch/single
 mkdir -p "$single"
-for f in extract default.sex default.param default.conv default.nnw; do cp -p "$bin/$f" "$single/"; done
+for f in extract default.sex default.param default.conv default.nnw seeing.param; do cp -p "$bin/$f" "$single/"; done
 run_single() {
   (cd "$single" && "${pin[@]}" ./extract "$wcs,$1" -CATALOG_NAME "$2" >/dev/null 2>&1)
+}
+run_seeing() {
+  (cd "$single" && "${pin[@]}" ./extract "$wcs" -CATALOG_NAME seeing.txt -CATALOG_TYPE ASCII_HEAD \
+    -PARAMETERS_NAME seeing.param -SATUR_LEVEL 65535 >/dev/null 2>&1)
 }
 
 program_folder
@@ -104,6 +112,7 @@ run_single "$red" r.txt
 
 wholes=()
 slowest=()
+seeings=()
 ratios=()
 for ((r = 0; r < rounds; r++)); do
   for which in $((r % 2)) $((1 - r % 2)); do
@@ -114,6 +123,10 @@ for ((r = 0; r < rounds; r++)); do
       t1=$(now)
       whole=$(echo "$t1 - $t0" | bc -l)
     else
+      t0=$(now)
+      run_seeing
+      t1=$(now)
+      seeing=$(echo "$t1 - $t0" | bc -l)
       most=0
       for pair in "$red r.txt" "$green g.txt" "$blue b.txt"; do
         set -- $pair
@@ -127,13 +140,18 @@ for ((r = 0; r < rounds; r++)); do
   done
   wholes+=("$whole")
   slowest+=("$most")
+  seeings+=("$seeing")
   ratios+=("$(echo "$whole / $most" | bc -l)")
 done
 whole_median=$(printf '%s\n' "${wholes[@]}" | median)
 slowest_median=$(printf '%s\n' "${slowest[@]}" | median)
+seeing_median=$(printf '%s\n' "${seeings[@]}" | median)
 ratio_median=$(printf '%s\n' "${ratios[@]}" | median)
 printf '%s, %d cores%s; %s %s, %d rounds, medians in seconds\n' "$(uname -m)" "$(nproc)" \
   "${cpus:+ (taskset -c $cpus)}" "$method" "$size" "$rounds"
-printf '%-28s %9.3f\n' "whole run" "$whole_median" "slowest single SExtractor run" "$slowest_median"
-printf '%-28s %9.2f (round by round %.2f)\n' "ratio" "$(echo "$whole_median / $slowest_median" | bc -l)" \
-  "$ratio_median"
+printf '%-34s %9.3f\n' "whole run" "$whole_median" "seeing pass" "$seeing_median" \
+  "slowest single channel run" "$slowest_median"
+printf '%-34s %9.2f (round by round %.2f)\n' "ratio to the slowest channel run" \
+  "$(echo "$whole_median / $slowest_median" | bc -l)" "$ratio_median"
+printf '%-34s %9.2f\n' "ratio to seeing pass + slowest run" \
+  "$(echo "$whole_median / ($seeing_median + $slowest_median)" | bc -l)"
