@@ -176,7 +176,9 @@ TEST(CelestialFrames, TurnThePolesAndOriginsOfTheIauFrames) {
     double ra = 0, dec = 0;
     toJ2000(*rotation, c.lon, c.lat, ra, dec);
     EXPECT_NEAR(dec, c.dec, c.tolerance);
-    if (std::fabs(c.dec) < 89.99) EXPECT_NEAR(ra, c.ra, c.tolerance / std::cos(c.dec * M_PI / 180));
+    if (std::fabs(c.dec) < 89.99) {
+      EXPECT_NEAR(ra, c.ra, c.tolerance / std::cos(c.dec * M_PI / 180));
+    }
     double lon = 0, lat = 0;
     fromJ2000(*rotation, ra, dec, lon, lat);
     EXPECT_NEAR(lat, c.lat, 1e-8);
