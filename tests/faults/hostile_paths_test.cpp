@@ -117,7 +117,7 @@ TEST(ImagePathSwappedForAPipe, NeverHoldsARunAndEveryRunEndsWithItsReport) {
         }
       }
     }
-    std::cout << "[ race     ] " << runs << " runs while the red image was swapped for a pipe " << swapper.swaps()
+    std::cout << "[ race     ] " << calibrated + refused + hung + unexplained << " runs while the red image was swapped for a pipe " << swapper.swaps()
               << " times: " << calibrated << " calibrated, " << refused << " refused with a message, " << hung
               << " hung\n";
   }
