@@ -243,15 +243,16 @@ std::shared_ptr<PlateSolution> PlateSolution::read(const std::vector<std::string
 
   // wcslib sizes its matrices by the count of axes (NAXIS, WCSAXES or
   // WCSAXESa): a count beyond the 999 axes a FITS header may have would take
-  // gigabytes before a single keyword is read.
-  for (const std::string& card : cards) {
-    const std::string_view keyword = trimBlanks(std::string_view(card).substr(0, std::min<size_t>(card.size(), 8)));
-    if (!cardKeywordIs(card, "NAXIS") && !cardKeywordIs(card, "WCSAXES") &&
-        !(keyword.size() == 8 && cardKeywordIs(card.substr(0, 7), "WCSAXES")))
-      continue;
+  // gigabytes before a single keyword is read. The cards are looked at as
+  // the parser gets them, other bytes made blanks.
+  std::string header = parserSafeHeader(cards);
+  for (size_t at = 0; at + 80 <= header.size(); at += 80) {
+    const std::string_view record = std::string_view(header).substr(at, 80);
+    const std::string_view keyword = trimBlanks(record.substr(0, 8));
+    if (keyword != "NAXIS" && keyword.substr(0, 7) != "WCSAXES") continue;
     // wcslib's scanner reads the leading digits of the value as the count.
-    const std::string_view token = cardValueToken(card);
-    size_t digit = token.find_first_not_of("+0");
+    const std::string_view token = cardValueToken(record);
+    const size_t digit = token.find_first_not_of("+0");
     const size_t digitsEnd = std::min(token.find_first_not_of("0123456789", digit), token.size());
     if (digit != std::string_view::npos && digit < digitsEnd &&
         (digitsEnd - digit > 3 || leadingDigitsValue(token.substr(digit, digitsEnd - digit)) > 999)) {
@@ -261,7 +262,6 @@ std::shared_ptr<PlateSolution> PlateSolution::read(const std::vector<std::string
     }
   }
 
-  std::string header = parserSafeHeader(cards);
   Parsed parsed;
   int rejected = 0;
   int status = wcspih(header.data(), static_cast<int>(header.size() / 80), WCSHDR_all, 0, &rejected, &parsed.count,

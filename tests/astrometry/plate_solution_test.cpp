@@ -76,6 +76,8 @@ TEST(PlateSolutionRead, RefusesWithTheReason) {
            // wcslib's matrices would take gigabytes for as many axes.
            Case{"tooManyAxes", with(cd, "NAXIS", "32767"),
                 "The plate solution's NAXIS (32767) counts more axes than a FITS image may have."},
+           Case{"tooManyAxesBehindBytesTheParserReadsAsBlanks", with(cd, "NAXIS", "\xe0\xdf 327682"),
+                "The plate solution's NAXIS (327682) counts more axes than a FITS image may have."},
            Case{"tooManyAxesOfAnAlternate", with(cd, "WCSAXESB", "1000x"),
                 "The plate solution's WCSAXESB (1000x) counts more axes than a FITS image may have."},
            // wcslib refuses the term beyond the order when the solution is
