@@ -12,6 +12,9 @@
 # slowest channel run's median and the ratio of the whole run to it, and the
 # ratio to the seeing pass and the slowest channel run together, the least
 # a run that starts the channel runs at once after the seeing pass can take.
+# With --seeing the settings file gives the stars' width (`seeingFwhm`): the
+# program makes no seeing pass, and the single channel runs are timed with
+# the same `-PIXEL_SCALE 1 -SEEING_FWHM` as the program's.
 #
 #   bench/sextractor_run_time.sh [options] BIN_DIR
 #     --rounds N      timed rounds (default 5)
@@ -20,6 +23,7 @@
 #     --cpus LIST     run everything under taskset -c LIST
 #     --keep DIR      generate the field into DIR and keep it (re-used when
 #                     present), instead of a scratch folder
+#     --seeing FWHM   seeingFwhm=FWHM in the settings file (pixels)
 #
 # BIN_DIR is a build's bin/ (a Release build: vellumar-cli,
 # vellumar-synthetic-sky, vellumar-catalogue-server and the shipped extract,
@@ -32,6 +36,7 @@ size=6000x4000
 method=sextractor
 cpus=
 keep=
+seeing_fwhm=
 while [ $# -gt 1 ]; do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
@@ -39,10 +44,11 @@ while [ $# -gt 1 ]; do
     --method) method=$2; shift 2 ;;
     --cpus) cpus=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
+    --seeing) seeing_fwhm=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
-[ $# -eq 1 ] || { sed -n '16,23p' "$0" >&2; exit 2; }
+[ $# -eq 1 ] || { sed -n '19,27p' "$0" >&2; exit 2; }
 bin=$(cd "$1" && pwd)
 
 scratch=$(mktemp -d /tmp/vellumar-sextractor-time.XXXXXX)
@@ -81,6 +87,7 @@ program_folder() {
     echo "[Vellumar]"
     for i in 2 3 4 5 6 7 8 9; do echo "serverAddress$i=$mirror"; done
     echo "webSite=${mirror%%/viz-bin/*}"
+    [ -z "$seeing_fwhm" ] || echo "seeingFwhm=$seeing_fwhm"
   } >"$program/VellNOMAD.ini"
 }
 red=$fields/${name}_red.fit
@@ -98,8 +105,10 @@ run_cli() {
 single=$scratch/single
 mkdir -p "$single"
 for f in extract default.sex default.param default.conv default.nnw seeing.param; do cp -p "$bin/$f" "$single/"; done
+given_seeing=()
+[ -z "$seeing_fwhm" ] || given_seeing=(-PIXEL_SCALE 1 -SEEING_FWHM "$seeing_fwhm")
 run_single() {
-  (cd "$single" && "${pin[@]}" ./extract "$wcs,$1" -CATALOG_NAME "$2" >/dev/null 2>&1)
+  (cd "$single" && "${pin[@]}" ./extract "$wcs,$1" -CATALOG_NAME "$2" "${given_seeing[@]}" >/dev/null 2>&1)
 }
 run_seeing() {
   (cd "$single" && "${pin[@]}" ./extract "$wcs" -CATALOG_NAME seeing.txt -CATALOG_TYPE ASCII_HEAD \
@@ -147,8 +156,8 @@ whole_median=$(printf '%s\n' "${wholes[@]}" | median)
 slowest_median=$(printf '%s\n' "${slowest[@]}" | median)
 seeing_median=$(printf '%s\n' "${seeings[@]}" | median)
 ratio_median=$(printf '%s\n' "${ratios[@]}" | median)
-printf '%s, %d cores%s; %s %s, %d rounds, medians in seconds\n' "$(uname -m)" "$(nproc)" \
-  "${cpus:+ (taskset -c $cpus)}" "$method" "$size" "$rounds"
+printf '%s, %d cores%s; %s %s%s, %d rounds, medians in seconds\n' "$(uname -m)" "$(nproc)" \
+  "${cpus:+ (taskset -c $cpus)}" "$method" "$size" "${seeing_fwhm:+, seeingFwhm=$seeing_fwhm}" "$rounds"
 printf '%-34s %9.3f\n' "whole run" "$whole_median" "seeing pass" "$seeing_median" \
   "slowest single channel run" "$slowest_median"
 printf '%-34s %9.2f (round by round %.2f)\n' "ratio to the slowest channel run" \

@@ -89,7 +89,8 @@ for _ in $(seq 100); do [ -s "$scratch/server.out" ] && break; sleep 0.1; done
 mirror=$(head -n 1 "$scratch/server.out")
 [ -n "$mirror" ] || { echo "the catalogue server did not start" >&2; exit 1; }
 
-# run CASE FIELD CLI-ARGUMENTS...: one calibration, its report in OUT/CASE.json.
+# run CASE FIELD CLI-ARGUMENTS...: one calibration, its report in OUT/CASE.json;
+# SETTINGS, when set, is one more line of the settings file.
 run() {
   local case=$1 f=$2
   shift 2
@@ -100,6 +101,7 @@ run() {
     echo "[Vellumar]"
     for i in 2 3 4 5 6 7 8 9; do echo "serverAddress$i=$mirror"; done
     echo "webSite=${mirror%%/viz-bin/*}"
+    [ -z "${SETTINGS:-}" ] || echo "$SETTINGS"
   } >"$program/VellNOMAD.ini"
   cp "$scratch/fields/${f}_nomad.tsv" "$answer"
   local ext=fit
@@ -151,6 +153,8 @@ run classic-clipped clipped --calibrate
 run sextractor-clipped clipped --method sextractor "${limits[@]}" --calibrate
 run classic-all-clipped allclip --calibrate
 run sextractor-wide wide --method sextractor "${limits[@]}" --calibrate
+# The stars' width given in the settings file: no first pass.
+SETTINGS=seeingFwhm=7 run sextractor-wide-seeing wide --method sextractor "${limits[@]}" --calibrate
 run sextractor-outliers outliers --method sextractor "${limits[@]}" --calibrate
 run relaxed-outliers-twice outliers --method relaxed "${limits[@]}" --calibrate --calibrate
 

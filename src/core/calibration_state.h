@@ -82,6 +82,9 @@ struct CalibrationState {
   // The "saturationLevel" setting: a level the user set for every channel,
   // in the data's own units (after BZERO/BSCALE); empty for automatic.
   std::optional<double> saturationLevelSetting;
+  // The "seeingFwhm" setting: the stars' FWHM in pixels that the SExtractor
+  // runs are told; empty for the width measured by a first pass.
+  std::optional<double> seeingFwhmSetting;
   // Where each slot's pixels lie in its file: the plane of a colour image,
   // an extension, a compressed image (slots 1..4).
   std::array<ImageLayout, 5> imageLayouts;

@@ -55,6 +55,14 @@ std::optional<double> parseDecimal(std::string_view text) {
   return value;
 }
 
+std::optional<std::optional<double>> parsePositiveSetting(std::string_view text) {
+  std::string_view body = trimBlanks(text);
+  if (body.empty()) return std::optional<double>();
+  std::optional<double> value = parseDecimal(body);
+  if (!value || !(*value > 0.0) || !std::isfinite(*value)) return std::nullopt;
+  return std::optional<double>(*value);
+}
+
 std::optional<int> parseInteger(std::string_view text) {
   text = trimBlanks(text);
   // One optional sign, then digits only.

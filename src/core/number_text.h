@@ -19,6 +19,12 @@ std::string_view trimBlanks(std::string_view text);
 // trailing characters) gives nothing.
 std::optional<double> parseDecimal(std::string_view text);
 
+// parsePositiveSetting: a settings-file value that is either empty (blanks
+// only) for automatic, or a finite number above 0 (parseDecimal). Gives the
+// number, an empty optional for automatic, or nothing when the text is
+// neither ("abc", "0", "-1", "inf", "1e999").
+std::optional<std::optional<double>> parsePositiveSetting(std::string_view text);
+
 // parseInteger: a signed decimal integer in the 32-bit range, blanks around
 // it allowed; nothing for anything else, a value out of range included.
 std::optional<int> parseInteger(std::string_view text);

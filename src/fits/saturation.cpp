@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/number_text.h"
 #include "core/parallel_work.h"
 
 namespace vellumar {
@@ -111,14 +110,6 @@ int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak) {
   const bool plateau = peak.maximum > peak.minimum && peak.atMaximum >= fewestPlateauPixels &&
                        peak.atMaximum <= peak.pixels / plateauShareDivisor;
   return plateau ? std::min<int64_t>(peak.maximum, formatLevel) : formatLevel;
-}
-
-std::optional<std::optional<double>> parseSaturationSetting(std::string_view text) {
-  std::string_view body = trimBlanks(text);
-  if (body.empty()) return std::optional<double>();
-  std::optional<double> value = parseDecimal(body);
-  if (!value || !(*value > 0.0) || !std::isfinite(*value)) return std::nullopt;
-  return std::optional<double>(*value);
 }
 
 void findSaturationLevels(CalibrationState& state, bool pixInsight) {

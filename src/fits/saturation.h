@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "core/calibration_state.h"
 
@@ -56,10 +55,6 @@ ChannelPeak channelPeak(const int32_t* pixels, size_t count);
 // channel's minimum: a flat or two-valued image has no plateau), otherwise
 // formatLevel.
 int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak);
-
-// The "saturationLevel" setting as typed: empty (blanks only) for automatic;
-// a number above 0 for a level; nothing when the text is neither.
-std::optional<std::optional<double>> parseSaturationSetting(std::string_view text);
 
 // Sets saturationLevels[redIndex..blueIndex] for the loaded channels: from
 // saturationLevelSetting when the user set one (times the loader's scale:

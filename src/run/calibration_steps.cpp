@@ -94,7 +94,7 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
   // The catalogues on disk are taken over only for the same files, and only
   // as this window's last runs left them (another window or script working
   // in the same folder may have written its own since).
-  if (sextractorRunKey(ui) == state.sexFileSet && sextractorCataloguesUnchanged(state)) return true;
+  if (sextractorRunKey(state, ui) == state.sexFileSet && sextractorCataloguesUnchanged(state)) return true;
   // SExtractor measures PixInsight's 32-bit floating-point data through
   // copies scaled to the 16-bit range; PixInsight's 32-bit integer data it
   // cannot take.

@@ -14,7 +14,6 @@
 #include "core/file_replace.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
-#include "fits/saturation.h"
 #include "run/window_commands.h"
 
 namespace vellumar {
@@ -118,19 +117,22 @@ void applyControlText(Ui& ui, const IniFile& file, const char* key, Control cont
 
 std::string decimal(int32_t value) { return std::to_string(value); }
 
-// "saturationLevel": a level for every channel in the data's own units, or
-// empty (or missing) for the level found from the data.
-void applySaturationLevel(CalibrationState& state, Ui& ui, const IniFile& file) {
-  state.saturationLevelSetting.reset();
-  std::optional<std::string> text = storedValue(file, "saturationLevel");
+// A setting that is a number above 0 or, empty (or missing), automatic:
+// "saturationLevel" (a level for every channel in the data's own units) and
+// "seeingFwhm" (the stars' FWHM in pixels). A text that is neither shows
+// the message ending in `automaticText` and counts as missing.
+void applyPositiveSetting(Ui& ui, const IniFile& file, const char* key, const char* automaticText,
+                          std::optional<double>& setting) {
+  setting.reset();
+  std::optional<std::string> text = storedValue(file, key);
   if (!text) return;
-  std::optional<std::optional<double>> level = parseSaturationSetting(*text);
-  if (!level) {
-    ui.showMessage("The saturationLevel \"" + *text + "\" in " + std::string(settingsFileName) +
-                   " is not a number above 0.\nThe saturation level is found from the data.");
+  std::optional<std::optional<double>> value = parsePositiveSetting(*text);
+  if (!value) {
+    ui.showMessage("The " + std::string(key) + " \"" + *text + "\" in " + std::string(settingsFileName) +
+                   " is not a number above 0.\n" + automaticText);
     return;
   }
-  state.saturationLevelSetting = *level;
+  setting = *value;
 }
 
 // The settings file as it is, or an empty one (every key missing) after the
@@ -204,7 +206,10 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
       applyText(file, ("serverAddress" + std::to_string(index)).c_str(), state.serverAddress[index]);
     applyText(file, "webSite", state.webSite);
     applyText(file, "supportMail", state.supportMail);
-    applySaturationLevel(state, ui, file);
+    applyPositiveSetting(ui, file, "saturationLevel", "The saturation level is found from the data.",
+                         state.saturationLevelSetting);
+    applyPositiveSetting(ui, file, "seeingFwhm", "The seeing is measured from the image.",
+                         state.seeingFwhmSetting);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function readIniFile");

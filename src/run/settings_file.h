@@ -36,8 +36,10 @@ std::filesystem::path settingsFilePath(const CalibrationState& state);
 // blueConstant ("0.93" and "0.88" when missing); "serverAddress2" ..
 // "serverAddress9", "webSite" and "supportMail" the addresses, each only
 // when present; "saturationLevel" saturationLevelSetting (a number above 0,
-// in the data's own units; empty or missing: automatic). These last keys
-// are never written.
+// in the data's own units; empty or missing: automatic); "seeingFwhm"
+// seeingFwhmSetting (the stars' FWHM in pixels, a number above 0; empty or
+// missing: measured by a first SExtractor pass). These last keys are never
+// written.
 // Before reading, removes the fresh files of settings writes killed half way
 // and older than 5 minutes (FreshFile::removeLeftovers).
 // A file that is there but is no plain file (a named pipe, a device, a link
@@ -46,7 +48,9 @@ std::filesystem::path settingsFilePath(const CalibrationState& state);
 // "... is larger than 1 MB: ..."), and every key counts as missing.
 // Fails: a saturationLevel that is neither shows "The saturationLevel
 // "<text>" in VellNOMAD.ini is not a number above 0.\nThe saturation level
-// is found from the data." and counts as missing; an error raised while
+// is found from the data.", a seeingFwhm that is neither "The seeingFwhm
+// "<text>" in VellNOMAD.ini is not a number above 0.\nThe seeing is
+// measured from the image.", and the key counts as missing; an error raised while
 // reading shows its text followed by "... in function readIniFile", ends the
 // reading (keys applied so far stay) and gives false.
 bool readIniFile(CalibrationState& state, Ui& ui);

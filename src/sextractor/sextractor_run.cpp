@@ -272,8 +272,11 @@ std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, 
   return sextractorCommandLine(detection, measurement, catalogNames[channel], channelSettings);
 }
 
-std::string sextractorRunKey(const Ui& ui) {
-  return fileSetKey(ui) + (ui.checked(Control::flipForPixInsight) ? "\nflipped" : "");
+std::string sextractorRunKey(const CalibrationState& state, const Ui& ui) {
+  std::string key = fileSetKey(ui) + (ui.checked(Control::flipForPixInsight) ? "\nflipped" : "");
+  // Catalogues scored against one seeing are not those of another.
+  if (state.seeingFwhmSetting) key += "\nseeing " + commandLineNumber(*state.seeingFwhmSetting);
+  return key;
 }
 
 bool clearSExtractorFiles(Ui& ui) {
@@ -319,7 +322,7 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   ui.setBusyCursor(true);
   // The catalogues belong to the files chosen now, even when another file
   // is chosen while the runs let the window work.
-  const std::string filesMeasured = sextractorRunKey(ui);
+  const std::string filesMeasured = sextractorRunKey(state, ui);
 
   ensureSExtractorSetup(state);
   const fs::path programFolder = fs::absolute(state.programFolder);
@@ -348,7 +351,14 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
     const fs::path& start = scope.startFolder();
     const std::string detection = detectionImage(ui, start, images);
     SExtractorSettings settings = detectionSettings(state, ui, images);
-    outcome = measureSeeing(state, ui, detection, settings);
+    // A seeing the user set needs no first pass: the channels' runs start
+    // at once.
+    if (state.seeingFwhmSetting) {
+      settings.seeingFwhm = *state.seeingFwhmSetting;
+      outcome = RunsOutcome::ended;
+    } else {
+      outcome = measureSeeing(state, ui, detection, settings);
+    }
     // The three channels' runs, as many at once as there are processors;
     // each start moves the progress panel on as the runs one after the
     // other did.

@@ -21,7 +21,8 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 // runSExtractor: runs SExtractor on the red, green and blue images
 // (sextractorCommandLine), in the program's folder as working folder, as
 // many of the three runs at once as there are processors (one after the
-// other on one), after a first pass on the detection image alone.
+// other on one), after a first pass on the detection image alone unless
+// the user set the seeing (seeingFwhmSetting).
 //   Reads:  the file fields Edit5 (detection) and Edit1, Edit2, Edit3
 //           (measurement), or tempFileNames for PixInsight 32-bit float data
 //           (fileType, isPixInsight), or the mono copies of planes of colour
@@ -53,8 +54,10 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           "rFlux_temp_vell.FIT", ...); with "Flip The RGB Data Vertically"
 //           ticked the row-reversed detection image flippedDetectionName, so
 //           that detection and measurement lie in one frame. SEEING_FWHM
-//           comes from the first pass (seeingFromCatalogue), left out when
-//           that pass finds too few clean stars. Shows progressPanel: the
+//           (with PIXEL_SCALE 1) is seeingFwhmSetting when the user set one,
+//           and the channels' runs then start at once with no first pass;
+//           otherwise it comes from the first pass (seeingFromCatalogue),
+//           left out when that pass finds too few clean stars. Shows progressPanel: the
 //           first pass and the red run show ProgressBar1 at 1 and
 //           progressLabel "Running SExtractor on Red file", the green and
 //           blue runs' starts move it to 2 and 3 ("... Green file",
@@ -98,9 +101,10 @@ std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, 
 
 // sextractorRunKey: the key of the catalogues a set of runs leaves:
 // fileSetKey, marked when "Flip The RGB Data Vertically" is ticked (the
-// catalogues then lie in the mirrored frame). Equal keys let a calibration
-// re-use the catalogues.
-std::string sextractorRunKey(const Ui& ui);
+// catalogues then lie in the mirrored frame) and with the seeingFwhmSetting
+// when the user set one (the catalogues' star scores depend on it). Equal
+// keys let a calibration re-use the catalogues.
+std::string sextractorRunKey(const CalibrationState& state, const Ui& ui);
 
 // sextractorCataloguesUnchanged: whether SExtractor's catalogues on disk are
 // this window's.

@@ -89,6 +89,37 @@ INSTANTIATE_TEST_SUITE_P(
                       SexCase{"RelaxedFloat32", "relaxed", PixelFormat::Float32, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SExtractorSeeing, ASeeingInTheSettingsFileNeedsNoFirstPass) {
+  // Stars of 7 pixels score as stars only when SExtractor is told their
+  // width; here the settings file tells it, and no pass measures it.
+  ScratchFolder images;
+  ScratchFolder program;
+  FieldOptions options;
+  options.fwhm = 7;
+  synthetic::SyntheticField field = synthetic::generateField(options, images.path());
+  CatalogueServerProcess server(field.answer, program.file("requests.log"));
+  testing::writeMirrorSettings(program.path(), server.mirrorAddress(), {"seeingFwhm=7.25"});
+  writeLoggingLauncher(program.path());
+
+  CliResult run = testing::runCli({"--folder", program.path().string(), "--method", "sextractor", "--set",
+                                   "edMinMag=16.0", "--set", "edMaxMag=19.0", "--set", "minStar=50", "--red",
+                                   field.red.string(), "--green", field.green.string(), "--blue",
+                                   field.blue.string(), "--wcs", field.wcs.string(), "--calibrate", "--json"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  EXPECT_EQ(testing::jsonMessages(run.output), std::vector<std::string>{});
+  EXPECT_NEAR(testing::jsonNumber(run.output, "greenFactor"), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
+  EXPECT_NEAR(testing::jsonNumber(run.output, "blueFactor"), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
+  EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 30);
+
+  std::vector<std::string> started = launches(program.path());
+  ASSERT_EQ(started.size(), 3u);
+  for (const std::string& line : started) {
+    EXPECT_EQ(line.find("seeing"), std::string::npos) << line;
+    EXPECT_NE(line.find(" -PIXEL_SCALE 1 -SEEING_FWHM 7.25"), std::string::npos) << line;
+  }
+  EXPECT_FALSE(std::filesystem::exists(program.file("seeing.txt")));
+}
+
 TEST(SExtractorReuse, TheSameFilesReuseTheCataloguesAndANewBlueFileRunsAgain) {
   ScratchFolder images;
   ScratchFolder program;

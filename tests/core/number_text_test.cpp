@@ -48,5 +48,15 @@ TEST(RoundHalfEven, TiesGoToTheEvenNeighbour) {
   EXPECT_EQ(roundHalfEven(13.5), 14);
 }
 
+TEST(PositiveSetting, IsEmptyForAutomaticOrANumberAboveZero) {
+  using Setting = std::optional<std::optional<double>>;
+  EXPECT_EQ(parsePositiveSetting(""), Setting(std::optional<double>()));
+  EXPECT_EQ(parsePositiveSetting("   "), Setting(std::optional<double>()));
+  EXPECT_EQ(parsePositiveSetting(" 60000 "), Setting(60000.0));
+  EXPECT_EQ(parsePositiveSetting("0.98"), Setting(0.98));
+  for (const char* bad : {"abc", "0", "-5", "6e", "inf", "nan", "1,5", "1e999"})
+    EXPECT_EQ(parsePositiveSetting(bad), std::nullopt) << bad;
+}
+
 }  // namespace
 }  // namespace vellumar

@@ -75,16 +75,6 @@ TEST(PlateauLevel, AFlatOrTwoValuedChannelHasNone) {
   EXPECT_EQ(saturationLevel(noSaturationLevel, channelPeak(nullptr, 0)), noSaturationLevel);
 }
 
-TEST(SaturationSetting, IsEmptyForAutomaticOrANumberAboveZero) {
-  using Setting = std::optional<std::optional<double>>;
-  EXPECT_EQ(parseSaturationSetting(""), Setting(std::optional<double>()));
-  EXPECT_EQ(parseSaturationSetting("   "), Setting(std::optional<double>()));
-  EXPECT_EQ(parseSaturationSetting(" 60000 "), Setting(60000.0));
-  EXPECT_EQ(parseSaturationSetting("0.98"), Setting(0.98));
-  for (const char* bad : {"abc", "0", "-5", "6e", "inf", "nan", "1,5"})
-    EXPECT_EQ(parseSaturationSetting(bad), std::nullopt) << bad;
-}
-
 class Levels : public ::testing::Test {
  protected:
   Levels() {

@@ -195,6 +195,44 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The seeing a user may give the SExtractor runs: a width in pixels above
+// 0, or empty or absent for the width a first pass measures; any other text
+// is said, and the width is measured.
+struct SeeingCase {
+  const char* name;
+  const char* value;  // nullptr: no seeingFwhm line
+  std::optional<double> fwhm;
+  bool refused;
+};
+
+void PrintTo(const SeeingCase& c, std::ostream* out) { *out << c.name; }
+
+class SeeingSetting : public WindowTest, public ::testing::WithParamInterface<SeeingCase> {};
+
+TEST_P(SeeingSetting, IsAWidthInPixelsOrAutomatic) {
+  const SeeingCase& c = GetParam();
+  start(std::string("[Vellumar]\nGridSize=20\n") + (c.value ? "seeingFwhm=" + std::string(c.value) + "\n" : ""));
+  EXPECT_EQ(state.seeingFwhmSetting, c.fwhm);
+  Names said;
+  if (c.refused)
+    said.push_back("The seeingFwhm \"" + std::string(c.value) +
+                   "\" in VellNOMAD.ini is not a number above 0.\nThe seeing is measured from the image.");
+  EXPECT_EQ(ui.messages(), said);
+  EXPECT_EQ(state.GridSize, 20);  // the other keys apply all the same
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SeeingSetting,
+    ::testing::Values(SeeingCase{"Absent", nullptr, std::nullopt, false},
+                      SeeingCase{"Empty", "", std::nullopt, false},
+                      SeeingCase{"Pixels", "3.5", 3.5, false},
+                      SeeingCase{"Zero", "0", std::nullopt, true},
+                      SeeingCase{"Negative", "-1", std::nullopt, true},
+                      SeeingCase{"NotANumber", "abc", std::nullopt, true},
+                      SeeingCase{"Infinite", "inf", std::nullopt, true},
+                      SeeingCase{"DecimalComma", "3,5", std::nullopt, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SettingsRead, KeysOutsideTheSectionAreNotRead) {
   start("[Other]\ncalibrationMethod=2\nGridSize=5\n");
   EXPECT_EQ(state.calibrationMethod, 1);

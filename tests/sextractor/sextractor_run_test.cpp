@@ -335,6 +335,21 @@ TEST_F(SExtractorRun, AnImageThatCannotBeCopiedRaisesWithTheFolderRestored) {
   EXPECT_TRUE(state.sexFileSet.empty());
 }
 
+TEST(SExtractorRunKey, CataloguesScoredAgainstAnotherSeeingAreNotReused) {
+  CalibrationState state;
+  HeadlessUi ui;
+  ui.setText(Control::Edit1, "red.fit");
+  ui.setText(Control::Edit5, "sum.fit");
+  const std::string measured = sextractorRunKey(state, ui);
+  EXPECT_EQ(measured, fileSetKey(ui));
+  state.seeingFwhmSetting = 3.5;
+  const std::string given = sextractorRunKey(state, ui);
+  state.seeingFwhmSetting = 4;
+  const std::string other = sextractorRunKey(state, ui);
+  EXPECT_NE(given, measured);
+  EXPECT_NE(other, given);
+}
+
 TEST(SExtractorFiles, ClearAndCheckTheThreeCataloguesInTheWorkingFolder) {
   ScratchFolder folder;
   fs::path start = fs::current_path();
