@@ -86,7 +86,9 @@ TEST_P(ChosenMirrorFails, TheNextMirrorAnswersAndTheChosenOneIsKept) {
   EXPECT_EQ(testing::jsonControlText(result.output, "serverLabel"), "Downloading from Cambridge, USA");
   EXPECT_EQ(testing::jsonStateValue(result.output, "serverLoc"), "1");
   EXPECT_EQ(answering.requests().size(), 1u);
-  if (failing) EXPECT_EQ(failing->requestCount(), 1u);
+  if (failing) {
+    EXPECT_EQ(failing->requestCount(), 1u);
+  }
   const std::string settings = testing::readFile(program.file("VellNOMAD.ini"));
   EXPECT_NE(settings.find("\nserverLoc=1\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("\ntryOtherMirrors=1\n"), std::string::npos) << settings;

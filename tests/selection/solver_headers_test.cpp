@@ -42,14 +42,14 @@ struct SolverHeader {
 void PrintTo(const SolverHeader& c, std::ostream* out) { *out << c.file; }
 
 const SolverHeader solverHeaders[] = {
-    {"astrometry_net_wcs.txt"},           // header only, TAN-SIP, IMAGEW/IMAGEH
-    {"astap_wcs.txt", 4640, 3478},        // header only, CD and CDELT/CROTA, no size
-    {"pixinsight_rgb.txt"},               // a colour image's header, ICRS
-    {"dss_b1950_offcentre.txt"},          // FK4 B1950, reference pixel off the image
-    {"galactic_car_tile.txt"},            // galactic plate carree tile
-    {"radio_sin_fk5_j2010.txt"},          // SIN with PC, FK5 of equinox 2010
-    {"scamp_tpv.txt"},                    // TPV distortion
-    {"zpn_wide_field.txt"},               // zenithal polynomial
+    {"astrometry_net_wcs.txt", 0, 0, ""},           // header only, TAN-SIP, IMAGEW/IMAGEH
+    {"astap_wcs.txt", 4640, 3478, ""},        // header only, CD and CDELT/CROTA, no size
+    {"pixinsight_rgb.txt", 0, 0, ""},               // a colour image's header, ICRS
+    {"dss_b1950_offcentre.txt", 0, 0, ""},          // FK4 B1950, reference pixel off the image
+    {"galactic_car_tile.txt", 0, 0, ""},            // galactic plate carree tile
+    {"radio_sin_fk5_j2010.txt", 0, 0, ""},          // SIN with PC, FK5 of equinox 2010
+    {"scamp_tpv.txt", 0, 0, ""},                    // TPV distortion
+    {"zpn_wide_field.txt", 0, 0, ""},               // zenithal polynomial
     {"iraf_tnx.txt", 0, 0,
      "The plate solution uses the IRAF distortion TNX (CTYPE1 'RA---TNX'), which Vellumar cannot read; solve the "
      "image again with SIP or TPV distortion."},

@@ -51,6 +51,7 @@ TEST_P(StarKinds, LieWhereTheProgramsOnImageTestSortsThem) {
     EXPECT_LE(std::hypot(s.wcsX - cx, s.wcsY - cy), circle + 1e-6) << "outside the search circle";
     switch (s.kind) {
       case StarKind::Solar:
+      case StarKind::Outlier:
       case StarKind::Crowded:
         EXPECT_TRUE(programOnImage(s, 0.0) && programOnImage(s, 1.0));
         EXPECT_TRUE(s.onImage);
