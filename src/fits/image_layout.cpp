@@ -1,12 +1,17 @@
 #include "fits/image_layout.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/constants.h"
+#include "core/errors.h"
 #include "core/number_text.h"
 #include "fits/cfitsio_file.h"
 #include "fits/header_cards.h"
+#include "fits/raw_file.h"
 
 namespace vellumar {
 
@@ -22,15 +27,42 @@ unsigned long long headerBytes(const std::vector<std::string>& cards) {
   return records * fitsRecordBytes;
 }
 
+// A tile-compressed image's header (ZIMAGE = T) whose tiles cfitsio could
+// not count: an axis length or a tile size below 1 makes it divide by zero
+// while it reads the header. Raises OperationError ("Cannot read part
+// 2 of "<path>": ZTILE2 (0) is no size of tiles") for such a header.
+void refuseTilesOfNoSize(const std::filesystem::path& path) {
+  RawFileReader raw(path);
+  std::vector<std::string> cards;
+  if (!readHeaderRecords(raw, KeptCards::none, nullptr) || !readHeaderRecords(raw, KeptCards::upToEnd, &cards))
+    return;
+  const std::string* zimage = findCard(cards, "ZIMAGE");
+  const std::optional<long long> axes = cardInteger(cards, "ZNAXIS");
+  if (!zimage || cardValueToken(*zimage) != "T" || !axes) return;
+  for (long long axis = 1; axis <= std::min(*axes, 999LL); ++axis) {
+    for (const char* keyword : {"ZNAXIS", "ZTILE"}) {
+      const std::string name = keyword + std::to_string(axis);
+      const std::string* card = findCard(cards, name);
+      if (!card) continue;
+      // cfitsio reads a fraction as its whole part.
+      const std::optional<double> value = cardNumber(cards, name);
+      if (!value || *value >= 1.0) continue;
+      throw OperationError("Cannot read part 2 of \"" + path.string() + "\": " + name + " (" +
+                           std::string(cardValueToken(*card)) + ") is no " +
+                           (keyword[1] == 'N' ? "length of an axis" : "size of tiles"));
+    }
+  }
+}
+
 // The first extension, when it is an image: its header replaces the kept one.
 bool takeImageExtension(CalibrationState& state, int slot, ImageLayout& layout) {
   const std::filesystem::path path = state.imageInfo[slot].fileName;
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error || size <= headerBytes(*state.fitsHeaders[slot])) return false;
+  refuseTilesOfNoSize(path);
   CfitsioFile file = CfitsioFile::openForReading(path);
-  if (file.hduCount() < 2) return false;
-  file.moveTo(2);
+  if (!file.moveToIfPresent(2)) return false;
   if (!file.currentIsImage()) return false;
   layout.compressed = file.currentIsCompressed();
   state.fitsHeaders[slot] = file.imageHeaderCards();

@@ -7,9 +7,13 @@
 #include <fitsio.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <tuple>
 
 #include "core/constants.h"
+#include "core/errors.h"
 #include "fits/fits_header.h"
 #include "fits/image_layout.h"
 #include "fits/mono_copy.h"
@@ -118,6 +122,37 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"colourImageInAnExtension", 3, FitsPlacement::extension, ImageForm::colourImage, 2, nullptr},
         FormCase{"tileCompressed", 0, FitsPlacement::compressed, ImageForm::image, 2, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// cfitsio divides by a compressed image's tile sizes and axis lengths while
+// it reads the header: below 1 they are refused before it does.
+TEST_F(ImageFormsTest, ACompressedImageWithTilesOfNoSizeIsRefusedBeforeCfitsioReadsIt) {
+  FitsImage i = image(16, 4, 3, Values(12, 7.0));
+  i.placement = FitsPlacement::compressed;
+  const std::filesystem::path written = write("tiles.fit", i);
+  const std::string bytes = readFile(written);
+  for (const auto& [keyword, value, refusal] :
+       {std::tuple{"ZTILE2  ", "0", "ZTILE2 (0) is no size of tiles"},
+        std::tuple{"ZTILE1  ", "0.5", "ZTILE1 (0.5) is no size of tiles"},
+        std::tuple{"ZNAXIS1 ", "-4", "ZNAXIS1 (-4) is no length of an axis"}}) {
+    SCOPED_TRACE(keyword);
+    const size_t at = bytes.find(std::string(keyword) + "= ");
+    ASSERT_NE(at, std::string::npos);
+    std::string changed = bytes;
+    std::string card = std::string(keyword) + "= " + std::string(20 - std::strlen(value), ' ') + value;
+    changed.replace(at, card.size(), card);
+    const std::filesystem::path path = written.parent_path() / "tiles_changed.fit";
+    writeFile(path, changed);
+    choose(redIndex, path);
+    ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+    std::string problem;
+    try {
+      readImageForm(state, redIndex, problem);
+      ADD_FAILURE() << "not refused";
+    } catch (const OperationError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot read part 2 of \"" + path.string() + "\": " + refusal);
+    }
+  }
+}
 
 TEST_F(ImageFormsTest, PlanesOtherThanThreeNameTheCount) {
   FitsImage i = image(16, 2, 2, Values(16, 0.0));
