@@ -87,12 +87,11 @@ void CfitsioFile::check(int status, const std::string& what) const {
   if (status != 0) raise(what, path_, status);
 }
 
-bool CfitsioFile::moveToIfPresent(int hdu) {
-  int type = 0, status = 0;
-  fits_movabs_hdu(file_, hdu, &type, &status);
-  if (status == END_OF_FILE) return false;
-  check(status, "Cannot read part " + std::to_string(hdu) + " of");
-  return true;
+int CfitsioFile::hduCount() {
+  int count = 0, status = 0;
+  fits_get_num_hdus(file_, &count, &status);
+  check(status, "Cannot count the parts of");
+  return count;
 }
 
 void CfitsioFile::moveTo(int hdu) {

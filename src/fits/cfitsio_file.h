@@ -38,11 +38,10 @@ class CfitsioFile {
   // The file opened for reading, as it was when opened.
   const FileIdentity& identity() const { return identity_; }
 
+  // The number of HDUs in the file.
+  int hduCount();
   // Moves to HDU `hdu` (1 the primary); raises when there is none.
   void moveTo(int hdu);
-  // As moveTo, but false when the file ends before HDU `hdu`. Only the
-  // headers up to that HDU are read.
-  bool moveToIfPresent(int hdu);
   // True when the current HDU is an image, plain or tile-compressed.
   bool currentIsImage();
   bool currentIsCompressed();

@@ -27,15 +27,33 @@ unsigned long long headerBytes(const std::vector<std::string>& cards) {
   return records * fitsRecordBytes;
 }
 
-// A tile-compressed image's header (ZIMAGE = T) whose tiles cfitsio could
-// not count: an axis length or a tile size below 1 makes it divide by zero
-// while it reads the header. Raises OperationError ("Cannot read part
-// 2 of "<path>": ZTILE2 (0) is no size of tiles") for such a header.
-void refuseTilesOfNoSize(const std::filesystem::path& path) {
+// The header of part 2 as cfitsio would read it, looked at first: cfitsio
+// takes an axis length that is no whole number as whatever its memory held
+// (and asks for petabytes), and divides by a tile-compressed image's
+// (ZIMAGE = T) axis lengths and tile sizes, which must then be at least 1.
+// Raises OperationError ("Cannot read part 2 of "<path>": NAXIS2 (x) is no
+// length of an axis", "... ZTILE2 (0) is no size of tiles"). Nothing for a
+// file without a complete second header.
+void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   RawFileReader raw(path);
   std::vector<std::string> cards;
   if (!readHeaderRecords(raw, KeptCards::none, nullptr) || !readHeaderRecords(raw, KeptCards::upToEnd, &cards))
     return;
+  auto refuse = [&](const std::string& name, const std::string& card, const char* what) {
+    throw OperationError("Cannot read part 2 of \"" + path.string() + "\": " + name + " (" +
+                         std::string(cardValueToken(card)) + ") is no " + what);
+  };
+  // cfitsio reads a fraction as its whole part.
+  auto below1 = [&](const std::string& name) {
+    const std::optional<double> value = cardNumber(cards, name);
+    return value && *value < 1.0;
+  };
+  const std::optional<long long> naxis = cardInteger(cards, "NAXIS");
+  for (long long axis = 1; naxis && axis <= std::min(*naxis, 999LL); ++axis) {
+    const std::string name = "NAXIS" + std::to_string(axis);
+    const std::string* card = findCard(cards, name);
+    if (card && !cardInteger(cards, name)) refuse(name, *card, "length of an axis");
+  }
   const std::string* zimage = findCard(cards, "ZIMAGE");
   const std::optional<long long> axes = cardInteger(cards, "ZNAXIS");
   if (!zimage || cardValueToken(*zimage) != "T" || !axes) return;
@@ -43,13 +61,7 @@ void refuseTilesOfNoSize(const std::filesystem::path& path) {
     for (const char* keyword : {"ZNAXIS", "ZTILE"}) {
       const std::string name = keyword + std::to_string(axis);
       const std::string* card = findCard(cards, name);
-      if (!card) continue;
-      // cfitsio reads a fraction as its whole part.
-      const std::optional<double> value = cardNumber(cards, name);
-      if (!value || *value >= 1.0) continue;
-      throw OperationError("Cannot read part 2 of \"" + path.string() + "\": " + name + " (" +
-                           std::string(cardValueToken(*card)) + ") is no " +
-                           (keyword[1] == 'N' ? "length of an axis" : "size of tiles"));
+      if (card && below1(name)) refuse(name, *card, keyword[1] == 'N' ? "length of an axis" : "size of tiles");
     }
   }
 }
@@ -60,9 +72,10 @@ bool takeImageExtension(CalibrationState& state, int slot, ImageLayout& layout) 
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error || size <= headerBytes(*state.fitsHeaders[slot])) return false;
-  refuseTilesOfNoSize(path);
+  refuseWhatCfitsioCannotRead(path);
   CfitsioFile file = CfitsioFile::openForReading(path);
-  if (!file.moveToIfPresent(2)) return false;
+  if (file.hduCount() < 2) return false;
+  file.moveTo(2);
   if (!file.currentIsImage()) return false;
   layout.compressed = file.currentIsCompressed();
   state.fitsHeaders[slot] = file.imageHeaderCards();

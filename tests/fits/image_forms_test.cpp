@@ -124,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // cfitsio divides by a compressed image's tile sizes and axis lengths while
-// it reads the header: below 1 they are refused before it does.
-TEST_F(ImageFormsTest, ACompressedImageWithTilesOfNoSizeIsRefusedBeforeCfitsioReadsIt) {
+// it reads the header, and takes an axis length that is no number as what
+// its memory held: such headers are refused before it reads them.
+TEST_F(ImageFormsTest, AnExtensionHeaderCfitsioCannotReadIsRefusedBeforeItDoes) {
   FitsImage i = image(16, 4, 3, Values(12, 7.0));
   i.placement = FitsPlacement::compressed;
   const std::filesystem::path written = write("tiles.fit", i);
@@ -133,7 +134,8 @@ TEST_F(ImageFormsTest, ACompressedImageWithTilesOfNoSizeIsRefusedBeforeCfitsioRe
   for (const auto& [keyword, value, refusal] :
        {std::tuple{"ZTILE2  ", "0", "ZTILE2 (0) is no size of tiles"},
         std::tuple{"ZTILE1  ", "0.5", "ZTILE1 (0.5) is no size of tiles"},
-        std::tuple{"ZNAXIS1 ", "-4", "ZNAXIS1 (-4) is no length of an axis"}}) {
+        std::tuple{"ZNAXIS1 ", "-4", "ZNAXIS1 (-4) is no length of an axis"},
+        std::tuple{"NAXIS2  ", "'3'", "NAXIS2 ('3') is no length of an axis"}}) {
     SCOPED_TRACE(keyword);
     const size_t at = bytes.find(std::string(keyword) + "= ");
     ASSERT_NE(at, std::string::npos);
