@@ -33,12 +33,13 @@ unsigned long long headerBytes(const std::vector<std::string>& cards) {
 // (ZIMAGE = T) axis lengths and tile sizes, which must then be at least 1.
 // Raises OperationError ("Cannot read part 2 of "<path>": NAXIS2 (x) is no
 // length of an axis", "... ZTILE2 (0) is no size of tiles"). Nothing for a
-// file without a complete second header.
+// file that ends inside its first header.
 void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   RawFileReader raw(path);
   std::vector<std::string> cards;
-  if (!readHeaderRecords(raw, KeptCards::none, nullptr) || !readHeaderRecords(raw, KeptCards::upToEnd, &cards))
-    return;
+  if (!readHeaderRecords(raw, KeptCards::none, nullptr)) return;
+  // Without its END card too: cfitsio reads what there is.
+  readHeaderRecords(raw, KeptCards::upToEnd, &cards);
   auto refuse = [&](const std::string& name, const std::string& card, const char* what) {
     throw OperationError("Cannot read part 2 of \"" + path.string() + "\": " + name + " (" +
                          std::string(cardValueToken(card)) + ") is no " + what);
