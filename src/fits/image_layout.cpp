@@ -29,7 +29,8 @@ unsigned long long headerBytes(const std::vector<std::string>& cards) {
 
 // The header of part 2 as cfitsio would read it, looked at first: cfitsio
 // takes an axis length that is no whole number as whatever its memory held
-// (and asks for petabytes), and divides by a tile-compressed image's
+// (and asks for petabytes), so it does a table's PCOUNT, GCOUNT and TFIELDS
+// that are missing or no whole number, and divides by a tile-compressed image's
 // (ZIMAGE = T) axis lengths and tile sizes, which must then be at least 1.
 // Raises OperationError ("Cannot read part 2 of "<path>": NAXIS2 (x) is no
 // length of an axis", "... ZTILE2 (0) is no size of tiles"). Nothing for a
@@ -54,6 +55,14 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
     const std::string name = "NAXIS" + std::to_string(axis);
     const std::string* card = findCard(cards, name);
     if (card && !cardInteger(cards, name)) refuse(name, *card, "length of an axis");
+  }
+  // A table's counts, which cfitsio otherwise takes as its memory held.
+  const std::optional<std::string> extension = cardString(cards, "XTENSION");
+  if (extension && (*extension == "BINTABLE" || *extension == "TABLE")) {
+    for (const char* name : {"PCOUNT", "GCOUNT", "TFIELDS"}) {
+      if (cardInteger(cards, name)) continue;
+      throw OperationError("Cannot read part 2 of \"" + path.string() + "\": its " + name + " is no whole number");
+    }
   }
   const std::string* zimage = findCard(cards, "ZIMAGE");
   const std::optional<long long> axes = cardInteger(cards, "ZNAXIS");

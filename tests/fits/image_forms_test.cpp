@@ -135,7 +135,8 @@ TEST_F(ImageFormsTest, AnExtensionHeaderCfitsioCannotReadIsRefusedBeforeItDoes) 
        {std::tuple{"ZTILE2  ", "0", "ZTILE2 (0) is no size of tiles"},
         std::tuple{"ZTILE1  ", "0.5", "ZTILE1 (0.5) is no size of tiles"},
         std::tuple{"ZNAXIS1 ", "-4", "ZNAXIS1 (-4) is no length of an axis"},
-        std::tuple{"NAXIS2  ", "'3'", "NAXIS2 ('3') is no length of an axis"}}) {
+        std::tuple{"NAXIS2  ", "'3'", "NAXIS2 ('3') is no length of an axis"},
+        std::tuple{"TFIELDS ", "one", "its TFIELDS is no whole number"}}) {
     SCOPED_TRACE(keyword);
     const size_t at = bytes.find(std::string(keyword) + "= ");
     ASSERT_NE(at, std::string::npos);
