@@ -27,47 +27,64 @@ unsigned long long headerBytes(const std::vector<std::string>& cards) {
   return records * fitsRecordBytes;
 }
 
-// The header of part 2 as cfitsio would read it, looked at first: cfitsio
-// takes an axis length that is no whole number as whatever its memory held
-// (and asks for petabytes), so it does a table's PCOUNT, GCOUNT and TFIELDS
-// that are missing or no whole number, and divides by a tile-compressed image's
-// (ZIMAGE = T) axis lengths and tile sizes, which must then be at least 1.
+// Whether a card holds text only, as a FITS header must (bytes 32 to 126):
+// cfitsio reads a byte outside them where this program's reader reads a blank.
+bool isCardText(const std::string& card) {
+  return std::all_of(card.begin(), card.end(), [](char c) { return c >= 32 && c <= 126; });
+}
+
+// The header of part 2 as cfitsio would read it, looked at first. cfitsio
+// takes the counts a part must give (NAXIS and its axis lengths; a table's
+// PCOUNT, GCOUNT and TFIELDS) as whatever its memory held when one is
+// missing, no whole number or not plain text, and asks for petabytes; it
+// divides by a tile-compressed image's (ZIMAGE = T) axis lengths and tile
+// sizes, which must then be at least 1.
 // Raises OperationError ("Cannot read part 2 of "<path>": NAXIS2 (x) is no
-// length of an axis", "... ZTILE2 (0) is no size of tiles"). Nothing for a
-// file that ends inside its first header.
+// length of an axis", "... its NAXIS is no whole number", "... ZTILE2 (0)
+// is no size of tiles"). Nothing for a file that ends inside its first
+// header.
 void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   RawFileReader raw(path);
   std::vector<std::string> cards;
   if (!readHeaderRecords(raw, KeptCards::none, nullptr)) return;
   // Without its END card too: cfitsio reads what there is.
   readHeaderRecords(raw, KeptCards::upToEnd, &cards);
+  // Bytes after the first part that begin no extension are no part to cfitsio.
+  if (!findCard(cards, "XTENSION")) return;
+  const std::string part = "Cannot read part 2 of \"" + path.string() + "\": ";
   auto refuse = [&](const std::string& name, const std::string& card, const char* what) {
-    throw OperationError("Cannot read part 2 of \"" + path.string() + "\": " + name + " (" +
-                         std::string(cardValueToken(card)) + ") is no " + what);
+    throw OperationError(part + name + " (" + std::string(cardValueToken(card)) + ") is no " + what);
+  };
+  // A count cfitsio needs: present, plain text and a whole number.
+  auto requireCount = [&](const std::string& name) {
+    const std::string* card = findCard(cards, name);
+    if (!card || !isCardText(*card) || !cardInteger(cards, name))
+      throw OperationError(part + "its " + name + " is no whole number");
+    return *cardInteger(cards, name);
   };
   // cfitsio reads a fraction as its whole part.
   auto below1 = [&](const std::string& name) {
     const std::optional<double> value = cardNumber(cards, name);
     return value && *value < 1.0;
   };
-  const std::optional<long long> naxis = cardInteger(cards, "NAXIS");
-  for (long long axis = 1; naxis && axis <= std::min(*naxis, 999LL); ++axis) {
+  const long long naxis = requireCount("NAXIS");
+  if (naxis < 0 || naxis > 999) throw OperationError(part + "its NAXIS is no whole number from 0 to 999");
+  for (long long axis = 1; axis <= naxis; ++axis) {
     const std::string name = "NAXIS" + std::to_string(axis);
     const std::string* card = findCard(cards, name);
-    if (card && !cardInteger(cards, name)) refuse(name, *card, "length of an axis");
+    if (card && isCardText(*card) && !cardInteger(cards, name)) refuse(name, *card, "length of an axis");
+    requireCount(name);
   }
-  // A table's counts, which cfitsio otherwise takes as its memory held.
+  // A table's counts.
   const std::optional<std::string> extension = cardString(cards, "XTENSION");
   if (extension && (*extension == "BINTABLE" || *extension == "TABLE")) {
-    for (const char* name : {"PCOUNT", "GCOUNT", "TFIELDS"}) {
-      if (cardInteger(cards, name)) continue;
-      throw OperationError("Cannot read part 2 of \"" + path.string() + "\": its " + name + " is no whole number");
-    }
+    for (const char* name : {"PCOUNT", "GCOUNT", "TFIELDS"}) requireCount(name);
   }
   const std::string* zimage = findCard(cards, "ZIMAGE");
-  const std::optional<long long> axes = cardInteger(cards, "ZNAXIS");
-  if (!zimage || cardValueToken(*zimage) != "T" || !axes) return;
-  for (long long axis = 1; axis <= std::min(*axes, 999LL); ++axis) {
+  if (!zimage || cardValueToken(*zimage) != "T") return;
+  const long long axes = requireCount("ZNAXIS");
+  for (long long axis = 1; axis <= std::min(axes, 999LL); ++axis) {
+    requireCount("ZNAXIS" + std::to_string(axis));
     for (const char* keyword : {"ZNAXIS", "ZTILE"}) {
       const std::string name = keyword + std::to_string(axis);
       const std::string* card = findCard(cards, name);

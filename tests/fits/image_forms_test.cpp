@@ -124,24 +124,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // cfitsio divides by a compressed image's tile sizes and axis lengths while
-// it reads the header, and takes an axis length that is no number as what
-// its memory held: such headers are refused before it reads them.
+// it reads the header, and takes a count that is missing, no number or no
+// plain text as what its memory held: such headers are refused before it
+// reads them.
 TEST_F(ImageFormsTest, AnExtensionHeaderCfitsioCannotReadIsRefusedBeforeItDoes) {
   FitsImage i = image(16, 4, 3, Values(12, 7.0));
   i.placement = FitsPlacement::compressed;
   const std::filesystem::path written = write("tiles.fit", i);
   const std::string bytes = readFile(written);
-  for (const auto& [keyword, value, refusal] :
-       {std::tuple{"ZTILE2  ", "0", "ZTILE2 (0) is no size of tiles"},
-        std::tuple{"ZTILE1  ", "0.5", "ZTILE1 (0.5) is no size of tiles"},
-        std::tuple{"ZNAXIS1 ", "-4", "ZNAXIS1 (-4) is no length of an axis"},
-        std::tuple{"NAXIS2  ", "'3'", "NAXIS2 ('3') is no length of an axis"},
-        std::tuple{"TFIELDS ", "one", "its TFIELDS is no whole number"}}) {
-    SCOPED_TRACE(keyword);
-    const size_t at = bytes.find(std::string(keyword) + "= ");
+  auto valueCard = [](const std::string& keyword, const std::string& value) {
+    return keyword + "= " + std::string(20 - value.size(), ' ') + value;
+  };
+  for (const auto& [keyword, card, refusal] :
+       {std::tuple{"ZTILE2  ", valueCard("ZTILE2  ", "0"), "ZTILE2 (0) is no size of tiles"},
+        std::tuple{"ZTILE1  ", valueCard("ZTILE1  ", "0.5"), "ZTILE1 (0.5) is no size of tiles"},
+        std::tuple{"ZNAXIS1 ", valueCard("ZNAXIS1 ", "-4"), "ZNAXIS1 (-4) is no length of an axis"},
+        std::tuple{"ZNAXIS2 ", valueCard("ZNAXIS2 ", ""), "its ZNAXIS2 is no whole number"},
+        std::tuple{"NAXIS2  ", valueCard("NAXIS2  ", "'3'"), "NAXIS2 ('3') is no length of an axis"},
+        std::tuple{"NAXIS2  ", valueCard("NAXIS2  ", "\b       3"), "its NAXIS2 is no whole number"},
+        std::tuple{"NAXIS1  ", valueCard("NAXIS1\xe0\xdf", "8"), "its NAXIS1 is no whole number"},
+        std::tuple{"NAXIS   ", valueCard("NAXIS   ", "(        2"), "its NAXIS is no whole number"},
+        std::tuple{"NAXIS   ", valueCard("NAXIS   ", "1000"), "its NAXIS is no whole number from 0 to 999"},
+        std::tuple{"TFIELDS ", valueCard("TFIELDS ", "one"), "its TFIELDS is no whole number"}}) {
+    SCOPED_TRACE(card);
+    // The second part's card: the first part has a NAXIS of its own.
+    const size_t at = bytes.find(std::string(keyword) + "= ", bytes.find("XTENSION"));
     ASSERT_NE(at, std::string::npos);
     std::string changed = bytes;
-    std::string card = std::string(keyword) + "= " + std::string(20 - std::strlen(value), ' ') + value;
     changed.replace(at, card.size(), card);
     const std::filesystem::path path = written.parent_path() / "tiles_changed.fit";
     writeFile(path, changed);
