@@ -27,22 +27,54 @@ unsigned long long headerBytes(const std::vector<std::string>& cards) {
   return records * fitsRecordBytes;
 }
 
-// Whether a card holds text only, as a FITS header must (bytes 32 to 126):
-// cfitsio reads a byte outside them where this program's reader reads a blank.
-bool isCardText(const std::string& card) {
-  return std::all_of(card.begin(), card.end(), [](char c) { return c >= 32 && c <= 126; });
+// Whether the keyword and value of a card are text only, as a FITS header's
+// must be (bytes 32 to 126): cfitsio copies and parses them where this
+// program's reader reads a byte outside them as a blank. A comment (after a
+// "/" outside quotes) and commentary cards may hold any bytes.
+bool isValueText(const std::string& card) {
+  auto isText = [](char c) { return c >= 32 && c <= 126; };
+  const std::string_view keyword = std::string_view(card).substr(0, 8);
+  if (keyword == "COMMENT " || keyword == "HISTORY " || keyword == "        ") return true;
+  bool quoted = false;
+  for (size_t i = 0; i < card.size(); ++i) {
+    if (!isText(card[i])) return false;
+    if (i < 10) continue;
+    if (card[i] == '\'') quoted = !quoted;
+    else if (card[i] == '/' && !quoted) return true;
+  }
+  return true;
+}
+
+// The whole number of a card written as FITS writes one ("= " in columns 9
+// and 10, then blanks, a sign, digits, blanks and a comment), as cfitsio
+// needs it; nothing for any other form.
+std::optional<long long> strictWholeNumber(const std::string* card) {
+  if (!card || card->size() < 11 || (*card)[8] != '=' || (*card)[9] != ' ' || !isValueText(*card))
+    return std::nullopt;
+  size_t i = 10;
+  while (i < card->size() && (*card)[i] == ' ') ++i;
+  const size_t start = i;
+  if (i < card->size() && ((*card)[i] == '+' || (*card)[i] == '-')) ++i;
+  const size_t digits = i;
+  while (i < card->size() && (*card)[i] >= '0' && (*card)[i] <= '9') ++i;
+  if (i == digits || i - digits > 18) return std::nullopt;
+  const size_t end = i;
+  while (i < card->size() && (*card)[i] == ' ') ++i;
+  if (i < card->size() && (*card)[i] != '/') return std::nullopt;
+  return std::stoll(card->substr(start, end - start));
 }
 
 // The header of part 2 as cfitsio would read it, looked at first. cfitsio
 // takes the counts a part must give (NAXIS and its axis lengths; a table's
 // PCOUNT, GCOUNT and TFIELDS) as whatever its memory held when one is
-// missing, no whole number or not plain text, and asks for petabytes; it
-// divides by a tile-compressed image's (ZIMAGE = T) axis lengths and tile
-// sizes, which must then be at least 1.
+// missing or not written as a whole number, copies keywords and values into
+// buffers of their own size, and divides by a tile-compressed image's
+// (ZIMAGE = T) axis lengths, tile sizes and block sizes, which must then be
+// at least 1.
 // Raises OperationError ("Cannot read part 2 of "<path>": NAXIS2 (x) is no
-// length of an axis", "... its NAXIS is no whole number", "... ZTILE2 (0)
-// is no size of tiles"). Nothing for a file that ends inside its first
-// header.
+// length of an axis", "... its NAXIS is no whole number", "... its header
+// holds bytes that are no text", "... ZTILE2 (0) is no size of tiles").
+// Nothing for a file that ends inside its first header.
 void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   RawFileReader raw(path);
   std::vector<std::string> cards;
@@ -52,15 +84,16 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   // Bytes after the first part that begin no extension are no part to cfitsio.
   if (!findCard(cards, "XTENSION")) return;
   const std::string part = "Cannot read part 2 of \"" + path.string() + "\": ";
+  if (!std::all_of(cards.begin(), cards.end(), isValueText))
+    throw OperationError(part + "its header holds bytes that are no text");
   auto refuse = [&](const std::string& name, const std::string& card, const char* what) {
     throw OperationError(part + name + " (" + std::string(cardValueToken(card)) + ") is no " + what);
   };
-  // A count cfitsio needs: present, plain text and a whole number.
+  // A count cfitsio needs, written as a whole number.
   auto requireCount = [&](const std::string& name) {
-    const std::string* card = findCard(cards, name);
-    if (!card || !isCardText(*card) || !cardInteger(cards, name))
-      throw OperationError(part + "its " + name + " is no whole number");
-    return *cardInteger(cards, name);
+    const std::optional<long long> value = strictWholeNumber(findCard(cards, name));
+    if (!value) throw OperationError(part + "its " + name + " is no whole number");
+    return *value;
   };
   // cfitsio reads a fraction as its whole part.
   auto below1 = [&](const std::string& name) {
@@ -72,7 +105,7 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   for (long long axis = 1; axis <= naxis; ++axis) {
     const std::string name = "NAXIS" + std::to_string(axis);
     const std::string* card = findCard(cards, name);
-    if (card && isCardText(*card) && !cardInteger(cards, name)) refuse(name, *card, "length of an axis");
+    if (card && !cardInteger(cards, name)) refuse(name, *card, "length of an axis");
     requireCount(name);
   }
   // A table's counts.
@@ -90,6 +123,15 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
       const std::string* card = findCard(cards, name);
       if (card && below1(name)) refuse(name, *card, keyword[1] == 'N' ? "length of an axis" : "size of tiles");
     }
+  }
+  // The compression's block size and bytes a pixel, which cfitsio divides by.
+  for (int n = 1; n <= 999; ++n) {
+    const std::optional<std::string> name = cardString(cards, "ZNAME" + std::to_string(n));
+    if (!name) break;
+    if (*name != "BLOCKSIZE" && *name != "BYTEPIX") continue;
+    const std::string value = "ZVAL" + std::to_string(n);
+    const std::optional<long long> size = strictWholeNumber(findCard(cards, value));
+    if (!size || *size < 1) throw OperationError(part + "its " + value + " (" + *name + ") is no whole number from 1");
   }
 }
 

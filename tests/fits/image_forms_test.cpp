@@ -141,8 +141,11 @@ TEST_F(ImageFormsTest, AnExtensionHeaderCfitsioCannotReadIsRefusedBeforeItDoes) 
         std::tuple{"ZNAXIS1 ", valueCard("ZNAXIS1 ", "-4"), "ZNAXIS1 (-4) is no length of an axis"},
         std::tuple{"ZNAXIS2 ", valueCard("ZNAXIS2 ", ""), "its ZNAXIS2 is no whole number"},
         std::tuple{"NAXIS2  ", valueCard("NAXIS2  ", "'3'"), "NAXIS2 ('3') is no length of an axis"},
-        std::tuple{"NAXIS2  ", valueCard("NAXIS2  ", "\b       3"), "its NAXIS2 is no whole number"},
-        std::tuple{"NAXIS1  ", valueCard("NAXIS1\xe0\xdf", "8"), "its NAXIS1 is no whole number"},
+        std::tuple{"NAXIS2  ", valueCard("NAXIS2  ", "\b       3"), "its header holds bytes that are no text"},
+        std::tuple{"NAXIS1  ", "NAXIS1  =!" + std::string(19, ' ') + "8", "its NAXIS1 is no whole number"},
+        std::tuple{"ZVAL1   ", valueCard("ZVAL1   ", "0    32"), "its ZVAL1 (BLOCKSIZE) is no whole number from 1"},
+        std::tuple{"TTYPE1  ", "TTYPE1  = " + std::string(40, '\xfc'), "its header holds bytes that are no text"},
+        std::tuple{"NAXIS1  ", valueCard("NAXIS1\xe0\xdf", "8"), "its header holds bytes that are no text"},
         std::tuple{"NAXIS   ", valueCard("NAXIS   ", "(        2"), "its NAXIS is no whole number"},
         std::tuple{"NAXIS   ", valueCard("NAXIS   ", "1000"), "its NAXIS is no whole number from 0 to 999"},
         std::tuple{"TFIELDS ", valueCard("TFIELDS ", "one"), "its TFIELDS is no whole number"}}) {
