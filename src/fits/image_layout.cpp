@@ -117,11 +117,12 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   if (!zimage || cardValueToken(*zimage) != "T") return;
   const long long axes = requireCount("ZNAXIS");
   for (long long axis = 1; axis <= std::min(axes, 999LL); ++axis) {
-    requireCount("ZNAXIS" + std::to_string(axis));
     for (const char* keyword : {"ZNAXIS", "ZTILE"}) {
       const std::string name = keyword + std::to_string(axis);
       const std::string* card = findCard(cards, name);
       if (card && below1(name)) refuse(name, *card, keyword[1] == 'N' ? "length of an axis" : "size of tiles");
+      // Every axis has a length; a tile size may be left to cfitsio.
+      if (card || keyword[1] == 'N') requireCount(name);
     }
   }
   // The compression's block size and bytes a pixel, which cfitsio divides by.

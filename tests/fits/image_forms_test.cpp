@@ -139,6 +139,8 @@ TEST_F(ImageFormsTest, AnExtensionHeaderCfitsioCannotReadIsRefusedBeforeItDoes) 
        {std::tuple{"ZTILE2  ", valueCard("ZTILE2  ", "0"), "ZTILE2 (0) is no size of tiles"},
         std::tuple{"ZTILE1  ", valueCard("ZTILE1  ", "0.5"), "ZTILE1 (0.5) is no size of tiles"},
         std::tuple{"ZNAXIS1 ", valueCard("ZNAXIS1 ", "-4"), "ZNAXIS1 (-4) is no length of an axis"},
+        std::tuple{"ZTILE1  ", valueCard("ZTILE1  ", "z   4"), "its ZTILE1 is no whole number"},
+        std::tuple{"ZTILE2  ", "ZTILE2  =0" + std::string(19, ' ') + "1", "its ZTILE2 is no whole number"},
         std::tuple{"ZNAXIS2 ", valueCard("ZNAXIS2 ", ""), "its ZNAXIS2 is no whole number"},
         std::tuple{"NAXIS2  ", valueCard("NAXIS2  ", "'3'"), "NAXIS2 ('3') is no length of an axis"},
         std::tuple{"NAXIS2  ", valueCard("NAXIS2  ", "\b       3"), "its header holds bytes that are no text"},
