@@ -1,6 +1,7 @@
 #include "fits/image_layout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -108,10 +109,19 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
     if (card && !cardInteger(cards, name)) refuse(name, *card, "length of an axis");
     requireCount(name);
   }
-  // A table's counts.
+  // A table's counts, and its columns' texts, which cfitsio copies into
+  // buffers of a card's length: a text value must be quoted.
   const std::optional<std::string> extension = cardString(cards, "XTENSION");
   if (extension && (*extension == "BINTABLE" || *extension == "TABLE")) {
     for (const char* name : {"PCOUNT", "GCOUNT", "TFIELDS"}) requireCount(name);
+    for (const std::string& card : cards) {
+      const std::string_view keyword = trimBlanks(std::string_view(card).substr(0, 8));
+      const bool columnText = keyword.size() > 5 && std::isdigit(static_cast<unsigned char>(keyword[5])) &&
+                              (keyword.starts_with("TTYPE") || keyword.starts_with("TFORM") ||
+                               keyword.starts_with("TUNIT") || keyword.starts_with("TDISP"));
+      if (columnText && !trimBlanks(std::string_view(card).substr(std::min<size_t>(card.size(), 10))).starts_with('\''))
+        throw OperationError(part + "its " + std::string(keyword) + " is no quoted text");
+    }
   }
   const std::string* zimage = findCard(cards, "ZIMAGE");
   if (!zimage || cardValueToken(*zimage) != "T") return;

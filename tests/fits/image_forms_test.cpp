@@ -147,6 +147,7 @@ TEST_F(ImageFormsTest, AnExtensionHeaderCfitsioCannotReadIsRefusedBeforeItDoes) 
         std::tuple{"NAXIS1  ", "NAXIS1  =!" + std::string(19, ' ') + "8", "its NAXIS1 is no whole number"},
         std::tuple{"ZVAL1   ", valueCard("ZVAL1   ", "0    32"), "its ZVAL1 (BLOCKSIZE) is no whole number from 1"},
         std::tuple{"TTYPE1  ", "TTYPE1  = " + std::string(40, '\xfc'), "its header holds bytes that are no text"},
+        std::tuple{"TTYPE1  ", "TTYPE1  = " + std::string(70, 'E'), "its TTYPE1 is no quoted text"},
         std::tuple{"NAXIS1  ", valueCard("NAXIS1\xe0\xdf", "8"), "its header holds bytes that are no text"},
         std::tuple{"NAXIS   ", valueCard("NAXIS   ", "(        2"), "its NAXIS is no whole number"},
         std::tuple{"NAXIS   ", valueCard("NAXIS   ", "1000"), "its NAXIS is no whole number from 0 to 999"},
