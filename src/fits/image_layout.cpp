@@ -90,10 +90,13 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   auto refuse = [&](const std::string& name, const std::string& card, const char* what) {
     throw OperationError(part + name + " (" + std::string(cardValueToken(card)) + ") is no " + what);
   };
-  // A count cfitsio needs, written as a whole number.
+  // A count cfitsio needs, written as a whole number, and once: cfitsio
+  // may take either of two.
   auto requireCount = [&](const std::string& name) {
     const std::optional<long long> value = strictWholeNumber(findCard(cards, name));
     if (!value) throw OperationError(part + "its " + name + " is no whole number");
+    if (std::count_if(cards.begin(), cards.end(), [&](const std::string& c) { return cardKeywordIs(c, name); }) > 1)
+      throw OperationError(part + "its " + name + " is given more than once");
     return *value;
   };
   // cfitsio reads a fraction as its whole part.
@@ -106,8 +109,13 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   for (long long axis = 1; axis <= naxis; ++axis) {
     const std::string name = "NAXIS" + std::to_string(axis);
     const std::string* card = findCard(cards, name);
-    if (card && !cardInteger(cards, name)) refuse(name, *card, "length of an axis");
+    if (card && (!cardInteger(cards, name) || *cardInteger(cards, name) < 0)) refuse(name, *card, "length of an axis");
     requireCount(name);
+  }
+  // Every extension's counts of parameters and groups, which size its data.
+  for (const auto& [name, least] : {std::pair{"PCOUNT", 0LL}, std::pair{"GCOUNT", 1LL}}) {
+    const std::string* card = findCard(cards, name);
+    if (card && requireCount(name) < least) refuse(name, *card, least ? "count from 1" : "count");
   }
   // A table's counts, and its columns' texts, which cfitsio copies into
   // buffers of a card's length: a text value must be quoted.
@@ -143,6 +151,7 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
     const std::string value = "ZVAL" + std::to_string(n);
     const std::optional<long long> size = strictWholeNumber(findCard(cards, value));
     if (!size || *size < 1) throw OperationError(part + "its " + value + " (" + *name + ") is no whole number from 1");
+    requireCount(value);
   }
 }
 
