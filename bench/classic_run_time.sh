@@ -41,45 +41,9 @@ done
 [ $# -eq 1 ] || { sed -n '13,20p' "$0" >&2; exit 2; }
 bin=$(cd "$1" && pwd)
 
-scratch=$(mktemp -d /tmp/vellumar-classic-time.XXXXXX)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-fields=${keep:-$scratch/fields}
-mkdir -p "$fields"
-
-pin=()
-[ -n "$cpus" ] && pin=(taskset -c "$cpus")
-
-# Seconds since the epoch with nanoseconds.
-now() { date +%s.%N; }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-start_server() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  rm -f "$scratch/port"
-  "$bin/vellumar-catalogue-server" --answer "$1" --port 0 --port-file "$scratch/port" \
-    --log "$scratch/requests.log" >/dev/null &
-  server_pid=$!
-  for _ in $(seq 100); do [ -s "$scratch/port" ] && break; sleep 0.1; done
-  [ -s "$scratch/port" ] || { echo "the catalogue server did not start" >&2; exit 1; }
-}
-
-# program_folder DIR: a program folder whose mirrors all point at the server.
-program_folder() {
-  rm -rf "$1"
-  mkdir -p "$1"
-  local mirror="http://127.0.0.1:$(cat "$scratch/port")/viz-bin/asu-tsv?"
-  {
-    echo "[Vellumar]"
-    for i in 2 3 4 5 6 7 8 9; do echo "serverAddress$i=$mirror"; done
-    echo "webSite=http://127.0.0.1:$(cat "$scratch/port")"
-  } >"$1/VellNOMAD.ini"
-}
+bench_name=classic-time
+# shellcheck source=bench/run_time_common.sh
+source "$(dirname "$0")/run_time_common.sh"
 
 printf '%s, %d cores%s; %d rounds, medians; times in seconds\n' "$(uname -m)" "$(nproc)" \
   "${cpus:+ (taskset -c $cpus)}" "$rounds"

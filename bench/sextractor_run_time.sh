@@ -51,20 +51,9 @@ done
 [ $# -eq 1 ] || { sed -n '19,27p' "$0" >&2; exit 2; }
 bin=$(cd "$1" && pwd)
 
-scratch=$(mktemp -d /tmp/vellumar-sextractor-time.XXXXXX)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-fields=${keep:-$scratch/fields}
-mkdir -p "$fields"
-
-pin=()
-[ -n "$cpus" ] && pin=(taskset -c "$cpus")
-now() { date +%s.%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+bench_name=sextractor-time
+# shellcheck source=bench/run_time_common.sh
+source "$(dirname "$0")/run_time_common.sh"
 
 w=${size%x*}
 h=${size#*x}
@@ -72,24 +61,11 @@ name=f${w}x${h}s5000
 if [ ! -f "$fields/${name}_nomad.tsv" ]; then
   "$bin/vellumar-synthetic-sky" --benchmark --out "$fields" --name "$name" --width "$w" --height "$h" >/dev/null
 fi
-"$bin/vellumar-catalogue-server" --answer "$fields/${name}_nomad.tsv" --port 0 --port-file "$scratch/port" \
-  --log "$scratch/requests.log" >/dev/null &
-server_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/port" ] && break; sleep 0.1; done
-[ -s "$scratch/port" ] || { echo "the catalogue server did not start" >&2; exit 1; }
-mirror="http://127.0.0.1:$(cat "$scratch/port")/viz-bin/asu-tsv?"
+start_server "$fields/${name}_nomad.tsv"
 
 program=$scratch/program
-program_folder() {
-  rm -rf "$program"
-  mkdir -p "$program"
-  {
-    echo "[Vellumar]"
-    for i in 2 3 4 5 6 7 8 9; do echo "serverAddress$i=$mirror"; done
-    echo "webSite=${mirror%%/viz-bin/*}"
-    [ -z "$seeing_fwhm" ] || echo "seeingFwhm=$seeing_fwhm"
-  } >"$program/VellNOMAD.ini"
-}
+settings_lines=()
+[ -z "$seeing_fwhm" ] || settings_lines=("seeingFwhm=$seeing_fwhm")
 red=$fields/${name}_red.fit
 green=$fields/${name}_green.fit
 blue=$fields/${name}_blue.fit
@@ -115,7 +91,7 @@ run_seeing() {
     -PARAMETERS_NAME seeing.param -SATUR_LEVEL 65535 >/dev/null 2>&1)
 }
 
-program_folder
+program_folder "$program" "${settings_lines[@]}"
 run_cli || { echo "the $method calibration failed:" >&2; cat "$scratch/out.txt" >&2; exit 1; }
 run_single "$red" r.txt
 
@@ -126,7 +102,7 @@ ratios=()
 for ((r = 0; r < rounds; r++)); do
   for which in $((r % 2)) $((1 - r % 2)); do
     if [ "$which" = 0 ]; then
-      program_folder
+      program_folder "$program" "${settings_lines[@]}"
       t0=$(now)
       run_cli
       t1=$(now)
