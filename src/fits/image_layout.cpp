@@ -28,17 +28,19 @@ unsigned long long headerBytes(const std::vector<std::string>& cards) {
   return records * fitsRecordBytes;
 }
 
-// Whether the keyword and value of a card are text only, as a FITS header's
-// must be (bytes 32 to 126): cfitsio copies and parses them where this
-// program's reader reads a byte outside them as a blank. A comment (after a
-// "/" outside quotes) and commentary cards may hold any bytes.
+// Whether the keyword and value of a card are text (bytes 32 to 126), as
+// cfitsio parses them where this program's reader reads a byte outside them
+// as a blank. A quoted text may also hold bytes of 128 and above (the UTF-8
+// that some programs write into names); a comment (after a "/" outside
+// quotes) and commentary cards may hold any bytes.
 bool isValueText(const std::string& card) {
   auto isText = [](char c) { return c >= 32 && c <= 126; };
   const std::string_view keyword = std::string_view(card).substr(0, 8);
   if (keyword == "COMMENT " || keyword == "HISTORY " || keyword == "        ") return true;
   bool quoted = false;
   for (size_t i = 0; i < card.size(); ++i) {
-    if (!isText(card[i])) return false;
+    const bool high = static_cast<unsigned char>(card[i]) >= 128;
+    if (!isText(card[i]) && !(quoted && high)) return false;
     if (i < 10) continue;
     if (card[i] == '\'') quoted = !quoted;
     else if (card[i] == '/' && !quoted) return true;

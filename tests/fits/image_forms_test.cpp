@@ -176,6 +176,30 @@ TEST_F(ImageFormsTest, AnExtensionHeaderCfitsioCannotReadIsRefusedBeforeItDoes) 
   }
 }
 
+// Programs write UTF-8 into names and comments: cfitsio copies such texts
+// whole, so they are no reason to refuse the image.
+TEST_F(ImageFormsTest, AnExtensionHeaderWithUtf8InItsTextsIsRead) {
+  FitsImage i = image(16, 4, 3, Values(12, 7.0));
+  i.placement = FitsPlacement::compressed;
+  // cfitsio writes text only: the UTF-8 goes in afterwards, byte for byte.
+  i.keywords.push_back({"OBJECT", std::string("Andromeda --- M 31"), "cafee guide"});
+  const std::filesystem::path written = write("ascii.fit", i);
+  std::string bytes = readFile(written);
+  for (const auto& [from, to] : {std::pair{"Andromeda --- M 31", "Andromeda \u2013 M 31"},
+                                 std::pair{"cafee guide", "caf\u00e9 guide"}}) {
+    const size_t at = bytes.find(from, bytes.find("XTENSION"));
+    ASSERT_NE(at, std::string::npos) << from;
+    bytes.replace(at, std::strlen(to), to);
+  }
+  const std::filesystem::path path = written.parent_path() / "utf8.fit";
+  writeFile(path, bytes);
+  choose(redIndex, path);
+  ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+  std::string problem;
+  EXPECT_EQ(readImageForm(state, redIndex, problem), ImageForm::image) << problem;
+  EXPECT_EQ(state.imageLayouts[redIndex].hdu, 2);
+}
+
 TEST_F(ImageFormsTest, PlanesOtherThanThreeNameTheCount) {
   FitsImage i = image(16, 2, 2, Values(16, 0.0));
   i.planes = 4;
