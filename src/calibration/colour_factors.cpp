@@ -132,13 +132,14 @@ float sampleStdDev(const std::vector<float>& values, int first, int last) {
 
 bool showMethodName(const CalibrationState& state, Ui& ui) {
   switch (state.calibrationMethod) {
-    case 1:
+    case 2: ui.setText(Control::Label33, "SExtractor"); break;
+    case 3: ui.setText(Control::Label33, "SExtractor Relaxed"); break;
+    // 1, and no method chosen (0, or an unknown stored number): the run
+    // measured with Classic, whose menu item stays checked.
+    default:
       ui.setText(Control::Label33,
                  state.PhotometricMethod == starCentersOnly ? "Star Centers Only" : "Vellumar Classic");
       break;
-    case 2: ui.setText(Control::Label33, "SExtractor"); break;
-    case 3: ui.setText(Control::Label33, "SExtractor Relaxed"); break;
-    default: break;
   }
   return true;
 }

@@ -60,7 +60,8 @@ float sampleStdDev(const std::vector<float>& values, int first, int last);
 // showMethodName: Label33 := the name of the method in force, from
 // calibrationMethod and, for Classic, PhotometricMethod: "Vellumar Classic",
 // "Star Centers Only", "SExtractor" or "SExtractor Relaxed". With no method
-// chosen the caption stays. True.
+// chosen (0, or a stored number that names none) the run measures with
+// Classic, and Classic's name is shown. True.
 bool showMethodName(const CalibrationState& state, Ui& ui);
 
 // starsUsedCaption: the starsUsed caption, "<starsUsedCount> star(s) used."

@@ -243,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{"classic_star_centers", 1, starCentersOnly, "Star Centers Only"},
                       MethodCase{"sextractor", 2, localBackground, "SExtractor"},
                       MethodCase{"sextractor_relaxed", 3, starCentersOnly, "SExtractor Relaxed"},
-                      MethodCase{"none_chosen_keeps_caption", 0, localBackground, "previous"}),
+                      // No method chosen, or a stored number naming none:
+                      // the run measured with Classic.
+                      MethodCase{"none_chosen_is_classic", 0, localBackground, "Vellumar Classic"},
+                      MethodCase{"unknown_with_star_centers", 4, starCentersOnly, "Star Centers Only"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -73,6 +73,19 @@ TEST(ClassicCalibrationOptions, StarCentersOnlyBuildsNoGridAndStillFindsTheFacto
   EXPECT_EQ(testing::jsonControlText(run.output, "Label33"), "Star Centers Only");
 }
 
+TEST(ClassicCalibrationOptions, AStoredMethodThatNamesNoneCalibratesAndIsNamedAsClassic) {
+  // A settings file with calibrationMethod 0 or 4 chooses no method: Classic
+  // stays checked, and the run measures with it.
+  for (const char* stored : {"calibrationMethod=0", "calibrationMethod=4"}) {
+    SCOPED_TRACE(stored);
+    Scene scene{FieldOptions()};
+    testing::writeMirrorSettings(scene.program.path(), scene.server.mirrorAddress(), {stored});
+    CliResult run = scene.calibrate();
+    expectTrueFactors(run, scene.field, 0.02);
+    EXPECT_EQ(testing::jsonControlText(run.output, "Label33"), "Vellumar Classic");
+  }
+}
+
 TEST(ClassicCalibrationOptions, MirroredRgbDataCalibrateWithTheFlip) {
   FieldOptions options;
   options.mirrorRgb = true;
