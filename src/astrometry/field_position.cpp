@@ -268,8 +268,11 @@ bool getSearchRadius(CalibrationState& state, Ui& ui, int slot) {
     checked::finite(radius);
     if (radius > maximumSearchRadius) radius = maximumSearchRadius;
 
-    state.vizierPosition += "&-c.rm=" + std::string(trimBlanks(formatFixed(radius, 0, 3)));
-    ui.setText(Control::searLabel, formatFixed(std::trunc(radius), 0, 1) + " ArcMin");
+    // The label shows the whole arc minutes of the radius the query asks
+    // for: 19.99996 is asked for as 20.000, and shown as 20.0.
+    const std::string queried(trimBlanks(formatFixed(radius, 0, 3)));
+    state.vizierPosition += "&-c.rm=" + queried;
+    ui.setText(Control::searLabel, queried.substr(0, queried.find('.')) + ".0 ArcMin");
     return true;
   } catch (const std::exception&) {
     ui.showMessage(std::string("Could not compute the suggested search radius.\n") + plateSolvedQuestion);

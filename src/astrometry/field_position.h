@@ -54,7 +54,9 @@ bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot);
 //           (getXY_RaDec). Needs getCenterOfImage and loadWCS_KeyWords to
 //           have run on the image.
 //   Writes: vizierPosition += "&-c.rm=" and the radius (3 decimals);
-//           searLabel := its integer part as "NN.0 ArcMin".
+//           searLabel := the integer part of that 3-decimal radius as
+//           "NN.0 ArcMin" (19.99996 is queried as 20.000 and shown as
+//           "20.0 ArcMin").
 //   Fails:  "Could not compute the suggested search radius.\nIs the image
 //           plate solved to include WCS data?" (one message), false;
 //           vizierPosition then lacks its radius.

@@ -242,6 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
         RadiusCase{"cdelt2NotUsed", with(field("10", "20"), "CDELT2", "0.5"), "&-c.rm=41.667", "41.0 ArcMin"},
         RadiusCase{"veryWideFieldCapped", with(field("10", "20"), "CDELT1", "-0.01"), "&-c.rm=75.000",
                    "75.0 ArcMin"},
+        // 1000 pixels of 1.2 arc seconds: 19.99998 in 32-bit floats, asked
+        // for as 20.000 and shown so; 19.9992 is asked for as 19.999.
+        RadiusCase{"radiusRoundedUpToWholeMinutes",
+                   with(field("10", "20", 1600, 1200), "CDELT1", "-0.000333333"), "&-c.rm=20.000", "20.0 ArcMin"},
+        RadiusCase{"radiusJustBelowWholeMinutes",
+                   with(field("10", "20", 1600, 1200), "CDELT1", "-0.00033332"), "&-c.rm=19.999", "19.0 ArcMin"},
         // Through the CD matrix at the equator: from the corner (1, 1) to the
         // pixel (2000, 1500), 41.6416 arc minutes on the tangent plane
         // (astropy's figure for the same solution).

@@ -53,6 +53,19 @@ TEST(ChoosingFiles, TheRedImageCanCarryThePlateSolution) {
   EXPECT_EQ(testing::jsonStateValue(run.output, "lastDownloadKey"), "Using Red File23");
 }
 
+TEST(ChoosingFiles, TheRadiusLabelShowsTheRadiusTheQueryAsksFor) {
+  // Half the diagonal of 1600 x 1200 pixels of 1.2 arc seconds is 20 arc
+  // minutes, a hair less in 32-bit floats: asked for as 20.000.
+  ScratchFolder images;
+  ScratchFolder program;
+  synthetic::SyntheticField field = synthetic::generateField(FieldOptions(), images.path());
+  CliResult run = testing::runCli({"--folder", program.path().string(), "--wcs", field.wcs.string(), "--json"});
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  const std::string query = *testing::jsonStateValue(run.output, "vizierPosition");
+  EXPECT_TRUE(query.ends_with("&-c.rm=20.000")) << query;
+  EXPECT_EQ(testing::jsonControlText(run.output, "searLabel"), "20.0 ArcMin");
+}
+
 TEST(ChoosingFiles, CalibrateIsNotClickableBeforeAPlateSolvedImage) {
   ScratchFolder images;
   ScratchFolder program;
