@@ -279,21 +279,33 @@ TEST(SipDistortion, MovesTheCornersAndTheStarsAreMeasuredWhereTheyAreDrawn) {
 // --- the query centred on the image's middle ---
 
 TEST(QueryCentre, IsTheSkyPositionOfTheImagesMiddle) {
-  FieldOptions options;
-  options.crpix1 = -800;
-  options.crpix2 = 2500;
-  Scene scene(options);
-  const CliResult run = scene.calibrate(Choice::fourFiles);
-  ASSERT_EQ(run.exitStatus, 0) << run.output;
-  const std::string position = *testing::jsonStateValue(run.output, "vizierPosition");
-  double ra = 0, dec = 0;
-  ASSERT_EQ(std::sscanf(position.c_str(), "&-c=%lf%lf", &ra, &dec), 2) << position;
-  std::cout << "[ centre   ] query " << position << ", middle " << scene.field.middleRa << " "
-            << scene.field.middleDec << ", reference " << options.centreRa << " " << options.centreDec << "\n";
-  // The centre is kept as a 32-bit float: some 0.05 arc seconds.
-  EXPECT_NEAR(ra, scene.field.middleRa, 2e-5);
-  EXPECT_NEAR(dec, scene.field.middleDec, 2e-5);
-  EXPECT_GT(std::hypot(ra - options.centreRa, dec - options.centreDec), 0.1);  // CRVAL would miss the field
+  // The reference pixel far off the image, and a few pixels off the middle
+  // of the 1600 x 1200 image (800.5, 600.5): 5 pixels are 6 arc seconds,
+  // which the query must not lose to the reference point.
+  struct Case {
+    const char* name;
+    double crpix1, crpix2;
+    double offTheReference;  // degrees between the middle and CRVAL, at least
+  };
+  for (const Case& c : {Case{"offTheImage", -800, 2500, 0.1}, Case{"aFewPixelsOff", 805.5, 597.5, 0.0015}}) {
+    SCOPED_TRACE(c.name);
+    FieldOptions options;
+    options.crpix1 = c.crpix1;
+    options.crpix2 = c.crpix2;
+    Scene scene(options);
+    const CliResult run = scene.calibrate(Choice::fourFiles);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::string position = *testing::jsonStateValue(run.output, "vizierPosition");
+    double ra = 0, dec = 0;
+    ASSERT_EQ(std::sscanf(position.c_str(), "&-c=%lf%lf", &ra, &dec), 2) << position;
+    std::cout << "[ centre   ] " << c.name << ": query " << position << ", middle " << scene.field.middleRa << " "
+              << scene.field.middleDec << ", reference " << options.centreRa << " " << options.centreDec << "\n";
+    // The centre is kept as a 32-bit float: some 0.05 arc seconds.
+    EXPECT_NEAR(ra, scene.field.middleRa, 2e-5);
+    EXPECT_NEAR(dec, scene.field.middleDec, 2e-5);
+    EXPECT_GT(std::hypot((ra - options.centreRa) * std::cos(dec * M_PI / 180), dec - options.centreDec),
+              c.offTheReference);
+  }
 }
 
 // --- bad input keeps its clear message ---
