@@ -109,6 +109,14 @@ void applyText(const IniFile& file, const char* key, std::string& target) {
   if (std::optional<std::string> text = storedValue(file, key)) target = *text;
 }
 
+// A limit of the SExtractor family: the stored text, or the family's
+// default when the file holds none. Earlier versions wrote the family's
+// empty start texts at close, so an empty value counts as none.
+void applyLimit(const IniFile& file, const char* key, const std::string& fallback, std::string& target) {
+  std::optional<std::string> text = storedValue(file, key);
+  target = text && !text->empty() ? *text : fallback;
+}
+
 void applyControlText(Ui& ui, const IniFile& file, const char* key, Control control,
                       const char* whenMissing) {
   std::optional<std::string> text = storedValue(file, key);
@@ -197,9 +205,9 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
     applyText(file, "MinMag", classic.minMag);
     applyText(file, "MaxMag", classic.maxMag);
     applyText(file, "MinStarVal", classic.minStarVal);
-    applyText(file, "MinMag2", sextractor.minMag);
-    applyText(file, "MaxMag2", sextractor.maxMag);
-    applyText(file, "MinStarVal2", sextractor.minStarVal);
+    applyLimit(file, "MinMag2", sextractorDefaultLimits.minMag, sextractor.minMag);
+    applyLimit(file, "MaxMag2", sextractorDefaultLimits.maxMag, sextractor.maxMag);
+    applyLimit(file, "MinStarVal2", sextractorDefaultLimits.minStarVal, sextractor.minStarVal);
     applyControlText(ui, file, "greenNomadConstant", Control::grnConstant, "0.93");
     applyControlText(ui, file, "blueNomadConstant", Control::blueConstant, "0.88");
     for (int index = 2; index <= 9; ++index)
@@ -274,14 +282,13 @@ void showCurrentSettings(const CalibrationState& state, Ui& ui) {
 }
 
 void Button10Click(CalibrationState& state, Ui& ui) {
-  if (state.currentSettings == classicSettings) {
-    ui.setText(Control::edMinMag, "14");
-    ui.setText(Control::edMaxMag, "18");
-    ui.setText(Control::minStar, "125");
-  } else if (state.currentSettings == sextractorSettings) {
-    ui.setText(Control::edMinMag, "14");
-    ui.setText(Control::edMaxMag, "18");
-    ui.setText(Control::minStar, "2000");
+  const tDefaultSettings* limits = state.currentSettings == classicSettings      ? &classicDefaultLimits
+                                   : state.currentSettings == sextractorSettings ? &sextractorDefaultLimits
+                                                                                 : nullptr;
+  if (limits) {
+    ui.setText(Control::edMinMag, limits->minMag);
+    ui.setText(Control::edMaxMag, limits->maxMag);
+    ui.setText(Control::minStar, limits->minStarVal);
   }
   saveCurrentSettings(state, ui);
 }

@@ -30,8 +30,11 @@ std::filesystem::path settingsFilePath(const CalibrationState& state);
 // off the menu; a value out of range or not a number is passed over, a
 // missing one checks the default item); "calibrationMethod" 1, 2 or 3 runs
 // that method command (missing: Classic); "serverLoc" 1 to 8 chooses that
-// Server entry (missing: the first); "MinMag", "MaxMag", "MinStarVal" and
-// "MinMag2", "MaxMag2", "MinStarVal2" the Classic and SExtractor families;
+// Server entry (missing: the first); "MinMag", "MaxMag", "MinStarVal" the
+// Classic family as stored; "MinMag2", "MaxMag2", "MinStarVal2" the
+// SExtractor family, a missing or empty one its default
+// (sextractorDefaultLimits: "14", "18", "2000"), since an empty limit stops
+// every SExtractor run;
 // "greenNomadConstant" and "blueNomadConstant" the texts of grnConstant and
 // blueConstant ("0.93" and "0.88" when missing); "serverAddress2" ..
 // "serverAddress9", "webSite" and "supportMail" the addresses, each only
@@ -82,6 +85,12 @@ void saveCurrentSettings(CalibrationState& state, const Ui& ui);
 // showCurrentSettings: the family defaultSettings[currentSettings] into
 // edMinMag, edMaxMag and minStar; nothing when no family is current.
 void showCurrentSettings(const CalibrationState& state, Ui& ui);
+
+// The magnitude limits and minimum flux of the defaults button, per family.
+// The SExtractor family also starts with its own when the settings file
+// holds none (readIniFile).
+inline const tDefaultSettings classicDefaultLimits{"14", "18", "125"};
+inline const tDefaultSettings sextractorDefaultLimits{"14", "18", "2000"};
 
 // Button10Click ("Set Min, Max Mag, & Flux to Defaults"): edMinMag "14",
 // edMaxMag "18" and minStar "125" (Classic family) or "2000" (SExtractor

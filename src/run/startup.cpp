@@ -41,6 +41,10 @@ void setStartValues(CalibrationState& state, Ui& ui) {
   state.GridSize = 10;
   state.PhotometricMethod = localBackground;
   state.currentSettings = classicSettings;
+  // The Classic family starts with the form's texts, as the first method
+  // command would take them: a stored method that names none runs no
+  // command, and must not leave the fields empty.
+  saveCurrentSettings(state, ui);
   ui.setText(Control::Label28, "WCS File");
   ui.setEnabled(Control::PhotometryMethod1, true);
 }

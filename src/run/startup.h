@@ -37,7 +37,8 @@ struct StartupOptions {
 // maker's notices (a few seconds at the most, silent on any network failure),
 // fetched here or, with options.startNoticeFetch, only started here.
 // Writes: the state's start values (no re-use keys, ApertureSize 0, GridSize
-// 10, PhotometricMethod 1, the Classic family, tempFileNames, no chosen
+// 10, PhotometricMethod 1, the Classic family and its limits as the form
+// shows them ("16.0", "19.0", "50"), tempFileNames, no chosen
 // images, both NOMAD factors 1.0) and then the settings read over them; the
 // controls (the settings, an empty star table in the NOMAD layout, empty
 // result and position captions, Label28 "WCS File", Button3 disabled,

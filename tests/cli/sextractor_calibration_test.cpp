@@ -89,6 +89,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SexCase{"RelaxedFloat32", "relaxed", PixelFormat::Float32, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SExtractorFreshProfile, CalibratesWithTheFamilysDefaultLimits) {
+  // No limits in the settings file and none typed: the SExtractor family
+  // starts with what its defaults button sets.
+  ScratchFolder images;
+  ScratchFolder program;
+  synthetic::SyntheticField field = synthetic::generateField(FieldOptions(), images.path());
+  CatalogueServerProcess server(field.answer, program.file("requests.log"));
+  testing::writeMirrorSettings(program.path(), server.mirrorAddress());
+  CliResult run = testing::runCli({"--folder", program.path().string(), "--method", "sextractor", "--red",
+                                   field.red.string(), "--green", field.green.string(), "--blue",
+                                   field.blue.string(), "--wcs", field.wcs.string(), "--calibrate", "--json"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  EXPECT_EQ(testing::jsonMessages(run.output), std::vector<std::string>{});
+  EXPECT_EQ(testing::jsonControlText(run.output, "edMinMag"), "14");
+  EXPECT_EQ(testing::jsonControlText(run.output, "edMaxMag"), "18");
+  EXPECT_EQ(testing::jsonControlText(run.output, "minStar"), "2000");
+  EXPECT_NEAR(testing::jsonNumber(run.output, "greenFactor"), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
+  EXPECT_NEAR(testing::jsonNumber(run.output, "blueFactor"), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
+  EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 30);
+}
+
 TEST(SExtractorSeeing, ASeeingInTheSettingsFileNeedsNoFirstPass) {
   // Stars of 7 pixels score as stars only when SExtractor is told their
   // width; here the settings file tells it, and no pass measures it.

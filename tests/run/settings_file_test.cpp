@@ -27,19 +27,41 @@ TEST_F(SettingsRead, NoFileChoosesClassicTheFirstMirrorAndTheStartChecks) {
   EXPECT_EQ(ui.text(Control::grnConstant), "0.93");
   EXPECT_EQ(ui.text(Control::blueConstant), "0.88");
   EXPECT_EQ(family(state.defaultSettings[classicSettings]), (Names{"16.0", "19.0", "50"}));
-  EXPECT_EQ(family(state.defaultSettings[sextractorSettings]), (Names{"", "", ""}));
+  EXPECT_EQ(family(state.defaultSettings[sextractorSettings]), (Names{"14", "18", "2000"}));
   EXPECT_EQ(shownFamily(), (Names{"16.0", "19.0", "50"}));
   EXPECT_EQ(state.serverAddress[2], defaultServerAddress(2));
   EXPECT_EQ(state.webSite, defaultWebSite);
 }
 
-TEST_F(SettingsRead, NoFileThenSExtractorShowsEmptyFieldsUntilTheDefaultsButton) {
-  start();
-  SExtractor1Click(state, ui);
-  EXPECT_EQ(shownFamily(), (Names{"", "", ""}));
-  Button10Click(state, ui);
-  EXPECT_EQ(shownFamily(), (Names{"14", "18", "2000"}));
-  EXPECT_EQ(family(state.defaultSettings[sextractorSettings]), (Names{"14", "18", "2000"}));
+TEST_F(SettingsRead, TheSExtractorFamilyStartsWithItsDefaultsWhereTheFileHoldsNone) {
+  // No file, limits left empty by an earlier version at close, one limit
+  // stored: each limit the file holds no value for is the defaults
+  // button's.
+  struct Case {
+    const char* name;
+    std::optional<std::string> settings;
+    Names shown;
+  };
+  const Case cases[] = {
+      {"noFile", std::nullopt, {"14", "18", "2000"}},
+      {"emptyValues", "[Vellumar]\nMinMag2=\nMaxMag2=\nMinStarVal2=\n", {"14", "18", "2000"}},
+      {"oneStored", "[Vellumar]\nMaxMag2=17.5\n", {"14", "17.5", "2000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CalibrationState fresh;
+    fresh.programFolder = scratch.path();
+    HeadlessUi freshUi;
+    std::filesystem::remove(settingsFile());
+    if (c.settings) writeFile(settingsFile(), *c.settings);
+    StartupOptions options;
+    options.fetchNotices = false;
+    ASSERT_TRUE(FormCreate(fresh, freshUi, options));
+    SExtractor1Click(fresh, freshUi);
+    EXPECT_EQ((Names{freshUi.text(Control::edMinMag), freshUi.text(Control::edMaxMag),
+                     freshUi.text(Control::minStar)}),
+              c.shown);
+  }
 }
 
 TEST_F(SettingsRead, StoredSExtractorStartsInThatMethodWithItsOwnFamily) {
@@ -50,7 +72,7 @@ TEST_F(SettingsRead, StoredSExtractorStartsInThatMethodWithItsOwnFamily) {
   EXPECT_FALSE(ui.enabled(Control::PhotometryMethod1));
   EXPECT_FALSE(ui.enabled(Control::GridSize1));
   EXPECT_FALSE(ui.enabled(Control::ApertureSize1));
-  EXPECT_EQ(ui.text(Control::edMinMag), "15");
+  EXPECT_EQ(shownFamily(), (Names{"15", "18", "2000"}));
   // The method command captured the form's texts into the Classic family.
   EXPECT_EQ(family(state.defaultSettings[classicSettings]), (Names{"16.0", "19.0", "50"}));
 }
@@ -119,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(t.checkedMethodItems(), Names{"Vellumar1"});
                      EXPECT_EQ(s.calibrationMethod, 0);
                      EXPECT_EQ(u.text(Control::Label28), "WCS File");
-                     // No method command captured the form's texts, so the
-                     // fields show the Classic family as the file left it.
-                     EXPECT_EQ(t.shownFamily(), (Names{"", "", ""}));
+                     // No method command ran: the Classic family keeps the
+                     // form's texts it started with.
+                     EXPECT_EQ(t.shownFamily(), (Names{"16.0", "19.0", "50"}));
                    }},
         StoredCase{"MethodZeroRunsNoCommand", "calibrationMethod=0\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
@@ -179,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(WindowTest::family(s.defaultSettings[classicSettings]),
                                (Names{"13", "abc", ""}));
                      EXPECT_EQ(WindowTest::family(s.defaultSettings[sextractorSettings]),
-                               (Names{"", "17.5", ""}));
+                               (Names{"14", "17.5", "2000"}));
                      EXPECT_EQ(t.shownFamily(), (Names{"13", "abc", ""}));
                      EXPECT_EQ(u.text(Control::grnConstant), "0.95");
                      EXPECT_EQ(u.text(Control::blueConstant), "0.88");
@@ -374,7 +396,7 @@ TEST_F(SettingsWrite, WhatIsWrittenIsReadBackTheSame) {
   EXPECT_EQ(again.serverLoc, 8);
   EXPECT_EQ(againUi.text(Control::blueConstant), "0.9");
   EXPECT_EQ(family(again.defaultSettings[classicSettings]), (Names{"16.0", "19.0", "80"}));
-  EXPECT_EQ(family(again.defaultSettings[sextractorSettings]), (Names{"12.5", "", ""}));
+  EXPECT_EQ(family(again.defaultSettings[sextractorSettings]), (Names{"12.5", "18", "2000"}));
   EXPECT_EQ(againUi.text(Control::minStar), "80");
 }
 
@@ -399,15 +421,15 @@ TEST_F(SettingsFamilies, ClassicToSExtractorAndBackRestoresTheClassicTexts) {
   Vellumar1Click(state, ui);
   EXPECT_EQ(shownFamily(), (Names{"13.0", "19.0", "75"}));
   SExtractor2Click(state, ui);
-  EXPECT_EQ(shownFamily(), (Names{"11", "", ""}));
+  EXPECT_EQ(shownFamily(), (Names{"11", "18", "2000"}));
 }
 
 TEST_F(SettingsFamilies, DefaultsButtonFillsTheCurrentFamilyOnly) {
-  start();
+  start("[Vellumar]\nMinMag2=12\nMaxMag2=17\nMinStarVal2=900\n");
   Button10Click(state, ui);
   EXPECT_EQ(shownFamily(), (Names{"14", "18", "125"}));
   EXPECT_EQ(family(state.defaultSettings[classicSettings]), (Names{"14", "18", "125"}));
-  EXPECT_EQ(family(state.defaultSettings[sextractorSettings]), (Names{"", "", ""}));
+  EXPECT_EQ(family(state.defaultSettings[sextractorSettings]), (Names{"12", "17", "900"}));
 }
 
 TEST_F(SettingsFamilies, TypingSinceTheLastMethodChangeIsKeptAtClose) {

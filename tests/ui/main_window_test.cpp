@@ -205,9 +205,8 @@ TEST_F(MainWindowTest, NoSettingsFileStartsWithClassicMirrorOneAndTheFormTexts) 
   EXPECT_EQ(text(Control::blueConstant), "0.88");
   EXPECT_EQ(magnitudeFields(), (Names{"16.0", "19.0", "50"}));
 
+  // The SExtractor family starts with its defaults.
   trigger(Control::SExtractor1);
-  EXPECT_EQ(magnitudeFields(), (Names{"", "", ""}));
-  click(Control::Button10);
   EXPECT_EQ(magnitudeFields(), (Names{"14", "18", "2000"}));
 }
 
