@@ -18,22 +18,37 @@ struct Source {
   double radius;
 };
 
+// A header line ("#   2 FLUX_RADIUS ...") into `columns` (name -> index
+// from 0); false for a data line.
+bool readHeaderLine(const std::string& line, std::map<std::string, size_t>& columns) {
+  if (line.empty() || line[0] != '#') return false;
+  std::istringstream words(line);
+  std::string hash, number, name;
+  words >> hash >> number >> name;
+  std::optional<int> index = parseInteger(number);
+  if (index && *index >= 1 && !name.empty()) columns[name] = static_cast<size_t>(*index - 1);
+  return true;
+}
+
+bool namesSeeingColumns(const std::map<std::string, size_t>& columns) {
+  return columns.count("FLUX_AUTO") && columns.count("FLUX_RADIUS") && columns.count("FLAGS");
+}
+
 }  // namespace
+
+bool seeingColumnsNamed(const std::vector<std::string>& lines) {
+  std::map<std::string, size_t> columns;
+  for (const std::string& line : lines) readHeaderLine(line, columns);
+  return namesSeeingColumns(columns);
+}
 
 std::optional<double> seeingFromCatalogue(const std::vector<std::string>& lines) {
   std::map<std::string, size_t> columns;  // name -> index from 0
   std::vector<Source> sources;
   for (const std::string& line : lines) {
+    if (readHeaderLine(line, columns)) continue;
+    if (!namesSeeingColumns(columns)) return std::nullopt;
     std::istringstream words(line);
-    if (!line.empty() && line[0] == '#') {
-      std::string hash, number, name;
-      words >> hash >> number >> name;
-      std::optional<int> index = parseInteger(number);
-      if (index && *index >= 1 && !name.empty()) columns[name] = static_cast<size_t>(*index - 1);
-      continue;
-    }
-    if (!columns.count("FLUX_AUTO") || !columns.count("FLUX_RADIUS") || !columns.count("FLAGS"))
-      return std::nullopt;
     std::vector<std::string> fields;
     for (std::string word; words >> word;) fields.push_back(word);
     auto number = [&](const char* name) -> std::optional<double> {

@@ -22,4 +22,9 @@ inline constexpr const char* seeingParametersName = "seeing.param";
 // when a column is missing or fewer than 5 sources qualify.
 std::optional<double> seeingFromCatalogue(const std::vector<std::string>& lines);
 
+// seeingColumnsNamed: whether the header lines of such a catalogue name the
+// three columns seeingFromCatalogue reads (FLUX_AUTO, FLUX_RADIUS, FLAGS);
+// a parameter file without them gives a catalogue no width comes from.
+bool seeingColumnsNamed(const std::vector<std::string>& lines);
+
 }  // namespace vellumar

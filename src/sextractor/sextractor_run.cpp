@@ -160,11 +160,27 @@ RunsOutcome runAtOnce(CalibrationState& state, Ui& ui, unsigned atOnce, Next nex
   return state.sexCancel ? RunsOutcome::cancelled : RunsOutcome::ended;
 }
 
+// Says why the first pass gave no width; the runs then go on with the width
+// SExtractor's configuration holds.
+void showSeeingNotMeasured(Ui& ui, const std::string& reason) {
+  ui.showMessage("The stars' width could not be measured: " + reason +
+                 ".\nSExtractor scores the stars against the width in its configuration (SEEING_FWHM in "
+                 "default.sex).");
+}
+
 // The stars' FWHM from a first pass on the detection image alone; 0 (the
-// configuration's seeing stands) when the pass finds too few clean stars.
-// False when SExtractor could not be started.
+// configuration's seeing stands) when the pass finds too few clean stars,
+// and, after a message saying why, when it cannot measure at all: no
+// catalogue written (its parameter file missing or refused, say), or one
+// without the columns the width is read from. A SExtractor that could not
+// be started, or a cancel, is the caller's to report.
 RunsOutcome measureSeeing(CalibrationState& state, Ui& ui, const std::string& detection,
                           SExtractorSettings& settings) {
+  settings.seeingFwhm = 0.0;
+  std::string folder = fs::current_path().string();
+  folder.insert(folder.begin(), '"');
+  folder += '"';
+  const std::string checkParameters = " (check " + std::string(seeingParametersName) + " in " + folder + ")";
   std::error_code ec;
   fs::remove(seeingCatalogName, ec);
   std::string line = std::string("extract ") + detection + " -CATALOG_NAME " + seeingCatalogName +
@@ -180,12 +196,24 @@ RunsOutcome measureSeeing(CalibrationState& state, Ui& ui, const std::string& de
   if (outcome != RunsOutcome::ended) return outcome;
   std::vector<std::string> lines;
   std::ifstream in(seeingCatalogName);
+  const bool written = in.is_open();
   for (std::string text; std::getline(in, text);) lines.push_back(text);
   in.close();
   fs::remove(seeingCatalogName, ec);
+  if (!written) {
+    showSeeingNotMeasured(ui, fs::is_regular_file(seeingParametersName, ec)
+                                  ? "SExtractor's first pass on the Sum image wrote no catalogue" + checkParameters
+                                  : std::string(seeingParametersName) + " is missing from " + folder);
+    return RunsOutcome::ended;
+  }
+  if (!seeingColumnsNamed(lines)) {
+    showSeeingNotMeasured(ui, "the first pass's catalogue holds no FLUX_AUTO, FLUX_RADIUS and FLAGS columns" +
+                                  checkParameters);
+    return RunsOutcome::ended;
+  }
   std::optional<double> fwhm = seeingFromCatalogue(lines);
   // Three decimals are far finer than the score's sensitivity.
-  settings.seeingFwhm = fwhm ? std::round(*fwhm * 1000.0) / 1000.0 : 0.0;
+  if (fwhm) settings.seeingFwhm = std::round(*fwhm * 1000.0) / 1000.0;
   return RunsOutcome::ended;
 }
 

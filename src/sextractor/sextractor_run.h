@@ -57,7 +57,14 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           (with PIXEL_SCALE 1) is seeingFwhmSetting when the user set one,
 //           and the channels' runs then start at once with no first pass;
 //           otherwise it comes from the first pass (seeingFromCatalogue),
-//           left out when that pass finds too few clean stars. Shows progressPanel: the
+//           left out (the width in default.sex stands) when that pass finds
+//           too few clean stars, and also, after the message "The stars'
+//           width could not be measured: <cause>.\nSExtractor scores the
+//           stars against the width in its configuration (SEEING_FWHM in
+//           default.sex).", when it cannot measure: no catalogue written
+//           (the cause "seeing.param is missing from "<folder>"" when it
+//           is), or one without FLUX_AUTO, FLUX_RADIUS and FLAGS. Shows
+//           progressPanel: the
 //           first pass and the red run show ProgressBar1 at 1 and
 //           progressLabel "Running SExtractor on Red file", the green and
 //           blue runs' starts move it to 2 and 3 ("... Green file",

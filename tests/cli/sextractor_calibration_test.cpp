@@ -141,6 +141,56 @@ TEST(SExtractorSeeing, ASeeingInTheSettingsFileNeedsNoFirstPass) {
   EXPECT_FALSE(std::filesystem::exists(program.file("seeing.txt")));
 }
 
+TEST(SExtractorSeeing, APassThatCannotMeasureSaysWhyAndTheRunsGoOnWithTheConfigurationsWidth) {
+  // The user's own seeing.param in the program folder: one SExtractor
+  // refuses, one without the width's columns, and a link to nothing (as an
+  // installed copy without the file had it).
+  struct Case {
+    const char* name;
+    const char* parameters;  // nullptr: a dangling link
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"refused", "NOT_A_PARAMETER\n", "SExtractor's first pass on the Sum image wrote no catalogue (check seeing.param in"},
+      {"withoutTheColumns", "X_IMAGE\nY_IMAGE\n",
+       "the first pass's catalogue holds no FLUX_AUTO, FLUX_RADIUS and FLAGS columns (check seeing.param in"},
+      {"missing", nullptr, "seeing.param is missing from"},
+  };
+  ScratchFolder images;
+  synthetic::SyntheticField field = synthetic::generateField(FieldOptions(), images.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder program;
+    CatalogueServerProcess server(field.answer, program.file("requests.log"));
+    testing::writeMirrorSettings(program.path(), server.mirrorAddress());
+    writeLoggingLauncher(program.path());
+    if (c.parameters) testing::writeFile(program.file("seeing.param"), c.parameters);
+    else std::filesystem::create_symlink(program.file("no such file"), program.file("seeing.param"));
+
+    CliResult run = testing::runCli({"--folder", program.path().string(), "--method", "sextractor", "--set",
+                                     "edMinMag=16.0", "--set", "edMaxMag=19.0", "--set", "minStar=50", "--red",
+                                     field.red.string(), "--green", field.green.string(), "--blue",
+                                     field.blue.string(), "--wcs", field.wcs.string(), "--calibrate", "--json"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+    const std::vector<std::string> messages = testing::jsonMessages(run.output);
+    ASSERT_EQ(messages.size(), 1u) << run.output;
+    const std::string expected = "The stars' width could not be measured: " + std::string(c.cause) + " \"" +
+                                 program.path().string();
+    EXPECT_EQ(messages[0].rfind(expected, 0), 0u) << messages[0];
+    EXPECT_TRUE(messages[0].ends_with(
+        ".\nSExtractor scores the stars against the width in its configuration (SEEING_FWHM in default.sex)."))
+        << messages[0];
+    // The three runs were made, with the width of default.sex (3 pixels,
+    // the width of these stars).
+    std::vector<std::string> started = launches(program.path());
+    ASSERT_EQ(started.size(), 4u);
+    for (size_t i = 1; i < started.size(); ++i) EXPECT_EQ(started[i].find("SEEING_FWHM"), std::string::npos);
+    EXPECT_NEAR(testing::jsonNumber(run.output, "greenFactor"), field.expectedGreenFactor,
+                0.03 * field.expectedGreenFactor);
+    EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 30);
+  }
+}
+
 TEST(SExtractorReuse, TheSameFilesReuseTheCataloguesAndANewBlueFileRunsAgain) {
   ScratchFolder images;
   ScratchFolder program;

@@ -2,9 +2,10 @@
 # Builds the Debian package from the project's tracked files in a fresh build
 # tree, unpacks it into a scratch root and checks what a user installing it
 # gets: the Depends and Recommends, the desktop entry, the AppStream file, the
-# icons and manual pages, vellumar-cli --help, and a SExtractor calibration by
-# the installed vellumar-cli run by a user who cannot write its folder, which
-# keeps its settings and working files in the user's own folders.
+# icons and manual pages, vellumar-cli --help, and SExtractor calibrations (of
+# the demo field and of a field of wide stars, whose width a first pass
+# measures) by the installed vellumar-cli run by a user who cannot write its
+# folder, which keeps its settings and working files in the user's own folders.
 #
 #   tests/package/check_package.sh SOURCE_DIR WORK_DIR [RELEASE_TREE]
 #
@@ -85,10 +86,13 @@ done
 # --- the files a desktop reads
 step "desktop files"
 share=$root/usr/share
-for f in vellumar/extract vellumar/default.sex vellumar/default.param vellumar/default.conv vellumar/default.nnw \
-  applications/com.vellumar.vellumar.desktop metainfo/com.vellumar.vellumar.metainfo.xml \
+for f in vellumar/default.nnw applications/com.vellumar.vellumar.desktop metainfo/com.vellumar.vellumar.metainfo.xml \
   icons/hicolor/scalable/apps/vellumar.svg man/man1/vellumar.1.gz man/man1/vellumar-cli.1.gz; do
   [ -f "$share/$f" ] || fail "usr/share/$f is missing"
+done
+# Every file shipped for SExtractor, as the build tree has them.
+for f in "$source_dir"/src/sextractor/shipped/*; do
+  [ -f "$share/vellumar/$(basename "$f")" ] || fail "usr/share/vellumar/$(basename "$f") is missing"
 done
 [ -x "$share/vellumar/extract" ] || fail "the SExtractor launcher may not be run"
 desktop-file-validate "$share/applications/com.vellumar.vellumar.desktop" || fail "desktop entry"
@@ -121,7 +125,12 @@ chmod 755 "$user"
 mkdir -p "$user/home" "$user/config" "$user/cache" "$user/fields"
 bin=$tree/bin
 "$bin/vellumar-synthetic-sky" --out "$user/fields" --name field >/dev/null
-"$bin/vellumar-catalogue-server" --answer "$user/fields/field_nomad.tsv" --port 0 >"$user/server.out" 2>"$user/server.log" &
+# Stars of 7 pixels: SExtractor scores them as stars only when it is told
+# their width, which its first pass measures.
+"$bin/vellumar-synthetic-sky" --out "$user/fields" --name wide --fwhm 7 >/dev/null
+answer=$user/answer.tsv
+cp "$user/fields/field_nomad.tsv" "$answer"
+"$bin/vellumar-catalogue-server" --answer "$answer" --port 0 >"$user/server.out" 2>"$user/server.log" &
 server=$!
 trap 'kill $server 2>/dev/null; rm -rf "$root" "$user"' EXIT
 for _ in $(seq 100); do [ -s "$user/server.out" ] && break; sleep 0.1; done
@@ -157,11 +166,25 @@ grep -q "star(s) used." "$work/calibration.out" || fail "the installed calibrati
 ini=$user/config/vellumar/VellNOMAD.ini
 grep -qx "serverLoc=3" "$ini" || fail "the settings were not kept in $ini"
 grep -qx "calibrationMethod=2" "$ini" || fail "the method was not kept in $ini"
-for kept in vizier.tsv r.txt g.txt b.txt default.sex default.param extract; do
+for kept in vizier.tsv r.txt g.txt b.txt default.sex default.param seeing.param extract; do
   [ -e "$user/cache/vellumar/$kept" ] || fail "$kept is not in the user's cache folder"
 done
 [ "$(head -n 1 "$user/cache/vellumar/default.param")" = "# the user's own parameters" ] ||
   fail "the user's own default.param was replaced"
+# --- a SExtractor calibration of the wide stars by the installed program
+step "wide stars"
+cp "$user/fields/wide_nomad.tsv" "$answer"
+f=$user/fields/wide
+status=0
+run_installed --method sextractor --set edMinMag=16.0 --set edMaxMag=19.0 --set minStar=50 \
+  --red "${f}_red.fit" --green "${f}_green.fit" --blue "${f}_blue.fit" --wcs "${f}_wcs.fit" \
+  --calibrate >"$work/wide.out" 2>"$work/wide.err" || status=$?
+[ "$status" = 0 ] || { cat "$work/wide.out" "$work/wide.err"; fail "the installed calibration of wide stars exits $status"; }
+! grep -q "^message:" "$work/wide.out" || { grep "^message:" "$work/wide.out"; fail "the wide stars' calibration showed a message"; }
+used=$(sed -n 's/^starsUsed: "\([0-9]*\) star(s) used.*/\1/p' "$work/wide.out")
+[ -n "$used" ] && [ "$used" -ge 30 ] || fail "the wide stars' calibration used ${used:-no} stars, not 30 or more"
+echo "wide stars: $used star(s) used"
+
 leftovers=$(find "$root/usr/bin" -mindepth 1 ! -name vellumar ! -name vellumar-cli)
 [ -z "$leftovers" ] || fail "the program wrote into its own folder: $leftovers"
 echo "settings: $ini"

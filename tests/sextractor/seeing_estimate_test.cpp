@@ -67,5 +67,13 @@ TEST(SeeingFromCatalogue, GivesNothingWithoutEnoughCleanStarsOrItsColumns) {
   EXPECT_EQ(seeingFromCatalogue({}), std::nullopt);
 }
 
+TEST(SeeingColumnsNamed, TellsTooFewStarsFromAParameterFileWithoutTheColumns) {
+  EXPECT_TRUE(seeingColumnsNamed(catalogue({})));
+  EXPECT_TRUE(seeingColumnsNamed(catalogue({}, {"FLAGS", "X_IMAGE", "FLUX_RADIUS", "FLUX_AUTO"})));
+  EXPECT_FALSE(seeingColumnsNamed(catalogue({}, {"FLUX_AUTO", "FWHM_IMAGE", "FLAGS"})));
+  EXPECT_FALSE(seeingColumnsNamed({"garbage", "  1 2 3"}));
+  EXPECT_FALSE(seeingColumnsNamed({}));
+}
+
 }  // namespace
 }  // namespace vellumar
