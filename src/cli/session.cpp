@@ -15,7 +15,7 @@ SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options&
   // window enables them.
   for (const Action& action : options.actions) {
     action.row->apply(session, action);
-    showResultCommands(ui);
+    showResultCommands(state, ui);
   }
   session.result.factorsShown = !ui.text(Control::gFact).empty() && !ui.text(Control::bFact).empty();
   FormClose(state, ui, options.saveSettings);

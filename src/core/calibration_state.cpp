@@ -37,16 +37,20 @@ std::string fileSetKey(const Ui& ui) {
 }
 
 void resetResults(CalibrationState& state, Ui& ui) {
-  for (Control c : {Control::Label33, Control::gFact, Control::gStdDev, Control::bFact,
+  // rFact too: after a change of reference it shows a factor of its own.
+  for (Control c : {Control::Label33, Control::rFact, Control::gFact, Control::gStdDev, Control::bFact,
                     Control::bStdDev, Control::gRMS, Control::bRMS, Control::starsUsed}) {
     ui.setText(c, "");
   }
   state.pixelReadError = false;
   state.saturatedStarCount = 0;
   state.saturatedStars.clear();
+  state.resultFileSet.clear();
   for (int c = redIndex; c <= blueIndex; ++c) state.sexStars[c].clear();
-  // With the table cleared no star is used: there is nothing to remove.
+  // With the table cleared no star is used: there is nothing to remove, and
+  // no factors for the NOMAD switch to bring back.
   ui.setEnabled(Control::Button7, false);
+  ui.setEnabled(Control::nomadBtn, false);
   clearStarTable(ui);
 }
 

@@ -144,6 +144,10 @@ struct CalibrationState {
   std::vector<int32_t> saturatedStars;
   float greenNomadFactor = 1.0f;
   float blueNomadFactor = 1.0f;
+  // fileSetKey of the images the factors on screen were found for: set when
+  // a run shows them, empty while none are shown (resetResults). The
+  // calibrated images are made only while those images are the chosen ones.
+  std::string resultFileSet;
 
   // --- shared scratch
   std::vector<std::string> workList;
@@ -168,10 +172,12 @@ inline constexpr const char* defaultSupportMail = "support@vellumar.com";
 // order; equal keys mean the same four files are chosen. Never fails.
 std::string fileSetKey(const Ui& ui);
 
-// resetResults: the outcome of the previous run cleared: Label33, gFact,
-// gStdDev, bFact, bStdDev, gRMS, bRMS and starsUsed emptied, pixelReadError
-// false, saturatedStarCount 0 and saturatedStars empty, sexStars emptied, the star table cleared
-// (clearStarTable) and "Remove Outliers" (Button7) disabled.
+// resetResults: the outcome of the previous run cleared: Label33, rFact,
+// gFact, gStdDev, bFact, bStdDev, gRMS, bRMS and starsUsed emptied,
+// pixelReadError false, saturatedStarCount 0 and saturatedStars empty,
+// resultFileSet empty, sexStars emptied, the star table cleared
+// (clearStarTable), "Remove Outliers" (Button7) and the NOMAD switch
+// (nomadBtn) disabled.
 void resetResults(CalibrationState& state, Ui& ui);
 
 // clearStarTable: StringGrid1 with 10 rows, rows 1 to 9 holding one blank in

@@ -24,6 +24,11 @@ void writeStarTableRow(Ui& ui, int row, const CatalogStar& star, float greenRati
   put(8, std::string(aperture));
 }
 
+bool isStarRow(const Ui& ui, int row) {
+  std::string flag = ui.cell(Control::StringGrid1, 0, row);
+  return flag == "Yes" || flag == "No";
+}
+
 std::array<std::string, 4> starTableStarCells(const CatalogStar& star) {
   return {std::string(trimBlanks(twoDecimals(star.bMag))), std::string(trimBlanks(twoDecimals(star.bvIndex))),
           formatInteger(star.x, 4), formatInteger(star.y, 4)};

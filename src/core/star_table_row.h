@@ -24,4 +24,8 @@ void writeStarTableRow(Ui& ui, int row, const CatalogStar& star, float greenRati
 // star: what ties a row of the table, sorted or not, to its star.
 std::array<std::string, 4> starTableStarCells(const CatalogStar& star);
 
+// isStarRow: whether row `row` of StringGrid1 is a measured star's, its use
+// flag reading "Yes" or "No" (a cleared row holds one blank).
+bool isStarRow(const Ui& ui, int row);
+
 }  // namespace vellumar

@@ -125,7 +125,9 @@ std::string starTableHeader(int column) {
 void setStarTableLayout(Ui& ui, int /*catalogMode*/) {
   for (int col = 0; col < static_cast<int>(headers.size()); ++col)
     ui.setCell(Control::StringGrid1, col, 0, headers[col]);
-  ui.setRowCount(Control::StringGrid1, 10);
+  // Every method change lays the table out again; a result it holds stays
+  // whole, as the captions above it describe it.
+  if (!isStarRow(ui, 1)) ui.setRowCount(Control::StringGrid1, 10);
 }
 
 int32_t getStarFluxForAperture(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r,

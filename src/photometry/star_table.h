@@ -22,7 +22,8 @@ inline constexpr int32_t crowdingDistance = 25;
 std::string starTableHeader(int column);
 
 // setStarTableLayout: writes the nine column titles into row 0 of
-// StringGrid1 and sets it to 10 rows. The NOMAD layout is the only one, so
+// StringGrid1 and sets it to 10 rows, unless it holds a result (star rows,
+// isStarRow), whose rows all stay. The NOMAD layout is the only one, so
 // every catalogue mode gets it.
 void setStarTableLayout(Ui& ui, int catalogMode);
 

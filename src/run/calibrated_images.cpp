@@ -12,6 +12,7 @@
 #include "fits/header_cards.h"
 #include "fits/header_editing.h"
 #include "run/calibrated_channels.h"
+#include "run/result_commands.h"
 
 namespace vellumar {
 
@@ -127,6 +128,11 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
   std::optional<std::array<float, 4>> factors = shownFactors(ui);
   if (!factors) {
     ui.showMessage("There are no factors to apply: calibrate the images first.");
+    return false;
+  }
+  // The factors belong to the images they were found for.
+  if (!resultImagesChosen(state, ui)) {
+    ui.showMessage("The factors shown were found for other images: calibrate the images chosen now first.");
     return false;
   }
   std::error_code ec;

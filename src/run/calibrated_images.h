@@ -26,6 +26,8 @@ std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redI
 // Vertically" is ticked), and HISTORY cards naming the program, the method
 // (Label33), the factors, the star count, the NOMAD constants and whether
 // they are in force, the sky levels and the files.
+// Refused with a message when no factors are shown, or when the images
+// chosen now are not those the factors were found for (resultImagesChosen).
 // Never writes a chosen image: a name that is one of them is refused with a
 // message. When some of the files exist already, one question asks whether
 // to replace them; "no" writes nothing. Each file is written in full beside

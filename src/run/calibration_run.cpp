@@ -31,32 +31,46 @@ class RunGuard {
   bool owner_;
 };
 
+// The steps from the previous result cleared to the new one shown. False
+// at the first step that fails; an error raised propagates.
+bool measureAndShow(CalibrationState& state, Ui& ui) {
+  if (!downloadVizier(state, ui) || !readCatalogueStars(state, ui)) return false;
+  // Both methods load the pixels: the saturation levels and each star's
+  // test against them need them.
+  if (!loadChannelPixels(state, ui)) return false;
+  if (sextractorMethodInForce(state)) {
+    readSExtractorCatalogues(state);
+  } else if (!measureBackground(state, ui)) {
+    return false;
+  }
+  if (!getCCDsoftXYstarLocations(state, ui) || !fillStarTable(state, ui)) return false;
+  releaseUnkeptImageData(state, ui);
+  return showCalibration(state, ui);
+}
+
+// A run that fails before its work begins (the checks, the SExtractor
+// runs) leaves the previous result as it was, whole; one that fails once
+// the previous result is cleared shows none, whatever a step wrote before
+// it failed (some rows of the table, the method's name): no command may act
+// on a part of a result.
 bool runSteps(CalibrationState& state, Ui& ui) {
   if (!checkChannelFiles(state, ui) || !checkChosenFiles(state, ui) || !checkBitsPerPixel(state, ui) ||
       !checkImageSizes(state, ui))
     return false;
   BusyCursor cursor(ui);
+  bool cleared = false;
   try {
     // The method is asked for at each branch: the window runs during the
     // download, and the run follows the menu as it stands at that point.
     if (sextractorMethodInForce(state) && !prepareAndRunSExtractor(state, ui)) return false;
     clearLastResults(state, ui);
-    if (!downloadVizier(state, ui) || !readCatalogueStars(state, ui)) return false;
-    // Both methods load the pixels: the saturation levels and each star's
-    // test against them need them.
-    if (!loadChannelPixels(state, ui)) return false;
-    if (sextractorMethodInForce(state)) {
-      readSExtractorCatalogues(state);
-    } else if (!measureBackground(state, ui)) {
-      return false;
-    }
-    if (!getCCDsoftXYstarLocations(state, ui) || !fillStarTable(state, ui)) return false;
-    releaseUnkeptImageData(state, ui);
-    return showCalibration(state, ui);
+    cleared = true;
+    if (measureAndShow(state, ui)) return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function Button3Click.");
-    return false;
   }
+  if (cleared) resetResults(state, ui);
+  return false;
 }
 
 }  // namespace

@@ -193,7 +193,9 @@ bool showCalibration(CalibrationState& state, Ui& ui) {
   showStarsUsed(state, ui);
   ui.setEnabled(Control::nomadBtn, true);
   // Factors are shown only when at least one star was used.
-  return state.starsUsedCount > 0;
+  if (state.starsUsedCount <= 0) return false;
+  state.resultFileSet = fileSetKey(ui);
+  return true;
 }
 
 }  // namespace vellumar

@@ -102,9 +102,9 @@ bool fillStarTable(CalibrationState& state, Ui& ui);
 // (computeCalibration), the normal cursor, the method's name, starsUsed as
 // "N star(s) used." or "N star(s) used, M saturated." with "Remove
 // Outliers" (Button7) enabled for more than one star (showStarsUsed), and
-// nomadBtn enabled. False after "Calibration calculation failed" when the
-// factors could not be computed, and false when no star was used (no
-// factors are shown).
+// nomadBtn enabled; resultFileSet := the chosen files. False after
+// "Calibration calculation failed" when the factors could not be computed,
+// and false when no star was used (no factors are shown).
 bool showCalibration(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -1,13 +1,17 @@
 #include "run/result_commands.h"
 
+#include "core/star_table_row.h"
 #include "run/calibrated_channels.h"
 
 namespace vellumar {
 
-void showResultCommands(Ui& ui) {
-  ui.setEnabled(Control::SaveCalibratedImages1, shownFactors(ui).has_value());
-  std::string flag = ui.rowCount(Control::StringGrid1) > 1 ? ui.cell(Control::StringGrid1, 0, 1) : "";
-  bool stars = flag == "Yes" || flag == "No";
+bool resultImagesChosen(const CalibrationState& state, const Ui& ui) {
+  return !state.resultFileSet.empty() && state.resultFileSet == fileSetKey(ui);
+}
+
+void showResultCommands(const CalibrationState& state, Ui& ui) {
+  ui.setEnabled(Control::SaveCalibratedImages1, shownFactors(ui).has_value() && resultImagesChosen(state, ui));
+  bool stars = isStarRow(ui, 1);
   for (Control c : {Control::SaveStarTable1, Control::FactorPlot1, Control::StarMap1}) ui.setEnabled(c, stars);
 }
 

@@ -17,11 +17,6 @@ RowKey keyOfRow(const Ui& ui, int row) {
   return {cell(4), cell(5), cell(6), cell(7)};
 }
 
-bool isStarRow(const Ui& ui, int row) {
-  std::string flag = ui.cell(Control::StringGrid1, 0, row);
-  return flag == "Yes" || flag == "No";
-}
-
 }  // namespace
 
 bool tableFromSExtractor(const Ui& ui) {

@@ -449,7 +449,7 @@ void MainWindow::handle(const std::function<void()>& command) {
 
 void MainWindow::afterCommand() {
   if (closing_) return;
-  showResultCommands(ui_);
+  showResultCommands(state_, ui_);
   // A run lets window messages run (a click on Cancel comes here); the
   // views wait for its result.
   if (state_.runInProgress) return;

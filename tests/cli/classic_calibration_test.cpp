@@ -128,6 +128,90 @@ TEST(ClassicCalibrationOptions, AFailedDownloadLeavesAnEmptyTable) {
   EXPECT_EQ(testing::jsonControlText(run.output, "gFact"), "");
 }
 
+// A failed run after a whole Classic result (120 stars of the demo field):
+// one that fails before its work keeps the result whole; one that fails
+// once the result is cleared shows none. The commands act only on a result
+// shown whole.
+struct FailedRunCase {
+  const char* name;
+  std::vector<std::string> after;  // the actions after the first calibration
+  const char* message;
+  bool resultKept;
+};
+void PrintTo(const FailedRunCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedRun : public ::testing::TestWithParam<FailedRunCase> {};
+
+TEST_P(FailedRun, LeavesTheWholePreviousResultOrNone) {
+  const FailedRunCase& c = GetParam();
+  Scene scene{FieldOptions()};
+  CliResult run = scene.calibrate({}, c.after);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(testing::jsonMessages(run.output), std::vector<std::string>{c.message});
+  const auto table = testing::jsonTable(run.output);
+  int starRows = 0;
+  for (size_t r = 1; r < table.size(); ++r) starRows += table[r][0] == "Yes" || table[r][0] == "No";
+  auto enabled = [&](const char* control) { return testing::jsonControlEnabled(run.output, control); };
+  if (c.resultKept) {
+    // Every row under the captions of the whole, and Remove Outliers on all
+    // of them: as many stars stay as after a run without the failed one.
+    EXPECT_EQ(starRows, 120);
+    EXPECT_EQ(table.size(), 121u);
+    EXPECT_EQ(testing::jsonControlText(run.output, "Label33"), "Vellumar Classic");
+    EXPECT_EQ(testing::jsonControlText(run.output, "gFact"), "1.16");
+    EXPECT_EQ(testing::jsonNumber(run.output, "starsUsedCount"),
+              testing::jsonNumber(scene.calibrate({}, {"--remove-outliers"}).output, "starsUsedCount"));
+    EXPECT_TRUE(enabled("Button7"));
+    EXPECT_TRUE(enabled("SaveCalibratedImages1"));
+    EXPECT_TRUE(enabled("StarMap1"));
+  } else {
+    EXPECT_EQ(starRows, 0);
+    EXPECT_EQ(table.size(), 10u);
+    for (const char* caption : {"Label33", "rFact", "gFact", "bFact", "gRMS", "starsUsed"})
+      EXPECT_EQ(testing::jsonControlText(run.output, caption), "") << caption;
+    EXPECT_FALSE(enabled("Button7"));
+    EXPECT_FALSE(enabled("nomadBtn"));
+    EXPECT_FALSE(enabled("SaveCalibratedImages1"));
+    EXPECT_FALSE(enabled("StarMap1"));
+    EXPECT_NE(run.errors.find("\"Turn NOMAD Adj OFF\" is disabled"), std::string::npos) << run.errors;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedRun,
+    ::testing::Values(
+        // The SExtractor family's limit checked before the runs; the method
+        // change lays the table out again.
+        FailedRunCase{"checkBeforeTheRunKeepsTheResult",
+                      {"--method", "sextractor", "--set", "edMaxMag=abc", "--calibrate", "--remove-outliers"},
+                      "Max magnitude is not a number.", true},
+        // Classic's limits are read with the answer, once the result is
+        // cleared: nothing of it may come back, the reference change
+        // (rFact) and the NOMAD switch included.
+        FailedRunCase{"failureOnceTheResultIsClearedShowsNone",
+                      {"--reference", "green", "--set", "edMaxMag=abc", "--calibrate", "--nomad"},
+                      "Max magnitude is not a number.", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClassicCalibrationOptions, AResultIsNotSavedOntoImagesChosenSince) {
+  // A blue image of another format chosen after the run: the run refuses
+  // it and the result stays whole, but its factors are not that image's.
+  Scene scene{FieldOptions()};
+  FieldOptions floats;
+  floats.format = PixelFormat::Float32;
+  floats.baseName = "float";
+  const std::string otherBlue = synthetic::generateField(floats, scene.images.path()).blue.string();
+  ScratchFolder out;
+  CliResult run = scene.calibrate({}, {"--blue", otherBlue, "--calibrate", "--save-calibrated", out.path().string()});
+  EXPECT_EQ(testing::jsonMessages(run.output),
+            std::vector<std::string>{"Bits/Pixel does not match in the three RGB files. "});
+  EXPECT_EQ(testing::jsonControlText(run.output, "starsUsed"), "120 star(s) used.");
+  EXPECT_EQ(testing::jsonTable(run.output).size(), 121u);
+  EXPECT_FALSE(testing::jsonControlEnabled(run.output, "SaveCalibratedImages1"));
+  EXPECT_NE(run.errors.find("is disabled: the click did nothing"), std::string::npos) << run.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
 TEST(ClassicCalibrationOptions, OutliersAndTheNomadSwitchThroughTheCommandLine) {
   FieldOptions options;
   options.ratioScatter = 0.03;

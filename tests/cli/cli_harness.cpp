@@ -208,6 +208,14 @@ std::optional<std::string> jsonControlText(const std::string& json, const std::s
   return strings.size() >= 3 ? std::optional<std::string>(strings[2]) : std::nullopt;
 }
 
+bool jsonControlEnabled(const std::string& json, const std::string& control) {
+  std::string controls = section(json, "controls", '{', '}');
+  size_t at = controls.find("\"" + control + "\": {\"text\": ");
+  if (at == std::string::npos) return false;
+  const std::string entry = controls.substr(at, controls.find('}', at) - at);
+  return entry.find("\"enabled\": true") != std::string::npos;
+}
+
 std::vector<std::vector<std::string>> jsonTable(const std::string& json) {
   std::string table = section(json, "table", '[', ']');
   std::vector<std::vector<std::string>> rows;

@@ -90,6 +90,9 @@ std::optional<std::string> jsonStateValue(const std::string& json, const std::st
 double jsonNumber(const std::string& json, const std::string& member);
 // The text of a control in vellumar-cli's JSON report.
 std::optional<std::string> jsonControlText(const std::string& json, const std::string& control);
+// The "enabled" of a control in a --json report; false for a control the
+// report does not name.
+bool jsonControlEnabled(const std::string& json, const std::string& control);
 // The rows of the star table in vellumar-cli's JSON report.
 std::vector<std::vector<std::string>> jsonTable(const std::string& json);
 // The messages of vellumar-cli's JSON report.

@@ -253,9 +253,9 @@ TEST(SilentFailures, AChannelFileThatIsNotThereIsNamed) {
 }
 
 TEST(SilentFailures, SExtractorLimitsAreCheckedBeforeTheRuns) {
-  // The SExtractor family's limits are empty on first use.
+  // A limit of the SExtractor family that is no number.
   Scene scene(smallField());
-  CliResult run = scene.calibrate({"--method", "sextractor"});
+  CliResult run = scene.calibrate({"--method", "sextractor", "--set", "edMaxMag=abc"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(jsonMessages(run.output), std::vector<std::string>{"Max magnitude is not a number."});
   EXPECT_FALSE(std::filesystem::exists(scene.program.file("r.txt"))) << "no SExtractor run";

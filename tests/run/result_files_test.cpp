@@ -113,19 +113,26 @@ TEST_F(ResultFiles, MapMarksTellUsedUnusedSaturatedAndNotFound) {
 
 TEST_F(ResultFiles, CommandsAreEnabledByWhatTheResultShows) {
   HeadlessUi fresh;
-  showResultCommands(fresh);
+  showResultCommands(CalibrationState(), fresh);
   for (Control c : {Control::SaveCalibratedImages1, Control::SaveStarTable1, Control::FactorPlot1, Control::StarMap1})
     EXPECT_FALSE(fresh.enabled(c)) << controlName(c);
 
-  showResultCommands(ui);  // stars in the table, no factors shown
+  showResultCommands(state, ui);  // stars in the table, no factors shown
   EXPECT_FALSE(ui.enabled(Control::SaveCalibratedImages1));
   EXPECT_TRUE(ui.enabled(Control::SaveStarTable1));
   EXPECT_TRUE(ui.enabled(Control::StarMap1));
   ui.setText(Control::rFact, "1.00");
   ui.setText(Control::gFact, "1.16");
   ui.setText(Control::bFact, "1.41");
-  showResultCommands(ui);
+  ui.setText(Control::Edit3, "/data/blue.fit");
+  state.resultFileSet = fileSetKey(ui);  // as the run that showed them left it
+  showResultCommands(state, ui);
   EXPECT_TRUE(ui.enabled(Control::SaveCalibratedImages1));
+  // Another blue image chosen since: the factors are not its own.
+  ui.setText(Control::Edit3, "/data/other blue.fit");
+  showResultCommands(state, ui);
+  EXPECT_FALSE(ui.enabled(Control::SaveCalibratedImages1));
+  EXPECT_TRUE(ui.enabled(Control::SaveStarTable1));
 }
 
 TEST_F(ResultFiles, AnExistingFileIsReplacedOnlyAfterAYes) {

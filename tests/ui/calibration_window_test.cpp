@@ -115,11 +115,13 @@ TEST_F(CalibrationWindow, ClassicRunShowsTheFactorsTheCountAndTheTable) {
 TEST_F(CalibrationWindow, SExtractorRunFromTheMenuShowsItsFactors) {
   w<QAction>(Control::SExtractor1)->trigger();
   EXPECT_EQ(port().text(Control::Label28), "Sum File");
-  // The field is made for the Classic limits; the SExtractor family starts empty.
+  // The field is made for the Classic limits; the SExtractor family starts
+  // with its defaults.
   for (auto [control, value] : {std::pair{Control::edMinMag, "16.0"}, std::pair{Control::edMaxMag, "19.0"},
                                 std::pair{Control::minStar, "50"}}) {
     QLineEdit* edit = w<QLineEdit>(control);
     edit->setFocus();
+    edit->selectAll();
     QTest::keyClicks(edit, value);
   }
   // The manual calculator opened and left in between changes no method.

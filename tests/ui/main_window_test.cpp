@@ -332,7 +332,7 @@ TEST_F(MainWindowTest, ClassicToSExtractorAndBackRestoresTheClassicTexts) {
   EXPECT_EQ(checkedMethod(), Names{"Vellumar1"});
   EXPECT_EQ(text(Control::Label28), "WCS File");
   trigger(Control::SExtractor1);
-  EXPECT_EQ(magnitudeFields(), (Names{"12", "", ""}));
+  EXPECT_EQ(magnitudeFields(), (Names{"12", "18", "2000"}));
 }
 
 TEST_F(MainWindowTest, MenuChecksAreMovedByTheCommandNotToggledByTheClick) {

@@ -11,6 +11,7 @@
 #include <QChart>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -276,6 +277,56 @@ TEST_F(ResultViews, TheStarMapMarksEveryStarWhereTheImageHoldsItAndTiesItToTheTa
   savePictureAs(map, out.file("map.png"));
   QImage saved(QString::fromStdString(out.file("map.png").string()), "PNG");
   EXPECT_EQ(saved.size(), map->size());
+}
+
+TEST_F(ResultViews, AFailedRunLeavesThePlotAndTheMapWithTheWholeResultOrNone) {
+  calibrateField();
+  const int stars = starRows();
+  ASSERT_GE(stars, 30);
+  w<QAction>(Control::StarMap1)->trigger();
+  settle();
+  auto typeMaxMag = [&](const char* text) {
+    QLineEdit* edit = w<QLineEdit>(Control::edMaxMag);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  auto usedMarks = [&] {
+    int used = 0;
+    for (const MapStar& mark : win().starMap()->view()->stars()) used += mark.mark == StarMark::used;
+    return used;
+  };
+
+  // A check before the run fails: the Classic result stays whole, in the
+  // table, the plot and the map, and the commands act on all of it.
+  w<QAction>(Control::SExtractor1)->trigger();
+  typeMaxMag("abc");
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"Max magnitude is not a number."});
+  EXPECT_EQ(starRows(), stars);
+  EXPECT_EQ(port().text(Control::Label33), "Vellumar Classic");
+  EXPECT_EQ(points("greenUsed"), stars);
+  EXPECT_EQ(usedMarks(), stars);
+  EXPECT_TRUE(w<QAction>(Control::SaveCalibratedImages1)->isEnabled());
+  QTest::mouseClick(w<QPushButton>(Control::Button7), Qt::LeftButton);  // Remove Outliers
+  settle();
+  EXPECT_EQ(points("greenUsed") + points("greenUnused"), stars);
+  EXPECT_EQ(points("greenUsed"), state().starsUsedCount);
+
+  // A run that fails once the result is cleared: nothing of it is left.
+  w<QAction>(Control::Vellumar1)->trigger();
+  typeMaxMag("abc");
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(dialogs->texts().size(), 2u);
+  EXPECT_EQ(starRows(), 0);
+  EXPECT_EQ(points("greenUsed") + points("greenUnused"), 0);
+  EXPECT_EQ(win().starMap()->view()->stars().size(), 0u);
+  for (Control c : {Control::SaveCalibratedImages1, Control::StarMap1, Control::FactorPlot1})
+    EXPECT_FALSE(w<QAction>(c)->isEnabled()) << controlName(c);
+  for (Control c : {Control::Button7, Control::nomadBtn})
+    EXPECT_FALSE(w<QPushButton>(c)->isEnabled()) << controlName(c);
 }
 
 // A field whose brighter stars clip at 16-bit full scale.
