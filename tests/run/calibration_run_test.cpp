@@ -6,6 +6,7 @@
 #include "catalogue/server_menu.h"
 #include "core/common_messages.h"
 #include "run/calibration_run.h"
+#include "sextractor/sextractor_run.h"
 #include "run/window_commands.h"
 #include "selection/image_selection.h"
 #include "support/http_server.h"
@@ -133,10 +134,10 @@ TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   // The catalogues on disk are those of this window's last runs on these
   // files, so SExtractor is not run.
   state.sexFileSet = fileSetKey(ui);
-  const char* names[] = {"", "r.txt", "g.txt", "b.txt"};
+  state.sextractorFolder = PrivateFolder::create(state.programFolder, "sextractor-");
   for (int c = redIndex; c <= blueIndex; ++c) {
-    testing::writeFile(scratch.file(names[c]), "# 1 NUMBER\n");
-    state.sextractorCatalogueFiles[c] = fileIdentity(scratch.file(names[c]));
+    testing::writeFile(sextractorCatalogueFile(state, c), "# 1 NUMBER\n");
+    state.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
   }
   auto before = std::filesystem::current_path();
   EXPECT_FALSE(Button3Click(state, ui));
