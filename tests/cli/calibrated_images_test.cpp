@@ -272,6 +272,7 @@ TEST(CalibratedImagesAgain, FailuresLeaveTheFolderAsItWas) {
   std::map<std::string, uint64_t> saved = checksums(out.path());
   CliResult full =
       scene.calibrate({}, {"--nomad", "--answer", "yes", "--save-calibrated", out.path().string()}, {}, 4l << 20);
+  EXPECT_EQ(full.exitStatus, 1) << "a save that did not complete; not killed by the limit's signal";
   std::vector<std::string> messages = jsonMessages(full.output);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back().rfind("Cannot write file \"" + out.file(calibratedNames[0]).string() + "\". ", 0), 0u)

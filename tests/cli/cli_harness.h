@@ -41,8 +41,9 @@ struct CliResult {
 };
 
 // Runs build/bin/vellumar-cli with the arguments and waits for it. With a
-// file-size limit (bytes) the program runs under that RLIMIT_FSIZE, SIGXFSZ
-// ignored, so that a write beyond it fails as on a full disk.
+// file-size limit (bytes) the program runs under that RLIMIT_FSIZE, as under
+// a shell's "ulimit -f" (SIGXFSZ at its default: the program must ignore it
+// itself for a write beyond the limit to fail with its message).
 CliResult runCli(const std::vector<std::string>& arguments, std::optional<long> fileSizeLimit = std::nullopt);
 
 // Writes a settings file into the program folder whose eight mirror
