@@ -77,7 +77,9 @@ for run in $(seq "$runs"); do
   report=$(/usr/bin/python3 "$scratch/check.py" "$out" "$scratch/reference" "${names[@]}")
   sets=$(echo "$report" | awk '$2 == "whole" { print $3 }' | sort -u | wc -l)
   if echo "$report" | grep -qv " whole "; then torn=$((torn + 1)); fi
-  if [ "$sets" -gt 1 ]; then mixed=$((mixed + 1)); fi
+  # A mixed set stays until a save completes: counted once, by the kill that made it.
+  if [ "$sets" -gt 1 ] && [ "$report" != "${last_report:-}" ]; then mixed=$((mixed + 1)); fi
+  last_report=$report
   now_set=$(echo "$report" | awk 'NR == 1 { print $3 }')
   if [ "$sets" -eq 1 ]; then
     if [ "$now_set" = "$before" ]; then old_sets=$((old_sets + 1)); else new_sets=$((new_sets + 1)); fi
@@ -89,6 +91,6 @@ done
 left=$(find "$out" -name '*.tmp-*' | wc -l)
 "$bin/vellumar-cli" "${args[@]}" --answer yes --save-calibrated "$out" >/dev/null
 after=$(find "$out" -name '*.tmp-*' | wc -l)
-echo "$runs runs, $killed_before killed during the save: $torn with a torn file, $mixed mixed sets" \
+echo "$runs runs, $killed_before killed during the save: $torn with a torn file, $mixed kills left a mixed set" \
   "(each recognised by its two identifiers), $old_sets older sets kept whole, $new_sets new sets whole;" \
   "$left fresh files left by the last kill, $after after the next save"

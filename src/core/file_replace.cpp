@@ -246,6 +246,7 @@ void writeFileAfresh(const std::filesystem::path& path, std::string_view bytes) 
   // copy them is no reason to lose the contents.
   if (old && S_ISREG(old->st_mode)) file.setMode(old->st_mode);
   file.commit(true);
+  FreshFile::removeLeftovers(path);
 }
 
 }  // namespace vellumar

@@ -142,7 +142,9 @@ void checkReplaceable(const OpenFolder& folder, const std::string& name, const s
 // as a FreshFile, flushed to disk and renamed over the name itself: a link
 // at the name is replaced, never written through; a folder, a named pipe
 // or a device at the name is refused (checkReplaceable). The new file
-// keeps a replaced plain file's permissions. Raises OperationError
+// keeps a replaced plain file's permissions. Afterwards the fresh files of
+// earlier writes of `path` that were killed half way go
+// (FreshFile::removeLeftovers). Raises OperationError
 // ("Cannot write file ..." naming `path`); the old file is then unchanged
 // and no fresh file is left.
 void writeFileAfresh(const std::filesystem::path& path, std::string_view bytes);

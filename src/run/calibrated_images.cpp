@@ -1,5 +1,8 @@
 #include "run/calibrated_images.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <memory>
 #include <optional>
@@ -110,8 +113,10 @@ bool refuseChosenFile(const CalibrationState& state, Ui& ui, const std::filesyst
     if (chosen.empty()) continue;
     std::error_code ec;
     if (!std::filesystem::equivalent(target, chosen, ec)) continue;
-    ui.showMessage("\"" + target.string() +
-                   "\" is one of the chosen images. Vellumar never writes over them: choose another folder.");
+    std::string message = "\"";
+    message += target.string();
+    message += "\" is one of the chosen images. Vellumar never writes over them: choose another folder.";
+    ui.showMessage(message);
     return true;
   }
   return false;
@@ -121,6 +126,23 @@ bool refuseChosenFile(const CalibrationState& state, Ui& ui, const std::filesyst
 // files of different sets in one folder (a save killed between its
 // renames) tell themselves apart by it.
 std::string setIdentifier() { return randomHexText(); }
+
+// What stands at a name, held open (not followed, not opened as a device)
+// for as long as this lives; nothing when nothing stands there.
+class HeldEntry {
+ public:
+  HeldEntry(const OpenFolder& folder, const std::string& name)
+      : fd_(::openat(folder.descriptor(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)) {}
+  ~HeldEntry() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldEntry(HeldEntry&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  HeldEntry(const HeldEntry&) = delete;
+  HeldEntry& operator=(const HeldEntry&) = delete;
+
+ private:
+  int fd_;
+};
 
 // Writes the four files in full, each afresh beside its name and flushed to
 // disk, before any is renamed; then checks every name, then renames the four
@@ -148,6 +170,11 @@ void writeCalibratedSet(const std::filesystem::path& folder,
     files.back()->finish(true);
   }
   for (size_t k = 0; k < names.size(); ++k) checkReplaceable(*openFolder, names[k], files[k]->target());
+  // The files replaced stay open until all four renames are done: the space
+  // of a large file is given back when its last name and descriptor go,
+  // which takes time the renames must not wait for.
+  std::vector<HeldEntry> replaced;
+  for (const std::string& name : names) replaced.emplace_back(*openFolder, name);
   for (size_t k = 0; k < files.size(); ++k) {
     try {
       files[k]->putInPlace();
@@ -193,7 +220,10 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
   std::string existing;
   for (const std::filesystem::path& target : targets) {
     if (refuseChosenFile(state, ui, target)) return false;
-    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) existing += "\n" + target.filename().string();
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+      existing += '\n';
+      existing += target.filename().string();
+    }
   }
   if (!existing.empty() &&
       !ui.askYesNo("These files exist already in \"" + folder.string() + "\":" + existing + "\n\nReplace them?"))

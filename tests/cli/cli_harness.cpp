@@ -177,6 +177,14 @@ CliResult runCli(const std::vector<std::string>& arguments, std::optional<long> 
   return result;
 }
 
+synthetic::FieldOptions smallFieldOptions() {
+  synthetic::FieldOptions options;
+  options.width = 320;
+  options.height = 240;
+  options.counts = {.solar = 25, .border = 2, .offImage = 2, .offColour = 3, .offMagnitude = 2, .crowded = 2};
+  return options;
+}
+
 void writeMirrorSettings(const std::filesystem::path& programFolder, const std::string& mirrorAddress,
                          const std::vector<std::string>& moreLines) {
   std::string text = "[Vellumar]\n";

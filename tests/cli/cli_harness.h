@@ -46,6 +46,11 @@ struct CliResult {
 // itself for a write beyond the limit to fail with its message).
 CliResult runCli(const std::vector<std::string>& arguments, std::optional<long> fileSizeLimit = std::nullopt);
 
+// A field of 320 x 240 pixels with 25 solar stars (and a few of each other
+// kind): a whole calibration in a fraction of a second, with the limits
+// "--set edMinMag=16.0 --set edMaxMag=19.0 --set minStar=50".
+synthetic::FieldOptions smallFieldOptions();
+
 // Writes a settings file into the program folder whose eight mirror
 // addresses are `mirrorAddress`, plus any further "key=value" lines.
 void writeMirrorSettings(const std::filesystem::path& programFolder, const std::string& mirrorAddress,

@@ -38,14 +38,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> limits = {"--set", "edMinMag=16.0", "--set", "edMaxMag=19.0", "--set", "minStar=50"};
 
-synthetic::FieldOptions smallField() {
-  synthetic::FieldOptions options;
-  options.width = 320;
-  options.height = 240;
-  options.counts = {.solar = 25, .border = 2, .offImage = 2, .offColour = 3, .offMagnitude = 2, .crowded = 2};
-  return options;
-}
-
 std::vector<std::string> entriesOf(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -129,7 +121,7 @@ TEST(SettingsSwappedDuringTheSave, NothingButThePlainSettingsFileIsEverReplaced)
   }
 
   constexpr int runs = 500;
-  constexpr int atOnce = 8;
+  constexpr int atOnce = 12;
   int saved = 0, leftAlone = 0;
   long swaps = 0;
   {
@@ -199,7 +191,7 @@ TEST(SettingsThroughALink, OfTheUsersOwnIsFollowedAndKept) {
 // ---------------------------------------------------------- star table
 
 TEST(StarTableOntoALink, ReplacesTheLinkNeverWhatItLeadsTo) {
-  Scene scene(smallField());
+  Scene scene(smallFieldOptions());
   ScratchFolder out, targets;
   writeFile(targets.file("notes.txt"), "the user's own notes");
   ASSERT_EQ(::mkfifo(targets.file("fifo").c_str(), 0644), 0);
@@ -236,7 +228,7 @@ std::string setOf(const fs::path& file) {
 }
 
 TEST(CalibratedSet, AFolderAtAnyNameLeavesTheOlderSetAsItWas) {
-  Scene scene(smallField());
+  Scene scene(smallFieldOptions());
   ScratchFolder out, kept;
   CliResult first = scene.calibrate(limits, {"--save-calibrated", out.path().string()});
   ASSERT_EQ(first.exitStatus, 0) << first.output;
@@ -276,7 +268,7 @@ TEST(CalibratedSet, AFolderAtAnyNameLeavesTheOlderSetAsItWas) {
 // save uses: the program never writes through one, and never leaves a link
 // at a file's final name.
 TEST(CalibratedSet, AUserRacingForTheFreshNamesNeverGetsAFileWrittenThrough) {
-  Scene scene(smallField());
+  Scene scene(smallFieldOptions());
   ScratchFolder out, theirs;
   constexpr int saves = 30;
   std::vector<std::string> after;
@@ -407,7 +399,7 @@ class Planter {
 
 TEST(LinksPlantedWhileARunWorks, AtTheCataloguesNamesAreNeverWrittenThrough) {
   ScratchFolder images, program, victims;
-  synthetic::SyntheticField field = synthetic::generateField(smallField(), images.path());
+  synthetic::SyntheticField field = synthetic::generateField(smallFieldOptions(), images.path());
   LoopbackHttpServer server;
   // The answer takes a moment, so the links are planted during the transfer.
   server.replySlowly(readFile(field.answer), 1024, 5ms);
