@@ -79,6 +79,9 @@ class Swapper {
       for (size_t i = 0; !stop_; ++i) {
         const std::string& other = intruders_[i % intruders_.size()];
         if (::renameat2(dir, "VellNOMAD.ini", dir, other.c_str(), RENAME_EXCHANGE) == 0) ++swaps_;
+        // Tens of thousands of swaps a second, without holding the folder
+        // so busy that the runs crawl.
+        std::this_thread::sleep_for(std::chrono::microseconds(10));
       }
       ::close(dir);
     });
@@ -121,7 +124,7 @@ TEST(SettingsSwappedDuringTheSave, NothingButThePlainSettingsFileIsEverReplaced)
   }
 
   constexpr int runs = 500;
-  constexpr int atOnce = 12;
+  constexpr int atOnce = 20;
   int saved = 0, leftAlone = 0;
   long swaps = 0;
   {
