@@ -196,11 +196,16 @@ void chooseReference(Session& s, const Action& a) {
 
 // A File menu item whose dialog answers with the action's path; a disabled
 // item (no result yet) is noted and does nothing.
-template <Control Item, void (*Click)(CalibrationState&, Ui&)>
+// A save that did not write its files (refused, failed, answered "no", or
+// its item disabled) is one a script must hear of.
+template <Control Item, bool (*Click)(CalibrationState&, Ui&)>
 void saveThrough(Session& s, const Action& a) {
-  if (!clickable(s, Item)) return;
-  s.ui.queueFiles(a.values);
-  Click(s.state, s.ui);
+  bool saved = false;
+  if (clickable(s, Item)) {
+    s.ui.queueFiles(a.values);
+    saved = Click(s.state, s.ui);
+  }
+  if (!saved) s.result.saveFailed = true;
 }
 
 // --- settings of the run ---

@@ -115,7 +115,7 @@ void readSExtractorCatalogues(CalibrationState& state) {
   const char* files[] = {"", "r.txt", "g.txt", "b.txt"};
   for (int c = redIndex; c <= blueIndex; ++c) {
     state.sexStars[c].clear();
-    readTextLines(state.programFolder / files[c], state.workList);
+    readTextLines(sextractorCatalogueFile(state, c), state.workList);
     if (state.workList.size() < catalogueHeaderLines) {
       throw OperationError(std::string("The SExtractor catalogue ") + files[c] + " holds " +
                            std::to_string(state.workList.size()) +

@@ -261,7 +261,7 @@ TEST(CalibratedImagesAgain, FailuresLeaveTheFolderAsItWas) {
   // Before any calibration the items are disabled: nothing happens.
   CliResult early = runCli({"--folder", scene.program.path().string(), "--save-calibrated", out.path().string(),
                             "--save-table", out.file("stars.csv").string(), "--json"});
-  EXPECT_EQ(early.exitStatus, 0);
+  EXPECT_EQ(early.exitStatus, 1) << "the saves asked for did not happen";
   EXPECT_NE(early.errors.find("\"Save Calibrated Images\u2026\" is disabled: the click did nothing."), std::string::npos);
   EXPECT_NE(early.errors.find("\"Save Star Table\u2026\" is disabled: the click did nothing."), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
@@ -272,6 +272,7 @@ TEST(CalibratedImagesAgain, FailuresLeaveTheFolderAsItWas) {
   std::map<std::string, uint64_t> saved = checksums(out.path());
   CliResult full =
       scene.calibrate({}, {"--nomad", "--answer", "yes", "--save-calibrated", out.path().string()}, {}, 4l << 20);
+  EXPECT_EQ(full.exitStatus, 1) << "a save that did not complete; not killed by the limit's signal";
   std::vector<std::string> messages = jsonMessages(full.output);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back().rfind("Cannot write file \"" + out.file(calibratedNames[0]).string() + "\". ", 0), 0u)

@@ -258,7 +258,8 @@ TEST(SilentFailures, SExtractorLimitsAreCheckedBeforeTheRuns) {
   CliResult run = scene.calibrate({"--method", "sextractor", "--set", "edMaxMag=abc"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(jsonMessages(run.output), std::vector<std::string>{"Max magnitude is not a number."});
-  EXPECT_FALSE(std::filesystem::exists(scene.program.file("r.txt"))) << "no SExtractor run";
+  for (const auto& entry : std::filesystem::directory_iterator(scene.program.path()))
+    EXPECT_NE(entry.path().filename().string().rfind("sextractor-", 0), 0u) << "no SExtractor run";
   EXPECT_TRUE(scene.server.requests().empty());
 }
 

@@ -5,7 +5,9 @@
 
 #include "catalogue/server_menu.h"
 #include "core/common_messages.h"
+#include "run/calibrated_images.h"
 #include "run/calibration_run.h"
+#include "sextractor/sextractor_run.h"
 #include "run/window_commands.h"
 #include "selection/image_selection.h"
 #include "support/http_server.h"
@@ -133,10 +135,10 @@ TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   // The catalogues on disk are those of this window's last runs on these
   // files, so SExtractor is not run.
   state.sexFileSet = fileSetKey(ui);
-  const char* names[] = {"", "r.txt", "g.txt", "b.txt"};
+  state.sextractorFolder = PrivateFolder::create(state.programFolder, "sextractor-");
   for (int c = redIndex; c <= blueIndex; ++c) {
-    testing::writeFile(scratch.file(names[c]), "# 1 NUMBER\n");
-    state.sextractorCatalogueFiles[c] = fileIdentity(scratch.file(names[c]));
+    testing::writeFile(sextractorCatalogueFile(state, c), "# 1 NUMBER\n");
+    state.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
   }
   auto before = std::filesystem::current_path();
   EXPECT_FALSE(Button3Click(state, ui));
@@ -146,6 +148,29 @@ TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   EXPECT_EQ(last.substr(last.size() - 29), "... in function Button3Click.");
   EXPECT_FALSE(ui.busyCursor());
   std::filesystem::current_path(before);
+}
+
+// A red image saved again (same size and format, other pixels) between the
+// calibration and "Save Calibrated Images": its new pixels would be taken
+// with the factors of the old ones. Refused with the run's message, and
+// nothing is written.
+TEST_F(CalibrationRun, AnImageSavedAgainAfterTheRunIsRefusedAtTheSave) {
+  start();
+  chooseField({});
+  ASSERT_TRUE(Button3Click(state, ui)) << ::testing::PrintToString(ui.messages());
+  FieldOptions brighter;
+  brighter.baseName = "brighter";
+  brighter.skyRed = 900.0;
+  synthetic::SyntheticField other = synthetic::generateField(brighter, images.path());
+  ASSERT_EQ(std::filesystem::file_size(other.red), std::filesystem::file_size(field.red));
+  std::filesystem::copy_file(other.red, field.red, std::filesystem::copy_options::overwrite_existing);
+  testing::ScratchFolder out;
+  ui.clearEvents();
+  EXPECT_FALSE(saveCalibratedImages(state, ui, out.path()));
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{"The Red image \"" + field.red.string() +
+                                                    "\" has changed since it was chosen.\nDouble-click its field "
+                                                    "and choose it again."});
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }
 
 }  // namespace
