@@ -251,7 +251,9 @@ TEST(CalibratedSet, AFolderAtAnyNameLeavesTheOlderSetAsItWas) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "Cannot write file \"" + out.file(blocked).string() + "\". Is a directory");
     for (const char* name : setNames)
-      if (name != blocked) EXPECT_EQ(readFile(out.file(name)), older[name]) << name << " was replaced";
+      if (name != blocked) {
+        EXPECT_EQ(readFile(out.file(name)), older[name]) << name << " was replaced";
+      }
     EXPECT_TRUE(fs::is_directory(out.file(blocked) / "inside"));
     fs::remove_all(out.file(blocked));
     fs::rename(kept.file(blocked), out.file(blocked));
