@@ -56,6 +56,9 @@ ChannelPeak channelPeak(const int32_t* pixels, size_t count);
 // formatLevel.
 int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak);
 
+// Blank pixels (blankPixel, no value) never count: they play no part in a
+// channel's peak and never reach a level.
+//
 // Sets saturationLevels[redIndex..blueIndex] for the loaded channels: from
 // saturationLevelSetting when the user set one (times the loader's scale:
 // 65000 for PixInsight data, 65535 for normalised floats), otherwise

@@ -274,13 +274,9 @@ TEST(SilentFailures, AMissingSExtractorIsNamed) {
 }
 
 TEST(SilentFailures, NoFactorsShownIsExitStatusOne) {
-  // 8-bit data under the default minimum flux of 50: no star reaches a mean
-  // of 50 per aperture pixel above the sky, so no star is usable.
-  FieldOptions options = smallField();
-  options.format = PixelFormat::Unsigned8;
-  options.gain = 0.004;
-  Scene scene(options);
-  CliResult run = scene.calibrate();
+  // A minimum flux that no star reaches: no star is usable.
+  Scene scene(smallField());
+  CliResult run = scene.calibrate({"--set", "minStar=60000"});
   EXPECT_EQ(run.exitStatus, 1) << run.output;
   EXPECT_EQ(testing::jsonControlText(run.output, "gFact"), "");
 }
