@@ -61,7 +61,7 @@ struct ImageLayout {
 // 16-bit, 32767 for signed 16-bit, 4294967295 for unsigned 32-bit, 1.0 for
 // normalised or PixInsight floats, infinity for other floats), and the
 // factor from physical to loaded values (65535 for normalised floats, 65000
-// for PixInsight copies, else 1). Loaded values are limited to the 32-bit
+// for PixInsight copies, 257 for 8-bit data, else 1). Loaded values are limited to the 32-bit
 // range, so the loaded full scale is min(fullScale * loadedPerPhysical,
 // 2147483647). blankPixels counts the channel's blank pixels (below).
 struct ChannelRange {

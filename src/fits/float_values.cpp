@@ -80,9 +80,12 @@ inline void countValue(double value, size_t pixel, FloatCensus& census) {
 
 const char* channelName(int channel) {
   switch (channel) {
-    case 1: return "red";
-    case 2: return "green";
-    default: return "blue";
+    case 1:
+      return "red";
+    case 2:
+      return "green";
+    default:
+      return "blue";
   }
 }
 
@@ -126,9 +129,10 @@ void countFloatRanges(const int32_t* words, size_t count, size_t first, FloatCen
     for (i = start; i < end; i += 4) {
       __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(words + i));
       // A true comparison is -1 in its lane: subtracting it counts one.
-      unitLanes = _mm_sub_epi32(unitLanes, _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmple_ps(v, one))));
-      bandLanes =
-          _mm_sub_epi32(bandLanes, _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(v, minusOne), _mm_cmple_ps(v, two))));
+      unitLanes =
+          _mm_sub_epi32(unitLanes, _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmple_ps(v, one))));
+      bandLanes = _mm_sub_epi32(
+          bandLanes, _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(v, minusOne), _mm_cmple_ps(v, two))));
     }
     alignas(16) uint32_t lanes[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), unitLanes);
@@ -159,8 +163,8 @@ void countFloatRanges(const int32_t* words, size_t count, size_t first, FloatCen
   }
 }
 
-void roundFloatWords(int32_t* words, size_t count, double scale, size_t first, const std::filesystem::path& file,
-                     FloatCensus& census) {
+void roundFloatWords(int32_t* words, size_t count, double scale, size_t first,
+                     const std::filesystem::path& file, FloatCensus& census) {
   census.values += count;
   size_t i = 0;
   if (scale == 1.0) {
@@ -178,7 +182,8 @@ void roundFloatWords(int32_t* words, size_t count, double scale, size_t first, c
         _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i), _mm_cvtps_epi32(value));
         continue;
       }
-      for (size_t k = i; k < i + 4; ++k) words[k] = loadedValue(floatOfBits(words[k]), 1.0, first + k, file, census);
+      for (size_t k = i; k < i + 4; ++k)
+        words[k] = loadedValue(floatOfBits(words[k]), 1.0, first + k, file, census);
     }
 #endif
   }
@@ -205,7 +210,8 @@ void roundPhysicalFloats(const double* in, size_t count, int32_t* out, double sc
 std::optional<std::string> channelWithoutValues(const ChannelCensus& census) {
   for (int c = 1; c <= 3; ++c)
     if (census[c].values > 0 && census[c].finite() == 0)
-      return "The " + std::string(channelName(c)) + " image has no pixel with a value: every one is NaN or infinite.";
+      return "The " + std::string(channelName(c)) +
+             " image has no pixel with a value: every one is NaN or infinite.";
   return std::nullopt;
 }
 
@@ -223,14 +229,15 @@ FloatScale floatScaleOf(const ChannelCensus& census, std::string& refusal) {
     }
     std::string cause;
     if (channel.beyondBand) {
-      cause = "the value " + number("%g", channel.beyondValue) + " of pixel " + std::to_string(channel.beyondPixel) +
-              " lies beyond -1 to 2.";
+      cause = "the value " + number("%g", channel.beyondValue) + " of pixel " +
+              std::to_string(channel.beyondPixel) + " lies beyond -1 to 2.";
     } else {
       const double outside = 100.0 * static_cast<double>(channel.finite() - channel.inUnit) /
                              static_cast<double>(channel.finite());
       cause = number("%.2g", outside) + " % of their pixels lie outside 0 to 1, where at most 0.1 % may.";
     }
-    refusal = "The " + std::string(channelName(c)) + " data lie near 0 to 1 but are not normalised data: " + cause +
+    refusal = "The " + std::string(channelName(c)) +
+              " data lie near 0 to 1 but are not normalised data: " + cause +
               " As whole numbers they cannot be measured: scale them to 0 to 1, or to ADU.";
     return FloatScale::refused;
   }

@@ -48,8 +48,8 @@ void countFloatRanges(const int32_t* words, size_t count, size_t first, FloatCen
 // Raises OperationError "The value V of pixel P in "FILE" is outside the
 // range of 32-bit integers" for a finite value (times scale) outside that
 // range, P being `first` plus its index.
-void roundFloatWords(int32_t* words, size_t count, double scale, size_t first, const std::filesystem::path& file,
-                     FloatCensus& census);
+void roundFloatWords(int32_t* words, size_t count, double scale, size_t first,
+                     const std::filesystem::path& file, FloatCensus& census);
 
 // The same for physical values of floating-point data read through cfitsio
 // (BZERO and BSCALE applied): out[i] from in[i] times scale; the range

@@ -65,7 +65,8 @@ BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
   --blank-strip PX        floating-point formats: a blank strip of PX columns
                           about the middle column
   --outside-unit F        normalised formats: the share F of each image's
-                          pixels just outside 0..1 (half below 0, half above 1)
+                          pixels just outside 0..1 (half of them the star
+                          cores above 1, half anywhere below 0)
   --plate cd|cdelt|pc|cdelt-only
                           CD matrix, CDELT with CROTA, CDELT with PC, or
                           CDELT alone (no rotation); default cdelt

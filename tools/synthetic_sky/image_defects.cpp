@@ -36,19 +36,31 @@ void blankPixels(const FieldOptions& o, std::vector<float>& adu) {
 
 StoredPixels outsideUnitPixels(const FieldOptions& o, const std::vector<float>& adu, std::uint64_t seed) {
   StoredPixels pixels;
-  std::size_t available = 0;
-  for (float v : adu) available += !std::isnan(v);
-  const auto wanted = static_cast<std::size_t>(std::nearbyint(o.outsideUnit * static_cast<double>(adu.size())));
-  const std::size_t count = std::min(wanted, available);
+  std::vector<std::size_t> valued;  // the pixels that are not blank
+  for (std::size_t i = 0; i < adu.size(); ++i)
+    if (!std::isnan(adu[i])) valued.push_back(i);
+  const auto wanted =
+      static_cast<std::size_t>(std::nearbyint(o.outsideUnit * static_cast<double>(adu.size())));
+  const std::size_t count = std::min(wanted, valued.size());
   if (count == 0) return pixels;
-  std::vector<bool> taken(adu.size(), false);
   std::uint64_t state = seed ^ 0x5DEECE66Dull;
+  const auto off = [&] { return 0.0001 + 0.0009 * unitRandom(state); };
+  // Above 1: the brightest pixels, the cores of the brightest stars.
+  const std::size_t above = count / 2;
+  std::partial_sort(
+      valued.begin(), valued.begin() + static_cast<std::ptrdiff_t>(above), valued.end(),
+      [&](std::size_t a, std::size_t b) { return adu[a] > adu[b] || (adu[a] == adu[b] && a < b); });
+  std::vector<bool> taken(adu.size(), false);
+  for (std::size_t k = 0; k < above; ++k) {
+    taken[valued[k]] = true;
+    pixels.push_back({valued[k], 1.0 + off()});
+  }
+  // Below 0: pixels anywhere else, at random.
   while (pixels.size() < count) {
-    const std::size_t i = static_cast<std::size_t>(nextRandom(state) % adu.size());
-    if (taken[i] || std::isnan(adu[i])) continue;
+    const std::size_t i = valued[above + nextRandom(state) % (valued.size() - above)];
+    if (taken[i]) continue;
     taken[i] = true;
-    const double off = 0.0001 + 0.0009 * unitRandom(state);
-    pixels.push_back({i, pixels.size() % 2 == 0 ? -off : 1.0 + off});
+    pixels.push_back({i, -off()});
   }
   std::sort(pixels.begin(), pixels.end());
   return pixels;

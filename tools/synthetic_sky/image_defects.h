@@ -22,10 +22,13 @@ using StoredPixels = std::vector<std::pair<std::size_t, double>>;
 void blankPixels(const FieldOptions& options, std::vector<float>& adu);
 
 // The pixels of normalised data to store just outside 0..1: the share
-// outsideUnit of the image's pixels (rounded to the nearest count), chosen
-// at random by `seed` among those that are not blank, every other one from
-// -0.001 to -0.0001 and the rest from 1.0001 to 1.001. None when the share
-// is 0.
-StoredPixels outsideUnitPixels(const FieldOptions& options, const std::vector<float>& adu, std::uint64_t seed);
+// outsideUnit of the image's pixels (rounded to the nearest count), none of
+// them blank: half of them (rounded down) the brightest pixels, the cores
+// of the brightest stars, from 1.0001 to 1.001, as flat-fielding lifts
+// clipped cores above full scale; the others chosen at random by `seed`,
+// from -0.001 to -0.0001, as over-subtracted pixels go below 0. None when
+// the share is 0.
+StoredPixels outsideUnitPixels(const FieldOptions& options, const std::vector<float>& adu,
+                               std::uint64_t seed);
 
 }  // namespace vellumar::synthetic

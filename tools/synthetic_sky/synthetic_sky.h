@@ -122,9 +122,10 @@ struct FieldOptions {
   int blankBorder = 0;
   int blankStrip = 0;
   // Normalised data only: this share (0..0.5) of each image's pixels lies
-  // just outside 0..1 (half from -0.001 to -0.0001, half from 1.0001 to
-  // 1.001), as calibrated, sky-subtracted or stacked data hold a few; the
-  // other values stay within 0..1.
+  // just outside 0..1, as calibrated, sky-subtracted or stacked data hold a
+  // few: half of them the brightest pixels (star cores) from 1.0001 to
+  // 1.001, half pixels anywhere from -0.001 to -0.0001; the other values
+  // stay within 0..1.
   double outsideUnit = 0.0;
 
   PlateSolution plateSolution = PlateSolution::CdeltCrota;
