@@ -131,6 +131,23 @@ FieldOptions& format(FieldOptions& o, PixelFormat f, bool normalised = false) {
   return o;
 }
 
+// Stars below 255 in 8-bit data.
+FieldOptions& eightBit(FieldOptions& o) {
+  format(o, PixelFormat::Unsigned8).gain = 0.0093;
+  return o;
+}
+
+// A stack's blank border and a masked strip through the middle.
+FieldOptions& blanks(FieldOptions& o) {
+  o.blankBorder = 30;
+  o.blankStrip = 20;
+  return o;
+}
+
+// The values the SExtractor family's defaults button sets.
+const std::vector<std::string> sextractorDefaults = {"--set", "edMinMag=14", "--set", "edMaxMag=18", "--set",
+                                                     "minStar=2000"};
+
 INSTANTIATE_TEST_SUITE_P(
     Fields, RealImages,
     ::testing::Values(
@@ -188,16 +205,15 @@ INSTANTIATE_TEST_SUITE_P(
                    o.crpix1 = -800;
                    o.crpix2 = 2500;
                  }},
-        // Pixel formats and image forms. 8-bit data hold a mean of a few
-        // dozen ADU per aperture pixel: the minimum flux goes down to 5, as
-        // the no-useful-stars advice says.
-        RealCase{"EightBit",
-                 [](FieldOptions& o) {
-                   format(o, PixelFormat::Unsigned8);
-                   o.gain = 0.0093;
-                 },
-                 Choice::fourFiles,
-                 {"--set", "minStar=5"}},
+        // Pixel formats and image forms. 8-bit data are measured on the
+        // 16-bit scale: the default minimum flux keeps its meaning.
+        RealCase{"EightBit", [](FieldOptions& o) { eightBit(o); }},
+        // SExtractor with its family's defaults. A sky gradient spreads the
+        // sky's fraction of an ADU over the field: on a flat 8-bit sky of
+        // sub-ADU noise SExtractor's own background (a median of whole
+        // numbers) is off by that fraction.
+        RealCase{"EightBitWithSExtractor", [](FieldOptions& o) { eightBit(o).skyGradient = 2000; },
+                 Choice::fourFiles, sextractorDefaults, "sextractor"},
         RealCase{"SixteenBitScaled", [](FieldOptions& o) { format(o, PixelFormat::Scaled16); }},
         RealCase{"UnsignedThirtyTwoBit", [](FieldOptions& o) { format(o, PixelFormat::Unsigned32); }},
         RealCase{"SixtyFourBitIntegers", [](FieldOptions& o) { format(o, PixelFormat::Integer64); }},
@@ -210,7 +226,34 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"TileCompressedImages", [](FieldOptions& o) { o.layout = synthetic::ImageLayout::Compressed; }},
         RealCase{"TileCompressedWithSExtractor",
                  [](FieldOptions& o) { o.layout = synthetic::ImageLayout::Compressed; }, Choice::fourFiles, {},
-                 "sextractor"}),
+                 "sextractor"},
+        // Blank (NaN) pixels: a stack's border and a masked strip. The dead
+        // zone inside the border puts grid cells and stars on blanks.
+        RealCase{"FloatsWithBlankBorderAndStrip", [](FieldOptions& o) { blanks(format(o, PixelFormat::Float32)); },
+                 Choice::fourFiles, {"--set", "deadZone=10"}},
+        RealCase{"FloatsWithBlanksAndSExtractor", [](FieldOptions& o) { blanks(format(o, PixelFormat::Float32)); },
+                 Choice::fourFiles, {}, "sextractor"},
+        RealCase{"FloatsWithBlanksAndSExtractorRelaxed",
+                 [](FieldOptions& o) { blanks(format(o, PixelFormat::Float32)); }, Choice::fourFiles, {}, "relaxed"},
+        // SExtractor measures copies of these: the blanks go as NaN.
+        RealCase{"NormalisedFloatsWithBlanksAndSExtractor",
+                 [](FieldOptions& o) { blanks(format(o, PixelFormat::Float32, true)); }, Choice::fourFiles, {},
+                 "sextractor"},
+        RealCase{"NormalisedFloatsWithBlanks", [](FieldOptions& o) { blanks(format(o, PixelFormat::Float32, true)); },
+                 Choice::fourFiles, {"--set", "deadZone=10"}},
+        RealCase{"SixtyFourBitFloatsWithBlanks", [](FieldOptions& o) { blanks(format(o, PixelFormat::Float64)); }},
+        RealCase{"TileCompressedFloatsWithBlanks",
+                 [](FieldOptions& o) {
+                   blanks(format(o, PixelFormat::Float32)).layout = synthetic::ImageLayout::Compressed;
+                 }},
+        // Normalised data with 0.1 % of their pixels just outside 0..1.
+        RealCase{"NormalisedFloatsSlightlyOutsideZeroToOne",
+                 [](FieldOptions& o) { format(o, PixelFormat::Float32, true).outsideUnit = 0.001; }},
+        RealCase{"NormalisedSixtyFourBitFloatsSlightlyOutsideZeroToOne",
+                 [](FieldOptions& o) { format(o, PixelFormat::Float64, true).outsideUnit = 0.001; }},
+        RealCase{"NormalisedFloatsSlightlyOutsideZeroToOneWithSExtractor",
+                 [](FieldOptions& o) { format(o, PixelFormat::Float32, true).outsideUnit = 0.001; },
+                 Choice::fourFiles, {}, "sextractor"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- where the stars are measured under a SIP distortion ---
@@ -347,6 +390,25 @@ TEST(RealImagesRefused, ColourImagesOfTwoOrFourPlanesAndMismatchedSizes) {
             std::vector<std::string>{"The plate solution is for an image of 800 x 600 pixels, but the red, green "
                                      "and blue images are 1600 x 1200."});
   EXPECT_TRUE(scene.server.requests().empty());
+}
+
+// Floating-point data near 0 to 1 that are not normalised data: the
+// message names the cause, for every method, before any star is measured.
+TEST(RealImagesRefused, FloatsNearZeroToOneThatAreNotNormalisedSayWhy) {
+  FieldOptions options;
+  format(options, PixelFormat::Float32, true).outsideUnit = 0.002;
+  Scene scene(options);
+  for (const char* method : {"classic", "sextractor"}) {
+    SCOPED_TRACE(method);
+    const CliResult run = scene.calibrate(Choice::fourFiles, {"--method", method, "--set", "edMinMag=16.0", "--set",
+                                                               "edMaxMag=19.0", "--set", "minStar=50"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(testing::jsonMessages(run.output),
+              std::vector<std::string>{"The red data lie near 0 to 1 but are not normalised data: 0.2 % of their "
+                                       "pixels lie outside 0 to 1, where at most 0.1 % may. As whole numbers they "
+                                       "cannot be measured: scale them to 0 to 1, or to ADU."});
+    EXPECT_EQ(testing::jsonControlText(run.output, "gFact"), "");
+  }
 }
 
 }  // namespace

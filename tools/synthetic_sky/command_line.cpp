@@ -60,6 +60,13 @@ BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
                           0..65535 ADU); default u16
   --gain G                physical value per ADU of the integer formats
                           (default 1)
+  --blank-border PX       floating-point formats: blank (NaN) pixels in a
+                          border PX wide on every side of the four images
+  --blank-strip PX        floating-point formats: a blank strip of PX columns
+                          about the middle column
+  --outside-unit F        normalised formats: the share F of each image's
+                          pixels just outside 0..1 (half of them the star
+                          cores above 1, half anywhere below 0)
   --plate cd|cdelt|pc|cdelt-only
                           CD matrix, CDELT with CROTA, CDELT with PC, or
                           CDELT alone (no rotation); default cdelt
@@ -156,6 +163,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                        "f32-normalised or f64-normalised.");
        }},
       {"--gain", [&](auto& n, auto& v) { o.gain = number(n, v); }},
+      {"--blank-border", [&](auto& n, auto& v) { o.blankBorder = count(n, v); }},
+      {"--blank-strip", [&](auto& n, auto& v) { o.blankStrip = count(n, v); }},
+      {"--outside-unit", [&](auto& n, auto& v) { o.outsideUnit = number(n, v); }},
       {"--projection", [&](auto&, auto& v) { o.projection = v; }},
       {"--sip", [&](auto& n, auto& v) { o.sipCornerShift = number(n, v); }},
       {"--frame",

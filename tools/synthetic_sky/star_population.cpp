@@ -275,6 +275,16 @@ void checkOptions(const FieldOptions& o) {
     throw bad("Normalised data are floating point: choose a 32-bit or 64-bit float format with them.");
   if (o.normalised && o.pixInsight) throw bad("Data are either normalised or PixInsight data, not both.");
   if (!(o.gain > 0.0 && std::isfinite(o.gain))) throw bad("The gain must be a finite number greater than 0.");
+  const bool floating = o.format == PixelFormat::Float32 || o.format == PixelFormat::Float64;
+  if ((o.blankBorder != 0 || o.blankStrip != 0) && !floating)
+    throw bad("Blank (NaN) pixels need a floating-point format: choose f32, f64 or a normalised one.");
+  if (o.blankBorder < 0 || 2 * static_cast<long long>(o.blankBorder) >= std::min(o.width, o.height) ||
+      o.blankStrip < 0 || o.blankStrip >= o.width)
+    throw bad("The blank border must leave part of the image, the blank strip part of its width.");
+  if (o.outsideUnit != 0.0 && !o.normalised)
+    throw bad("Pixels outside 0..1 go with normalised data: choose f32-normalised or f64-normalised.");
+  if (!(o.outsideUnit >= 0.0 && o.outsideUnit <= 0.5))
+    throw bad("The share of pixels outside 0..1 must lie between 0 and 0.5.");
   if (o.projection.size() != 3 ||
       !std::all_of(o.projection.begin(), o.projection.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
     throw bad("The projection must be a code of three capital letters such as TAN or SIN: \"" + o.projection +

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "fits_output.h"
+#include "image_defects.h"
 #include "image_render.h"
 #include "plate_solution.h"
 #include "star_population.h"
@@ -123,12 +124,18 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
       const float clip = static_cast<float>(options.clipLevel);
       for (float& v : adu) v = std::min(v, clip);
     }
+    blankPixels(options, adu);
     return adu;
+  };
+  // Each image's pixels just outside 0..1 are chosen from its own stream.
+  const auto outside = [&](Channel channel, const std::vector<float>& adu) {
+    return outsideUnitPixels(options, adu, imageSeed(options.seed, channel));
   };
   const auto writeImage = [&](const std::filesystem::path& path, Channel channel, SkyModel sky,
                               std::vector<StarImage> drawn, HeaderKeywords keywords) {
     const std::vector<float> adu = render(channel, sky, drawn);
-    writeFitsImage(path, format, options.width, options.height, {&adu}, keywords);
+    const StoredPixels given = outside(channel, adu);
+    writeFitsImage(path, format, options.width, options.height, {&adu}, keywords, {&given});
   };
   std::vector<std::future<void>> images;
   // The colour images' drawings and keywords, kept for the colour cube.
@@ -175,7 +182,10 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
       const std::vector<float> red = render(Channel::Red, drawings[0].first, drawings[0].second);
       const std::vector<float> green = render(Channel::Green, drawings[1].first, drawings[1].second);
       const std::vector<float> blue = render(Channel::Blue, drawings[2].first, drawings[2].second);
-      writeFitsImage(field.cube, format, options.width, options.height, {&red, &green, &blue}, keywords);
+      const StoredPixels givenRed = outside(Channel::Red, red), givenGreen = outside(Channel::Green, green),
+                         givenBlue = outside(Channel::Blue, blue);
+      writeFitsImage(field.cube, format, options.width, options.height, {&red, &green, &blue}, keywords,
+                     {&givenRed, &givenGreen, &givenBlue});
     }));
   }
 

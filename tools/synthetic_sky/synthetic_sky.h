@@ -115,6 +115,18 @@ struct FieldOptions {
   // Physical value per ADU for the integer formats (8-bit data need a small
   // one to keep the stars below 255).
   double gain = 1.0;
+  // Floating-point formats only: blank pixels (NaN) in all four images, in
+  // a border this many pixels wide on every side (a stack's border) and in
+  // a strip of this many columns about the middle column (a masked strip);
+  // 0 for none.
+  int blankBorder = 0;
+  int blankStrip = 0;
+  // Normalised data only: this share (0..0.5) of each image's pixels lies
+  // just outside 0..1, as calibrated, sky-subtracted or stacked data hold a
+  // few: half of them the brightest pixels (star cores) from 1.0001 to
+  // 1.001, half pixels anywhere from -0.001 to -0.0001; the other values
+  // stay within 0..1.
+  double outsideUnit = 0.0;
 
   PlateSolution plateSolution = PlateSolution::CdeltCrota;
   // The projection code of CTYPE1/CTYPE2 ("TAN", "SIN", "ZEA", ...: any that
