@@ -114,6 +114,19 @@ DistortionKeyword distortionKeyword(std::string_view keyword) {
 
 std::string keywordOf(std::string_view record) { return upperAscii(trimBlanks(record.substr(0, 8))); }
 
+// IRAF's WATi_nnn cards, which hold the TNX and ZPX distortions (read here
+// only by their linear part, or refused): wcspih writes before its buffer
+// on WATi_000.
+bool isIrafWat(std::string_view keyword) {
+  if (!keyword.starts_with("WAT")) return false;
+  const std::string_view rest = keyword.substr(3);
+  const size_t underscore = rest.find('_');
+  if (underscore == 0 || underscore == std::string_view::npos || underscore + 1 == rest.size()) return false;
+  for (size_t i = 0; i < rest.size(); ++i)
+    if (i != underscore && !isDigit(rest[i])) return false;
+  return true;
+}
+
 // The axis count of a NAXIS, WCSAXES or WCSAXESa card as wcslib's scanner
 // reads it (the leading digits after a sign) is one a header may have.
 bool isAxisCountCard(std::string_view keyword) { return keyword == "NAXIS" || keyword.starts_with("WCSAXES"); }
@@ -181,7 +194,7 @@ bool wcslibHeader(const std::vector<std::string>& cards, WcslibHeader& header, s
       }
       continue;
     }
-    if (hasUnclosedString(record)) continue;
+    if (isIrafWat(keyword) || hasUnclosedString(record)) continue;
     if (isSipCoefficient(record) && !(record.compare(8, 2, "= ") == 0 && isOneNumber(std::string_view(record).substr(10))))
       continue;
     header.records += record;

@@ -7,8 +7,8 @@
 // into an array sized by a count of them that a second NAXES record of one
 // axis (HST's lookup-table records beside the ones wcslib makes of the SIP
 // terms, or a stray DPj = 'NAXES: 2'), or an AXIS.n record of no axis,
-// overruns. None of this reaches wcslib: such cards are left out or the
-// header refused here.
+// overruns; and wcspih writes before its buffer on IRAF's WATi_000. None of
+// this reaches wcslib: such cards are left out or the header refused here.
 #pragma once
 
 #include <string>
@@ -21,7 +21,8 @@ struct WcslibHeader {
   // ASCII made blanks; left out are a card whose string value has no closing
   // quote, a SIP coefficient that is not "= " and one number, and every card
   // of a distortion function (CPDISja, CQDISia, D2IMDISj, their DPja, DQia,
-  // D2IMj records, CPERRja, CQERRia, D2IMERRj, D2IMEXT, DVERRa).
+  // D2IMj records, CPERRja, CQERRia, D2IMERRj, D2IMEXT, DVERRa), and IRAF's
+  // WATi_nnn cards (TNX and ZPX are read by their linear part or refused).
   std::string records;
   // What was left out of the primary solution that wcslib would have
   // applied or tried to, as a sentence for the user: "The plate solution's

@@ -131,7 +131,8 @@ TEST(PlateSolutionRead, LeavesOutASipCoefficientThatIsNoNumber) {
 // axis has two NAXES records (HST's lookup-table records beside those it
 // makes of the SIP terms, or a stray one) or an AXIS.n record of no axis;
 // the distortion functions never reach it: the solution is the rest of the
-// header's, and passedOver says what is not applied.
+// header's, and passedOver says what is not applied (nothing for IRAF's
+// WAT cards, whose distortion is never read).
 TEST(PlateSolutionRead, PassesOverTheDistortionFunctions) {
   const HeaderValues sip = with(with(with(with(with(with(testing::workedExampleCd(), "CTYPE1", quoted("RA---TAN-SIP")),
                                                      "CTYPE2", quoted("DEC--TAN-SIP")),
@@ -170,6 +171,9 @@ TEST(PlateSolutionRead, PassesOverTheDistortionFunctions) {
                 {{"CPDIS1", quoted("TPD")}, {"DP1", quoted("NAXES: 2")}, {"DP1", quoted("AXIS.1: 1")},
                  {"DP1", quoted("AXIS.2: 2")}, {"DP1", quoted("TPD.FWD.1: 1.0")}},
                 "The plate solution's distortion (CPDIS1 'TPD'" + notApplied},
+           // wcspih wrote before its buffer on IRAF's WATi_000; IRAF's
+           // distortion cards are of no solution read here.
+           Case{"irafWatCards", {{"WAT1_000", quoted("w ")}, {"WAT2_001", quoted("wtype=tnx axtype=dec")}}, ""},
            // An alternate description's records belong to no solution read.
            Case{"alternateDescriptionOnly", {{"CPDIS1A", quoted("Lookup")}, {"DP1A", quoted("NAXES: 2")}}, ""},
        }) {

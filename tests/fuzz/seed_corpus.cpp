@@ -220,6 +220,7 @@ void plateSolutionHeaders() {
       {"wcsaxes_negative", plus({card("WCSAXES", "-2147483649")}, sip)},
       {"wcsaxesa_negative", plus(sip, {card("WCSAXESA", "-2147483649"), card("CTYPE1A", "'RA---TAN'")})},
       {"tnx_cd", plus(tnx, {card("WAT1_001", "'wtype=tnx axtype=ra lngcor = \"3. 3. 3. 2.'")})},
+      {"wat_0th_card", plus(tan, {card("WAT1_000", "'w '"), card("WAT2_001", "'wtype=tnx axtype=dec'")})},
       {"zpx_cd", plus(zpx, {card("PV2_1", "1.0"), card("PV2_3", "220.0")})},
   };
   for (const auto& [name, cards] : headers) {
