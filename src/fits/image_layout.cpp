@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "fits/cfitsio_file.h"
 #include "fits/header_cards.h"
+#include "fits/header_editing.h"
 #include "fits/raw_file.h"
 
 namespace vellumar {
@@ -157,7 +158,8 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   }
 }
 
-// The first extension, when it is an image: its header replaces the kept one.
+// The first extension, when it is an image: its header replaces the kept one,
+// with the primary header's plate solution when it holds none of its own.
 bool takeImageExtension(CalibrationState& state, int slot, ImageLayout& layout) {
   const std::filesystem::path path = state.imageInfo[slot].fileName;
   std::error_code error;
@@ -169,7 +171,7 @@ bool takeImageExtension(CalibrationState& state, int slot, ImageLayout& layout) 
   file.moveTo(2);
   if (!file.currentIsImage()) return false;
   layout.compressed = file.currentIsCompressed();
-  state.fitsHeaders[slot] = file.imageHeaderCards();
+  state.fitsHeaders[slot] = withPrimaryPlateSolution(file.imageHeaderCards(), *state.fitsHeaders[slot]);
   layout.hdu = 2;
   return true;
 }

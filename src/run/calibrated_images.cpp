@@ -38,11 +38,28 @@ std::string levelText(float value) {
   return ec == std::errc() ? std::string(buffer, end) : "?";
 }
 
-// NAXISn of a kept header, 0 when absent.
+// NAXISn (or another whole-number keyword) of a kept header, 0 when absent.
 int headerAxis(const std::vector<std::string>& header, const char* keyword) {
   for (const std::string& card : header)
     if (cardKeywordIs(card, keyword)) return parseInteger(cardValueToken(card)).value_or(0);
   return 0;
+}
+
+// Whether the WCS image's plate solution is for an image of the red one's
+// size: its NAXIS1 and NAXIS2; for a header-only solution (no pixels, a
+// ".wcs" file) without them, IMAGEW and IMAGEH, or the red image's size when
+// it names none (the solution was taken for the red image's size).
+bool solutionFitsRed(const CalibrationState& state, const std::vector<std::string>& wcsHeader,
+                     const FloatPlane& red) {
+  int width = headerAxis(wcsHeader, "NAXIS1");
+  int height = headerAxis(wcsHeader, "NAXIS2");
+  const ImageLayout& layout = state.imageLayouts[wcsIndex];
+  if (layout.known && layout.hdu == 0 && (width <= 0 || height <= 0)) {
+    width = headerAxis(wcsHeader, "IMAGEW");
+    height = headerAxis(wcsHeader, "IMAGEH");
+    if (width <= 0 || height <= 0) return true;
+  }
+  return width == red.width && height == red.height;
 }
 
 std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -59,12 +76,12 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
   const auto& redHeader = state.fitsHeaders[redIndex];
   header.cards = carriedCards(redHeader ? *redHeader : std::vector<std::string>{});
 
-  std::string solutionNote = "Plate solution: the red image's own";
+  std::string solutionNote =
+      holdsPlateSolutionKeywords(header.cards) ? "Plate solution: the red image's own" : "No plate solution";
   const auto& wcsHeader = state.fitsHeaders[wcsIndex];
   const FloatPlane& red = channels.planes[redIndex];
   bool usingRed = ui.text(Control::Edit5) == "Using Red File";
-  if (!usingRed && wcsHeader && headerAxis(*wcsHeader, "NAXIS1") == red.width &&
-      headerAxis(*wcsHeader, "NAXIS2") == red.height) {
+  if (!usingRed && wcsHeader && solutionFitsRed(state, *wcsHeader, red)) {
     std::vector<std::string> solution = carriedCards(*wcsHeader);
     solutionNote = "Plate solution from " + fileName(state.imageInfo[wcsIndex].fileName);
     if (ui.checked(Control::flipForPixInsight)) {

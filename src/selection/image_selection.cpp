@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "astrometry/plate_solution.h"
 #include "fits/fits_header.h"
+#include "fits/header_cards.h"
 #include "fits/image_layout.h"
 #include "fits/pixel_format.h"
 

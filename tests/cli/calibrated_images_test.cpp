@@ -144,12 +144,25 @@ struct PlaneCase {
   const char* name;
   FieldOptions options;
   std::vector<std::string> before, chosen, after;
+  // The last HISTORY line: where the plate solution came from.
+  std::string solutionNote = "Plate solution from field_wcs.fit";
+  // The header-only solution chosen in the WCS field after the images.
+  bool headerOnlyWcs = false;
 };
 
 FieldOptions unsolvedMirrored() {
   FieldOptions options;
   options.mirrorRgb = true;
   options.plateSolveColours = false;
+  return options;
+}
+
+// Colour images without a plate solution of their own, and a header-only
+// one beside them, with or without the image size.
+FieldOptions unsolvedWithHeaderOnly(synthetic::HeaderOnlySolution form) {
+  FieldOptions options;
+  options.plateSolveColours = false;
+  options.headerOnly = form;
   return options;
 }
 
@@ -162,7 +175,9 @@ TEST_P(CalibratedImages, ArePlanesOfTheShownFactorsWithOneSkyAndAFittingPlateSol
   std::map<std::string, uint64_t> before = checksums(scene.images.path());
   std::vector<std::string> after = c.after;
   after.insert(after.end(), {"--save-calibrated", out.path().string()});
-  CliResult run = scene.calibrate(c.before, after, c.chosen);
+  std::vector<std::string> chosen = c.chosen;
+  if (c.headerOnlyWcs) chosen.insert(chosen.end(), {"--wcs", scene.field.solution.string()});
+  CliResult run = scene.calibrate(c.before, after, chosen);
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
   EXPECT_EQ(checksums(scene.images.path()), before) << "the user's files are never written";
   ASSERT_EQ(jsonMessages(run.output).back().rfind("The calibrated images are saved in \"" + out.path().string(), 0),
@@ -219,6 +234,9 @@ TEST_P(CalibratedImages, ArePlanesOfTheShownFactorsWithOneSkyAndAFittingPlateSol
   std::string stars = "Stars used: " + *jsonStateValue(run.output, "starsUsedCount");
   EXPECT_EQ(history[3].substr(0, stars.size()), stars);
   EXPECT_EQ(history[4].rfind("NOMAD constants: green 0.93, blue 0.88", 0), 0u);
+  std::string note = history.back();
+  note.erase(note.find_last_not_of(' ') + 1);
+  EXPECT_EQ(note, c.solutionNote);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,7 +245,16 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaneCase{"nomad_switched_off", FieldOptions{}, {}, {}, {"--nomad"}},
                       PlaneCase{"green_reference", FieldOptions{}, {}, {}, {"--reference", "green"}},
                       PlaneCase{"star_centers_flipped_solution_from_the_wcs_image", unsolvedMirrored(),
-                                {"--photometry", "centers"}, {"--check", "flipForPixInsight=on"}, {}}),
+                                {"--photometry", "centers"}, {"--check", "flipForPixInsight=on"}, {},
+                                "Plate solution from field_wcs.fit, rows mirrored as the colour data are"},
+                      // A header-only solution is for the size it names, or
+                      // for the red image's when it names none.
+                      PlaneCase{"header_only_solution_with_its_size",
+                                unsolvedWithHeaderOnly(synthetic::HeaderOnlySolution::WithSize), {}, {}, {},
+                                "Plate solution from field_solution.wcs", true},
+                      PlaneCase{"header_only_solution_of_the_red_images_size",
+                                unsolvedWithHeaderOnly(synthetic::HeaderOnlySolution::WithoutSize), {}, {}, {},
+                                "Plate solution from field_solution.wcs", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CalibratedImagesAgain, ASecondSaveAsksAndOnlyAYesReplaces) {
