@@ -234,7 +234,9 @@ TEST_P(CalibratedImages, ArePlanesOfTheShownFactorsWithOneSkyAndAFittingPlateSol
   std::string stars = "Stars used: " + *jsonStateValue(run.output, "starsUsedCount");
   EXPECT_EQ(history[3].substr(0, stars.size()), stars);
   EXPECT_EQ(history[4].rfind("NOMAD constants: green 0.93, blue 0.88", 0), 0u);
-  std::string note = history.back();
+  // The plate solution's line comes last but for the set's identifier.
+  EXPECT_EQ(history.back().rfind("Set ", 0), 0u);
+  std::string note = history[history.size() - 2];
   note.erase(note.find_last_not_of(' ') + 1);
   EXPECT_EQ(note, c.solutionNote);
 }
