@@ -204,8 +204,8 @@ TEST_F(AfterACalibration, GreenAsReferenceThenRedRescaleTheRoundedCaptions) {
 // the reference; "Avg" does nothing.
 TEST_F(AfterACalibration, EveryResultLabelReachesItsChannelsReference) {
   const std::pair<Control, Control> labels[] = {
-      {Control::gFact, Control::gFact},   {Control::gRMS, Control::gFact}, {Control::gStdDev, Control::gFact},
-      {Control::bFact, Control::bFact},   {Control::bRMS, Control::bFact}, {Control::bStdDev, Control::bFact}};
+      {Control::gFact, Control::gFact}, {Control::gRMS, Control::gFact}, {Control::gStdDev, Control::gFact},
+      {Control::bFact, Control::bFact}, {Control::bRMS, Control::bFact}, {Control::bStdDev, Control::bFact}};
   for (auto [label, reference] : labels) {
     doubleClickLabel(label);
     EXPECT_EQ(port().text(reference), "1.00") << controlName(label);
