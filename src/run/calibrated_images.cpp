@@ -274,7 +274,7 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
   return true;
 }
 
-bool SaveCalibratedImages1Click(CalibrationState& state, Ui& ui) {
+bool askAndSaveCalibratedImages(CalibrationState& state, Ui& ui) {
   FileDialogRequest request;
   request.title = "Choose the folder for the calibrated images";
   request.kind = FileDialogRequest::Kind::folder;

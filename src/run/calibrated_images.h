@@ -50,6 +50,6 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
 
 // The menu command: asks for a folder (a folder dialog) and saves into it;
 // cancelling the dialog does nothing. True when the files were written.
-bool SaveCalibratedImages1Click(CalibrationState& state, Ui& ui);
+bool askAndSaveCalibratedImages(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -52,8 +52,8 @@ void applyPhotometricMethod(CalibrationState& state, Ui& ui, const IniFile& file
     return;
   }
   state.PhotometricMethod = *method;
-  if (*method == localBackground) UseLocalBackground1Click(state, ui);
-  else if (*method == starCentersOnly) StarCentersOnly1Click(state, ui);
+  if (*method == localBackground) chooseLocalBackground(state, ui);
+  else if (*method == starCentersOnly) chooseStarCentersOnly(state, ui);
 }
 
 // The stored sizes the photometry can use. Values off the menus inside these
@@ -85,9 +85,9 @@ void applyCalibrationMethod(CalibrationState& state, Ui& ui, const IniFile& file
   std::optional<std::string> text = storedValue(file, "calibrationMethod");
   int method = text ? leadingDigitsValue(*text) : 1;
   switch (method) {
-    case 1: Vellumar1Click(state, ui); break;
-    case 2: SExtractor1Click(state, ui); break;
-    case 3: SExtractor2Click(state, ui); break;
+    case 1: chooseClassicMethod(state, ui); break;
+    case 2: chooseSExtractorMethod(state, ui); break;
+    case 3: chooseSExtractorRelaxedMethod(state, ui); break;
     default: break;  // no method chosen; calibrationMethod keeps its value
   }
 }
@@ -279,7 +279,7 @@ void showCurrentSettings(const CalibrationState& state, Ui& ui) {
   ui.setText(Control::minStar, family.minStarVal);
 }
 
-void Button10Click(CalibrationState& state, Ui& ui) {
+void resetStarLimits(CalibrationState& state, Ui& ui) {
   const tDefaultSettings* limits = state.currentSettings == classicSettings      ? &classicDefaultLimits
                                    : state.currentSettings == sextractorSettings ? &sextractorDefaultLimits
                                                                                  : nullptr;
@@ -291,14 +291,14 @@ void Button10Click(CalibrationState& state, Ui& ui) {
   saveCurrentSettings(state, ui);
 }
 
-void Button1Click(Ui& ui) {
+void resetColourWindow(Ui& ui) {
   ui.setText(Control::bvMin, "0.6");
   ui.setText(Control::bvMax, "0.7");
   ui.setText(Control::vrMin, "0.2");
   ui.setText(Control::vrMax, "0.6");
 }
 
-bool deadZoneExit(CalibrationState& state, Ui& ui) {
+bool takeTypedDeadZone(CalibrationState& state, Ui& ui) {
   std::optional<double> value = parseDecimal(ui.text(Control::deadZone));
   double rounded = value ? roundHalfEven(*value) : 0.0;
   if (!value || !std::isfinite(rounded) || rounded < std::numeric_limits<int32_t>::min() ||

@@ -98,21 +98,21 @@ void showCurrentSettings(const CalibrationState& state, Ui& ui);
 inline const tDefaultSettings classicDefaultLimits{"14", "18", "125"};
 inline const tDefaultSettings sextractorDefaultLimits{"14", "18", "2000"};
 
-// Button10Click ("Set Min, Max Mag, & Flux to Defaults"): edMinMag "14",
-// edMaxMag "18" and minStar "125" (Classic family) or "2000" (SExtractor
-// family), then kept in the family (saveCurrentSettings).
-void Button10Click(CalibrationState& state, Ui& ui);
+// resetStarLimits ("Set Min, Max Mag, & Flux to Defaults", Button10):
+// edMinMag "14", edMaxMag "18" and minStar "125" (Classic family) or "2000"
+// (SExtractor family), then kept in the family (saveCurrentSettings).
+void resetStarLimits(CalibrationState& state, Ui& ui);
 
-// Button1Click ("Set Defaults" of the colour window): bvMin "0.6", bvMax
-// "0.7", vrMin "0.2", vrMax "0.6".
-void Button1Click(Ui& ui);
+// resetColourWindow ("Set Defaults" of the colour window, Button1): bvMin
+// "0.6", bvMax "0.7", vrMin "0.2", vrMax "0.6".
+void resetColourWindow(Ui& ui);
 
-// deadZoneExit (the focus leaves deadZone): its text, a decimal number with
-// "." (blanks around allowed) rounded to the nearest integer, a half to the
-// even neighbour, becomes deadZoneWidth (pixels).
+// takeTypedDeadZone (the focus leaves deadZone): its text, a decimal number
+// with "." (blanks around allowed) rounded to the nearest integer, a half to
+// the even neighbour, becomes deadZoneWidth (pixels).
 // Fails: a text that is no number, or one beyond the 32-bit range, shows
 // "Dead Zone is not a number", puts the focus back into deadZone, keeps
 // deadZoneWidth and gives false.
-bool deadZoneExit(CalibrationState& state, Ui& ui);
+bool takeTypedDeadZone(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -96,7 +96,7 @@ bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path&
   return true;
 }
 
-bool SaveStarTable1Click(CalibrationState& state, Ui& ui) {
+bool askAndSaveStarTable(CalibrationState& state, Ui& ui) {
   FileDialogRequest request;
   request.title = "Save the star table";
   request.filter = "CSV files (*.csv)";

@@ -35,6 +35,6 @@ bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path&
 // The menu command: asks for the file (a save dialog offering
 // NAME_stars.csv for the red image NAME) and saves; cancelling does nothing.
 // True when the file was written.
-bool SaveStarTable1Click(CalibrationState& state, Ui& ui);
+bool askAndSaveStarTable(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

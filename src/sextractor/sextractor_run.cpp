@@ -345,7 +345,7 @@ std::filesystem::path sextractorCatalogueFile(const CalibrationState& state, int
   return state.sextractorFolder->path() / catalogNames[channel];
 }
 
-void Button4Click(CalibrationState& state) { state.sexCancel = true; }
+void cancelSExtractorRuns(CalibrationState& state) { state.sexCancel = true; }
 
 bool sextractorCataloguesUnchanged(const CalibrationState& state) {
   if (!state.sextractorFolder) return true;  // none made: reading them reports it

@@ -137,8 +137,8 @@ std::string sextractorRunKey(const CalibrationState& state, const Ui& ui);
 //   Fails:  never.
 bool sextractorCataloguesUnchanged(const CalibrationState& state);
 
-// Button4Click: the Cancel button of the progress panel (also reached by
-// Esc): sexCancel := true, so that the runs stop.
-void Button4Click(CalibrationState& state);
+// cancelSExtractorRuns (the Cancel button Button4 of the progress panel, also
+// reached by Esc): sexCancel := true, so that the runs stop.
+void cancelSExtractorRuns(CalibrationState& state);
 
 }  // namespace vellumar

@@ -33,7 +33,7 @@ class CalibrationRun : public testing::WindowTest {
     ASSERT_TRUE(loadGreenImage(state, ui, field.green.string()));
     ASSERT_TRUE(loadBlueImage(state, ui, field.blue.string()));
     ui.queueFiles({field.wcs.string()});
-    Edit5DblClick(state, ui);
+    askAndChooseWcsFile(state, ui);
     ASSERT_TRUE(ui.enabled(Control::Button3)) << ::testing::PrintToString(ui.messages());
     ui.clearEvents();
   }
@@ -46,7 +46,7 @@ class CalibrationRun : public testing::WindowTest {
 TEST_F(CalibrationRun, ShowsTheResultAndEnablesTheFollowUpCommands) {
   start();
   chooseField({});
-  EXPECT_TRUE(Button3Click(state, ui));
+  EXPECT_TRUE(calibrateImage(state, ui));
   EXPECT_TRUE(ui.messages().empty()) << ::testing::PrintToString(ui.messages());
   EXPECT_EQ(ui.text(Control::Label33), "Vellumar Classic");
   EXPECT_EQ(ui.text(Control::starsUsed), std::to_string(state.starsUsedCount) + " star(s) used.");
@@ -60,7 +60,7 @@ TEST_F(CalibrationRun, ShowsTheResultAndEnablesTheFollowUpCommands) {
 TEST_F(CalibrationRun, MismatchedFormatsLeaveThePreviousResultAndTheCursor) {
   start();
   chooseField({});
-  ASSERT_TRUE(Button3Click(state, ui));
+  ASSERT_TRUE(calibrateImage(state, ui));
   std::string shown = ui.text(Control::gFact);
   FieldOptions floats;
   floats.format = synthetic::PixelFormat::Float32;
@@ -69,7 +69,7 @@ TEST_F(CalibrationRun, MismatchedFormatsLeaveThePreviousResultAndTheCursor) {
   ASSERT_TRUE(loadBlueImage(state, ui, other.blue.string()));
   ui.clearEvents();
   int cursorChanges = ui.busyCursorChanges();
-  EXPECT_FALSE(Button3Click(state, ui));
+  EXPECT_FALSE(calibrateImage(state, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Bits/Pixel does not match in the three RGB files. "}));
   EXPECT_EQ(ui.busyCursorChanges(), cursorChanges);
   EXPECT_EQ(ui.text(Control::gFact), shown);
@@ -81,9 +81,9 @@ TEST_F(CalibrationRun, ASecondRunWhileOneRunsIsRefused) {
   int nested = 0;
   bool nestedResult = true;
   ui.onProcessMessages = [&] {
-    if (nested++ == 0) nestedResult = Button3Click(state, ui);
+    if (nested++ == 0) nestedResult = calibrateImage(state, ui);
   };
-  EXPECT_TRUE(Button3Click(state, ui));
+  EXPECT_TRUE(calibrateImage(state, ui));
   EXPECT_FALSE(nestedResult);
   EXPECT_EQ(server.requestCount(), 1u);
   EXPECT_FALSE(state.runInProgress);
@@ -92,11 +92,11 @@ TEST_F(CalibrationRun, ASecondRunWhileOneRunsIsRefused) {
 TEST_F(CalibrationRun, AFailedDownloadLeavesAnEmptyResultAndTheNormalCursor) {
   start();
   chooseField({});
-  ASSERT_TRUE(Button3Click(state, ui));
+  ASSERT_TRUE(calibrateImage(state, ui));
   server.reply("Service unavailable", 503);
   // Another mirror: a new request, which fails.
   selectServer(state, ui, Control::CambridgeUK1);
-  EXPECT_FALSE(Button3Click(state, ui));
+  EXPECT_FALSE(calibrateImage(state, ui));
   EXPECT_EQ(ui.messages().back(), "Error downloading NOMAD data.");
   EXPECT_EQ(ui.text(Control::gFact), "");
   EXPECT_EQ(ui.text(Control::starsUsed), "");
@@ -119,7 +119,7 @@ TEST_F(CalibrationRun, OneStarLeavesRemoveOutliersDisabledTwoEnableIt) {
     options.counts.offColour = 30;  // enough answer lines to count as a covered field
     options.baseName = "stars" + std::to_string(solar);
     chooseField(options);
-    ASSERT_TRUE(Button3Click(state, ui)) << ::testing::PrintToString(ui.messages());
+    ASSERT_TRUE(calibrateImage(state, ui)) << ::testing::PrintToString(ui.messages());
     EXPECT_EQ(ui.text(Control::starsUsed), std::to_string(solar) + " star(s) used.");
     EXPECT_EQ(ui.enabled(Control::Button7), solar > 1);
   }
@@ -127,7 +127,7 @@ TEST_F(CalibrationRun, OneStarLeavesRemoveOutliersDisabledTwoEnableIt) {
 
 TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   start();
-  SExtractor1Click(state, ui);
+  chooseSExtractorMethod(state, ui);
   ui.setText(Control::edMinMag, "16.0");
   ui.setText(Control::edMaxMag, "19.0");
   ui.setText(Control::minStar, "50");
@@ -141,7 +141,7 @@ TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
     state.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
   }
   auto before = std::filesystem::current_path();
-  EXPECT_FALSE(Button3Click(state, ui));
+  EXPECT_FALSE(calibrateImage(state, ui));
   ASSERT_FALSE(ui.messages().empty());
   const std::string last = ui.messages().back();
   EXPECT_NE(last.find("r.txt"), std::string::npos) << last;
@@ -157,7 +157,7 @@ TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
 TEST_F(CalibrationRun, AnImageSavedAgainAfterTheRunIsRefusedAtTheSave) {
   start();
   chooseField({});
-  ASSERT_TRUE(Button3Click(state, ui)) << ::testing::PrintToString(ui.messages());
+  ASSERT_TRUE(calibrateImage(state, ui)) << ::testing::PrintToString(ui.messages());
   FieldOptions brighter;
   brighter.baseName = "brighter";
   brighter.skyRed = 900.0;

@@ -286,7 +286,7 @@ TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   // catalogues are not left half written.
   writeLauncher(program.path(), "sleep 60");
   whileRunning = [this] {
-    if (fs::exists(program.file("working-r.txt"))) Button4Click(state);
+    if (fs::exists(program.file("working-r.txt"))) cancelSExtractorRuns(state);
   };
   auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(runSExtractor(state, ui));
@@ -309,7 +309,7 @@ TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
 
 TEST_F(SExtractorRun, EscBeforeTheRedRunStartsNoRunAndMakesNoCopy) {
   writeImages(images.path() / "with blank", 16);
-  whileRunning = [this] { Button4Click(state); };
+  whileRunning = [this] { cancelSExtractorRuns(state); };
   EXPECT_FALSE(runSExtractor(state, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor canceled by user"}));
   EXPECT_FALSE(state.sextractorFolder && fs::exists(state.sextractorFolder->path() / "r.txt"));
