@@ -1,6 +1,9 @@
 // Loading the pixels of the three colour channels into imageData[1..3] as
 // 32-bit signed integers, one loader per pixel format, and the scaled
 // temporary copies of PixInsight floating-point data.
+// One file per loader (sixteen_bit_loading.cpp, integer32_loading.cpp,
+// float32_loading.cpp, other_formats_loading.cpp, pixinsight_copy.cpp), the
+// entry point loadAllImageDataByFormat in pixel_loading.cpp.
 //
 // Every loader
 //   Reads:  imageInfo[redIndex..blueIndex].fileName and .bzero, and

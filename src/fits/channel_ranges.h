@@ -1,0 +1,15 @@
+// The range of each loaded channel's values (channelRanges), written after
+// every load.
+#pragma once
+
+#include "core/calibration_state.h"
+#include "fits/float_values.h"
+
+namespace vellumar::loading {
+
+// The channels' ranges after a load; their blank pixels from the census of
+// floating-point data (integer data have none).
+void setChannelRanges(CalibrationState& state, int formatCode, double loadedPerPhysical, bool unitFloats,
+                      const ChannelCensus& census = {});
+
+}  // namespace vellumar::loading
