@@ -286,15 +286,15 @@ std::string lastMessage(const HeadlessUi& ui) {
 
 void releaseAllPixels(CalibrationState& state) {
   for (int c = redIndex; c <= blueIndex; ++c) releaseImageData(state, c);
-  state.pixelFileSet.clear();
+  state.reuse.pixelFileSet.clear();
 }
 
 // The main window as a user sets it up: Classic, grid 10, Auto aperture, the
 // first mirror, the four files chosen. False with the reason in `error`.
 bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& programFolder, const FieldFacts& field,
                  std::string& error) {
-  state.programFolder = programFolder;
-  state.shippedFolder = programFolder;
+  state.folders.programFolder = programFolder;
+  state.folders.shippedFolder = programFolder;
   StartupOptions startup;
   startup.fetchNotices = false;
   if (!startUp(state, ui, startup)) {
@@ -329,9 +329,9 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
     error = "cannot copy the catalogue answer: " + ec.message();
     return false;
   }
-  state.dataFileName = kept.string();
-  state.lastDownloadKey = downloadKey(state, ui);
-  state.answerFile = fileIdentity(kept);
+  state.catalogue.dataFileName = kept.string();
+  state.reuse.lastDownloadKey = downloadKey(state, ui);
+  state.reuse.answerFile = fileIdentity(kept);
   return true;
 }
 
@@ -385,7 +385,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  const std::string keptKey = state.lastDownloadKey;
+  const std::string keptKey = state.reuse.lastDownloadKey;
 
   std::vector<Step> steps = classicSteps();
   Figures fig;
@@ -405,13 +405,13 @@ int main(int argc, char** argv) {
     bool ran = false;
     fig.runSeconds.push_back(seconds([&] { ran = calibrateImage(state, ui); }));
     fig.runPeak.push_back(memory.peakBytes());
-    if (!ran || !ui.messages().empty() || state.lastDownloadKey != keptKey) {
+    if (!ran || !ui.messages().empty() || state.reuse.lastDownloadKey != keptKey) {
       std::fprintf(stderr, "The whole run failed in round %d: %s\n", round + 1, lastMessage(ui).c_str());
       return 2;
     }
-    starsUsed = state.starsUsedCount;
-    greenFactor = state.colorFactors[greenIndex];
-    blueFactor = state.colorFactors[blueIndex];
+    starsUsed = state.results.starsUsedCount;
+    greenFactor = state.results.colorFactors[greenIndex];
+    blueFactor = state.results.colorFactors[blueIndex];
     tableRows = static_cast<size_t>(ui.rowCount(Control::StringGrid1));
 
     // The same steps one by one, in the run's order.
@@ -428,8 +428,9 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    if (state.starsUsedCount != starsUsed) {
-      std::fprintf(stderr, "The steps used %d stars, the whole run %d\n", state.starsUsedCount, starsUsed);
+    if (state.results.starsUsedCount != starsUsed) {
+      std::fprintf(stderr, "The steps used %d stars, the whole run %d\n", state.results.starsUsedCount,
+                   starsUsed);
       return 2;
     }
 

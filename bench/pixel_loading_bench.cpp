@@ -117,25 +117,25 @@ int main(int argc, char** argv) {
   bool allFast = true;
   for (const Format& format : formats) {
     CalibrationState state;
-    state.programFolder = folder;
+    state.folders.programFolder = folder;
     HeadlessUi ui;
     double totalBytes = 0;
     for (int c = redIndex; c <= blueIndex; ++c) {
       fs::path path = folder / (std::string(format.bitpix == 16 ? "u16_" : "f32_") + "rgb"[c - 1] + ".fit");
       writeImage(path, format.bitpix, width, height, static_cast<uint32_t>(c));
-      state.imageInfo[c].fileName = path.string();
-      state.imageInfo[c].bzero = format.bitpix == 16 ? 32768 : 0;
+      state.images.imageInfo[c].fileName = path.string();
+      state.images.imageInfo[c].bzero = format.bitpix == 16 ? 32768 : 0;
       totalBytes += static_cast<double>(fs::file_size(path));
     }
 
     std::vector<fs::path> files;
-    for (int c = redIndex; c <= blueIndex; ++c) files.push_back(state.imageInfo[c].fileName);
+    for (int c = redIndex; c <= blueIndex; ++c) files.push_back(state.images.imageInfo[c].fileName);
     bench::plainRead(files);  // the page cache filled
     std::vector<double> reads, loads;
     for (int round = 0; round < rounds; ++round) {
       reads.push_back(seconds([&] { bench::plainRead(files); }));
       for (int c = redIndex; c <= blueIndex; ++c) releaseImageData(state, c);
-      state.pixelFileSet.clear();  // float pixels would otherwise be kept from the last round
+      state.reuse.pixelFileSet.clear();  // float pixels would otherwise be kept from the last round
       bool ok = true;
       loads.push_back(seconds([&] { ok = format.load(state, ui); }));
       if (!ok) {

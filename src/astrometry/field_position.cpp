@@ -132,14 +132,16 @@ double angularDistance(double ra1, double dec1, double ra2, double dec2) {
 void middleOfImage(CalibrationState& state, Ui& ui, int slot, int32_t width, int32_t height, float& ra, float& dec) {
   const double middleX = (width + 1.0) / 2.0;
   const double middleY = (height + 1.0) / 2.0;
-  std::shared_ptr<PlateSolution> solution = state.plateSolution;
+  std::shared_ptr<PlateSolution> solution = state.plate.plateSolution;
   if (!solution) {
     ra = getFitsDouble(state, ui, slot, "CRVAL1");
     dec = getFitsDouble(state, ui, slot, "CRVAL2");
-    if (std::fabs(state.crpix[1] - middleX) <= 1.0 && std::fabs(state.crpix[2] - middleY) <= 1.0) return;
+    if (std::fabs(state.plate.crpix[1] - middleX) <= 1.0 && std::fabs(state.plate.crpix[2] - middleY) <= 1.0)
+      return;
     // An IRAF distortion serves by its linear part, as the transforms read it.
     std::string refusal;
-    if (state.fitsHeaders[slot]) solution = PlateSolution::read(irafLinearPart(*state.fitsHeaders[slot]), refusal);
+    if (state.images.fitsHeaders[slot])
+      solution = PlateSolution::read(irafLinearPart(*state.images.fitsHeaders[slot]), refusal);
     if (!solution) return;
   }
   double middleRa = 0;
@@ -170,20 +172,20 @@ std::string decLabelText(float centerDec, const std::string& decimalSeparator) {
 }
 
 bool plateImageSize(CalibrationState& state, Ui& ui, int slot, int32_t& width, int32_t& height) {
-  state.plateSizeFromRed = false;
+  state.plate.plateSizeFromRed = false;
   width = getFitsInteger(state, ui, slot, "NAXIS1");
   height = getFitsInteger(state, ui, slot, "NAXIS2");
-  const ImageLayout& layout = state.imageLayouts[slot];
+  const ImageLayout& layout = state.images.imageLayouts[slot];
   const bool headerOnly = layout.known && layout.hdu == 0;
   if (!headerOnly || (width > 0 && height > 0)) return width > 0 && height > 0;
   width = getFitsInteger(state, ui, slot, "IMAGEW");
   height = getFitsInteger(state, ui, slot, "IMAGEH");
   if (width > 0 && height > 0) return true;
-  state.plateSizeFromRed = true;
-  const ImageLayout& red = state.imageLayouts[redIndex];
+  state.plate.plateSizeFromRed = true;
+  const ImageLayout& red = state.images.imageLayouts[redIndex];
   width = red.width;
   height = red.height;
-  return !state.imageInfo[redIndex].fileName.empty() && width > 0 && height > 0;
+  return !state.images.imageInfo[redIndex].fileName.empty() && width > 0 && height > 0;
 }
 
 bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot) {
@@ -195,14 +197,14 @@ bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot) {
       return false;
     }
 
-    state.deadZoneWidth = checked::roundToInt32(height * 0.1);
-    ui.setText(Control::deadZone, std::to_string(state.deadZoneWidth));
+    state.plate.deadZoneWidth = checked::roundToInt32(height * 0.1);
+    ui.setText(Control::deadZone, std::to_string(state.plate.deadZoneWidth));
 
     float centerRA = 0;
     float centerDec = 0;
     middleOfImage(state, ui, slot, width, height, centerRA, centerDec);
     for (int record : {wcsIndex, redIndex}) {
-      TimageData& info = state.imageInfo[record];
+      TimageData& info = state.images.imageInfo[record];
       info.naxis1 = width;
       info.naxis2 = height;
       info.centerRA = centerRA;
@@ -217,7 +219,7 @@ bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot) {
     const std::string raText = raLabelText(centerRA, separator);
     const std::string decText = decLabelText(centerDec, separator);
 
-    state.vizierPosition = std::move(position);
+    state.plate.vizierPosition = std::move(position);
     ui.setText(Control::raLabel, raText);
     ui.setText(Control::decLabel, decText);
     ui.setClipboardText(raText + " " + decText);
@@ -230,25 +232,25 @@ bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot) {
 
 bool getSearchRadius(CalibrationState& state, Ui& ui, int slot) {
   try {
-    const double width = state.imageInfo[redIndex].naxis1;
-    const double height = state.imageInfo[redIndex].naxis2;
+    const double width = state.images.imageInfo[redIndex].naxis1;
+    const double height = state.images.imageInfo[redIndex].naxis2;
     double radius = 0;
-    if (state.plateSolution) {
+    if (state.plate.plateSolution) {
       // The farthest corner from the centre, on the sky.
-      const double centerRA = state.imageInfo[redIndex].centerRA;
-      const double centerDec = state.imageInfo[redIndex].centerDec;
+      const double centerRA = state.images.imageInfo[redIndex].centerRA;
+      const double centerDec = state.images.imageInfo[redIndex].centerDec;
       bool anyCorner = false;
       for (double x : {0.5, width + 0.5})
         for (double y : {0.5, height + 0.5}) {
           double ra = 0;
           double dec = 0;
-          if (!state.plateSolution->toSky(x, y, ra, dec)) continue;
+          if (!state.plate.plateSolution->toSky(x, y, ra, dec)) continue;
           anyCorner = true;
           radius = std::max(radius, angularDistance(centerRA, centerDec, ra, dec) * 60.0);
         }
       if (!anyCorner) throw OperationError("no corner of the image has a sky position");
-    } else if (state.haveCDELT) {
-      const double scale = state.cdelt[1];
+    } else if (state.plate.haveCDELT) {
+      const double scale = state.plate.cdelt[1];
       radius = std::sqrt(std::pow(width / 2 * scale, 2) + std::pow(height / 2 * scale, 2)) * 60.0;
     } else {
       float cornerRA = 0;
@@ -273,7 +275,7 @@ bool getSearchRadius(CalibrationState& state, Ui& ui, int slot) {
     // The label shows the whole arc minutes of the radius the query asks
     // for: 19.99996 is asked for as 20.000, and shown as 20.0.
     const std::string queried(trimBlanks(formatFixed(radius, 0, 3)));
-    state.vizierPosition += "&-c.rm=" + queried;
+    state.plate.vizierPosition += "&-c.rm=" + queried;
     ui.setText(Control::searLabel, queried.substr(0, queried.find('.')) + ".0 ArcMin");
     return true;
   } catch (const std::exception&) {

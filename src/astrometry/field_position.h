@@ -25,7 +25,7 @@ bool plateImageSize(CalibrationState& state, Ui& ui, int slot, int32_t& width, i
 // getCenterOfImage: the image's size and the sky position of its middle.
 //   Reads:  the size (plateImageSize); the centre is the sky position of the
 //           middle pixel ((W + 1) / 2, (H + 1) / 2, degrees): through
-//           wcslib's solution when state.plateSolution holds one; for the two
+//           wcslib's solution when state.plate.plateSolution holds one; for the two
 //           documented forms CRVAL1, CRVAL2 of the slot's kept header when
 //           CRPIX lies within a pixel of the middle, else the middle through
 //           wcslib's reading of the same header (of an IRAF distortion's
@@ -48,7 +48,7 @@ bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot);
 // getSearchRadius: the catalogue search radius, the distance from the
 // image's corner to its middle in arc minutes, at most 75.
 //   Reads:  imageInfo[redIndex].naxis1/naxis2 and centerRA/centerDec;
-//           through wcslib's solution (state.plateSolution) the largest angle
+//           through wcslib's solution (state.plate.plateSolution) the largest angle
 //           between the centre and the four outer corners; else cdelt[1]
 //           when haveCDELT, else the CD solution of the slot's header
 //           (getXY_RaDec). Needs getCenterOfImage and loadWCS_KeyWords to

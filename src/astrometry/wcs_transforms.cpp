@@ -81,60 +81,62 @@ CdeltProjection readCdeltProjection(const CalibrationState& state, Ui& ui, int s
 
 bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
   try {
-    state.haveCD = true;
-    state.haveCDELT = true;
+    state.plate.haveCD = true;
+    state.plate.haveCDELT = true;
 
     const char* cdNames[2][2] = {{"CD1_1", "CD1_2"}, {"CD2_1", "CD2_2"}};
     for (int i = 1; i <= 2; ++i) {
       for (int j = 1; j <= 2; ++j) {
         const float value = getFitsDouble(state, ui, slot, cdNames[i - 1][j - 1]);
-        if (isMissing(value)) state.haveCD = false;
-        state.cd[i][j] = value / degreesPerRadian;
+        if (isMissing(value)) state.plate.haveCD = false;
+        state.plate.cd[i][j] = value / degreesPerRadian;
       }
     }
 
     for (int i = 1; i <= 2; ++i) {
-      state.cdelt[i] = getFitsDouble(state, ui, slot, i == 1 ? "CDELT1" : "CDELT2");
-      if (isMissing(state.cdelt[i])) state.haveCDELT = false;
+      state.plate.cdelt[i] = getFitsDouble(state, ui, slot, i == 1 ? "CDELT1" : "CDELT2");
+      if (isMissing(state.plate.cdelt[i])) state.plate.haveCDELT = false;
     }
 
     for (int i = 1; i <= 2; ++i) {
-      state.crpix[i] = getFitsDouble(state, ui, slot, i == 1 ? "CRPIX1" : "CRPIX2");
-      if (isMissing(state.crpix[i])) state.haveCD = state.haveCDELT = false;
+      state.plate.crpix[i] = getFitsDouble(state, ui, slot, i == 1 ? "CRPIX1" : "CRPIX2");
+      if (isMissing(state.plate.crpix[i])) state.plate.haveCD = state.plate.haveCDELT = false;
     }
 
     for (int i = 1; i <= 2; ++i) {
       const float value = getFitsDouble(state, ui, slot, i == 1 ? "CRVAL1" : "CRVAL2");
-      if (isMissing(value)) state.haveCD = state.haveCDELT = false;
-      state.crval[i] = value / degreesPerRadian;
+      if (isMissing(value)) state.plate.haveCD = state.plate.haveCDELT = false;
+      state.plate.crval[i] = value / degreesPerRadian;
     }
 
     for (int i = 1; i <= 2; ++i) {
-      state.crota[i] = getFitsDouble(state, ui, slot, i == 1 ? "CROTA1" : "CROTA2");
-      if (isMissing(state.crota[i])) state.haveCDELT = false;
+      state.plate.crota[i] = getFitsDouble(state, ui, slot, i == 1 ? "CROTA1" : "CROTA2");
+      if (isMissing(state.plate.crota[i])) state.plate.haveCDELT = false;
     }
 
     // The two documented forms keep their own transforms; every other form
     // is read by wcslib.
-    state.plateSolution.reset();
+    state.plate.plateSolution.reset();
     static const std::vector<std::string> noCards;
-    const std::vector<std::string>& cards = state.fitsHeaders[slot] ? *state.fitsHeaders[slot] : noCards;
-    if ((state.haveCD || state.haveCDELT) && isClassicTanForm(cards)) return true;
+    const std::vector<std::string>& cards =
+        state.images.fitsHeaders[slot] ? *state.images.fitsHeaders[slot] : noCards;
+    if ((state.plate.haveCD || state.plate.haveCDELT) && isClassicTanForm(cards)) return true;
     // An IRAF distortion (TNX, ZPX) with a CD matrix: its linear part,
     // through the documented transforms of the CD matrix (the gnomonic
     // projection), as they always read it; not through CDELT and CROTA,
     // whose projection test finds no TAN in its axis types.
-    if (const std::string iraf = irafDistortion(cards); state.haveCD && !iraf.empty()) {
-      state.haveCDELT = false;
+    if (const std::string iraf = irafDistortion(cards); state.plate.haveCD && !iraf.empty()) {
+      state.plate.haveCDELT = false;
       ui.showMessage("The plate solution's IRAF distortion " + iraf +
                      " is not applied; Vellumar reads its linear part: the CD matrix in the gnomonic (TAN) "
                      "projection.");
       return true;
     }
     std::string refusal;
-    state.plateSolution = PlateSolution::read(cards, refusal);
-    if (state.plateSolution) {
-      if (!state.plateSolution->passedOver().empty()) ui.showMessage(state.plateSolution->passedOver());
+    state.plate.plateSolution = PlateSolution::read(cards, refusal);
+    if (state.plate.plateSolution) {
+      if (!state.plate.plateSolution->passedOver().empty())
+        ui.showMessage(state.plate.plateSolution->passedOver());
       return true;
     }
     // A header without any plate-solution keyword needs no explanation.
@@ -148,10 +150,10 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
 
 bool skyToPixel(const CalibrationState& state, Ui& ui, float ra, float dec, int32_t& x, int32_t& y, bool& placed) {
   try {
-    if (!state.plateSolution) throw OperationError("No plate solution has been read");
+    if (!state.plate.plateSolution) throw OperationError("No plate solution has been read");
     double column = 0;
     double row = 0;
-    placed = state.plateSolution->toPixel(ra, dec, column, row);
+    placed = state.plate.plateSolution->toPixel(ra, dec, column, row);
     if (!placed) return true;
     methodPosition(state, column, row, x, y);
     return true;
@@ -172,8 +174,8 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, const CdeltProjection&
     // A plate solution whose first axis is the declination keeps its
     // reference values in the other order.
     const bool exchanged = projection.declinationFirst;
-    const double alpha0 = exchanged ? state.crval[2] : state.crval[1];
-    const double delta0 = exchanged ? state.crval[1] : state.crval[2];
+    const double alpha0 = exchanged ? state.plate.crval[2] : state.plate.crval[1];
+    const double delta0 = exchanged ? state.plate.crval[1] : state.plate.crval[2];
 
     // Radians as 32-bit floats, the way the reference values were kept, so
     // that a star at the reference point lies exactly on it; then stay on the
@@ -209,7 +211,8 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, const CdeltProjection&
 
     // The rotation is the mean of the two axes' angles.
     const double rho =
-        checked::finite((static_cast<double>(state.crota[1]) + state.crota[2]) / 2.0) / keptDegreesPerRadian;
+        checked::finite((static_cast<double>(state.plate.crota[1]) + state.plate.crota[2]) / 2.0) /
+        keptDegreesPerRadian;
     if (rho != 0.0) {
       const double rotatedXi = xi * std::cos(rho) + eta * std::sin(rho);
       const double rotatedEta = eta * std::cos(rho) - xi * std::sin(rho);
@@ -217,11 +220,11 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, const CdeltProjection&
       eta = rotatedEta;
     }
 
-    xi = checked::divide(xi, state.cdelt[1]);
-    eta = checked::divide(eta, state.cdelt[2]);
+    xi = checked::divide(xi, state.plate.cdelt[1]);
+    eta = checked::divide(eta, state.plate.cdelt[2]);
 
-    double column = state.crpix[1] + xi;
-    double row = state.crpix[2] + eta;
+    double column = state.plate.crpix[1] + xi;
+    double row = state.plate.crpix[2] + eta;
     methodPosition(state, column, row, x, y);
     return true;
   } catch (const std::exception& e) {

@@ -47,7 +47,7 @@ inline constexpr float degreesPerRadian = 57.29578f;
 //           text, a line break and "in function loadWCS_KeyWords", false.
 bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot);
 
-// skyToPixel: sky to pixel through wcslib's solution (state.plateSolution).
+// skyToPixel: sky to pixel through wcslib's solution (state.plate.plateSolution).
 //   Reads:  plateSolution; calibrationMethod (sextractorMethodInForce).
 //   Given:  ra, dec in degrees, J2000.
 //   Writes: x, y := the nearest pixel (ties to even): FITS positions (from

@@ -23,16 +23,16 @@ bool computeGridCol(CalibrationState& state, Ui& ui, int channel, std::string& f
       throw OperationError("Channel " + std::to_string(channel) + " is not red, green or blue");
     }
     const bool green = channel == greenIndex;
-    std::vector<float>* ratios = green                  ? &state.greenRatios
-                                 : channel == blueIndex ? &state.blueRatios
+    std::vector<float>* ratios = green                  ? &state.results.greenRatios
+                                 : channel == blueIndex ? &state.results.blueRatios
                                                         : nullptr;
-    const float nomadFactor = green                  ? state.greenNomadFactor
-                              : channel == blueIndex ? state.blueNomadFactor
+    const float nomadFactor = green                  ? state.results.greenNomadFactor
+                              : channel == blueIndex ? state.results.blueNomadFactor
                                                      : 1.0f;
     const Control rmsLabel = green ? Control::gRMS : Control::bRMS;
     const Control stdDevLabel = green ? Control::gStdDev : Control::bStdDev;
 
-    state.colorFactors[channel] = 0.0f;
+    state.results.colorFactors[channel] = 0.0f;
     const int rows = ui.rowCount(starTable);
     if (ratios) ratios->resize(rows > 1 ? static_cast<size_t>(rows - 1) : 0);
 
@@ -52,23 +52,23 @@ bool computeGridCol(CalibrationState& state, Ui& ui, int channel, std::string& f
       ++count;
       if (ratios) (*ratios)[count - 1] = value;
     }
-    state.starsUsedCount = count;
+    state.results.starsUsedCount = count;
 
-    state.colorFactors[channel] = checked::quotient(sum, static_cast<float>(count));
+    state.results.colorFactors[channel] = checked::quotient(sum, static_cast<float>(count));
     // The per-star factors are unadjusted; the shown average carries the
     // NOMAD constant (the switch takes it off again when the user asks).
-    if (ratios) state.colorFactors[channel] *= nomadFactor;
+    if (ratios) state.results.colorFactors[channel] *= nomadFactor;
 
     if (ratios) {
       const float rms = std::sqrt(checked::quotient(sumOfSquares, static_cast<float>(count)));
       ui.setText(rmsLabel, twoDecimalsTrimmed(rms));
     }
-    factorText = twoDecimals(state.colorFactors[channel]);
+    factorText = twoDecimals(state.results.colorFactors[channel]);
     if (ratios) {
       ui.setText(stdDevLabel, "");
       if (count > 1) {
-        state.stdDevs[channel] = sampleStdDev(*ratios, 0, count - 1);
-        ui.setText(stdDevLabel, twoDecimalsTrimmed(state.stdDevs[channel]));
+        state.results.stdDevs[channel] = sampleStdDev(*ratios, 0, count - 1);
+        ui.setText(stdDevLabel, twoDecimalsTrimmed(state.results.stdDevs[channel]));
       }
     }
     return true;
@@ -88,7 +88,7 @@ bool computerResultCol(CalibrationState& state, Ui& ui) {
         ++count;
       }
     }
-    state.starsUsedCount = count;
+    state.results.starsUsedCount = count;
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function computerResultCol");
@@ -131,28 +131,29 @@ float sampleStdDev(const std::vector<float>& values, int first, int last) {
 }
 
 bool showMethodName(const CalibrationState& state, Ui& ui) {
-  switch (state.calibrationMethod) {
+  switch (state.settings.calibrationMethod) {
     case 2: ui.setText(Control::Label33, "SExtractor"); break;
     case 3: ui.setText(Control::Label33, "SExtractor Relaxed"); break;
     // 1, and no method chosen (0, or an unknown stored number): the run
     // measured with Classic, whose menu item stays checked.
     default:
-      ui.setText(Control::Label33,
-                 state.PhotometricMethod == starCentersOnly ? "Star Centers Only" : "Vellumar Classic");
+      ui.setText(Control::Label33, state.settings.PhotometricMethod == starCentersOnly ? "Star Centers Only"
+                                                                                       : "Vellumar Classic");
       break;
   }
   return true;
 }
 
 std::string starsUsedCaption(const CalibrationState& state) {
-  std::string caption = std::to_string(state.starsUsedCount) + " star(s) used";
-  if (state.saturatedStarCount > 0) caption += ", " + std::to_string(state.saturatedStarCount) + " saturated";
+  std::string caption = std::to_string(state.results.starsUsedCount) + " star(s) used";
+  if (state.measurements.saturatedStarCount > 0)
+    caption += ", " + std::to_string(state.measurements.saturatedStarCount) + " saturated";
   return caption + ".";
 }
 
 void showStarsUsed(const CalibrationState& state, Ui& ui) {
   ui.setText(Control::starsUsed, starsUsedCaption(state));
-  ui.setEnabled(Control::Button7, state.starsUsedCount > 1);
+  ui.setEnabled(Control::Button7, state.results.starsUsedCount > 1);
 }
 
 }  // namespace vellumar

@@ -26,10 +26,10 @@ std::optional<FactorSpread> spread(const std::vector<double>& values) {
 
 FactorPlotData factorPlotData(const CalibrationState& state, const Ui& ui) {
   FactorPlotData data;
-  data.window = state.colourWindow;
+  data.window = state.catalogue.colourWindow;
   const bool adjusted = ui.text(Control::nomadBtn) == "Turn NOMAD Adj OFF";
-  const double greenMultiplier = adjusted ? state.greenNomadFactor : 1.0;
-  const double blueMultiplier = adjusted ? state.blueNomadFactor : 1.0;
+  const double greenMultiplier = adjusted ? state.results.greenNomadFactor : 1.0;
+  const double blueMultiplier = adjusted ? state.results.blueNomadFactor : 1.0;
   std::vector<double> usedGreen, usedBlue;
   const int rows = ui.rowCount(Control::StringGrid1);
   for (int row = 1; row < rows; ++row) {

@@ -9,16 +9,16 @@ bool applyNomadAdjustment(CalibrationState& state, Ui& ui, bool turnOn) {
   try {
     // Both multipliers first, so that a zero constant stops before anything
     // has changed.
-    float greenMultiplier = state.greenNomadFactor;
-    float blueMultiplier = state.blueNomadFactor;
+    float greenMultiplier = state.results.greenNomadFactor;
+    float blueMultiplier = state.results.blueNomadFactor;
     if (!turnOn) {
       greenMultiplier = checked::quotient(1.0f, greenMultiplier);
       blueMultiplier = checked::quotient(1.0f, blueMultiplier);
     }
-    state.colorFactors[greenIndex] *= greenMultiplier;
-    state.colorFactors[blueIndex] *= blueMultiplier;
-    ui.setText(Control::gFact, twoDecimalsTrimmed(state.colorFactors[greenIndex]));
-    ui.setText(Control::bFact, twoDecimalsTrimmed(state.colorFactors[blueIndex]));
+    state.results.colorFactors[greenIndex] *= greenMultiplier;
+    state.results.colorFactors[blueIndex] *= blueMultiplier;
+    ui.setText(Control::gFact, twoDecimalsTrimmed(state.results.colorFactors[greenIndex]));
+    ui.setText(Control::bFact, twoDecimalsTrimmed(state.results.colorFactors[blueIndex]));
     const float greenRms = static_cast<float>(shownNumber(ui.text(Control::gRMS))) * greenMultiplier;
     const float blueRms = static_cast<float>(shownNumber(ui.text(Control::bRMS))) * blueMultiplier;
     ui.setText(Control::gRMS, twoDecimals(greenRms));

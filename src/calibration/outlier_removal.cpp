@@ -22,13 +22,14 @@ bool flagChannelOutliers(CalibrationState& state, Ui& ui, int channel) {
     if (channel != greenIndex && channel != blueIndex) {
       throw OperationError("Channel " + std::to_string(channel) + " is not green or blue");
     }
-    float& average = state.colorFactors[channel];
+    float& average = state.results.colorFactors[channel];
     if (ui.text(Control::nomadBtn) == nomadInForceCaption) {
-      const float nomadFactor = channel == greenIndex ? state.greenNomadFactor : state.blueNomadFactor;
+      const float nomadFactor =
+          channel == greenIndex ? state.results.greenNomadFactor : state.results.blueNomadFactor;
       average = checked::quotient(1.0f, nomadFactor) * average;
     }
     const float mean = average;
-    const float sd = state.stdDevs[channel];
+    const float sd = state.results.stdDevs[channel];
     const int rows = ui.rowCount(starTable);
     for (int row = 1; row < rows; ++row) {
       const float value = starTableNumber(ui.cell(starTable, channel, row));

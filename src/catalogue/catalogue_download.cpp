@@ -144,7 +144,7 @@ struct Transfer {
     kilobytes += static_cast<int32_t>(roundHalfEven(static_cast<double>(size) / 1024.0));
     ui.setText(Control::FTPlabel, std::to_string(kilobytes) + " KB");
     runWindow();
-    if (state.downloadCancel) {
+    if (state.run.downloadCancel) {
       cancelled = true;
       return false;
     }
@@ -184,7 +184,7 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 1;
   }
   if (transfer.stalled(Clock::now())) return 1;
-  if (transfer.state.downloadCancel) {
+  if (transfer.state.run.downloadCancel) {
     transfer.cancelled = true;
     return 1;
   }
@@ -221,24 +221,24 @@ bool answerStillThisWindows(const CalibrationState& state, const std::filesystem
   std::optional<FileIdentity> now = fileIdentity(file);
   std::error_code ec;
   if (!now && !std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return true;
-  return now && state.answerFile && *now == *state.answerFile;
+  return now && state.reuse.answerFile && *now == *state.reuse.answerFile;
 }
 
 }  // namespace
 
 std::string downloadKey(const CalibrationState& state, const Ui& ui) {
-  return ui.text(Control::Edit5) + std::to_string(state.serverIndex) + "3";
+  return ui.text(Control::Edit5) + std::to_string(state.catalogue.serverIndex) + "3";
 }
 
 std::string vizierQueryUrl(const CalibrationState& state) {
-  return serverBaseAddress(state, state.serverIndex) + nomadSourcePart + nomadOutputPart +
-         state.vizierPosition;
+  return serverBaseAddress(state, state.catalogue.serverIndex) + nomadSourcePart + nomadOutputPart +
+         state.plate.vizierPosition;
 }
 
 bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
                        const std::filesystem::path& fileName, MirrorStall* stall) {
   ProgressPanel panel(ui);
-  state.downloadCancel = false;
+  state.run.downloadCancel = false;
   if (stall) *stall = MirrorStall::none;
 
   // Only web addresses are fetched; anything else (an empty base address
@@ -280,12 +280,12 @@ bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
 
 bool downloadVizier(CalibrationState& state, Ui& ui) {
   try {
-    state.dataFileName = programFile(state, "vizier.tsv").string();
+    state.catalogue.dataFileName = programFile(state, "vizier.tsv").string();
     // The key is taken now: the window runs during the transfer, and a field
     // or mirror chosen meanwhile must not be credited with this answer.
     std::string key = downloadKey(state, ui);
-    std::filesystem::path file(state.dataFileName);
-    if (key == state.lastDownloadKey && answerStillThisWindows(state, file)) return true;
+    std::filesystem::path file(state.catalogue.dataFileName);
+    if (key == state.reuse.lastDownloadKey && answerStillThisWindows(state, file)) return true;
 
     // Whatever lies at the name goes, a link too (never what it links to).
     std::error_code linkError;
@@ -298,8 +298,8 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
     // Mirrors); the panel names each one as it is tried. The chosen mirror
     // stays the chosen one for the next run.
     const std::vector<MirrorEntry> mirrors = mirrorsToTry(state);
-    const std::string position = state.vizierPosition;
-    const int32_t chosen = state.serverIndex;
+    const std::string position = state.plate.vizierPosition;
+    const int32_t chosen = state.catalogue.serverIndex;
     bool received = false;
     MirrorStall stall = MirrorStall::none;
     for (size_t attempt = 0; attempt < std::max<size_t>(mirrors.size(), 1); ++attempt) {
@@ -313,16 +313,16 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
       std::string url = serverBaseAddress(state, index) + nomadSourcePart + nomadOutputPart + position;
       received = downloadUrlToFile(state, ui, url, file, &stall);
       if (received && std::filesystem::exists(file)) {
-        state.lastDownloadKey = key;
-        state.answerFile = fileIdentity(file);
+        state.reuse.lastDownloadKey = key;
+        state.reuse.answerFile = fileIdentity(file);
         return true;
       }
-      if (state.downloadCancel) break;
+      if (state.run.downloadCancel) break;
     }
-    state.lastDownloadKey = "failed";
+    state.reuse.lastDownloadKey = "failed";
     if (received) {
       ui.showMessage("Download failed... try again.");
-    } else if (state.downloadCancel) {
+    } else if (state.run.downloadCancel) {
       ui.showMessage("Download aborted by the user.");
     } else if (stall == MirrorStall::silent) {
       ui.showMessage("Error downloading NOMAD data.\nThe mirror sent nothing for " +

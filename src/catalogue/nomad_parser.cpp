@@ -99,21 +99,23 @@ std::optional<Windows> readSettings(CalibrationState& state, Ui& ui) {
     ui.showMessage("Min Star Value is not a number.");
     return std::nullopt;
   }
-  state.minStarValue = *minFlux;
+  state.catalogue.minStarValue = *minFlux;
   if (*minFlux < 0) {
     ui.showMessage("Invalid value for Min Star Value.");
     return std::nullopt;
   }
 
-  if (!number(Control::grnConstant, state.greenNomadFactor, "The green NOMAD constant is not a number."))
+  if (!number(Control::grnConstant, state.results.greenNomadFactor,
+              "The green NOMAD constant is not a number."))
     return std::nullopt;
-  if (state.greenNomadFactor < 0.85f || state.greenNomadFactor > 1.00f) {
+  if (state.results.greenNomadFactor < 0.85f || state.results.greenNomadFactor > 1.00f) {
     ui.showMessage("The green NOMAD constant is out of range.\nEnter a number from 0.85 to 1.00.");
     return std::nullopt;
   }
-  if (!number(Control::blueConstant, state.blueNomadFactor, "The blue NOMAD constant is not a number."))
+  if (!number(Control::blueConstant, state.results.blueNomadFactor,
+              "The blue NOMAD constant is not a number."))
     return std::nullopt;
-  if (state.blueNomadFactor < 0.80f || state.blueNomadFactor > 1.00f) {
+  if (state.results.blueNomadFactor < 0.80f || state.results.blueNomadFactor > 1.00f) {
     ui.showMessage("The blue NOMAD constant is out of range.\nEnter a number from 0.80 to 1.00.");
     return std::nullopt;
   }
@@ -189,9 +191,9 @@ namespace {
 template <class NextLine>
 bool acceptStars(CalibrationState& state, Ui& ui, const Windows& windows, size_t lineCount,
                  NextLine nextLine) {
-  state.lastCatalogIndex = -1;
-  state.catalogStars.clear();
-  state.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
+  state.catalogue.lastCatalogIndex = -1;
+  state.catalogue.catalogStars.clear();
+  state.catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
   MessagePump pump(ui);
   std::vector<std::string_view> fields;
   fields.reserve(fieldsNeeded);
@@ -201,12 +203,12 @@ bool acceptStars(CalibrationState& state, Ui& ui, const Windows& windows, size_t
     pump.tick();
     std::optional<CatalogStar> star = starOfRow(row, windows, fields);
     if (!star) continue;
-    state.catalogStars.push_back(*star);
-    ++state.lastCatalogIndex;
+    state.catalogue.catalogStars.push_back(*star);
+    ++state.catalogue.lastCatalogIndex;
   }
-  state.catalogStars.shrink_to_fit();
+  state.catalogue.catalogStars.shrink_to_fit();
 
-  if (state.lastCatalogIndex >= 0) {
+  if (state.catalogue.lastCatalogIndex >= 0) {
     ui.setText(Control::nomadBtn, "Turn NOMAD Adj OFF");
     return true;
   }
@@ -244,7 +246,7 @@ bool loadAladinData(CalibrationState& state, Ui& ui) {
       ui.showMessage("Data file not found.\nSelecting a different server may help.");
       return false;
     }
-    state.workList.clear();
+    state.scratch.workList.clear();
     TextLineFile answer(file);
     size_t lineCount = answer.countLines();
     if (lineCount < minimumAnswerLines) {
@@ -261,13 +263,13 @@ bool loadAladinData(CalibrationState& state, Ui& ui) {
 bool checkTypedSettings(CalibrationState& state, Ui& ui) {
   // The values the settings take are the parse's to set: a check before
   // the parse leaves them as they were.
-  const int32_t minStarValue = state.minStarValue;
-  const float greenNomadFactor = state.greenNomadFactor;
-  const float blueNomadFactor = state.blueNomadFactor;
+  const int32_t minStarValue = state.catalogue.minStarValue;
+  const float greenNomadFactor = state.results.greenNomadFactor;
+  const float blueNomadFactor = state.results.blueNomadFactor;
   const bool valid = readSettings(state, ui).has_value();
-  state.minStarValue = minStarValue;
-  state.greenNomadFactor = greenNomadFactor;
-  state.blueNomadFactor = blueNomadFactor;
+  state.catalogue.minStarValue = minStarValue;
+  state.results.greenNomadFactor = greenNomadFactor;
+  state.results.blueNomadFactor = blueNomadFactor;
   return valid;
 }
 
@@ -275,7 +277,7 @@ bool parse_NOMAD(CalibrationState& state, Ui& ui) {
   try {
     std::optional<Windows> windows = readSettings(state, ui);
     if (!windows) return false;
-    const std::vector<std::string>& lines = state.workList;
+    const std::vector<std::string>& lines = state.scratch.workList;
     return acceptStars(state, ui, *windows, lines.size(),
                        [&](size_t i) -> std::string_view { return lines[i]; });
   } catch (const std::exception& e) {

@@ -29,8 +29,8 @@ bool selectServer(CalibrationState& state, Ui& ui, Control entry) {
   std::optional<MirrorEntry> chosen = mirrorEntry(entry);
   if (!chosen) return false;
   ui.setText(Control::serverLabel, std::string("Downloading from ") + chosen->caption);
-  state.serverIndex = chosen->serverIndex;
-  state.serverLoc = chosen->serverLoc;
+  state.catalogue.serverIndex = chosen->serverIndex;
+  state.settings.serverLoc = chosen->serverLoc;
   for (const MirrorEntry& other : mirrorTable) ui.setChecked(other.item, false);
   ui.setChecked(chosen->item, true);
   return true;
@@ -38,23 +38,23 @@ bool selectServer(CalibrationState& state, Ui& ui, Control entry) {
 
 std::string serverBaseAddress(const CalibrationState& state, int32_t serverIndex) {
   if (serverIndex < 2 || serverIndex > 9) return {};
-  return state.serverAddress[static_cast<size_t>(serverIndex)];
+  return state.addresses.serverAddress[static_cast<size_t>(serverIndex)];
 }
 
 void setTryOtherMirrors(CalibrationState& state, Ui& ui, bool on) {
-  state.tryOtherMirrors = on;
+  state.settings.tryOtherMirrors = on;
   ui.setChecked(Control::TryOtherMirrors1, on);
 }
 
 void toggleTryOtherMirrors(CalibrationState& state, Ui& ui) {
-  setTryOtherMirrors(state, ui, !state.tryOtherMirrors);
+  setTryOtherMirrors(state, ui, !state.settings.tryOtherMirrors);
 }
 
 std::vector<MirrorEntry> mirrorsToTry(const CalibrationState& state) {
   std::vector<MirrorEntry> order;
   for (const MirrorEntry& entry : mirrorTable)
-    if (entry.serverIndex == state.serverIndex) order.push_back(entry);
-  if (order.empty() || !state.tryOtherMirrors) return order;
+    if (entry.serverIndex == state.catalogue.serverIndex) order.push_back(entry);
+  if (order.empty() || !state.settings.tryOtherMirrors) return order;
   for (const MirrorEntry& entry : mirrorTable) {
     bool known = false;
     for (const MirrorEntry& taken : order)

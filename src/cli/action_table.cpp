@@ -145,7 +145,7 @@ void tick(Session& s, const Action& a) {
   Control control = *controlByName(name);
   // The menu check is turned over by its click, when it is not already so.
   if (control == Control::TryOtherMirrors1) {
-    if (s.state.tryOtherMirrors != (state == "on")) toggleTryOtherMirrors(s.state, s.ui);
+    if (s.state.settings.tryOtherMirrors != (state == "on")) toggleTryOtherMirrors(s.state, s.ui);
     return;
   }
   s.ui.setChecked(control, state == "on");

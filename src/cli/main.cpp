@@ -41,12 +41,12 @@ int main(int argc, char** argv) {
   // otherwise the user's own; --folder puts everything in one folder.
   CalibrationState state;
   ProgramFolders folders = findProgramFolders(executableFolder(argv[0]));
-  state.shippedFolder = folders.shipped;
-  state.programFolder = folders.work;
-  state.settingsFolder = folders.settings;
+  state.folders.shippedFolder = folders.shipped;
+  state.folders.programFolder = folders.work;
+  state.folders.settingsFolder = folders.settings;
   if (options->folder) {
-    state.programFolder = *options->folder;
-    state.settingsFolder.clear();
+    state.folders.programFolder = *options->folder;
+    state.folders.settingsFolder.clear();
   }
 
   HeadlessUi ui;

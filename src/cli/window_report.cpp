@@ -15,31 +15,31 @@ namespace {
 std::vector<std::pair<std::string, std::string>> stateMembers(const CalibrationState& s) {
   auto num = [](double v) { return std::string(trimBlanks(formatFixed(v, 0, 6))); };
   const char* methods[] = {"none", "classic", "sextractor", "relaxed"};
-  std::string method = (s.calibrationMethod >= 0 && s.calibrationMethod <= 3)
-                           ? methods[s.calibrationMethod]
-                           : std::to_string(s.calibrationMethod);
+  std::string method = (s.settings.calibrationMethod >= 0 && s.settings.calibrationMethod <= 3)
+                           ? methods[s.settings.calibrationMethod]
+                           : std::to_string(s.settings.calibrationMethod);
   return {
-      {"calibrationMethod", std::to_string(s.calibrationMethod)},
+      {"calibrationMethod", std::to_string(s.settings.calibrationMethod)},
       {"method", method},
-      {"serverLoc", std::to_string(s.serverLoc)},
-      {"serverIndex", std::to_string(s.serverIndex)},
-      {"GridSize", std::to_string(s.GridSize)},
-      {"ApertureSize", std::to_string(s.ApertureSize)},
-      {"PhotometricMethod", std::to_string(s.PhotometricMethod)},
-      {"redFactor", num(s.colorFactors[redIndex])},
-      {"greenFactor", num(s.colorFactors[greenIndex])},
-      {"blueFactor", num(s.colorFactors[blueIndex])},
-      {"greenStdDev", num(s.stdDevs[greenIndex])},
-      {"blueStdDev", num(s.stdDevs[blueIndex])},
-      {"starsUsedCount", std::to_string(s.starsUsedCount)},
-      {"greenNomadFactor", num(s.greenNomadFactor)},
-      {"blueNomadFactor", num(s.blueNomadFactor)},
-      {"vizierPosition", s.vizierPosition},
-      {"deadZoneWidth", std::to_string(s.deadZoneWidth)},
-      {"fileType", std::to_string(s.fileType)},
-      {"catalogStars", std::to_string(s.catalogStars.size())},
-      {"dataFileName", s.dataFileName},
-      {"lastDownloadKey", s.lastDownloadKey},
+      {"serverLoc", std::to_string(s.settings.serverLoc)},
+      {"serverIndex", std::to_string(s.catalogue.serverIndex)},
+      {"GridSize", std::to_string(s.settings.GridSize)},
+      {"ApertureSize", std::to_string(s.settings.ApertureSize)},
+      {"PhotometricMethod", std::to_string(s.settings.PhotometricMethod)},
+      {"redFactor", num(s.results.colorFactors[redIndex])},
+      {"greenFactor", num(s.results.colorFactors[greenIndex])},
+      {"blueFactor", num(s.results.colorFactors[blueIndex])},
+      {"greenStdDev", num(s.results.stdDevs[greenIndex])},
+      {"blueStdDev", num(s.results.stdDevs[blueIndex])},
+      {"starsUsedCount", std::to_string(s.results.starsUsedCount)},
+      {"greenNomadFactor", num(s.results.greenNomadFactor)},
+      {"blueNomadFactor", num(s.results.blueNomadFactor)},
+      {"vizierPosition", s.plate.vizierPosition},
+      {"deadZoneWidth", std::to_string(s.plate.deadZoneWidth)},
+      {"fileType", std::to_string(s.images.fileType)},
+      {"catalogStars", std::to_string(s.catalogue.catalogStars.size())},
+      {"dataFileName", s.catalogue.dataFileName},
+      {"lastDownloadKey", s.reuse.lastDownloadKey},
   };
 }
 

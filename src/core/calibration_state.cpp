@@ -2,18 +2,11 @@
 
 namespace vellumar {
 
-CalibrationState::CalibrationState() {
-  tempFileNames = {"", "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT"};
-  for (int i = 2; i <= 9; ++i) serverAddress[i] = defaultServerAddress(i);
-  webSite = defaultWebSite;
-  supportMail = defaultSupportMail;
-}
-
 bool sextractorMethodInForce(const CalibrationState& state) {
-  return state.calibrationMethod == 2 || state.calibrationMethod == 3;
+  return state.settings.calibrationMethod == 2 || state.settings.calibrationMethod == 3;
 }
 
-bool relaxedMethodInForce(const CalibrationState& state) { return state.calibrationMethod == 3; }
+bool relaxedMethodInForce(const CalibrationState& state) { return state.settings.calibrationMethod == 3; }
 
 std::string defaultServerAddress(int serverIndex) {
   const char* host = nullptr;
@@ -31,6 +24,12 @@ std::string defaultServerAddress(int serverIndex) {
   return std::string("http://") + host + "/viz-bin/asu-tsv?";
 }
 
+std::array<std::string, 10> defaultServerAddresses() {
+  std::array<std::string, 10> addresses;
+  for (int i = 2; i <= 9; ++i) addresses[i] = defaultServerAddress(i);
+  return addresses;
+}
+
 std::string fileSetKey(const Ui& ui) {
   return ui.text(Control::Edit5) + ui.text(Control::Edit1) + ui.text(Control::Edit2) +
          ui.text(Control::Edit3);
@@ -42,11 +41,11 @@ void resetResults(CalibrationState& state, Ui& ui) {
                     Control::bStdDev, Control::gRMS, Control::bRMS, Control::starsUsed}) {
     ui.setText(c, "");
   }
-  state.pixelReadError = false;
-  state.saturatedStarCount = 0;
-  state.saturatedStars.clear();
-  state.resultFileSet.clear();
-  for (int c = redIndex; c <= blueIndex; ++c) state.sexStars[c].clear();
+  state.run.pixelReadError = false;
+  state.measurements.saturatedStarCount = 0;
+  state.measurements.saturatedStars.clear();
+  state.results.resultFileSet.clear();
+  for (int c = redIndex; c <= blueIndex; ++c) state.measurements.sexStars[c].clear();
   // With the table cleared no star is used: there is nothing to remove, and
   // no factors for the NOMAD switch to bring back.
   ui.setEnabled(Control::Button7, false);
@@ -64,17 +63,17 @@ void clearStarTable(Ui& ui) {
 }
 
 void releaseImageData(CalibrationState& state, int channel) {
-  state.imageData[channel].release();
+  state.pixels.imageData[channel].release();
 }
 
 void releaseUnkeptImageData(CalibrationState& state, const Ui& ui) {
-  if (state.pixelFileSet == fileSetKey(ui)) return;
+  if (state.reuse.pixelFileSet == fileSetKey(ui)) return;
   for (int c = redIndex; c <= blueIndex; ++c)
-    if (!state.imageData[c].empty()) releaseImageData(state, c);
+    if (!state.pixels.imageData[c].empty()) releaseImageData(state, c);
 }
 
 std::filesystem::path programFile(const CalibrationState& state, const std::string& name) {
-  return state.programFolder / name;
+  return state.folders.programFolder / name;
 }
 
 }  // namespace vellumar

@@ -17,7 +17,7 @@ const std::vector<std::string>& headerOf(const CalibrationState& state, int slot
   static const std::vector<std::string> none;
   if (slot < redIndex || slot > wcsIndex)
     throw OperationError("Image slot " + std::to_string(slot) + " does not exist");
-  const auto& cards = state.fitsHeaders[slot];
+  const auto& cards = state.images.fitsHeaders[slot];
   return cards ? *cards : none;
 }
 
@@ -78,10 +78,10 @@ bool isEndCard(std::string_view card) {
 bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot) {
   try {
     headerOf(state, slot);
-    auto& cards = state.fitsHeaders[slot];
+    auto& cards = state.images.fitsHeaders[slot];
     if (!cards) cards.emplace();
     cards->clear();
-    TimageData& image = state.imageInfo[slot];
+    TimageData& image = state.images.imageInfo[slot];
     image.identity.reset();
     RawFileReader file(image.fileName);
     image.identity = file.identity();
@@ -98,7 +98,7 @@ bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot) {
 
 bool chosenFileUnchanged(const CalibrationState& state, int slot) {
   if (slot < redIndex || slot > wcsIndex) return true;
-  const TimageData& image = state.imageInfo[slot];
+  const TimageData& image = state.images.imageInfo[slot];
   if (!image.identity || image.identityOf != image.fileName || image.fileName.empty()) return true;
   try {
     RawFileReader file(image.fileName);

@@ -55,13 +55,13 @@ struct Float32 {
 bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
   try {
     std::string key = fileSetKey(ui);
-    if (key == state.pixelFileSet) return true;
+    if (key == state.reuse.pixelFileSet) return true;
     LoadSet set = chosenFiles(state, formatFloat32);
     const bool pixInsight = isPixInsight(state, ui);
     if (pixInsight) {
       if (!copyTimes40k(state, ui)) return false;
       for (int c = redIndex; c <= blueIndex; ++c) {
-        set.files[c] = programFile(state, state.tempFileNames[c]);
+        set.files[c] = programFile(state, state.images.tempFileNames[c]);
         set.asStored[c] = true;
         set.dataBytes[c] = 0;
         set.chosen[c].identity.reset();
@@ -82,7 +82,7 @@ bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
     }
     setChannelRanges(state, formatFloat32, pixInsight ? 65000.0 : normalised ? normalisedScale : 1.0,
                      pixInsight || normalised, census);
-    state.pixelFileSet = key;
+    state.reuse.pixelFileSet = key;
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageDataFloat32.");

@@ -20,7 +20,7 @@ namespace vellumar {
 namespace {
 
 std::string fileName(const CalibrationState& state, int slot) {
-  return "\"" + state.imageInfo[slot].fileName + "\"";
+  return "\"" + state.images.imageInfo[slot].fileName + "\"";
 }
 
 // The bytes of the kept header as stored: whole 2880-byte records.
@@ -161,17 +161,18 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
 // The first extension, when it is an image: its header replaces the kept one,
 // with the primary header's plate solution when it holds none of its own.
 bool takeImageExtension(CalibrationState& state, int slot, ImageLayout& layout) {
-  const std::filesystem::path path = state.imageInfo[slot].fileName;
+  const std::filesystem::path path = state.images.imageInfo[slot].fileName;
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
-  if (error || size <= headerBytes(*state.fitsHeaders[slot])) return false;
+  if (error || size <= headerBytes(*state.images.fitsHeaders[slot])) return false;
   refuseWhatCfitsioCannotRead(path);
   CfitsioFile file = CfitsioFile::openForReading(path);
   if (file.hduCount() < 2) return false;
   file.moveTo(2);
   if (!file.currentIsImage()) return false;
   layout.compressed = file.currentIsCompressed();
-  state.fitsHeaders[slot] = withPrimaryPlateSolution(file.imageHeaderCards(), *state.fitsHeaders[slot]);
+  state.images.fitsHeaders[slot] =
+      withPrimaryPlateSolution(file.imageHeaderCards(), *state.images.fitsHeaders[slot]);
   layout.hdu = 2;
   return true;
 }
@@ -182,10 +183,11 @@ ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem)
   ImageLayout layout;
   layout.known = true;
   layout.hdu = 1;
-  if (!state.fitsHeaders[slot]) state.fitsHeaders[slot].emplace();
-  std::optional<long long> naxis = cardInteger(*state.fitsHeaders[slot], "NAXIS");
-  if (naxis == 0 && takeImageExtension(state, slot, layout)) naxis = cardInteger(*state.fitsHeaders[slot], "NAXIS");
-  const std::vector<std::string>& cards = *state.fitsHeaders[slot];
+  if (!state.images.fitsHeaders[slot]) state.images.fitsHeaders[slot].emplace();
+  std::optional<long long> naxis = cardInteger(*state.images.fitsHeaders[slot], "NAXIS");
+  if (naxis == 0 && takeImageExtension(state, slot, layout))
+    naxis = cardInteger(*state.images.fitsHeaders[slot], "NAXIS");
+  const std::vector<std::string>& cards = *state.images.fitsHeaders[slot];
   layout.bitpix = static_cast<int32_t>(cardInteger(cards, "BITPIX").value_or(0));
   layout.bzero = cardNumber(cards, "BZERO").value_or(0.0);
   layout.bscale = cardNumber(cards, "BSCALE").value_or(1.0);
@@ -195,7 +197,7 @@ ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem)
   ImageForm form = ImageForm::image;
   if (!naxis) {
     // No NAXIS that reads as a number: read as before, size unknown.
-    state.imageLayouts[slot] = layout;
+    state.images.imageLayouts[slot] = layout;
     return ImageForm::image;
   }
   const long long width = cardInteger(cards, "NAXIS1").value_or(0);
@@ -208,7 +210,7 @@ ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem)
     // No pixels by its axes, or axes beyond the 32-bit range: read as
     // before (the size queries report it), size unknown.
     layout.width = layout.height = 0;
-    state.imageLayouts[slot] = layout;
+    state.images.imageLayouts[slot] = layout;
     return ImageForm::image;
   } else if (*naxis == 1) {
     problem = "The file " + fileName(state, slot) + " holds a row of " + std::to_string(width) +
@@ -234,12 +236,12 @@ ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem)
     layout = ImageLayout{};
     layout.known = true;
   }
-  state.imageLayouts[slot] = layout;
+  state.images.imageLayouts[slot] = layout;
   return form;
 }
 
 bool readAsStored(const CalibrationState& state, int slot, int formatCode) {
-  const ImageLayout& layout = state.imageLayouts[slot];
+  const ImageLayout& layout = state.images.imageLayouts[slot];
   if (!layout.known) return true;
   if (layout.hdu != 1 || layout.planes != 1 || layout.compressed) return false;
   switch (formatCode) {

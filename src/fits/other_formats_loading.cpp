@@ -21,14 +21,14 @@ using namespace loading;
 
 bool loadAllImageDataOtherFormats(CalibrationState& state, Ui& ui) {
   try {
-    LoadSet set = chosenFiles(state, state.fileType);
+    LoadSet set = chosenFiles(state, state.images.fileType);
     for (int c = redIndex; c <= blueIndex; ++c) set.asStored[c] = false;
     MessagePump pump(ui);
     const auto none = [](int) { return Integer32{}; };
     // 8-bit data are loaded on the 16-bit scale, so that the sky levels and
     // fluxes keep their fractions and the minimum flux its meaning.
-    const double scale = state.fileType == formatUnsigned8 ? eightBitScale : 1.0;
-    const bool floating = state.fileType == formatFloat64;
+    const double scale = state.images.fileType == formatUnsigned8 ? eightBitScale : 1.0;
+    const bool floating = state.images.fileType == formatFloat64;
     const ChannelCensus census = loadChannels(state, set, none, PhysicalValues{false, scale, nullptr, true}, &pump);
     bool normalised = false;
     if (floating) {
@@ -37,7 +37,7 @@ bool loadAllImageDataOtherFormats(CalibrationState& state, Ui& ui) {
       normalised = *found == FloatScale::normalised;
     }
     if (normalised) loadChannels(state, set, none, PhysicalValues{false, normalisedScale}, &pump);
-    setChannelRanges(state, state.fileType, normalised ? normalisedScale : scale, normalised, census);
+    setChannelRanges(state, state.images.fileType, normalised ? normalisedScale : scale, normalised, census);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageDataOtherFormats.");

@@ -168,18 +168,20 @@ class ParallelLoad {
 template <class MakeConversion>
 ChannelCensus loadChannels(CalibrationState& state, const LoadSet& set, MakeConversion makeConversion,
                            const PhysicalValues& physical, MessagePump* pump) {
-  state.pixelFileSet.clear();
+  state.reuse.pixelFileSet.clear();
   ParallelLoad load(pump);
   ChannelCensus census;
   for (int c = redIndex; c <= blueIndex; ++c) {
     try {
       if (set.asStored[c]) {
-        load.addStored(c, set.files[c], set.chosen[c], makeConversion(c), state.imageData[c], set.dataBytes[c]);
+        load.addStored(c, set.files[c], set.chosen[c], makeConversion(c), state.pixels.imageData[c],
+                       set.dataBytes[c]);
       } else {
         PhysicalValues conversion = physical;
         conversion.file = &set.files[c];
         conversion.floating = set.layouts[c].bitpix < 0;
-        load.addThroughCfitsio(c, set.files[c], set.chosen[c], set.layouts[c], conversion, state.imageData[c]);
+        load.addThroughCfitsio(c, set.files[c], set.chosen[c], set.layouts[c], conversion,
+                               state.pixels.imageData[c]);
       }
     } catch (...) {
       load.run(nullptr);

@@ -20,10 +20,10 @@ bool bitpixIs(const CalibrationState& state, Ui& ui, int slot, int32_t bitpix) {
 
 // BZERO and BSCALE, where present, hold numbers.
 bool scalingReadable(const CalibrationState& state, int slot) {
-  if (!state.fitsHeaders[slot]) return false;
+  if (!state.images.fitsHeaders[slot]) return false;
   for (const char* keyword : {"BZERO", "BSCALE"}) {
-    if (!findCard(*state.fitsHeaders[slot], keyword)) continue;
-    const auto value = cardNumber(*state.fitsHeaders[slot], keyword);
+    if (!findCard(*state.images.fitsHeaders[slot], keyword)) continue;
+    const auto value = cardNumber(*state.images.fitsHeaders[slot], keyword);
     if (!value || !std::isfinite(*value)) return false;
   }
   return true;
@@ -49,7 +49,7 @@ bool unsigned16Bit(CalibrationState& state, Ui& ui, int slot) {
       offset = 32768;
     else
       return false;
-    state.imageInfo[slot].bzero = offset;
+    state.images.imageInfo[slot].bzero = offset;
     if (!fitsKeywordPresent(state, ui, slot, "BSCALE")) return true;
     return integerPartIs(getFitsDouble(state, ui, slot, "BSCALE"), 1);
   } catch (const std::exception& e) {
@@ -97,7 +97,7 @@ bool integer32File(const CalibrationState& state, Ui& ui, int slot) {
 int32_t getTypeofFile(CalibrationState& state, Ui& ui, int slot) {
   try {
     checkSlot(slot);
-    state.imageInfo[slot].bzero = 0;
+    state.images.imageInfo[slot].bzero = 0;
     if (unsigned16Bit(state, ui, slot)) return formatUnsigned16;
     if (integer32File(state, ui, slot)) return formatInteger32;
     if (float32File(state, ui, slot)) return formatFloat32;
@@ -106,7 +106,7 @@ int32_t getTypeofFile(CalibrationState& state, Ui& ui, int slot) {
     // must then be numbers.
     if (!fitsKeywordPresent(state, ui, slot, "BITPIX")) return formatUnsupported;
     if (!scalingReadable(state, slot)) return formatUnsupported;
-    state.imageInfo[slot].bzero = 0;  // unsigned16Bit may have stored one before refusing
+    state.images.imageInfo[slot].bzero = 0;  // unsigned16Bit may have stored one before refusing
     switch (getFitsInteger(state, ui, slot, "BITPIX")) {
       case 8: return formatUnsigned8;
       case 16: return formatScaled16;
@@ -144,7 +144,7 @@ int32_t filterColor(Ui& ui, const std::string& path) {
 bool isPixInsight(const CalibrationState& state, Ui& ui) {
   try {
     if (ui.checked(Control::forcePixInsight)) return true;
-    const auto& header = state.fitsHeaders[wcsIndex];
+    const auto& header = state.images.fitsHeaders[wcsIndex];
     if (!header) return false;
     const std::string* program = nullptr;
     bool haveCd11 = false;

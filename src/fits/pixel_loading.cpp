@@ -11,7 +11,7 @@
 namespace vellumar {
 
 bool loadAllImageDataByFormat(CalibrationState& state, Ui& ui) {
-  switch (state.fileType) {
+  switch (state.images.fileType) {
     case formatUnsigned16: return loadAllImageData(state, ui);
     case formatFloat32: return loadAllImageDataFloat32(state, ui);
     case formatInteger32: return loadAllImageDataInt32(state, ui);

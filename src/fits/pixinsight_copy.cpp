@@ -138,10 +138,10 @@ bool copyTimes40k(const CalibrationState& state, Ui& ui) {
       CopyJob& job = jobs[c];
       job.source = set.files[c];
       job.chosen = set.chosen[c];
-      job.copy = programFile(state, state.tempFileNames[c]);
+      job.copy = programFile(state, state.images.tempFileNames[c]);
       job.asStored = readAsStored(state, c, formatFloat32);
-      job.layout = state.imageLayouts[c];
-      if (!job.asStored) job.cards = *state.fitsHeaders[c];
+      job.layout = state.images.imageLayouts[c];
+      if (!job.asStored) job.cards = *state.images.fitsHeaders[c];
     }
     // The three copies at once, the window breathing meanwhile; then their
     // outcomes in channel order, as if made one after the other: the first

@@ -140,8 +140,8 @@ int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak) {
 }
 
 void findSaturationLevels(CalibrationState& state, bool pixInsight) {
-  const size_t size = static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis1, 0)) *
-                      static_cast<size_t>(std::max(state.imageInfo[redIndex].naxis2, 0));
+  const size_t size = static_cast<size_t>(std::max(state.images.imageInfo[redIndex].naxis1, 0)) *
+                      static_cast<size_t>(std::max(state.images.imageInfo[redIndex].naxis2, 0));
   // The channels whose level comes from their own peak, cut into parts.
   struct Part {
     int channel;
@@ -150,18 +150,18 @@ void findSaturationLevels(CalibrationState& state, bool pixInsight) {
   std::vector<Part> parts;
   std::array<std::vector<ChannelPeak>, 4> peaks;
   for (int c = redIndex; c <= blueIndex; ++c) {
-    const PixelArray& pixels = state.imageData[c];
+    const PixelArray& pixels = state.pixels.imageData[c];
     if (pixels.empty()) {
-      state.saturationLevels[c] = noSaturationLevel;
-    } else if (state.saturationLevelSetting) {
+      state.pixels.saturationLevels[c] = noSaturationLevel;
+    } else if (state.measuring.saturationLevelSetting) {
       // The setting is in the data's own units; the loaded values are those
       // times the loader's scale (65000 for PixInsight data, 65535 for
       // normalised floats).
-      const ChannelRange& range = state.channelRanges[c];
+      const ChannelRange& range = state.pixels.channelRanges[c];
       const double scale = range.fullScale > 0 ? range.loadedPerPhysical : pixInsight ? pixInsightScale : 1.0;
-      const double level = *state.saturationLevelSetting * scale;
+      const double level = *state.measuring.saturationLevelSetting * scale;
       // A level is reached by whole pixel values: 60000.5 by 60001 and up.
-      state.saturationLevels[c] = static_cast<int64_t>(std::ceil(std::min(level, 9.0e18)));
+      state.pixels.saturationLevels[c] = static_cast<int64_t>(std::ceil(std::min(level, 9.0e18)));
     } else {
       const size_t count = std::min(size, pixels.size());
       size_t first = 0;
@@ -177,32 +177,34 @@ void findSaturationLevels(CalibrationState& state, bool pixInsight) {
   for (size_t k = 0, counted[4] = {}; k < parts.size(); ++k) slot[k] = counted[parts[k].channel]++;
   forEachInParallel(parts.size(), usableCores(), [&](size_t k, unsigned) {
     const Part& part = parts[k];
-    const bool blanks = state.channelRanges[part.channel].blankPixels != 0;
-    peaks[part.channel][slot[k]] = state.imageData[part.channel].visit(
+    const bool blanks = state.pixels.channelRanges[part.channel].blankPixels != 0;
+    peaks[part.channel][slot[k]] = state.pixels.imageData[part.channel].visit(
         [&](const auto* pixels) { return peakOf(pixels + part.first, part.count, blanks); });
   });
   for (int c = redIndex; c <= blueIndex; ++c) {
     if (peaks[c].empty()) continue;
-    const ChannelRange& range = state.channelRanges[c];
-    const int64_t format = range.fullScale > 0
-                               ? loadedSaturationLevel(range)
-                               : formatSaturationLevel(state.fileTypes[c], state.imageInfo[c].bzero, pixInsight);
-    state.saturationLevels[c] = saturationLevel(format, joinedPeak(peaks[c]));
+    const ChannelRange& range = state.pixels.channelRanges[c];
+    const int64_t format =
+        range.fullScale > 0
+            ? loadedSaturationLevel(range)
+            : formatSaturationLevel(state.images.fileTypes[c], state.images.imageInfo[c].bzero, pixInsight);
+    state.pixels.saturationLevels[c] = saturationLevel(format, joinedPeak(peaks[c]));
   }
 }
 
 bool squareSaturated(const CalibrationState& state, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  const int64_t width = state.imageInfo[redIndex].naxis1;
+  const int64_t width = state.images.imageInfo[redIndex].naxis1;
   if (width <= 0) return false;
   x0 = std::max<int64_t>(x0, 0);
   y0 = std::max<int64_t>(y0, 0);
   x1 = std::min<int64_t>(x1, width - 1);
   for (int c = redIndex; c <= blueIndex; ++c) {
-    int64_t level = state.saturationLevels[c];
+    int64_t level = state.pixels.saturationLevels[c];
     if (level == noSaturationLevel) continue;
     // A blank pixel has no value: it never reaches a level.
-    if (state.channelRanges[c].blankPixels != 0) level = std::max<int64_t>(level, int64_t{blankPixel} + 1);
-    const PixelArray& pixels = state.imageData[c];
+    if (state.pixels.channelRanges[c].blankPixels != 0)
+      level = std::max<int64_t>(level, int64_t{blankPixel} + 1);
+    const PixelArray& pixels = state.pixels.imageData[c];
     const int64_t rows = static_cast<int64_t>(pixels.size()) / width;
     const bool reached = pixels.visit([&](const auto* elements) {
       for (int64_t y = y0; y <= std::min(y1, rows - 1); ++y) {

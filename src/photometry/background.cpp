@@ -445,15 +445,15 @@ bool QuickSort(Ui& ui, std::vector<int32_t>& values, int32_t lo, int32_t hi) {
 // rows likewise, which may leave the last cells narrower or empty.
 bool createGrids(CalibrationState& state, Ui& ui) {
   try {
-    int32_t n = state.GridSize;
-    state.bgGrid.clear();
+    int32_t n = state.settings.GridSize;
+    state.measurements.bgGrid.clear();
     if (n < 1 || n > maxGridSize)
       throw OperationError("The background grid size " + std::to_string(n) + " is outside 1 to " +
                            std::to_string(maxGridSize) + ".");
-    state.bgGrid.assign(n, std::vector<GridCell>(n));
-    int64_t width = state.imageInfo[redIndex].naxis1;
-    int64_t height = state.imageInfo[redIndex].naxis2;
-    int64_t dz = state.deadZoneWidth;
+    state.measurements.bgGrid.assign(n, std::vector<GridCell>(n));
+    int64_t width = state.images.imageInfo[redIndex].naxis1;
+    int64_t height = state.images.imageInfo[redIndex].naxis2;
+    int64_t dz = state.plate.deadZoneWidth;
     auto cellSize = [n](int64_t usable) {
       return static_cast<int64_t>(std::trunc(static_cast<double>(usable) / n));
     };
@@ -467,9 +467,9 @@ bool createGrids(CalibrationState& state, Ui& ui) {
     };
     for (int32_t i = 0; i < n; ++i)
       for (int32_t j = 0; j < n; ++j) {
-        GridCell& cell = state.bgGrid[i][j];
-        int64_t firstCol = i == 0 ? dz : int64_t(state.bgGrid[i - 1][j].lastCol) + 1;
-        int64_t firstRow = j == 0 ? dz : int64_t(state.bgGrid[i][j - 1].lastRow) + 1;
+        GridCell& cell = state.measurements.bgGrid[i][j];
+        int64_t firstCol = i == 0 ? dz : int64_t(state.measurements.bgGrid[i - 1][j].lastCol) + 1;
+        int64_t firstRow = j == 0 ? dz : int64_t(state.measurements.bgGrid[i][j - 1].lastRow) + 1;
         cell.firstCol = narrow(firstCol);
         cell.lastCol = narrow(std::min(firstCol + cw, colLimit));
         cell.firstRow = narrow(firstRow);
@@ -490,14 +490,14 @@ bool createGrids(CalibrationState& state, Ui& ui) {
 // small cell, selected) rather than sorted, with the same result.
 bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
   try {
-    int32_t n = state.GridSize;
-    state.bgLevels.clear();
-    bool gridFits = n >= 1 && n <= maxGridSize && state.bgGrid.size() == size_t(n);
-    for (const auto& column : state.bgGrid) gridFits = gridFits && column.size() == size_t(n);
+    int32_t n = state.settings.GridSize;
+    state.measurements.bgLevels.clear();
+    bool gridFits = n >= 1 && n <= maxGridSize && state.measurements.bgGrid.size() == size_t(n);
+    for (const auto& column : state.measurements.bgGrid) gridFits = gridFits && column.size() == size_t(n);
     if (!gridFits)
       throw OperationError("The background grid has not been built for the grid size " + std::to_string(n) +
                            ".");
-    state.bgLevels.assign(3, std::vector<std::vector<int32_t>>(n, std::vector<int32_t>(n, 0)));
+    state.measurements.bgLevels.assign(3, std::vector<std::vector<int32_t>>(n, std::vector<int32_t>(n, 0)));
 
     const unsigned cores = usableCores();
     std::vector<LevelScratch> scratch(cores);
@@ -519,14 +519,14 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
             t.level = levelOfInsideCell(t.block, *t.cell, t.blanks, scratch[worker]);
           },
           [&](size_t k) { tick(*batch[k].cell); });
-      for (const CellTask& t : batch) state.bgLevels[t.channel - 1][t.i][t.j] = t.level;
+      for (const CellTask& t : batch) state.measurements.bgLevels[t.channel - 1][t.i][t.j] = t.level;
       batch.clear();
     };
     for (int channel = redIndex; channel <= blueIndex; ++channel) {
       const bool blanks = holdsBlankPixels(state, channel);
       for (int32_t i = 0; i < n; ++i)
         for (int32_t j = 0; j < n; ++j) {
-          const GridCell& cell = state.bgGrid[i][j];
+          const GridCell& cell = state.measurements.bgGrid[i][j];
           PixelBlock block = insideBlock(state, channel, cell);
           if (block.inside()) {
             batch.push_back({&cell, block, blanks, channel, i, j, 0});
@@ -535,7 +535,7 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
           measureBatch();
           int32_t level = 0;
           if (!reportingCellLevel(state, ui, channel, cell, scratch[0], level)) return false;
-          state.bgLevels[channel - 1][i][j] = level;
+          state.measurements.bgLevels[channel - 1][i][j] = level;
           tick(cell);
         }
     }
@@ -552,9 +552,9 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
 
 void getBackGroundGrid(const CalibrationState& state, Ui& ui, int32_t x, int32_t y, GridIndex& cell) {
   try {
-    for (size_t i = 0; i < state.bgGrid.size(); ++i)
-      for (size_t j = 0; j < state.bgGrid[i].size(); ++j) {
-        const GridCell& c = state.bgGrid[i][j];
+    for (size_t i = 0; i < state.measurements.bgGrid.size(); ++i)
+      for (size_t j = 0; j < state.measurements.bgGrid[i].size(); ++j) {
+        const GridCell& c = state.measurements.bgGrid[i][j];
         if (c.firstCol <= x && x <= c.lastCol && c.firstRow <= y && y <= c.lastRow) {
           cell = {static_cast<int32_t>(i), static_cast<int32_t>(j)};
           return;

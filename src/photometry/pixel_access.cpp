@@ -6,7 +6,7 @@ namespace {
 
 const PixelArray* channelPixels(const CalibrationState& state, int channel) {
   if (channel < redIndex || channel > blueIndex) return nullptr;
-  return &state.imageData[channel];
+  return &state.pixels.imageData[channel];
 }
 
 }  // namespace
@@ -21,11 +21,11 @@ std::string pixelReadErrorText() {
 
 int32_t getPixelValues(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int channel) {
   const PixelArray* pixels = channelPixels(state, channel);
-  int64_t index = static_cast<int64_t>(y) * state.imageInfo[redIndex].naxis1 + x;
+  int64_t index = static_cast<int64_t>(y) * state.images.imageInfo[redIndex].naxis1 + x;
   if (pixels == nullptr || index < 0 || index >= static_cast<int64_t>(pixels->size())) {
     ui.setBusyCursor(false);
     ui.showMessage(pixelReadErrorText());
-    state.pixelReadError = true;
+    state.run.pixelReadError = true;
     return pixelReadFailed;
   }
   int32_t value = (*pixels)[static_cast<size_t>(index)];
@@ -36,7 +36,7 @@ PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x
                            int64_t y1) {
   PixelBlock block;
   const PixelArray* pixels = channelPixels(state, channel);
-  int64_t width = state.imageInfo[redIndex].naxis1;
+  int64_t width = state.images.imageInfo[redIndex].naxis1;
   // With a positive width the element index grows with both x and y, so the
   // rectangle lies inside when its first and last elements do.
   if (pixels == nullptr || width <= 0 || x1 < x0 || y1 < y0) return block;
@@ -50,14 +50,14 @@ PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x
 }
 
 bool holdsBlankPixels(const CalibrationState& state, int channel) {
-  return channelPixels(state, channel) != nullptr && state.channelRanges[channel].blankPixels != 0;
+  return channelPixels(state, channel) != nullptr && state.pixels.channelRanges[channel].blankPixels != 0;
 }
 
 bool rectangleHoldsBlank(const CalibrationState& state, int channel, int64_t x0, int64_t y0, int64_t x1,
                          int64_t y1) {
   if (!holdsBlankPixels(state, channel)) return false;
-  const PixelArray& pixels = state.imageData[channel];
-  const int64_t width = state.imageInfo[redIndex].naxis1;
+  const PixelArray& pixels = state.pixels.imageData[channel];
+  const int64_t width = state.images.imageInfo[redIndex].naxis1;
   const int64_t size = static_cast<int64_t>(pixels.size());
   for (int64_t y = y0; y <= y1; ++y)
     for (int64_t x = x0; x <= x1; ++x) {

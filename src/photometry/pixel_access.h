@@ -24,7 +24,7 @@ std::string pixelReadErrorText();
 // negative value read as 0. When the element index y * W + x lies outside the
 // channel's array (negative, not below its length, a channel not loaded, a
 // channel number other than 1..3), sets the normal cursor, shows
-// pixelReadErrorText(), sets state.pixelReadError and returns pixelReadFailed
+// pixelReadErrorText(), sets state.run.pixelReadError and returns pixelReadFailed
 // (-10000).
 int32_t getPixelValues(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int channel);
 

@@ -37,7 +37,7 @@ void gappedSort(std::vector<CatalogStar>& stars, OutOfOrder outOfOrder) {
 bool wcsTransformGivesFitsPositions(const CalibrationState& state) {
   // The CDELT transform and the one through wcslib give array positions for
   // the Classic method; the CD matrix transform always gives FITS positions.
-  return state.plateSolution || state.haveCDELT ? sextractorMethodInForce(state) : true;
+  return state.plate.plateSolution || state.plate.haveCDELT ? sextractorMethodInForce(state) : true;
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ PixelPosition pinPointStar(CalibrationState& state, Ui& ui, int32_t x, int32_t y
 
 bool sort_SDSS_IfOnImage(CalibrationState& state, Ui& ui) {
   try {
-    gappedSort(state.catalogStars,
+    gappedSort(state.catalogue.catalogStars,
                [](const CatalogStar& a, const CatalogStar& b) { return !a.onImage && b.onImage; });
     ui.processMessages();
     return true;
@@ -86,7 +86,7 @@ bool sort_SDSS_IfOnImage(CalibrationState& state, Ui& ui) {
 
 bool sort_SDSS_By_gMag(CalibrationState& state, Ui& ui) {
   try {
-    gappedSort(state.catalogStars,
+    gappedSort(state.catalogue.catalogStars,
                [](const CatalogStar& a, const CatalogStar& b) { return a.vMag > b.vMag; });
     ui.processMessages();
     return true;
@@ -100,9 +100,9 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
   try {
     int32_t onImageCount = 0;
     int slot = ui.text(Control::Edit5) == "Using Red File" ? redIndex : wcsIndex;
-    int64_t width = state.imageInfo[redIndex].naxis1;
-    int64_t height = state.imageInfo[redIndex].naxis2;
-    int64_t dz = state.deadZoneWidth;
+    int64_t width = state.images.imageInfo[redIndex].naxis1;
+    int64_t height = state.images.imageInfo[redIndex].naxis2;
+    int64_t dz = state.plate.deadZoneWidth;
     bool sextractorMethod = sextractorMethodInForce(state);
     // Mirrored RGB data: the star's row is mirrored before it is tested and
     // refined, so the refinement searches around the star itself. The mirror
@@ -110,21 +110,21 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
     // positions, Hw + 1 - y for FITS positions.
     bool flip = ui.checked(Control::flipForPixInsight);
     int64_t mirrorSum =
-        int64_t(state.imageInfo[wcsIndex].naxis2) + (wcsTransformGivesFitsPositions(state) ? 1 : -1);
+        int64_t(state.images.imageInfo[wcsIndex].naxis2) + (wcsTransformGivesFitsPositions(state) ? 1 : -1);
     MessagePump pump(ui);
     // The classic transforms' header values, looked up at the first star
     // rather than for every one.
     std::optional<CdeltProjection> cdelt;
     std::optional<CdSolution> cd;
 
-    for (CatalogStar& star : state.catalogStars) {
+    for (CatalogStar& star : state.catalogue.catalogStars) {
       int32_t px = 0;
       int32_t py = 0;
       bool placed = true;
       bool projected = false;
-      if (state.plateSolution) {
+      if (state.plate.plateSolution) {
         projected = skyToPixel(state, ui, star.ra, star.dec, px, py, placed);
-      } else if (state.haveCDELT) {
+      } else if (state.plate.haveCDELT) {
         if (!cdelt) cdelt = readCdeltProjection(state, ui, slot);
         projected = CalcXYFromWCS(state, ui, *cdelt, star.ra, star.dec, px, py);
       } else {
@@ -164,9 +164,10 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
       return false;
     }
     sort_SDSS_IfOnImage(state, ui);
-    state.catalogStars.resize(static_cast<size_t>(onImageCount));
+    state.catalogue.catalogStars.resize(static_cast<size_t>(onImageCount));
     sort_SDSS_By_gMag(state, ui);
-    if (state.catalogStars.size() > maxLocatedStars) state.catalogStars.resize(maxLocatedStars);
+    if (state.catalogue.catalogStars.size() > maxLocatedStars)
+      state.catalogue.catalogStars.resize(maxLocatedStars);
     ui.processMessages();
     return true;
   } catch (const std::exception& e) {

@@ -55,7 +55,7 @@ bool sort_SDSS_By_gMag(CalibrationState& state, Ui& ui);
 // getCCDsoftXYstarLocations: places every catalogue star on the image.
 //   Reads:  catalogStars (ra, dec in degrees); the plate solution of the red
 //           image when Edit5 reads "Using Red File", else of the WCS image
-//           (skyToPixel when wcslib read it, state.plateSolution; else
+//           (skyToPixel when wcslib read it, state.plate.plateSolution; else
 //           CalcXYFromWCS when haveCDELT, else getRaDECxy; a star without a
 //           pixel in the projection is not on the image);
 //           flipForPixInsight and imageInfo[wcsIndex].naxis2 (the mirror);

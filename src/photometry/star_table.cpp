@@ -111,7 +111,7 @@ int32_t apertureHalfWidth(CalibrationState& state, Ui& ui, int32_t x, int32_t y,
 // The background level of a channel and cell; a level missing for the cell
 // is a range error.
 int32_t cellLevel(const CalibrationState& state, int channel, const GridIndex& cell) {
-  const auto& levels = state.bgLevels;
+  const auto& levels = state.measurements.bgLevels;
   size_t c = static_cast<size_t>(channel - 1);
   if (c >= levels.size() || cell.i < 0 || size_t(cell.i) >= levels[c].size() || cell.j < 0 ||
       size_t(cell.j) >= levels[c][cell.i].size())
@@ -172,7 +172,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     if (apertureSetting < 0 || apertureSetting > maxHalfWidth)
       throw OperationError("The aperture setting " + std::to_string(apertureSetting) +
                            " is outside 0 (Auto) to 5 (11 x 11).");
-    const std::vector<CatalogStar>& stars = state.catalogStars;
+    const std::vector<CatalogStar>& stars = state.catalogue.catalogStars;
     size_t n = stars.size();
     // Positions of the measured stars; slot row + 1 may still hold a star
     // dropped for low flux, which keeps blocking its neighbours until the
@@ -181,14 +181,14 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     // Positions of the stars dropped as saturated: their light reaches far
     // beyond their clipped core, so they keep blocking their neighbours.
     NearbyPositions clipped(crowdingDistance);
-    state.greenRatios.assign(n, 0.0f);
-    state.blueRatios.assign(n, 0.0f);
+    state.results.greenRatios.assign(n, 0.0f);
+    state.results.blueRatios.assign(n, 0.0f);
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n + 1));
     int64_t row = -1;
-    state.saturatedStarCount = 0;
-    state.saturatedStars.clear();
+    state.measurements.saturatedStarCount = 0;
+    state.measurements.saturatedStars.clear();
     GridIndex cell;
-    bool local = state.PhotometricMethod == localBackground;
+    bool local = state.settings.PhotometricMethod == localBackground;
     const bool blanks = holdsBlankPixels(state, redIndex) || holdsBlankPixels(state, greenIndex) ||
                         holdsBlankPixels(state, blueIndex);
     MessagePump pump(ui);
@@ -205,7 +205,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       int32_t hw = apertureSetting;
       int32_t searched = 0;  // the red rings the Auto aperture read
       if (hw == 0) {
-        int32_t background = state.bgLevels.empty() ? 0 : cellLevel(state, redIndex, cell);
+        int32_t background = state.measurements.bgLevels.empty() ? 0 : cellLevel(state, redIndex, cell);
         bool readFailed = false;
         hw = apertureHalfWidth(state, ui, x, y, background, readFailed, &searched);
         if (readFailed) return false;
@@ -233,15 +233,16 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       // A star whose aperture reaches a channel's saturation level has lost
       // light in that channel: it is dropped like a faint one and counted.
       if (squareSaturated(state, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw, int64_t(y) + hw)) {
-        ++state.saturatedStarCount;
-        state.saturatedStars.push_back(static_cast<int32_t>(t));
+        ++state.measurements.saturatedStarCount;
+        state.measurements.saturatedStars.push_back(static_cast<int32_t>(t));
         clipped.add(x, y);
         --row;
         continue;
       }
 
       int32_t red = flux[redIndex], green = flux[greenIndex], blue = flux[blueIndex];
-      bool bright = red >= state.minStarValue && green >= state.minStarValue && blue >= state.minStarValue;
+      bool bright = red >= state.catalogue.minStarValue && green >= state.catalogue.minStarValue &&
+                    blue >= state.catalogue.minStarValue;
       // A green or blue flux of 0 gives no ratio: such a star is dropped like
       // a faint one rather than ending the whole fill.
       if (!bright || green == 0 || blue == 0) {
@@ -250,8 +251,8 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       }
       float greenRatio = static_cast<float>(static_cast<long double>(red) / green);
       float blueRatio = static_cast<float>(static_cast<long double>(red) / blue);
-      state.greenRatios[row] = greenRatio;
-      state.blueRatios[row] = blueRatio;
+      state.results.greenRatios[row] = greenRatio;
+      state.results.blueRatios[row] = blueRatio;
       writeStarTableRow(ui, static_cast<int>(row + 1), star, greenRatio, blueRatio, apertureTexts[hw - 1]);
     }
 

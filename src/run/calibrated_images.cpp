@@ -27,7 +27,7 @@ const char* const planeNames[] = {"", "Red", "Green", "Blue"};
 
 // Refuses a second command while a run lets window messages run, as the
 // run itself refuses a second run.
-bool busy(const CalibrationState& state) { return state.runInProgress; }
+bool busy(const CalibrationState& state) { return state.run.runInProgress; }
 
 std::string twoDecimalText(double value) { return std::string(trimBlanks(formatFixed(value, 4, 2))); }
 
@@ -53,7 +53,7 @@ bool solutionFitsRed(const CalibrationState& state, const std::vector<std::strin
                      const FloatPlane& red) {
   int width = headerAxis(wcsHeader, "NAXIS1");
   int height = headerAxis(wcsHeader, "NAXIS2");
-  const ImageLayout& layout = state.imageLayouts[wcsIndex];
+  const ImageLayout& layout = state.images.imageLayouts[wcsIndex];
   if (layout.known && layout.hdu == 0 && (width <= 0 || height <= 0)) {
     width = headerAxis(wcsHeader, "IMAGEW");
     height = headerAxis(wcsHeader, "IMAGEH");
@@ -73,17 +73,17 @@ struct Header {
 // of the calibration.
 Header calibratedHeader(const CalibrationState& state, const Ui& ui, const CalibratedChannels& channels) {
   Header header;
-  const auto& redHeader = state.fitsHeaders[redIndex];
+  const auto& redHeader = state.images.fitsHeaders[redIndex];
   header.cards = carriedCards(redHeader ? *redHeader : std::vector<std::string>{});
 
   std::string solutionNote =
       holdsPlateSolutionKeywords(header.cards) ? "Plate solution: the red image's own" : "No plate solution";
-  const auto& wcsHeader = state.fitsHeaders[wcsIndex];
+  const auto& wcsHeader = state.images.fitsHeaders[wcsIndex];
   const FloatPlane& red = channels.planes[redIndex];
   bool usingRed = ui.text(Control::Edit5) == "Using Red File";
   if (!usingRed && wcsHeader && solutionFitsRed(state, *wcsHeader, red)) {
     std::vector<std::string> solution = carriedCards(*wcsHeader);
-    solutionNote = "Plate solution from " + fileName(state.imageInfo[wcsIndex].fileName);
+    solutionNote = "Plate solution from " + fileName(state.images.imageInfo[wcsIndex].fileName);
     if (ui.checked(Control::flipForPixInsight)) {
       std::vector<std::string> onlySolution;
       for (const std::string& card : solution)
@@ -94,7 +94,7 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
         solutionNote += ", rows mirrored as the colour data are";
       } else {
         solution.clear();
-        solutionNote = "No plate solution: that of " + fileName(state.imageInfo[wcsIndex].fileName) +
+        solutionNote = "No plate solution: that of " + fileName(state.images.imageInfo[wcsIndex].fileName) +
                        " cannot be mirrored to the flipped colour data";
       }
     }
@@ -108,16 +108,16 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
       "Method: " + ui.text(Control::Label33),
       "Factors in force: red " + twoDecimalText(f[redIndex]) + ", green " + twoDecimalText(f[greenIndex]) +
           ", blue " + twoDecimalText(f[blueIndex]),
-      "Stars used: " + std::to_string(state.starsUsedCount),
-      "NOMAD constants: green " + twoDecimalText(state.greenNomadFactor) + ", blue " +
-          twoDecimalText(state.blueNomadFactor) + (nomadOn ? ", in force" : ", switched off"),
+      "Stars used: " + std::to_string(state.results.starsUsedCount),
+      "NOMAD constants: green " + twoDecimalText(state.results.greenNomadFactor) + ", blue " +
+          twoDecimalText(state.results.blueNomadFactor) + (nomadOn ? ", in force" : ", switched off"),
       "Sky levels: red " + levelText(channels.sky[redIndex]) + ", green " + levelText(channels.sky[greenIndex]) +
           ", blue " + levelText(channels.sky[blueIndex]),
       "(" + channels.skyMethod + ")",
       "Each plane = (channel - its sky level) * its factor + " + levelText(channels.commonLevel),
-      "Channels: red " + fileName(state.imageInfo[redIndex].fileName) + ", green " +
-          fileName(state.imageInfo[greenIndex].fileName) + ", blue " +
-          fileName(state.imageInfo[blueIndex].fileName),
+      "Channels: red " + fileName(state.images.imageInfo[redIndex].fileName) + ", green " +
+          fileName(state.images.imageInfo[greenIndex].fileName) + ", blue " +
+          fileName(state.images.imageInfo[blueIndex].fileName),
       solutionNote,
   };
   return header;
@@ -127,7 +127,7 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
 // through another path or a link); if so, says so.
 bool refuseChosenFile(const CalibrationState& state, Ui& ui, const std::filesystem::path& target) {
   for (int slot = redIndex; slot <= wcsIndex; ++slot) {
-    const std::string& chosen = state.imageInfo[slot].fileName;
+    const std::string& chosen = state.images.imageInfo[slot].fileName;
     if (chosen.empty()) continue;
     std::error_code ec;
     if (!std::filesystem::equivalent(target, chosen, ec)) continue;
@@ -237,7 +237,7 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
   // again since would be calibrated by the factors of another.
   if (!checkChosenFiles(state, ui)) return false;
 
-  std::array<std::string, 4> names = calibratedFileNames(state.imageInfo[redIndex].fileName);
+  std::array<std::string, 4> names = calibratedFileNames(state.images.imageInfo[redIndex].fileName);
   std::vector<std::filesystem::path> targets;
   for (const std::string& name : names) targets.push_back(folder / name);
   std::string existing;

@@ -18,11 +18,11 @@ namespace {
 // Keeps a second run from starting while this one lets window messages run.
 class RunGuard {
  public:
-  explicit RunGuard(CalibrationState& state) : state_(state), owner_(!state.runInProgress) {
-    if (owner_) state_.runInProgress = true;
+  explicit RunGuard(CalibrationState& state) : state_(state), owner_(!state.run.runInProgress) {
+    if (owner_) state_.run.runInProgress = true;
   }
   ~RunGuard() {
-    if (owner_) state_.runInProgress = false;
+    if (owner_) state_.run.runInProgress = false;
   }
   bool refused() const { return !owner_; }
 

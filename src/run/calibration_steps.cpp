@@ -49,15 +49,15 @@ bool checkChosenFiles(const CalibrationState& state, Ui& ui) {
     if (slot == wcsIndex && usingRedFile(state, ui)) continue;
     if (chosenFileUnchanged(state, slot)) continue;
     std::string name = slot == wcsIndex ? "The " + ui.text(Control::Label28) : slotImageName(slot);
-    ui.showMessage(changedFileText(name, state.imageInfo[slot].fileName));
+    ui.showMessage(changedFileText(name, state.images.imageInfo[slot].fileName));
     return false;
   }
   return true;
 }
 
 bool checkBitsPerPixel(const CalibrationState& state, Ui& ui) {
-  if (state.fileTypes[greenIndex] == state.fileTypes[redIndex] &&
-      state.fileTypes[blueIndex] == state.fileTypes[redIndex]) {
+  if (state.images.fileTypes[greenIndex] == state.images.fileTypes[redIndex] &&
+      state.images.fileTypes[blueIndex] == state.images.fileTypes[redIndex]) {
     return true;
   }
   ui.showMessage("Bits/Pixel does not match in the three RGB files. ");
@@ -73,7 +73,7 @@ bool checkChannelFiles(const CalibrationState& state, Ui& ui) {
   // The SExtractor runs detect the stars on the plate-solved ("Sum") image.
   if (sextractorMethodInForce(state)) images.push_back({wcsIndex, "Sum"});
   for (const Image& image : images) {
-    const std::string& path = state.imageInfo[image.slot].fileName;
+    const std::string& path = state.images.imageInfo[image.slot].fileName;
     if (path.empty()) {
       ui.showMessage(std::string("No ") + image.name + " image is chosen: double-click the " + image.name +
                      " field and choose one.");
@@ -94,13 +94,14 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
   // The catalogues on disk are taken over only for the same files, and only
   // as this window's last runs left them (another window or script working
   // in the same folder may have written its own since).
-  if (sextractorRunKey(state, ui) == state.sexFileSet && sextractorCataloguesUnchanged(state)) return true;
+  if (sextractorRunKey(state, ui) == state.reuse.sexFileSet && sextractorCataloguesUnchanged(state))
+    return true;
   // SExtractor measures PixInsight's 32-bit floating-point data through
   // copies scaled to the 16-bit range; PixInsight's 32-bit integer data it
   // cannot take.
-  if (state.fileType == formatFloat32) {
+  if (state.images.fileType == formatFloat32) {
     if (isPixInsight(state, ui) && !copyTimes40k(state, ui)) return false;
-  } else if (state.fileType == formatInteger32) {
+  } else if (state.images.fileType == formatInteger32) {
     if (isPixInsight(state, ui)) {
       showPixInsightIntegerMessage(ui);
       return false;
@@ -110,21 +111,21 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
 }
 
 void readSExtractorCatalogues(CalibrationState& state) {
-  ScopedWorkingFolder folder(state.programFolder);
-  state.workList.clear();
+  ScopedWorkingFolder folder(state.folders.programFolder);
+  state.scratch.workList.clear();
   const char* files[] = {"", "r.txt", "g.txt", "b.txt"};
   for (int c = redIndex; c <= blueIndex; ++c) {
-    state.sexStars[c].clear();
-    readTextLines(sextractorCatalogueFile(state, c), state.workList);
-    if (state.workList.size() < catalogueHeaderLines) {
+    state.measurements.sexStars[c].clear();
+    readTextLines(sextractorCatalogueFile(state, c), state.scratch.workList);
+    if (state.scratch.workList.size() < catalogueHeaderLines) {
       throw OperationError(std::string("The SExtractor catalogue ") + files[c] + " holds " +
-                           std::to_string(state.workList.size()) +
+                           std::to_string(state.scratch.workList.size()) +
                            " lines, fewer than its 11 header lines");
     }
-    state.sexStars[c].resize(state.workList.size() - catalogueHeaderLines);
+    state.measurements.sexStars[c].resize(state.scratch.workList.size() - catalogueHeaderLines);
     readSExtractorCatalog(state, c);
-    sortRGBData(state.sexStars[c]);
-    state.workList.clear();
+    sortRGBData(state.measurements.sexStars[c]);
+    state.scratch.workList.clear();
   }
   folder.restore();
 }
@@ -132,7 +133,7 @@ void readSExtractorCatalogues(CalibrationState& state) {
 void clearLastResults(CalibrationState& state, Ui& ui) {
   showFileNameEnds(ui);
   resetResults(state, ui);
-  state.workList.clear();
+  state.scratch.workList.clear();
   // The SExtractor runs before this may have shown the normal cursor.
   ui.setBusyCursor(true);
   ui.setEnabled(Control::Button8, false);
@@ -141,24 +142,24 @@ void clearLastResults(CalibrationState& state, Ui& ui) {
 bool readCatalogueStars(CalibrationState& state, Ui& ui) {
   bool parsed = loadAladinData(state, ui);
   // The answer's lines are the largest thing in memory before the pixels.
-  state.workList.clear();
+  state.scratch.workList.clear();
   return parsed;
 }
 
 bool loadChannelPixels(CalibrationState& state, Ui& ui) {
   // Image selection accepts no file of code 0; say so rather than stop
   // without a word should one reach the run.
-  if (state.fileType == formatUnsupported) {
+  if (state.images.fileType == formatUnsupported) {
     showUnsupportedFormatMessage(ui);
     return false;
   }
   if (!loadAllImageDataByFormat(state, ui)) return false;
-  findSaturationLevels(state, state.fileType == formatFloat32 && isPixInsight(state, ui));
+  findSaturationLevels(state, state.images.fileType == formatFloat32 && isPixInsight(state, ui));
   return true;
 }
 
 bool measureBackground(CalibrationState& state, Ui& ui) {
-  if (state.PhotometricMethod != localBackground) return true;
+  if (state.settings.PhotometricMethod != localBackground) return true;
   // A grid that could not be laid out has reported itself; the levels then
   // fail on the grid's absence and end the run.
   createGrids(state, ui);
@@ -168,11 +169,11 @@ bool measureBackground(CalibrationState& state, Ui& ui) {
 bool fillStarTable(CalibrationState& state, Ui& ui) {
   if (sextractorMethodInForce(state)) {
     if (SExtractorFillGrid(state, ui)) return true;
-  } else if (fillGrid(state, ui, state.ApertureSize) || state.pixelReadError) {
+  } else if (fillGrid(state, ui, state.settings.ApertureSize) || state.run.pixelReadError) {
     return true;
   }
-  if (state.saturatedStarCount > 0) {
-    ui.showMessage("All " + std::to_string(state.saturatedStarCount) +
+  if (state.measurements.saturatedStarCount > 0) {
+    ui.showMessage("All " + std::to_string(state.measurements.saturatedStarCount) +
                    " star(s) bright enough to measure are saturated: their light is clipped,\n"
                    "so their colour cannot be measured.\n"
                    "\n"
@@ -193,8 +194,8 @@ bool showCalibration(CalibrationState& state, Ui& ui) {
   showStarsUsed(state, ui);
   ui.setEnabled(Control::nomadBtn, true);
   // Factors are shown only when at least one star was used.
-  if (state.starsUsedCount <= 0) return false;
-  state.resultFileSet = fileSetKey(ui);
+  if (state.results.starsUsedCount <= 0) return false;
+  state.results.resultFileSet = fileSetKey(ui);
   return true;
 }
 

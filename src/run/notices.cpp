@@ -72,7 +72,7 @@ bool putIntoMemo(Ui& ui, Control memo, const NoticeAnswer& answer) {
 }  // namespace
 
 std::string makerAddress(const CalibrationState& state, const std::string& path) {
-  std::string site = state.webSite;
+  std::string site = state.addresses.webSite;
   while (!site.empty() && site.back() == '/') site.pop_back();
   return site + path;
 }
@@ -164,7 +164,7 @@ void showUpdateNotice(CalibrationState& state, Ui& ui, const NoticeAnswer& answe
     std::string latest(trimBlanks(lines[0]));
     if (!(latest > currentVersion)) return;
     ui.setText(Control::Label27, "The latest version is " + latest);
-    state.updateUrl = lines.size() > 1 ? std::string(trimBlanks(lines[1])) : std::string();
+    state.notices.updateUrl = lines.size() > 1 ? std::string(trimBlanks(lines[1])) : std::string();
     for (int i = 0; i < 2 && !lines.empty(); ++i) {
       lines.erase(lines.begin());
       setMemoLines(ui, Control::Memo1, lines);
@@ -178,10 +178,11 @@ void showUpdateNotice(CalibrationState& state, Ui& ui, const NoticeAnswer& answe
 
 void openUpdateDownload(const CalibrationState& state, Ui& ui) {
   try {
-    if (isWebAddress(state.updateUrl)) {
-      ui.openInDefaultHandler(state.updateUrl);
+    if (isWebAddress(state.notices.updateUrl)) {
+      ui.openInDefaultHandler(state.notices.updateUrl);
     } else {
-      ui.showMessage("The update address is not a web address, so it was not opened:\n" + state.updateUrl);
+      ui.showMessage("The update address is not a web address, so it was not opened:\n" +
+                     state.notices.updateUrl);
     }
     ui.processMessages();
     ui.setVisible(Control::updatePanel, false);
@@ -232,7 +233,7 @@ void openVellumarWebPage(const CalibrationState& state, Ui& ui) {
 }
 
 void openSupportMail(const CalibrationState& state, Ui& ui) {
-  ui.openInDefaultHandler("mailto:" + state.supportMail + "?subject=Vellumar...");
+  ui.openInDefaultHandler("mailto:" + state.addresses.supportMail + "?subject=Vellumar...");
 }
 
 }  // namespace vellumar

@@ -13,7 +13,7 @@
 
 namespace vellumar {
 
-// makerAddress: the maker's site (state.webSite) without its trailing
+// makerAddress: the maker's site (state.addresses.webSite) without its trailing
 // slashes, followed by `path` ("/Vellumar/..."). Never fails.
 std::string makerAddress(const CalibrationState& state, const std::string& path);
 

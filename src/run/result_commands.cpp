@@ -6,7 +6,7 @@
 namespace vellumar {
 
 bool resultImagesChosen(const CalibrationState& state, const Ui& ui) {
-  return !state.resultFileSet.empty() && state.resultFileSet == fileSetKey(ui);
+  return !state.results.resultFileSet.empty() && state.results.resultFileSet == fileSetKey(ui);
 }
 
 void showResultCommands(const CalibrationState& state, Ui& ui) {

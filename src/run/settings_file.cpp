@@ -51,7 +51,7 @@ void applyPhotometricMethod(CalibrationState& state, Ui& ui, const IniFile& file
     ui.setEnabled(Control::ApertureSize1, true);
     return;
   }
-  state.PhotometricMethod = *method;
+  state.settings.PhotometricMethod = *method;
   if (*method == localBackground) chooseLocalBackground(state, ui);
   else if (*method == starCentersOnly) chooseStarCentersOnly(state, ui);
 }
@@ -168,7 +168,7 @@ bool mayReplace(const PlacedFile& found, Ui& ui) {
 }  // namespace
 
 std::filesystem::path settingsFilePath(const CalibrationState& state) {
-  if (!state.settingsFolder.empty()) return state.settingsFolder / settingsFileName;
+  if (!state.folders.settingsFolder.empty()) return state.folders.settingsFolder / settingsFileName;
   return programFile(state, settingsFileName);
 }
 
@@ -186,13 +186,13 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
     applyLastPath(file);
     applyPhotometricMethod(state, ui, file);
     applyMenuSize(ui, file, "GridSize", gridSizeItems, Control::Grid10x101, smallestGridSize,
-                  largestGridSize, state.GridSize);
+                  largestGridSize, state.settings.GridSize);
     applyMenuSize(ui, file, "ApertureSize", apertureSizeItems, Control::ApertureAuto1, 0,
-                  largestApertureIndex, state.ApertureSize);
+                  largestApertureIndex, state.settings.ApertureSize);
     applyCalibrationMethod(state, ui, file);
     applyServer(state, ui, file);
-    tDefaultSettings& classic = state.defaultSettings[classicSettings];
-    tDefaultSettings& sextractor = state.defaultSettings[sextractorSettings];
+    tDefaultSettings& classic = state.settings.defaultSettings[classicSettings];
+    tDefaultSettings& sextractor = state.settings.defaultSettings[sextractorSettings];
     applyText(file, "MinMag", classic.minMag);
     applyText(file, "MaxMag", classic.maxMag);
     applyText(file, "MinStarVal", classic.minStarVal);
@@ -202,13 +202,14 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
     applyControlText(ui, file, "greenNomadConstant", Control::grnConstant, "0.93");
     applyControlText(ui, file, "blueNomadConstant", Control::blueConstant, "0.88");
     for (int index = 2; index <= 9; ++index)
-      applyText(file, ("serverAddress" + std::to_string(index)).c_str(), state.serverAddress[index]);
-    applyText(file, "webSite", state.webSite);
-    applyText(file, "supportMail", state.supportMail);
+      applyText(file, ("serverAddress" + std::to_string(index)).c_str(),
+                state.addresses.serverAddress[index]);
+    applyText(file, "webSite", state.addresses.webSite);
+    applyText(file, "supportMail", state.addresses.supportMail);
     applyPositiveSetting(ui, file, "saturationLevel", "The saturation level is found from the data.",
-                         state.saturationLevelSetting);
+                         state.measuring.saturationLevelSetting);
     applyPositiveSetting(ui, file, "seeingFwhm", "The seeing is measured from the image.",
-                         state.seeingFwhmSetting);
+                         state.measuring.seeingFwhmSetting);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function readIniFile");
@@ -235,12 +236,12 @@ bool updateIniFile(const CalibrationState& state, Ui& ui) {
     std::string lastPath = folderPart(ui.text(Control::Edit1));
     if (!lastPath.empty()) write("lastPath", lastPath);
     write("PhotometricMethod", "1");
-    write("calibrationMethod", decimal(state.calibrationMethod));
-    write("serverLoc", decimal(state.serverLoc));
-    write("GridSize", decimal(state.GridSize));
-    write("ApertureSize", decimal(state.ApertureSize));
-    const tDefaultSettings& classic = state.defaultSettings[classicSettings];
-    const tDefaultSettings& sextractor = state.defaultSettings[sextractorSettings];
+    write("calibrationMethod", decimal(state.settings.calibrationMethod));
+    write("serverLoc", decimal(state.settings.serverLoc));
+    write("GridSize", decimal(state.settings.GridSize));
+    write("ApertureSize", decimal(state.settings.ApertureSize));
+    const tDefaultSettings& classic = state.settings.defaultSettings[classicSettings];
+    const tDefaultSettings& sextractor = state.settings.defaultSettings[sextractorSettings];
     write("MinMag", classic.minMag);
     write("MaxMag", classic.maxMag);
     write("MinStarVal", classic.minStarVal);
@@ -249,7 +250,7 @@ bool updateIniFile(const CalibrationState& state, Ui& ui) {
     write("MinStarVal2", sextractor.minStarVal);
     write("greenNomadConstant", ui.text(Control::grnConstant));
     write("blueNomadConstant", ui.text(Control::blueConstant));
-    write("tryOtherMirrors", state.tryOtherMirrors ? "1" : "0");
+    write("tryOtherMirrors", state.settings.tryOtherMirrors ? "1" : "0");
     try {
       file.saveOver(found);
     } catch (const UnusableIniFile& e) {
@@ -264,25 +265,30 @@ bool updateIniFile(const CalibrationState& state, Ui& ui) {
 }
 
 void saveCurrentSettings(CalibrationState& state, const Ui& ui) {
-  if (state.currentSettings != classicSettings && state.currentSettings != sextractorSettings) return;
-  tDefaultSettings& family = state.defaultSettings[state.currentSettings];
+  if (state.settings.currentSettings != classicSettings &&
+      state.settings.currentSettings != sextractorSettings)
+    return;
+  tDefaultSettings& family = state.settings.defaultSettings[state.settings.currentSettings];
   family.minMag = ui.text(Control::edMinMag);
   family.maxMag = ui.text(Control::edMaxMag);
   family.minStarVal = ui.text(Control::minStar);
 }
 
 void showCurrentSettings(const CalibrationState& state, Ui& ui) {
-  if (state.currentSettings != classicSettings && state.currentSettings != sextractorSettings) return;
-  const tDefaultSettings& family = state.defaultSettings[state.currentSettings];
+  if (state.settings.currentSettings != classicSettings &&
+      state.settings.currentSettings != sextractorSettings)
+    return;
+  const tDefaultSettings& family = state.settings.defaultSettings[state.settings.currentSettings];
   ui.setText(Control::edMinMag, family.minMag);
   ui.setText(Control::edMaxMag, family.maxMag);
   ui.setText(Control::minStar, family.minStarVal);
 }
 
 void resetStarLimits(CalibrationState& state, Ui& ui) {
-  const tDefaultSettings* limits = state.currentSettings == classicSettings      ? &classicDefaultLimits
-                                   : state.currentSettings == sextractorSettings ? &sextractorDefaultLimits
-                                                                                 : nullptr;
+  const tDefaultSettings* limits = state.settings.currentSettings == classicSettings ? &classicDefaultLimits
+                                   : state.settings.currentSettings == sextractorSettings
+                                       ? &sextractorDefaultLimits
+                                       : nullptr;
   if (limits) {
     ui.setText(Control::edMinMag, limits->minMag);
     ui.setText(Control::edMaxMag, limits->maxMag);
@@ -307,7 +313,7 @@ bool takeTypedDeadZone(CalibrationState& state, Ui& ui) {
     ui.setFocus(Control::deadZone);
     return false;
   }
-  state.deadZoneWidth = static_cast<int32_t>(rounded);
+  state.plate.deadZoneWidth = static_cast<int32_t>(rounded);
   return true;
 }
 

@@ -59,7 +59,7 @@ std::string starTableCsv(const CalibrationState& state, const Ui& ui) {
     auto cell = [&](int column) { return ui.cell(Control::StringGrid1, column, entry.row); };
     std::vector<std::string> fields = {cell(0), cell(1), cell(2), cell(3)};
     if (entry.catalogIndex >= 0) {
-      const CatalogStar& star = state.catalogStars[static_cast<size_t>(entry.catalogIndex)];
+      const CatalogStar& star = state.catalogue.catalogStars[static_cast<size_t>(entry.catalogIndex)];
       fields.insert(fields.end(), {fixed(star.ra, 6), fixed(star.dec, 6), fixed(star.bMag, 3), fixed(star.vMag, 3),
                                    fixed(star.rMag, 3), fixed(star.bvIndex, 3),
                                    fixed(static_cast<double>(star.vMag - star.rMag), 3)});
@@ -76,7 +76,7 @@ std::string starTableCsv(const CalibrationState& state, const Ui& ui) {
 }
 
 bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path& file) {
-  if (state.runInProgress) return false;
+  if (state.run.runInProgress) return false;
   std::vector<TableStar> rows = tableStars(state, ui);
   if (rows.empty()) {
     ui.showMessage("The star table holds no stars: calibrate the images first.");
@@ -101,7 +101,7 @@ bool askAndSaveStarTable(CalibrationState& state, Ui& ui) {
   request.title = "Save the star table";
   request.filter = "CSV files (*.csv)";
   request.kind = FileDialogRequest::Kind::save;
-  std::string red = std::filesystem::path(state.imageInfo[redIndex].fileName).stem().string();
+  std::string red = std::filesystem::path(state.images.imageInfo[redIndex].fileName).stem().string();
   request.suggestedName = (red.empty() ? std::string("stars") : red + "_stars") + ".csv";
   std::vector<std::string> chosen = ui.askForFiles(request);
   if (chosen.empty()) return false;

@@ -31,16 +31,16 @@ void fetchNotices(CalibrationState& state, Ui& ui) {
 // The names of the channels' scaled temporary copies; the window gives
 // Animate its clip itself.
 void nameTemporaryCopies(CalibrationState& state) {
-  state.tempFileNames = {"", "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT"};
+  state.images.tempFileNames = {"", "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT"};
 }
 
 void setStartValues(CalibrationState& state, Ui& ui) {
-  state.sexFileSet.clear();
-  state.pixelFileSet.clear();
-  state.ApertureSize = 0;
-  state.GridSize = 10;
-  state.PhotometricMethod = localBackground;
-  state.currentSettings = classicSettings;
+  state.reuse.sexFileSet.clear();
+  state.reuse.pixelFileSet.clear();
+  state.settings.ApertureSize = 0;
+  state.settings.GridSize = 10;
+  state.settings.PhotometricMethod = localBackground;
+  state.settings.currentSettings = classicSettings;
   // The Classic family starts with the form's texts, as the first method
   // command would take them: a stored method that names none runs no
   // command, and must not leave the fields empty.
@@ -51,7 +51,7 @@ void setStartValues(CalibrationState& state, Ui& ui) {
 
 // An empty star table in the NOMAD layout, no cell selected.
 void showEmptyStarTable(CalibrationState& state, Ui& ui) {
-  state.workList.clear();
+  state.scratch.workList.clear();
   setStarTableLayout(ui, nomadMode);
   ui.clearSelection(Control::StringGrid1);
   ui.processMessages();
@@ -67,9 +67,9 @@ void clearResultCaptions(CalibrationState& state, Ui& ui) {
 // No image chosen yet, so nothing to calibrate; the NOMAD adjustment off.
 void forgetChosenImages(CalibrationState& state, Ui& ui) {
   ui.setEnabled(Control::Button3, false);
-  for (int slot = redIndex; slot <= blueIndex; ++slot) state.imageInfo[slot] = TimageData{};
-  state.greenNomadFactor = 1.0f;
-  state.blueNomadFactor = 1.0f;
+  for (int slot = redIndex; slot <= blueIndex; ++slot) state.images.imageInfo[slot] = TimageData{};
+  state.results.greenNomadFactor = 1.0f;
+  state.results.blueNomadFactor = 1.0f;
 }
 
 // The colour window, the NOMAD button and the star table as a run leaves
@@ -109,7 +109,7 @@ void deleteTemporaryCopies(const CalibrationState& state) {
 }
 
 void releaseImages(CalibrationState& state, Ui& ui) {
-  for (int channel = redIndex; channel <= blueIndex; ++channel) state.fitsHeaders[channel].reset();
+  for (int channel = redIndex; channel <= blueIndex; ++channel) state.images.fitsHeaders[channel].reset();
   releaseUnkeptImageData(state, ui);
 }
 

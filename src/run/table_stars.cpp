@@ -29,8 +29,8 @@ std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
   // two stars with the same cells the first one in the array is the one a
   // fill measures (the second is crowded out by it).
   std::multimap<RowKey, int> byKey;
-  for (size_t i = 0; i < state.catalogStars.size(); ++i)
-    byKey.emplace(starTableStarCells(state.catalogStars[i]), static_cast<int>(i));
+  for (size_t i = 0; i < state.catalogue.catalogStars.size(); ++i)
+    byKey.emplace(starTableStarCells(state.catalogue.catalogStars[i]), static_cast<int>(i));
 
   const bool sextractor = tableFromSExtractor(ui);
   std::vector<TableStar> rows;
@@ -46,7 +46,7 @@ std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
       byKey.erase(found);
     }
     if (sextractor && entry.catalogIndex >= 0) {
-      const CatalogStar& star = state.catalogStars[static_cast<size_t>(entry.catalogIndex)];
+      const CatalogStar& star = state.catalogue.catalogStars[static_cast<size_t>(entry.catalogIndex)];
       for (int c = redIndex; c <= blueIndex; ++c)
         if (const tSexStar* detection = findDetection(state, c, star.x, star.y)) entry.flags[c] = detection->flags;
     }
@@ -58,10 +58,10 @@ std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
 std::vector<MapStar> starMapStars(const CalibrationState& state, const Ui& ui) {
   std::vector<TableStar> rows = tableStars(state, ui);
   if (rows.empty()) return {};
-  std::vector<MapStar> stars(state.catalogStars.size());
+  std::vector<MapStar> stars(state.catalogue.catalogStars.size());
   for (size_t i = 0; i < stars.size(); ++i) {
-    stars[i].x = state.catalogStars[i].x;
-    stars[i].y = state.catalogStars[i].y;
+    stars[i].x = state.catalogue.catalogStars[i].x;
+    stars[i].y = state.catalogue.catalogStars[i].y;
   }
   for (const TableStar& row : rows) {
     if (row.catalogIndex < 0) continue;
@@ -69,7 +69,7 @@ std::vector<MapStar> starMapStars(const CalibrationState& state, const Ui& ui) {
     star.row = row.row;
     star.mark = row.used ? StarMark::used : StarMark::unused;
   }
-  for (int32_t index : state.saturatedStars)
+  for (int32_t index : state.measurements.saturatedStars)
     if (index >= 0 && static_cast<size_t>(index) < stars.size() && stars[index].row == 0)
       stars[index].mark = StarMark::saturated;
   return stars;

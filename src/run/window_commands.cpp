@@ -50,7 +50,7 @@ void leaveSettingsFamily(CalibrationState& state, Ui& ui) {
 }
 
 void enterSettingsFamily(CalibrationState& state, Ui& ui, int family) {
-  state.currentSettings = family;
+  state.settings.currentSettings = family;
   showCurrentSettings(state, ui);
 }
 
@@ -73,7 +73,7 @@ std::optional<Control> apertureSizeItem(int32_t index) { return itemOf(apertureS
 
 void chooseClassicMethod(CalibrationState& state, Ui& ui) {
   leaveSettingsFamily(state, ui);
-  state.calibrationMethod = 1;
+  state.settings.calibrationMethod = 1;
   ui.setChecked(Control::SExtractor1, false);
   ui.setChecked(Control::SExtractor2, false);
   ui.setChecked(Control::Manual1, false);
@@ -88,7 +88,7 @@ void chooseClassicMethod(CalibrationState& state, Ui& ui) {
 
 void chooseSExtractorMethod(CalibrationState& state, Ui& ui) {
   leaveSettingsFamily(state, ui);
-  state.calibrationMethod = 2;
+  state.settings.calibrationMethod = 2;
   ui.setChecked(Control::SExtractor2, false);
   ui.setChecked(Control::Vellumar1, false);
   ui.setChecked(Control::Manual1, false);
@@ -100,7 +100,7 @@ void chooseSExtractorMethod(CalibrationState& state, Ui& ui) {
 
 void chooseSExtractorRelaxedMethod(CalibrationState& state, Ui& ui) {
   leaveSettingsFamily(state, ui);
-  state.calibrationMethod = 3;
+  state.settings.calibrationMethod = 3;
   ui.setChecked(Control::SExtractor1, false);
   ui.setChecked(Control::Vellumar1, false);
   ui.setChecked(Control::SExtractor2, true);
@@ -128,15 +128,15 @@ void showCatalogPanel(Ui& ui, int mode) {
 }
 
 bool chooseGridSize(CalibrationState& state, Ui& ui, Control item) {
-  return chooseItem(gridSizeItems, ui, item, state.GridSize);
+  return chooseItem(gridSizeItems, ui, item, state.settings.GridSize);
 }
 
 bool chooseApertureSize(CalibrationState& state, Ui& ui, Control item) {
-  return chooseItem(apertureSizeItems, ui, item, state.ApertureSize);
+  return chooseItem(apertureSizeItems, ui, item, state.settings.ApertureSize);
 }
 
 void chooseLocalBackground(CalibrationState& state, Ui& ui) {
-  state.PhotometricMethod = localBackground;
+  state.settings.PhotometricMethod = localBackground;
   ui.setChecked(Control::UseLocalBackground1, true);
   ui.setChecked(Control::StarCentersOnly1, false);
   ui.setEnabled(Control::GridSize1, true);
@@ -144,7 +144,7 @@ void chooseLocalBackground(CalibrationState& state, Ui& ui) {
 }
 
 void chooseStarCentersOnly(CalibrationState& state, Ui& ui) {
-  state.PhotometricMethod = starCentersOnly;
+  state.settings.PhotometricMethod = starCentersOnly;
   ui.setChecked(Control::StarCentersOnly1, true);
   ui.setChecked(Control::UseLocalBackground1, false);
   ui.setEnabled(Control::GridSize1, false);
@@ -162,7 +162,7 @@ void turnStayOnTopOff(Ui& ui) {
 }
 
 void cancelDownload(CalibrationState& state, Ui& ui) {
-  state.downloadCancel = true;
+  state.run.downloadCancel = true;
   ui.processMessages();
 }
 

@@ -36,13 +36,13 @@ std::vector<std::string> askForFits(Ui& ui, const char* title, bool multipleSele
 
 void chooseFile(CalibrationState& state, Ui& ui, int slot, Control field, const std::string& path) {
   ui.setText(field, path);
-  state.imageInfo[slot].fileName = path;
+  state.images.imageInfo[slot].fileName = path;
 }
 
 void rejectFile(CalibrationState& state, Ui& ui, int slot, Control field) {
   ui.setText(field, "");
-  state.imageInfo[slot].fileName.clear();
-  state.imageLayouts[slot] = ImageLayout{};
+  state.images.imageInfo[slot].fileName.clear();
+  state.images.imageLayouts[slot] = ImageLayout{};
 }
 
 const Control colourFields[] = {Control::Edit5, Control::Edit1, Control::Edit2, Control::Edit3};
@@ -57,7 +57,7 @@ bool colourImageForm(CalibrationState& state, Ui& ui, int slot, ImageForm& form)
     return false;
   }
   if (form == ImageForm::noPixels) {
-    ui.showMessage("The file \"" + state.imageInfo[slot].fileName +
+    ui.showMessage("The file \"" + state.images.imageInfo[slot].fileName +
                    "\" holds no image, only a header (NAXIS = 0). A plate solution without pixels belongs in the " +
                    ui.text(Control::Label28) + " field.");
     return false;
@@ -69,14 +69,14 @@ bool colourImageForm(CalibrationState& state, Ui& ui, int slot, ImageForm& form)
 // the same file, header, format and layout, and a field that shows the file
 // and the plane.
 void takePlane(CalibrationState& state, Ui& ui, int source, int slot, int plane) {
-  const std::string path = state.imageInfo[source].fileName;
-  state.imageInfo[slot].fileName = path;
-  state.imageInfo[slot].bzero = state.imageInfo[source].bzero;
-  state.fitsHeaders[slot] = state.fitsHeaders[source];
-  state.fileTypes[slot] = state.fileTypes[source];
-  state.imageLayouts[slot] = state.imageLayouts[source];
-  state.imageLayouts[slot].plane = plane;
-  ui.setText(colourFields[slot], planeFieldText(path, plane, state.imageLayouts[slot].planes));
+  const std::string path = state.images.imageInfo[source].fileName;
+  state.images.imageInfo[slot].fileName = path;
+  state.images.imageInfo[slot].bzero = state.images.imageInfo[source].bzero;
+  state.images.fitsHeaders[slot] = state.images.fitsHeaders[source];
+  state.images.fileTypes[slot] = state.images.fileTypes[source];
+  state.images.imageLayouts[slot] = state.images.imageLayouts[source];
+  state.images.imageLayouts[slot].plane = plane;
+  ui.setText(colourFields[slot], planeFieldText(path, plane, state.images.imageLayouts[slot].planes));
 }
 
 // The common part of the green and blue choices from the red field: header,
@@ -95,8 +95,8 @@ void loadColourImage(CalibrationState& state, Ui& ui, int slot, Control field, c
     rejectFile(state, ui, slot, field);
     return;
   }
-  state.fileTypes[slot] = getTypeofFile(state, ui, slot);
-  if (state.fileTypes[slot] == formatUnsupported) {
+  state.images.fileTypes[slot] = getTypeofFile(state, ui, slot);
+  if (state.images.fileTypes[slot] == formatUnsupported) {
     showUnsupportedFormatMessage(ui);
     rejectFile(state, ui, slot, field);
     return;
@@ -116,12 +116,12 @@ void chooseColourField(CalibrationState& state, Ui& ui, int slot, bool testForma
   }
   ImageForm form = ImageForm::image;
   if (headerRead && !colourImageForm(state, ui, slot, form)) {
-    state.fileTypes[slot] = formatUnsupported;
-    state.imageLayouts[slot] = ImageLayout{};
+    state.images.fileTypes[slot] = formatUnsupported;
+    state.images.imageLayouts[slot] = ImageLayout{};
     return;
   }
-  state.fileTypes[slot] = getTypeofFile(state, ui, slot);
-  if (state.fileTypes[slot] == formatUnsupported) {
+  state.images.fileTypes[slot] = getTypeofFile(state, ui, slot);
+  if (state.images.fileTypes[slot] == formatUnsupported) {
     showUnsupportedFormatMessage(ui);
     return;
   }
@@ -131,14 +131,17 @@ void chooseColourField(CalibrationState& state, Ui& ui, int slot, bool testForma
 // No plate-solved image chosen: the WCS field shows nothing or its prompt.
 bool wcsFieldEmpty(const CalibrationState& state, const Ui& ui) {
   const std::string text = ui.text(Control::Edit5);
-  return state.imageInfo[wcsIndex].fileName.empty() && (text.empty() || text == controlDefault(Control::Edit5).text);
+  return state.images.imageInfo[wcsIndex].fileName.empty() &&
+         (text.empty() || text == controlDefault(Control::Edit5).text);
 }
 
 // The WCS field waits for the red image's size (a header-only plate
 // solution without IMAGEW/IMAGEH), or takes it again from a new red image:
 // the position and the search radius follow now.
 void completePlateSolution(CalibrationState& state, Ui& ui) {
-  if (!state.plateSizeFromRed || state.imageInfo[wcsIndex].fileName.empty() || usingRedFile(state, ui)) return;
+  if (!state.plate.plateSizeFromRed || state.images.imageInfo[wcsIndex].fileName.empty() ||
+      usingRedFile(state, ui))
+    return;
   if (!loadWCS_KeyWords(state, ui, wcsIndex)) return;
   const bool placed = getCenterOfImage(state, ui, wcsIndex) && getSearchRadius(state, ui, wcsIndex);
   ui.setEnabled(Control::Button3, placed);
@@ -151,7 +154,7 @@ std::string planeFieldText(const std::string& path, int plane, int planes) {
 }
 
 bool usingRedFile(const CalibrationState& state, const Ui& ui) {
-  return state.calibrationMethod == 1 && ui.text(Control::Edit5) == redFileModeText;
+  return state.settings.calibrationMethod == 1 && ui.text(Control::Edit5) == redFileModeText;
 }
 
 void showFileNameEnds(Ui& ui) {
@@ -177,9 +180,9 @@ bool loadRedImage(CalibrationState& state, Ui& ui, const std::string& path) {
         return false;
       }
       if (!colourImageForm(state, ui, redIndex, form)) return false;
-      state.fileType = getTypeofFile(state, ui, redIndex);
-      state.fileTypes[redIndex] = state.fileType;
-      if (state.fileType == formatUnsupported) {
+      state.images.fileType = getTypeofFile(state, ui, redIndex);
+      state.images.fileTypes[redIndex] = state.images.fileType;
+      if (state.images.fileType == formatUnsupported) {
         showUnsupportedFormatMessage(ui);
         return false;
       }
@@ -210,7 +213,7 @@ bool loadRedImage(CalibrationState& state, Ui& ui, const std::string& path) {
     // as if it had been chosen there; a plate solution that takes the red
     // image's size takes this one's.
     if (form == ImageForm::colourImage && wcsFieldEmpty(state, ui) &&
-        holdsPlateSolutionKeywords(*state.fitsHeaders[redIndex])) {
+        holdsPlateSolutionKeywords(*state.images.fitsHeaders[redIndex])) {
       loadWcsImage(state, ui, path);
     } else {
       completePlateSolution(state, ui);
@@ -360,8 +363,8 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
       }
       // A plate solution without pixels (a ".wcs" file) has no format to test.
       const bool headerOnly = form == ImageForm::noPixels;
-      state.wcsFileType = headerOnly ? formatUnsupported : getTypeofFile(state, ui, wcsIndex);
-      if (!headerOnly && state.wcsFileType == formatUnsupported) {
+      state.images.wcsFileType = headerOnly ? formatUnsupported : getTypeofFile(state, ui, wcsIndex);
+      if (!headerOnly && state.images.wcsFileType == formatUnsupported) {
         showUnsupportedFormatMessage(ui);
         return false;
       }
@@ -415,22 +418,23 @@ void askAndChooseWcsFile(CalibrationState& state, Ui& ui) {
 bool checkImageSizes(const CalibrationState& state, Ui& ui) {
   const char* names[] = {"", "red", "green", "blue"};
   for (int c = redIndex; c <= blueIndex; ++c)
-    if (state.imageInfo[c].fileName.empty()) return true;
-  const ImageLayout& red = state.imageLayouts[redIndex];
+    if (state.images.imageInfo[c].fileName.empty()) return true;
+  const ImageLayout& red = state.images.imageLayouts[redIndex];
   const auto known = [](const ImageLayout& l) { return l.known && l.width > 0 && l.height > 0; };
   bool same = true;
   for (int c = greenIndex; c <= blueIndex; ++c) {
-    const ImageLayout& l = state.imageLayouts[c];
+    const ImageLayout& l = state.images.imageLayouts[c];
     if (known(red) && known(l) && (l.width != red.width || l.height != red.height)) same = false;
   }
   if (!same) {
     std::string text = "The red, green and blue images are not the same size:";
     for (int c = redIndex; c <= blueIndex; ++c)
-      text += std::string(c == redIndex ? " " : ", ") + names[c] + " " + sizeText(state.imageLayouts[c]);
+      text +=
+          std::string(c == redIndex ? " " : ", ") + names[c] + " " + sizeText(state.images.imageLayouts[c]);
     ui.showMessage(text + ".");
     return false;
   }
-  const TimageData& plate = state.imageInfo[wcsIndex];
+  const TimageData& plate = state.images.imageInfo[wcsIndex];
   if (known(red) && !usingRedFile(state, ui) && plate.naxis1 > 0 && plate.naxis2 > 0 &&
       (plate.naxis1 != red.width || plate.naxis2 != red.height)) {
     ui.showMessage("The plate solution is for an image of " + std::to_string(plate.naxis1) + " x " +
@@ -456,8 +460,8 @@ void takeTypedPath(CalibrationState& state, Ui& ui, Control field, const std::st
   // The red-file mode's word is no path; what the field shows of the file
   // chosen (a rejected green or blue image stays in its field) is chosen
   // already.
-  const std::string& chosenPath = state.imageInfo[slot].fileName;
-  const ImageLayout& layout = state.imageLayouts[slot];
+  const std::string& chosenPath = state.images.imageInfo[slot].fileName;
+  const ImageLayout& layout = state.images.imageLayouts[slot];
   if ((field == Control::Edit5 && text == redFileModeText) || text == chosenPath ||
       (layout.planes > 1 && text == planeFieldText(chosenPath, layout.plane, layout.planes)))
     return;
@@ -465,8 +469,8 @@ void takeTypedPath(CalibrationState& state, Ui& ui, Control field, const std::st
     if (text.empty() || text == controlDefault(field).text) {
       // Nothing in the field: nothing chosen, and nothing to calibrate
       // without a plate-solved image.
-      state.imageInfo[slot].fileName.clear();
-      state.imageLayouts[slot] = ImageLayout{};
+      state.images.imageInfo[slot].fileName.clear();
+      state.images.imageLayouts[slot] = ImageLayout{};
       if (field == Control::Edit5) ui.setEnabled(Control::Button3, false);
       return;
     }

@@ -77,12 +77,12 @@ bool readSExtractorCatalog(CalibrationState& state, int channel) {
   if (channel < redIndex || channel > blueIndex) {
     throw std::out_of_range("readSExtractorCatalog: no colour channel " + std::to_string(channel));
   }
-  std::vector<tSexStar>& detections = state.sexStars[channel];
+  std::vector<tSexStar>& detections = state.measurements.sexStars[channel];
   const bool strict = !relaxedMethodInForce(state);
   size_t count = 0;
-  for (size_t i = headerLines; i < state.workList.size(); ++i) {
+  for (size_t i = headerLines; i < state.scratch.workList.size(); ++i) {
     tSexStar detection;
-    if (!acceptSExtractorLine(state.workList[i], strict, detection)) continue;
+    if (!acceptSExtractorLine(state.scratch.workList[i], strict, detection)) continue;
     if (count < detections.size()) {
       detections[count] = detection;
     } else {
@@ -113,7 +113,7 @@ bool sortRGBData(std::vector<tSexStar>& detections) {
 }
 
 const tSexStar* findDetection(const CalibrationState& state, int channel, int x, int y) {
-  const std::vector<tSexStar>& list = state.sexStars.at(channel);
+  const std::vector<tSexStar>& list = state.measurements.sexStars.at(channel);
   // The first detection whose y lies above y - 4, then on while y stays
   // below y + 4: the list is sorted by y.
   auto first = std::partition_point(list.begin(), list.end(), [&](const tSexStar& d) {
@@ -150,20 +150,20 @@ bool clippedAround(const CalibrationState& state, const tSexStar& detection) {
 
 bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
   try {
-    const size_t n = state.catalogStars.size();
-    state.greenRatios.assign(n, 0.0f);
-    state.blueRatios.assign(n, 0.0f);
+    const size_t n = state.catalogue.catalogStars.size();
+    state.results.greenRatios.assign(n, 0.0f);
+    state.results.blueRatios.assign(n, 0.0f);
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n) + 1);
 
     NearbyPositions taken(crowdingDistance, n);
     // Stars left out as saturated keep blocking their neighbours: their
     // light reaches beyond their clipped core.
     NearbyPositions clipped(crowdingDistance);
-    const double minimum = state.minStarValue;
-    const bool pixelsLoaded = !state.imageData[redIndex].empty();
-    state.saturatedStarCount = 0;
-    state.saturatedStars.clear();
-    for (const CatalogStar& star : state.catalogStars) {
+    const double minimum = state.catalogue.minStarValue;
+    const bool pixelsLoaded = !state.pixels.imageData[redIndex].empty();
+    state.measurements.saturatedStarCount = 0;
+    state.measurements.saturatedStars.clear();
+    for (const CatalogStar& star : state.catalogue.catalogStars) {
       if (!star.onImage) continue;
       const int64_t x = star.x;
       const int64_t y = star.y;
@@ -177,8 +177,9 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
       for (int c = redIndex; c <= blueIndex; ++c)
         saturated = saturated || found[c]->saturated || (pixelsLoaded && clippedAround(state, *found[c]));
       if (saturated) {
-        ++state.saturatedStarCount;
-        state.saturatedStars.push_back(static_cast<int32_t>(&star - state.catalogStars.data()));
+        ++state.measurements.saturatedStarCount;
+        state.measurements.saturatedStars.push_back(
+            static_cast<int32_t>(&star - state.catalogue.catalogStars.data()));
         clipped.add(x, y);
         continue;
       }
@@ -195,8 +196,8 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
 
       taken.add(x, y);
       const int row = static_cast<int>(taken.size());
-      state.greenRatios[row - 1] = green;
-      state.blueRatios[row - 1] = blue;
+      state.results.greenRatios[row - 1] = green;
+      state.results.blueRatios[row - 1] = blue;
       writeStarTableRow(ui, row, star, green, blue, "");
     }
 

@@ -131,10 +131,10 @@ RunsOutcome runAtOnce(CalibrationState& state, Ui& ui, unsigned atOnce, Next nex
     }
   };
   for (;;) {
-    while (more && working() < atOnce && !state.sexCancel) {
+    while (more && working() < atOnce && !state.run.sexCancel) {
       std::pair<std::string, std::string> line = next();
-      if (line.first.empty() || state.sexCancel) {
-        more = !line.first.empty() && !state.sexCancel;
+      if (line.first.empty() || state.run.sexCancel) {
+        more = !line.first.empty() && !state.run.sexCancel;
         break;
       }
       runs.push_back({StartedProcess(), line.second});
@@ -158,12 +158,12 @@ RunsOutcome runAtOnce(CalibrationState& state, Ui& ui, unsigned atOnce, Next nex
       return outcome;
     }
     ui.processMessages();
-    if (state.sexCancel) {
+    if (state.run.sexCancel) {
       stopAll();
       return RunsOutcome::cancelled;
     }
   }
-  return state.sexCancel ? RunsOutcome::cancelled : RunsOutcome::ended;
+  return state.run.sexCancel ? RunsOutcome::cancelled : RunsOutcome::ended;
 }
 
 // Says why the first pass gave no width; the runs then go on with the width
@@ -246,22 +246,23 @@ std::string detectionImage(Ui& ui, const fs::path& startFolder, const SExtractor
 // loader scales), the mean copy of a colour image in the data's own units.
 SExtractorSettings detectionSettings(const CalibrationState& state, Ui& ui, const SExtractorImages& images) {
   SExtractorSettings settings;
-  const bool pixInsight = state.wcsFileType == formatFloat32 && isPixInsight(state, ui);
-  const std::optional<double>& setting = state.saturationLevelSetting;
+  const bool pixInsight = state.images.wcsFileType == formatFloat32 && isPixInsight(state, ui);
+  const std::optional<double>& setting = state.measuring.saturationLevelSetting;
   if (images.detectOnRed && !images.detection.empty()) {
-    const ChannelRange& red = state.channelRanges[redIndex];
+    const ChannelRange& red = state.pixels.channelRanges[redIndex];
     const int64_t level = loadedSaturationLevel(red);
     settings.saturationLevel = setting ? *setting * red.loadedPerPhysical
                                : level == noSaturationLevel ? 1e20
                                                             : static_cast<double>(level);
   } else if (images.detectOnRed) {
-    settings.saturationLevel =
-        setting ? *setting : fileSaturationLevel(state.fileTypes[redIndex], state.imageInfo[redIndex].bzero, false);
+    settings.saturationLevel = setting ? *setting
+                                       : fileSaturationLevel(state.images.fileTypes[redIndex],
+                                                             state.images.imageInfo[redIndex].bzero, false);
   } else {
     settings.saturationLevel =
         setting ? *setting
-                : physicalSaturationLevel(state.imageLayouts[wcsIndex], state.wcsFileType,
-                                          state.imageInfo[wcsIndex].bzero, pixInsight);
+                : physicalSaturationLevel(state.images.imageLayouts[wcsIndex], state.images.wcsFileType,
+                                          state.images.imageInfo[wcsIndex].bzero, pixInsight);
   }
   return settings;
 }
@@ -273,17 +274,17 @@ SExtractorSettings detectionSettings(const CalibrationState& state, Ui& ui, cons
 // is holds its physical values.
 double measurementSaturationLevel(const CalibrationState& state, int channel, bool pixInsightCopies,
                                   const SExtractorImages& images) {
-  const std::optional<double>& setting = state.saturationLevelSetting;
+  const std::optional<double>& setting = state.measuring.saturationLevelSetting;
   if (pixInsightCopies) return setting ? *setting * 65000.0 : 65000.0;
   if (!images.measurement[channel].empty()) {
-    const ChannelRange& range = state.channelRanges[channel];
+    const ChannelRange& range = state.pixels.channelRanges[channel];
     if (setting) return *setting * range.loadedPerPhysical;
     const int64_t level = loadedSaturationLevel(range);
     return level == noSaturationLevel ? 1e20 : static_cast<double>(level);
   }
   if (setting) return *setting;
-  return physicalSaturationLevel(state.imageLayouts[channel], state.fileTypes[channel],
-                                 state.imageInfo[channel].bzero, false);
+  return physicalSaturationLevel(state.images.imageLayouts[channel], state.images.fileTypes[channel],
+                                 state.images.imageInfo[channel].bzero, false);
 }
 
 }  // namespace
@@ -291,9 +292,9 @@ double measurementSaturationLevel(const CalibrationState& state, int channel, bo
 std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, int channel,
                                         const std::string& detection, const SExtractorSettings& settings,
                                         const fs::path& startFolder, const SExtractorImages& images) {
-  const bool pixInsightCopies = state.fileType == formatFloat32 && isPixInsight(state, ui);
+  const bool pixInsightCopies = state.images.fileType == formatFloat32 && isPixInsight(state, ui);
   const fs::path programFolder = fs::current_path();
-  std::string measurement = pixInsightCopies                        ? state.tempFileNames[channel]
+  std::string measurement = pixInsightCopies                        ? state.images.tempFileNames[channel]
                             : !images.measurement[channel].empty() ? images.measurement[channel]
                                                                    : usableImagePath(
                                                                          fieldPath(ui, measurementFields[channel],
@@ -304,14 +305,17 @@ std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, 
   SExtractorSettings channelSettings = settings;
   channelSettings.saturationLevel = measurementSaturationLevel(state, channel, pixInsightCopies, images);
   const std::string catalogue =
-      state.sextractorFolder ? catalogueInFolder(state.sextractorFolder->name(), catalogNames[channel]) : catalogNames[channel];
+      state.reuse.sextractorFolder
+          ? catalogueInFolder(state.reuse.sextractorFolder->name(), catalogNames[channel])
+          : catalogNames[channel];
   return sextractorCommandLine(detection, measurement, catalogue, channelSettings);
 }
 
 std::string sextractorRunKey(const CalibrationState& state, const Ui& ui) {
   std::string key = fileSetKey(ui) + (ui.checked(Control::flipForPixInsight) ? "\nflipped" : "");
   // Catalogues scored against one seeing are not those of another.
-  if (state.seeingFwhmSetting) key += "\nseeing " + commandLineNumber(*state.seeingFwhmSetting);
+  if (state.measuring.seeingFwhmSetting)
+    key += "\nseeing " + commandLineNumber(*state.measuring.seeingFwhmSetting);
   return key;
 }
 
@@ -341,42 +345,45 @@ bool SExtractorFilesOK(Ui& ui, const std::string& folder) {
 }
 
 std::filesystem::path sextractorCatalogueFile(const CalibrationState& state, int channel) {
-  if (!state.sextractorFolder) throw OperationError("No SExtractor catalogues were made in this window");
-  return state.sextractorFolder->path() / catalogNames[channel];
+  if (!state.reuse.sextractorFolder)
+    throw OperationError("No SExtractor catalogues were made in this window");
+  return state.reuse.sextractorFolder->path() / catalogNames[channel];
 }
 
-void cancelSExtractorRuns(CalibrationState& state) { state.sexCancel = true; }
+void cancelSExtractorRuns(CalibrationState& state) { state.run.sexCancel = true; }
 
 bool sextractorCataloguesUnchanged(const CalibrationState& state) {
-  if (!state.sextractorFolder) return true;  // none made: reading them reports it
+  if (!state.reuse.sextractorFolder) return true;  // none made: reading them reports it
   for (int c = redIndex; c <= blueIndex; ++c) {
     fs::path catalogue = sextractorCatalogueFile(state, c);
     std::optional<FileIdentity> now = fileIdentity(catalogue);
     std::error_code ec;
     if (!now && !fs::exists(fs::symlink_status(catalogue, ec))) continue;
-    if (!now || !state.sextractorCatalogueFiles[c] || !(*now == *state.sextractorCatalogueFiles[c])) return false;
+    if (!now || !state.reuse.sextractorCatalogueFiles[c] ||
+        !(*now == *state.reuse.sextractorCatalogueFiles[c]))
+      return false;
   }
   return true;
 }
 
 bool runSExtractor(CalibrationState& state, Ui& ui) {
-  state.sexCancel = false;
+  state.run.sexCancel = false;
   ui.setBusyCursor(true);
   // The catalogues belong to the files chosen now, even when another file
   // is chosen while the runs let the window work.
   const std::string filesMeasured = sextractorRunKey(state, ui);
 
   ensureSExtractorSetup(state);
-  const fs::path programFolder = fs::absolute(state.programFolder);
+  const fs::path programFolder = fs::absolute(state.folders.programFolder);
   RunScope scope(programFolder, ui);
   // SExtractor writes into a fresh folder of this window's own: nobody can
   // have put a link at a catalogue's name there. The catalogues of earlier
   // runs go with the folder they lie in, and so do the folders of runs that
   // were killed.
-  state.sextractorFolder.reset();
+  state.reuse.sextractorFolder.reset();
   PrivateFolder::removeAbandoned(programFolder, privateFolderPrefix);
-  state.sextractorFolder = PrivateFolder::create(programFolder, privateFolderPrefix);
-  const std::string catalogueFolder = state.sextractorFolder->name();
+  state.reuse.sextractorFolder = PrivateFolder::create(programFolder, privateFolderPrefix);
+  const std::string catalogueFolder = state.reuse.sextractorFolder->name();
   if (!clearSExtractorFiles(ui, catalogueFolder)) {
     ui.setBusyCursor(false);
     return false;
@@ -385,7 +392,7 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   // wrote before (copyTimes40k); planes of colour images, other image forms
   // and formats, and normalised data on copies written now.
   SExtractorImages images;
-  if (!prepareSExtractorImages(state, ui, state.fileType == formatFloat32 && isPixInsight(state, ui),
+  if (!prepareSExtractorImages(state, ui, state.images.fileType == formatFloat32 && isPixInsight(state, ui),
                                programFolder, images)) {
     ui.setBusyCursor(false);
     return false;
@@ -397,14 +404,14 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   advanceProgress(ui, redIndex);
 
   RunsOutcome outcome = RunsOutcome::cancelled;
-  if (!state.sexCancel) {
+  if (!state.run.sexCancel) {
     const fs::path& start = scope.startFolder();
     const std::string detection = detectionImage(ui, start, images);
     SExtractorSettings settings = detectionSettings(state, ui, images);
     // A seeing the user set needs no first pass: the channels' runs start
     // at once.
-    if (state.seeingFwhmSetting) {
-      settings.seeingFwhm = *state.seeingFwhmSetting;
+    if (state.measuring.seeingFwhmSetting) {
+      settings.seeingFwhm = *state.measuring.seeingFwhmSetting;
       outcome = RunsOutcome::ended;
     } else {
       outcome = measureSeeing(state, ui, detection, settings, catalogueFolder);
@@ -418,7 +425,7 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
         std::pair<std::string, std::string> next;
         if (channel > blueIndex) return next;
         if (channel != redIndex) advanceProgress(ui, channel);
-        if (state.sexCancel) return next;
+        if (state.run.sexCancel) return next;
         next = {sextractorChannelCommandLine(state, ui, channel, detection, settings, start, images),
                 catalogueInFolder(catalogueFolder, catalogNames[channel])};
         ++channel;
@@ -436,16 +443,16 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
     ui.showMessage(couldNotExecuteText);
     return false;
   }
-  if (state.sexCancel) {
+  if (state.run.sexCancel) {
     ui.showMessage("SExtractor canceled by user");
     ui.processMessages();
     return false;
   }
   bool result = SExtractorFilesOK(ui, catalogueFolder);
   if (result) {
-    state.sexFileSet = filesMeasured;
+    state.reuse.sexFileSet = filesMeasured;
     for (int c = redIndex; c <= blueIndex; ++c)
-      state.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
+      state.reuse.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
   } else {
     ui.showMessage(checkPathsText);
   }

@@ -6,13 +6,13 @@ namespace vellumar {
 
 void ensureSExtractorSetup(const CalibrationState& state) {
   namespace fs = std::filesystem;
-  if (state.shippedFolder.empty()) return;
+  if (state.folders.shippedFolder.empty()) return;
   for (const char* name : sextractorSetupFiles) {
-    fs::path target = state.programFolder / name;
+    fs::path target = state.folders.programFolder / name;
     std::error_code ec;
     // symlink_status: a dangling link the user put there still counts as theirs.
     if (fs::exists(fs::symlink_status(target, ec))) continue;
-    fs::path source = state.shippedFolder / name;
+    fs::path source = state.folders.shippedFolder / name;
     if (!fs::is_regular_file(source, ec)) continue;
     fs::copy_file(source, target, fs::copy_options::skip_existing);
   }

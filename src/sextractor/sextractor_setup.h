@@ -15,7 +15,7 @@ inline constexpr std::array<const char*, 6> sextractorSetupFiles = {
     "extract", "default.sex", "default.param", "default.conv", "default.nnw", "seeing.param"};
 
 // Copies each of the files that the program's folder lacks from
-// state.shippedFolder, where the build puts them beside the executables, so
+// state.folders.shippedFolder, where the build puts them beside the executables, so
 // that every program folder can run SExtractor. A file already in the
 // program's folder (the user's own configuration, say) is never replaced;
 // a file missing from the shipped folder too is left missing, so that the

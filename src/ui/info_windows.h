@@ -24,7 +24,7 @@ namespace vellumar::ui {
 class QtUi;
 
 // One line of the credits: who, what they contributed, and the path of their
-// page on the maker's site (state.webSite + page).
+// page on the maker's site (state.addresses.webSite + page).
 struct Contributor {
   const char* name;
   const char* contribution;

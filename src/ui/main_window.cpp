@@ -82,8 +82,8 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
       ui_(this) {
-  state_.programFolder = programFolder;
-  state_.shippedFolder = shippedFolder;
+  state_.folders.programFolder = programFolder;
+  state_.folders.shippedFolder = shippedFolder;
   ui_.bind(Control::Form1, this);
 
   QFont small = font();
@@ -131,7 +131,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
 }
 
 MainWindow::MainWindow(const ProgramFolders& folders) : MainWindow(folders.work, folders.shipped) {
-  state_.settingsFolder = folders.settings;
+  state_.folders.settingsFolder = folders.settings;
 }
 
 MainWindow::~MainWindow() {
@@ -452,7 +452,7 @@ void MainWindow::afterCommand() {
   showResultCommands(state_, ui_);
   // A run lets window messages run (a click on Cancel comes here); the
   // views wait for its result.
-  if (state_.runInProgress) return;
+  if (state_.run.runInProgress) return;
   try {
     if (factorPlot_->isVisible()) factorPlot_->draw(factorPlotData(state_, ui_));
     if (starMap_->isVisible()) refreshStarMap(false);
@@ -491,7 +491,7 @@ void MainWindow::refreshStarMap(bool newPicture) {
                                      std::min(700, screen.height() - 160));
     starMapPictureKey_ = key;
   }
-  starMap_->setContent(starMapPicture_, starMapStars(state_, ui_), state_.deadZoneWidth);
+  starMap_->setContent(starMapPicture_, starMapStars(state_, ui_), state_.plate.deadZoneWidth);
   auto* table = widget<QTableWidget>(Control::StringGrid1);
   if (table->currentRow() >= 0) starMap_->showRow(table->currentRow() + 1);
 }
@@ -684,9 +684,9 @@ void MainWindow::noticeArrived(NoticeFetch::Notice notice, const NoticeAnswer& a
 void MainWindow::closeEvent(QCloseEvent* event) {
   // A run lets window messages run; closing in the middle of it would take
   // its pixels and files away. Ask it to stop, and close once it has ended.
-  if (state_.runInProgress) {
-    state_.downloadCancel = true;
-    state_.sexCancel = true;
+  if (state_.run.runInProgress) {
+    state_.run.downloadCancel = true;
+    state_.run.sexCancel = true;
     closeAfterRun_ = true;
     event->ignore();
     return;

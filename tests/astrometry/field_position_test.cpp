@@ -61,7 +61,7 @@ TEST_P(CentreOfImage, WritesQueryLabelsAndClipboard) {
   const CentreCase& c = GetParam();
   Field f(field(c.crval1, c.crval2));
   ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
-  EXPECT_EQ(f.state.vizierPosition, c.query);
+  EXPECT_EQ(f.state.plate.vizierPosition, c.query);
   EXPECT_EQ(f.ui.text(Control::raLabel), c.raLabel);
   EXPECT_EQ(f.ui.text(Control::decLabel), c.decLabel);
   EXPECT_EQ(f.ui.clipboard(), std::string(c.raLabel) + " " + c.decLabel);
@@ -89,17 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CentreOfImage, FillsTheRedAndWcsRecordsFromTheGivenSlot) {
   Field f(field("83.6", "-5.4", 1200, 800), redIndex);
-  f.state.imageInfo[wcsIndex].fileName = "kept.fit";
+  f.state.images.imageInfo[wcsIndex].fileName = "kept.fit";
   ASSERT_TRUE(getCenterOfImage(f.state, f.ui, redIndex));
   for (int record : {redIndex, wcsIndex}) {
     SCOPED_TRACE(record);
-    const TimageData& info = f.state.imageInfo[record];
+    const TimageData& info = f.state.images.imageInfo[record];
     EXPECT_EQ(info.naxis1, 1200);
     EXPECT_EQ(info.naxis2, 800);
     EXPECT_EQ(info.centerRA, 83.6f);
     EXPECT_EQ(info.centerDec, -5.4f);
   }
-  EXPECT_EQ(f.state.imageInfo[wcsIndex].fileName, "kept.fit");
+  EXPECT_EQ(f.state.images.imageInfo[wcsIndex].fileName, "kept.fit");
 }
 
 TEST(CentreOfImage, DeadZoneIsATenthOfTheHeightRoundedTiesToEven) {
@@ -111,7 +111,7 @@ TEST(CentreOfImage, DeadZoneIsATenthOfTheHeightRoundedTiesToEven) {
     SCOPED_TRACE(c.height);
     Field f(field("10", "10", 100, c.height));
     ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
-    EXPECT_EQ(f.state.deadZoneWidth, c.deadZone);
+    EXPECT_EQ(f.state.plate.deadZoneWidth, c.deadZone);
     EXPECT_EQ(f.ui.text(Control::deadZone), std::to_string(c.deadZone));
   }
 }
@@ -125,15 +125,15 @@ class CentreWithoutSize : public ::testing::TestWithParam<MissingSizeCase> {};
 
 TEST_P(CentreWithoutSize, ShowsTheMessageAndChangesNothing) {
   Field f(GetParam().header);
-  f.state.vizierPosition = "&-c=1.000000+2.000000&-c.rm=3.000";
-  f.state.deadZoneWidth = 77;
+  f.state.plate.vizierPosition = "&-c=1.000000+2.000000&-c.rm=3.000";
+  f.state.plate.deadZoneWidth = 77;
   f.ui.setText(Control::raLabel, "old");
   EXPECT_FALSE(getCenterOfImage(f.state, f.ui, wcsIndex));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Could not find the center of the image"});
-  EXPECT_EQ(f.state.vizierPosition, "&-c=1.000000+2.000000&-c.rm=3.000");
-  EXPECT_EQ(f.state.deadZoneWidth, 77);
+  EXPECT_EQ(f.state.plate.vizierPosition, "&-c=1.000000+2.000000&-c.rm=3.000");
+  EXPECT_EQ(f.state.plate.deadZoneWidth, 77);
   EXPECT_EQ(f.ui.text(Control::raLabel), "old");
-  EXPECT_EQ(f.state.imageInfo[redIndex].naxis1, 0);
+  EXPECT_EQ(f.state.images.imageInfo[redIndex].naxis1, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,11 +148,11 @@ TEST(CentreOfImage, CentreThatCannotBeWrittenShowsThePlateSolutionQuestion) {
   for (const char* crval2 : {"-1E30", "-3E9"}) {
     SCOPED_TRACE(crval2);
     Field f(field("10", crval2));
-    f.state.vizierPosition = "previous";
+    f.state.plate.vizierPosition = "previous";
     EXPECT_FALSE(getCenterOfImage(f.state, f.ui, wcsIndex));
     EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Could not find the center of the image.\n"
                                                         "Is the image plate solved to include WCS data?"});
-    EXPECT_EQ(f.state.vizierPosition, "previous");
+    EXPECT_EQ(f.state.plate.vizierPosition, "previous");
   }
 }
 
@@ -218,9 +218,9 @@ TEST_P(SearchRadius, AppendsTheRadiusAndShowsItsIntegerPart) {
   const RadiusCase& c = GetParam();
   Field f(c.header);
   ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
-  const std::string start = f.state.vizierPosition;
+  const std::string start = f.state.plate.vizierPosition;
   ASSERT_TRUE(getSearchRadius(f.state, f.ui, wcsIndex));
-  EXPECT_EQ(f.state.vizierPosition, start + c.queryEnd);
+  EXPECT_EQ(f.state.plate.vizierPosition, start + c.queryEnd);
   EXPECT_EQ(f.ui.text(Control::searLabel), c.label);
   EXPECT_TRUE(f.ui.messages().empty()) << ::testing::PrintToString(f.ui.messages());
 }
@@ -265,7 +265,7 @@ TEST(SearchRadius, CdMatrixRadiusIsThePlainSkyDifferenceOfCornerAndMiddle) {
   HeaderValues header = cdField("100", "0.0002");
   header = with(header, "CRVAL2", "60");
   Field f(header);
-  ASSERT_FALSE(f.state.haveCDELT);
+  ASSERT_FALSE(f.state.plate.haveCDELT);
   ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
   ASSERT_TRUE(getSearchRadius(f.state, f.ui, wcsIndex));
   float ra1, dec1, ra2, dec2;
@@ -273,7 +273,7 @@ TEST(SearchRadius, CdMatrixRadiusIsThePlainSkyDifferenceOfCornerAndMiddle) {
   ASSERT_TRUE(getXY_RaDec(f.state, f.ui, wcsIndex, 2000.0f, 1500.0f, ra2, dec2));
   const double expected = std::hypot(double(ra2) - ra1, double(dec2) - dec1) * 60.0;
   EXPECT_GT(expected, 40.0);  // about twice the 30 arc minutes of the true distance
-  const std::string& query = f.state.vizierPosition;
+  const std::string& query = f.state.plate.vizierPosition;
   const std::string radius = query.substr(query.find("&-c.rm=") + 7);
   EXPECT_EQ(radius, formatFixed(expected, 0, 3));
 }
@@ -288,18 +288,18 @@ TEST(SearchRadius, RadiusThatCannotBeComputedShowsTheMessage) {
   };
   const Case cases[] = {
       {"infiniteCdelt", field("10", "20"),
-       [](CalibrationState& s) { s.cdelt[1] = std::numeric_limits<float>::infinity(); }},
+       [](CalibrationState& s) { s.plate.cdelt[1] = std::numeric_limits<float>::infinity(); }},
       {"cdMatrixWithUnusableSize", cdField("10", "0.000277778"),
        [](CalibrationState& s) {
-         s.imageInfo[redIndex].naxis1 = 0;
-         s.imageInfo[redIndex].naxis2 = 0;
+         s.images.imageInfo[redIndex].naxis1 = 0;
+         s.images.imageInfo[redIndex].naxis2 = 0;
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Field f(c.header);
     ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
-    const std::string start = f.state.vizierPosition;
+    const std::string start = f.state.plate.vizierPosition;
     c.spoil(f.state);
     f.ui.clearEvents();
     const bool ok = getSearchRadius(f.state, f.ui, wcsIndex);
@@ -307,7 +307,7 @@ TEST(SearchRadius, RadiusThatCannotBeComputedShowsTheMessage) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Could not compute the suggested search radius.\n"
                                                           "Is the image plate solved to include WCS data?"});
-      EXPECT_EQ(f.state.vizierPosition, start);
+      EXPECT_EQ(f.state.plate.vizierPosition, start);
       EXPECT_EQ(f.ui.text(Control::searLabel), "");
     } else {
       // (0, 0) and (1, 1) are both valid pixels: a small radius, no message.

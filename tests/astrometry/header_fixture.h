@@ -32,7 +32,7 @@ inline std::vector<std::string> headerCards(const HeaderValues& values) {
 }
 
 inline void keepHeader(CalibrationState& state, int slot, const HeaderValues& values) {
-  state.fitsHeaders[slot] = headerCards(values);
+  state.images.fitsHeaders[slot] = headerCards(values);
 }
 
 // The worked example: a TAN solution at (180, 45), 0.0005 degrees per pixel,

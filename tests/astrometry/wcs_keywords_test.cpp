@@ -46,15 +46,15 @@ TEST_P(LoadWcsKeywords, SetsFlagsAndResult) {
   const FlagCase& c = GetParam();
   CalibrationState state;
   HeadlessUi ui;
-  state.haveCD = !c.haveCD;  // the flags are set afresh on every load
-  state.haveCDELT = !c.haveCDELT;
+  state.plate.haveCD = !c.haveCD;  // the flags are set afresh on every load
+  state.plate.haveCDELT = !c.haveCDELT;
   testing::keepHeader(state, wcsIndex, c.header);
 
   EXPECT_EQ(loadWCS_KeyWords(state, ui, wcsIndex), c.result);
-  EXPECT_EQ(state.haveCD, c.haveCD);
-  EXPECT_EQ(state.haveCDELT, c.haveCDELT);
+  EXPECT_EQ(state.plate.haveCD, c.haveCD);
+  EXPECT_EQ(state.plate.haveCDELT, c.haveCDELT);
   EXPECT_EQ(ui.messages(), c.messages);
-  EXPECT_EQ(state.plateSolution != nullptr, c.wcslib);
+  EXPECT_EQ(state.plate.plateSolution != nullptr, c.wcslib);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,8 +136,8 @@ TEST(LoadWcsKeywords, ValuesBeyondTheFloatRangeCountAsMissing) {
     testing::keepHeader(state, wcsIndex, with(both(), c.keyword, c.value));
     // Nor does wcslib take it.
     EXPECT_EQ(loadWCS_KeyWords(state, ui, wcsIndex), c.haveCD || c.haveCDELT);
-    EXPECT_EQ(state.haveCD, c.haveCD);
-    EXPECT_EQ(state.haveCDELT, c.haveCDELT);
+    EXPECT_EQ(state.plate.haveCD, c.haveCD);
+    EXPECT_EQ(state.plate.haveCDELT, c.haveCDELT);
   }
 }
 
@@ -149,18 +149,18 @@ TEST(LoadWcsKeywords, KeepsAnglesAndScalesInTheirUnits) {
 
   ASSERT_TRUE(loadWCS_KeyWords(state, ui, redIndex));
   // CRVAL and CD in radians through the kept factor, the rest as written.
-  EXPECT_FLOAT_EQ(state.crval[1], 180.0f / 57.29578f);
-  EXPECT_FLOAT_EQ(state.crval[2], 45.0f / 57.29578f);
-  EXPECT_FLOAT_EQ(state.cd[1][1], -0.0005f / 57.29578f);
-  EXPECT_FLOAT_EQ(state.cd[1][2], 0.0001f / 57.29578f);
-  EXPECT_EQ(state.cd[2][1], 0.0f);
-  EXPECT_FLOAT_EQ(state.cd[2][2], 0.0005f / 57.29578f);
-  EXPECT_FLOAT_EQ(state.cdelt[1], -0.0005f);
-  EXPECT_FLOAT_EQ(state.cdelt[2], 0.0005f);
-  EXPECT_FLOAT_EQ(state.crpix[1], 1000.5f);
-  EXPECT_FLOAT_EQ(state.crpix[2], 1000.5f);
-  EXPECT_FLOAT_EQ(state.crota[1], 10.0f);
-  EXPECT_FLOAT_EQ(state.crota[2], 20.0f);
+  EXPECT_FLOAT_EQ(state.plate.crval[1], 180.0f / 57.29578f);
+  EXPECT_FLOAT_EQ(state.plate.crval[2], 45.0f / 57.29578f);
+  EXPECT_FLOAT_EQ(state.plate.cd[1][1], -0.0005f / 57.29578f);
+  EXPECT_FLOAT_EQ(state.plate.cd[1][2], 0.0001f / 57.29578f);
+  EXPECT_EQ(state.plate.cd[2][1], 0.0f);
+  EXPECT_FLOAT_EQ(state.plate.cd[2][2], 0.0005f / 57.29578f);
+  EXPECT_FLOAT_EQ(state.plate.cdelt[1], -0.0005f);
+  EXPECT_FLOAT_EQ(state.plate.cdelt[2], 0.0005f);
+  EXPECT_FLOAT_EQ(state.plate.crpix[1], 1000.5f);
+  EXPECT_FLOAT_EQ(state.plate.crpix[2], 1000.5f);
+  EXPECT_FLOAT_EQ(state.plate.crota[1], 10.0f);
+  EXPECT_FLOAT_EQ(state.plate.crota[2], 20.0f);
 }
 
 }  // namespace

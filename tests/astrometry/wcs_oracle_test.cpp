@@ -160,7 +160,7 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
     testing::keepHeader(cdState, wcsIndex, cdForm(s));
     testing::keepHeader(cdeltState, wcsIndex, cdeltForm(s));
     ASSERT_TRUE(loadWCS_KeyWords(cdeltState, ui, wcsIndex));
-    ASSERT_TRUE(cdeltState.haveCDELT);
+    ASSERT_TRUE(cdeltState.plate.haveCDELT);
     Oracle cdOracle(testing::headerCards(cdForm(s)));
     Oracle cdeltOracle(testing::headerCards(cdeltForm(s)));
 
@@ -188,11 +188,11 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
       // Sky to pixel through CDELT and CROTA: FITS positions with SExtractor,
       // array positions (one less) without.
       cdeltOracle.skyToPixel(ra, dec, expectedX, expectedY);
-      cdeltState.calibrationMethod = 2;  // a SExtractor method
+      cdeltState.settings.calibrationMethod = 2;  // a SExtractor method
       ASSERT_TRUE(CalcXYFromWCS(cdeltState, ui, wcsIndex, ra, dec, x, y));
       EXPECT_LE(std::fabs(x - expectedX), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS x";
       EXPECT_LE(std::fabs(y - expectedY), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS y";
-      cdeltState.calibrationMethod = 1;  // Classic
+      cdeltState.settings.calibrationMethod = 1;  // Classic
       ASSERT_TRUE(CalcXYFromWCS(cdeltState, ui, wcsIndex, ra, dec, x, y));
       EXPECT_LE(std::fabs(x - (expectedX - 1)), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS array x";
       EXPECT_LE(std::fabs(y - (expectedY - 1)), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS array y";
@@ -218,7 +218,7 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
       ASSERT_TRUE(getRaDECxy(cdState, ui, wcsIndex, gotRa, gotDec, x, y));
       EXPECT_EQ(x, column) << "closure through getRaDECxy";
       EXPECT_EQ(y, row) << "closure through getRaDECxy";
-      cdeltState.calibrationMethod = 2;  // a SExtractor method
+      cdeltState.settings.calibrationMethod = 2;  // a SExtractor method
       ASSERT_TRUE(CalcXYFromWCS(cdeltState, ui, wcsIndex, gotRa, gotDec, x, y));
       EXPECT_EQ(x, column) << "closure through CalcXYFromWCS";
       EXPECT_EQ(y, row) << "closure through CalcXYFromWCS";

@@ -31,7 +31,7 @@ struct Solved {
   CalibrationState state;
   HeadlessUi ui;
   explicit Solved(const HeaderValues& header, bool sextractorMethod = true) {
-    state.calibrationMethod = sextractorMethod ? 2 : 1;
+    state.settings.calibrationMethod = sextractorMethod ? 2 : 1;
     testing::keepHeader(state, wcsIndex, header);
     loadWCS_KeyWords(state, ui, wcsIndex);
     ui.clearEvents();
@@ -263,11 +263,12 @@ TEST(CdeltTransformFailure, InfiniteParameterShowsTheOverflow) {
     const char* message;
   };
   const Case cases[] = {
-      {"rotation", [](CalibrationState& s) { s.crota[1] = -std::numeric_limits<float>::infinity(); },
+      {"rotation", [](CalibrationState& s) { s.plate.crota[1] = -std::numeric_limits<float>::infinity(); },
        "Floating point overflow... in function CalcXYFromWCS."},
-      {"reference", [](CalibrationState& s) { s.crval[2] = std::numeric_limits<float>::infinity(); },
+      {"reference", [](CalibrationState& s) { s.plate.crval[2] = std::numeric_limits<float>::infinity(); },
        "Invalid floating point operation... in function CalcXYFromWCS."},
-      {"referencePixel", [](CalibrationState& s) { s.crpix[1] = std::numeric_limits<float>::infinity(); },
+      {"referencePixel",
+       [](CalibrationState& s) { s.plate.crpix[1] = std::numeric_limits<float>::infinity(); },
        "Floating point overflow... in function CalcXYFromWCS."},
   };
   for (const Case& c : cases) {

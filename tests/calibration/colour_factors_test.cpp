@@ -33,7 +33,7 @@ TEST_P(GreenResult, ComesFromTheRowsFlaggedYes) {
   const FactorCase& c = GetParam();
   CalibrationState state;
   HeadlessUi ui;
-  state.greenNomadFactor = c.greenNomadFactor;
+  state.results.greenNomadFactor = c.greenNomadFactor;
   writeStarTable(ui, c.rows);
   ui.setText(Control::gStdDev, "9.99");  // from an earlier result
 
@@ -44,7 +44,7 @@ TEST_P(GreenResult, ComesFromTheRowsFlaggedYes) {
   EXPECT_EQ(ui.text(Control::gFact), c.gFact);
   EXPECT_EQ(ui.text(Control::gStdDev), c.gStdDev);
   EXPECT_EQ(ui.text(Control::gRMS), c.gRMS);
-  EXPECT_EQ(state.starsUsedCount, c.starsUsed);
+  EXPECT_EQ(state.results.starsUsedCount, c.starsUsed);
 }
 
 const StarRow yes100{"Yes", "1.00", "1.50"};
@@ -96,8 +96,8 @@ TEST(ComputeCalibration, AllRowsNoReportsEachChannelAndKeepsTheSpreadLabels) {
   CalibrationState state;
   HeadlessUi ui;
   writeStarTable(ui, {{"No", "1.10", "1.40"}, {"No", "1.20", "1.60"}});
-  state.colorFactors = {0.0f, 1.0f, 1.1f, 1.2f};
-  state.starsUsedCount = 7;
+  state.results.colorFactors = {0.0f, 1.0f, 1.1f, 1.2f};
+  state.results.starsUsedCount = 7;
   for (Control label : {Control::rFact, Control::gFact, Control::bFact}) ui.setText(label, "1.11");
   for (Control label : {Control::gRMS, Control::bRMS, Control::gStdDev, Control::bStdDev}) {
     ui.setText(label, "0.55");
@@ -111,35 +111,35 @@ TEST(ComputeCalibration, AllRowsNoReportsEachChannelAndKeepsTheSpreadLabels) {
   for (Control label : {Control::gRMS, Control::bRMS, Control::gStdDev, Control::bStdDev}) {
     EXPECT_EQ(ui.text(label), "0.55");
   }
-  EXPECT_EQ(state.colorFactors[redIndex], 0.0f);
-  EXPECT_EQ(state.colorFactors[greenIndex], 0.0f);
-  EXPECT_EQ(state.colorFactors[blueIndex], 0.0f);
-  EXPECT_EQ(state.starsUsedCount, 0);
+  EXPECT_EQ(state.results.colorFactors[redIndex], 0.0f);
+  EXPECT_EQ(state.results.colorFactors[greenIndex], 0.0f);
+  EXPECT_EQ(state.results.colorFactors[blueIndex], 0.0f);
+  EXPECT_EQ(state.results.starsUsedCount, 0);
 }
 
 TEST(ComputeCalibration, StoresSinglePrecisionResultsAndTheCountedRatiosInRowOrder) {
   CalibrationState state;
   HeadlessUi ui;
-  state.greenNomadFactor = 0.93f;
-  state.blueNomadFactor = 0.88f;
+  state.results.greenNomadFactor = 0.93f;
+  state.results.blueNomadFactor = 0.88f;
   writeStarTable(ui, {{"Yes", "1.00", "1.40"}, {"No", "5.00", "5.00"}, {"Yes", "1.20", "1.60"}});
 
   ASSERT_TRUE(computeCalibration(state, ui));
 
-  EXPECT_EQ(state.colorFactors[redIndex], 1.0f);
-  EXPECT_EQ(state.colorFactors[greenIndex], (1.00f + 1.20f) / 2.0f * 0.93f);
-  EXPECT_EQ(state.colorFactors[blueIndex], (1.40f + 1.60f) / 2.0f * 0.88f);
+  EXPECT_EQ(state.results.colorFactors[redIndex], 1.0f);
+  EXPECT_EQ(state.results.colorFactors[greenIndex], (1.00f + 1.20f) / 2.0f * 0.93f);
+  EXPECT_EQ(state.results.colorFactors[blueIndex], (1.40f + 1.60f) / 2.0f * 0.88f);
   // Sized to the star rows, the counted values first.
-  ASSERT_EQ(state.greenRatios.size(), 3u);
-  EXPECT_EQ(state.greenRatios[0], 1.00f);
-  EXPECT_EQ(state.greenRatios[1], 1.20f);
-  ASSERT_EQ(state.blueRatios.size(), 3u);
-  EXPECT_EQ(state.blueRatios[0], 1.40f);
-  EXPECT_EQ(state.blueRatios[1], 1.60f);
-  EXPECT_EQ(state.stdDevs[greenIndex], sampleStdDev({1.00f, 1.20f}, 0, 1));
+  ASSERT_EQ(state.results.greenRatios.size(), 3u);
+  EXPECT_EQ(state.results.greenRatios[0], 1.00f);
+  EXPECT_EQ(state.results.greenRatios[1], 1.20f);
+  ASSERT_EQ(state.results.blueRatios.size(), 3u);
+  EXPECT_EQ(state.results.blueRatios[0], 1.40f);
+  EXPECT_EQ(state.results.blueRatios[1], 1.60f);
+  EXPECT_EQ(state.results.stdDevs[greenIndex], sampleStdDev({1.00f, 1.20f}, 0, 1));
   EXPECT_EQ(ui.text(Control::bFact), "1.32");
   EXPECT_EQ(ui.text(Control::bStdDev), "0.14");
-  EXPECT_EQ(state.starsUsedCount, 2);
+  EXPECT_EQ(state.results.starsUsedCount, 2);
 }
 
 TEST(ComputeCalibration, RecomputesFromTheFlagsAloneSoAFlipMovesTheResult) {
@@ -153,13 +153,13 @@ TEST(ComputeCalibration, RecomputesFromTheFlagsAloneSoAFlipMovesTheResult) {
   ASSERT_TRUE(computeCalibration(state, ui));
   EXPECT_EQ(ui.text(Control::gFact), gFact);
   EXPECT_EQ(ui.text(Control::bRMS), bRms);
-  EXPECT_EQ(state.starsUsedCount, 2);
+  EXPECT_EQ(state.results.starsUsedCount, 2);
 
   ui.setCell(Control::StringGrid1, 0, 2, "Yes");
   ASSERT_TRUE(computeCalibration(state, ui));
   EXPECT_EQ(ui.text(Control::gFact), "1.73");
   EXPECT_EQ(ui.text(Control::bFact), "2.33");
-  EXPECT_EQ(state.starsUsedCount, 3);
+  EXPECT_EQ(state.results.starsUsedCount, 3);
 }
 
 TEST(ComputeCalibration, ACellHoldingNoNumberFailsOnlyItsChannel) {
@@ -228,8 +228,8 @@ TEST_P(MethodName, NamesTheMethodInForce) {
   CalibrationState state;
   HeadlessUi ui;
   ui.setText(Control::Label33, "previous");
-  state.calibrationMethod = c.method;
-  state.PhotometricMethod = c.photometry;
+  state.settings.calibrationMethod = c.method;
+  state.settings.PhotometricMethod = c.photometry;
   // Stray check marks do not decide: the method in force does.
   ui.setChecked(Control::Vellumar1, c.method != 1);
   ui.setChecked(Control::SExtractor1, true);

@@ -30,26 +30,26 @@ void PrintTo(const ResultLabels& l, std::ostream* os) {
 TEST(NomadSwitch, OffAndOnAgainRescalesTheShownResultsAndLeavesTheSpread) {
   CalibrationState state;
   HeadlessUi ui;
-  state.greenNomadFactor = 0.93f;
-  state.blueNomadFactor = 0.88f;
+  state.results.greenNomadFactor = 0.93f;
+  state.results.blueNomadFactor = 0.88f;
   writeStarTable(ui, {{"Yes", "1.00", "1.40"}, {"Yes", "1.20", "1.60"}});
   ASSERT_TRUE(computeCalibration(state, ui));
   const ResultLabels adjusted = labels(ui);
   ASSERT_EQ(adjusted, (ResultLabels{"1.00", "1.02", "1.32", "1.03", "1.32", "0.14", "0.14"}));
-  const auto stdDevs = state.stdDevs;
+  const auto stdDevs = state.results.stdDevs;
 
   EXPECT_TRUE(toggleNomadAdjustment(state, ui));
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj ON");
   // gRMS comes from the shown 1.03: 1.03 / 0.93 = 1.108, where the RMS of the
   // unadjusted factors would give 1.10.
   EXPECT_EQ(labels(ui), (ResultLabels{"1.00", "1.10", "1.50", "1.11", "1.50", "0.14", "0.14"}));
-  EXPECT_FLOAT_EQ(state.colorFactors[greenIndex], 1.10f);
-  EXPECT_FLOAT_EQ(state.colorFactors[blueIndex], 1.50f);
+  EXPECT_FLOAT_EQ(state.results.colorFactors[greenIndex], 1.10f);
+  EXPECT_FLOAT_EQ(state.results.colorFactors[blueIndex], 1.50f);
 
   EXPECT_TRUE(toggleNomadAdjustment(state, ui));
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
   EXPECT_EQ(labels(ui), adjusted);
-  EXPECT_EQ(state.stdDevs, stdDevs);
+  EXPECT_EQ(state.results.stdDevs, stdDevs);
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "Yes"}));
   EXPECT_TRUE(ui.messages().empty());
 }
@@ -57,8 +57,8 @@ TEST(NomadSwitch, OffAndOnAgainRescalesTheShownResultsAndLeavesTheSpread) {
 TEST(NomadSwitch, RmsIsRescaledFromItsRoundedTextSoItCanDrift) {
   CalibrationState state;
   HeadlessUi ui;
-  state.greenNomadFactor = 1.2f;
-  state.blueNomadFactor = 0.88f;
+  state.results.greenNomadFactor = 1.2f;
+  state.results.blueNomadFactor = 0.88f;
   ui.setText(Control::gRMS, "0.51");
   ui.setText(Control::bRMS, "1.53");
   // 0.51 / 1.2 = 0.425 -> 0.42, and 0.42 x 1.2 = 0.504 -> 0.50: the shown
@@ -89,32 +89,32 @@ TEST(NomadSwitch, BeforeAnyCalibrationShowsZeros) {
 TEST(NomadSwitch, AZeroConstantCannotBeSwitchedOffAndNothingChanges) {
   CalibrationState state;
   HeadlessUi ui;
-  state.greenNomadFactor = 0.0f;
-  state.blueNomadFactor = 0.88f;
+  state.results.greenNomadFactor = 0.0f;
+  state.results.blueNomadFactor = 0.88f;
   writeStarTable(ui, {{"Yes", "1.00", "1.40"}, {"Yes", "1.20", "1.60"}});
   ASSERT_TRUE(computeCalibration(state, ui));
   const ResultLabels before = labels(ui);
-  const auto factors = state.colorFactors;
+  const auto factors = state.results.colorFactors;
 
   EXPECT_FALSE(toggleNomadAdjustment(state, ui));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"Floating point division by zero"});
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
   EXPECT_EQ(labels(ui), before);
-  EXPECT_EQ(state.colorFactors, factors);
+  EXPECT_EQ(state.results.colorFactors, factors);
 }
 
 TEST(NomadSwitch, RestoreActsOnlyWhileSwitchedOff) {
   CalibrationState state;
   HeadlessUi ui;
-  state.greenNomadFactor = 0.5f;
-  state.colorFactors[greenIndex] = 2.0f;
+  state.results.greenNomadFactor = 0.5f;
+  state.results.colorFactors[greenIndex] = 2.0f;
   EXPECT_TRUE(restoreNomadAdjustment(state, ui));
-  EXPECT_EQ(state.colorFactors[greenIndex], 2.0f);
+  EXPECT_EQ(state.results.colorFactors[greenIndex], 2.0f);
 
   ui.setText(Control::nomadBtn, "Turn NOMAD Adj ON");
   EXPECT_TRUE(restoreNomadAdjustment(state, ui));
-  EXPECT_EQ(state.colorFactors[greenIndex], 1.0f);
+  EXPECT_EQ(state.results.colorFactors[greenIndex], 1.0f);
   EXPECT_EQ(ui.text(Control::gFact), "1.00");
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
 }

@@ -36,7 +36,7 @@ TEST_P(RemoveOutliersBand, FlagsOnlyTheStarOutsideOneSdOfTheUnadjustedMean) {
   CalibrationState state;
   HeadlessUi ui;
   const bool green = c.channel == greenIndex;
-  (green ? state.greenNomadFactor : state.blueNomadFactor) = c.nomadFactor;
+  (green ? state.results.greenNomadFactor : state.results.blueNomadFactor) = c.nomadFactor;
   std::vector<StarRow> rows;
   for (size_t i = 0; i < withOutlier.size(); ++i) {
     rows.push_back(
@@ -53,7 +53,7 @@ TEST_P(RemoveOutliersBand, FlagsOnlyTheStarOutsideOneSdOfTheUnadjustedMean) {
   EXPECT_EQ(ui.text(green ? Control::gFact : Control::bFact), c.factor);
   EXPECT_EQ(ui.text(Control::rFact), "1.00");
   EXPECT_EQ(ui.text(Control::starsUsed), "3 star(s) used.");
-  EXPECT_EQ(state.starsUsedCount, 3);
+  EXPECT_EQ(state.results.starsUsedCount, 3);
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
 }
 
@@ -81,9 +81,9 @@ TEST_P(RemoveOutLinersBounds, KeepFactorsOnABoundAndNeverSetYes) {
   CalibrationState state;
   HeadlessUi ui;
   ui.setText(Control::nomadBtn, c.nomadCaption);
-  state.greenNomadFactor = c.nomadFactor;
-  state.colorFactors[greenIndex] = c.storedMean;
-  state.stdDevs[greenIndex] = 0.25f;  // band 1.00 to 1.50 around 1.25
+  state.results.greenNomadFactor = c.nomadFactor;
+  state.results.colorFactors[greenIndex] = c.storedMean;
+  state.results.stdDevs[greenIndex] = 0.25f;  // band 1.00 to 1.50 around 1.25
   writeStarTable(ui, {{"Yes", "1.00", "1.50"},
                       {"Yes", "1.50", "1.50"},
                       {"Yes", "0.75", "1.50"},
@@ -93,7 +93,7 @@ TEST_P(RemoveOutLinersBounds, KeepFactorsOnABoundAndNeverSetYes) {
   EXPECT_TRUE(flagChannelOutliers(state, ui, greenIndex));
 
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "Yes", "No", "No", "No"}));
-  EXPECT_EQ(state.colorFactors[greenIndex], 1.25f);
+  EXPECT_EQ(state.results.colorFactors[greenIndex], 1.25f);
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -119,9 +119,9 @@ TEST_P(RemoveOutLinersErrors, ReportAndKeepWhatWasFlagged) {
   const OutlierErrorCase& c = GetParam();
   CalibrationState state;
   HeadlessUi ui;
-  state.greenNomadFactor = c.greenNomadFactor;
-  state.colorFactors[greenIndex] = 0.0f;
-  state.stdDevs[greenIndex] = 0.1f;
+  state.results.greenNomadFactor = c.greenNomadFactor;
+  state.results.colorFactors[greenIndex] = 0.0f;
+  state.results.stdDevs[greenIndex] = 0.1f;
   writeStarTable(ui, c.rows);
 
   EXPECT_FALSE(flagChannelOutliers(state, ui, greenIndex));
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RemoveOutliers, BringsASwitchedOffAdjustmentBackFirst) {
   CalibrationState state;
   HeadlessUi ui;
-  state.greenNomadFactor = 0.93f;
+  state.results.greenNomadFactor = 0.93f;
   std::vector<StarRow> rows;
   for (size_t i = 0; i < withOutlier.size(); ++i) rows.push_back({"Yes", withOutlier[i], withoutOutlier[i]});
   writeStarTable(ui, rows);
@@ -171,8 +171,8 @@ TEST(RemoveOutliers, OneStarLeftKeepsTheOlderSpreadForTheNextPress) {
   // the blue pass takes star 2, the green pass star 3.
   writeStarTable(ui, {{"Yes", "1.00", "1.00"}, {"Yes", "1.00", "5.00"}, {"Yes", "5.00", "1.00"}});
   ASSERT_TRUE(computeCalibration(state, ui));
-  const float greenSd = state.stdDevs[greenIndex];
-  const float blueSd = state.stdDevs[blueIndex];
+  const float greenSd = state.results.stdDevs[greenIndex];
+  const float blueSd = state.results.stdDevs[blueIndex];
   ASSERT_EQ(ui.text(Control::gStdDev), "2.31");
 
   EXPECT_TRUE(removeOutliers(state, ui));
@@ -181,8 +181,8 @@ TEST(RemoveOutliers, OneStarLeftKeepsTheOlderSpreadForTheNextPress) {
   EXPECT_EQ(ui.text(Control::starsUsed), "1 star(s) used.");
   EXPECT_EQ(ui.text(Control::gStdDev), "");
   EXPECT_EQ(ui.text(Control::bStdDev), "");
-  EXPECT_EQ(state.stdDevs[greenIndex], greenSd);
-  EXPECT_EQ(state.stdDevs[blueIndex], blueSd);
+  EXPECT_EQ(state.results.stdDevs[greenIndex], greenSd);
+  EXPECT_EQ(state.results.stdDevs[blueIndex], blueSd);
 
   // The next press compares against mean 1.00 +- 2.31: star 2's green 1.00
   // is inside, but no flag goes back to "Yes".
@@ -197,8 +197,8 @@ TEST(RemoveOutliers, NoStarLeftReportsEachChannel) {
   HeadlessUi ui;
   writeStarTable(ui, {{"Yes", "1.10", "1.50"}, {"Yes", "1.20", "1.50"}});
   // As a previous computation left them: green 1.00 +- 0.05 holds neither.
-  state.colorFactors = {0.0f, 1.0f, 1.0f, 1.5f};
-  state.stdDevs = {0.0f, 0.0f, 0.05f, 0.1f};
+  state.results.colorFactors = {0.0f, 1.0f, 1.0f, 1.5f};
+  state.results.stdDevs = {0.0f, 0.0f, 0.05f, 0.1f};
 
   EXPECT_TRUE(removeOutliers(state, ui));
 
@@ -207,7 +207,7 @@ TEST(RemoveOutliers, NoStarLeftReportsEachChannel) {
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{error, error, error}));
   EXPECT_EQ(ui.text(Control::gFact), "");
   EXPECT_EQ(ui.text(Control::starsUsed), "0 star(s) used.");
-  EXPECT_EQ(state.starsUsedCount, 0);
+  EXPECT_EQ(state.results.starsUsedCount, 0);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(FlagToggle, NoToYesIncludesTheStarAndBackRestoresTheResult) {
   EXPECT_EQ(ui.text(Control::gFact), "1.30");
   EXPECT_EQ(ui.text(Control::bFact), "1.80");
   EXPECT_EQ(ui.text(Control::starsUsed), "5 star(s) used.");
-  EXPECT_EQ(state.starsUsedCount, 5);
+  EXPECT_EQ(state.results.starsUsedCount, 5);
 
   EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 0, 5));
   EXPECT_EQ(ui.cell(Control::StringGrid1, 0, 5), "No");
@@ -60,7 +60,7 @@ TEST(FlagToggle, NoToYesIncludesTheStarAndBackRestoresTheResult) {
 TEST(FlagToggle, WhileTheAdjustmentIsOffBringsItBackAndRecomputesWithIt) {
   CalibrationState state;
   HeadlessUi ui;
-  state.greenNomadFactor = 0.93f;
+  state.results.greenNomadFactor = 0.93f;
   writeStarTable(ui, fiveStars);
   ASSERT_TRUE(computeCalibration(state, ui));
   ASSERT_TRUE(toggleNomadAdjustment(state, ui));
@@ -71,7 +71,7 @@ TEST(FlagToggle, WhileTheAdjustmentIsOffBringsItBackAndRecomputesWithIt) {
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
   // Stars 2 to 4: 1.1333 x 0.93
   EXPECT_EQ(ui.text(Control::gFact), "1.05");
-  EXPECT_FLOAT_EQ(state.colorFactors[greenIndex], (1.10f + 1.20f + 1.10f) / 3.0f * 0.93f);
+  EXPECT_FLOAT_EQ(state.results.colorFactors[greenIndex], (1.10f + 1.20f + 1.10f) / 3.0f * 0.93f);
 }
 
 TEST(FlagToggle, TheLastYesMadeNoReportsEachChannel) {
@@ -127,12 +127,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DoubleClickChangingNothing,
 TEST(TableSortByDoubleClick, OrdersByTheColumnWithFlagsMovingAndBringsTheAdjustmentBack) {
   CalibrationState state;
   HeadlessUi ui;
-  state.blueNomadFactor = 0.88f;
+  state.results.blueNomadFactor = 0.88f;
   writeStarTable(ui, {{"Yes", "1.00", "1.60"}, {"No", "1.40", "1.20"}, {"Yes", "1.10", "1.40"}});
   ASSERT_TRUE(computeCalibration(state, ui));
   const std::vector<std::string> row2 = rowCells(ui, 2);
   ASSERT_TRUE(toggleNomadAdjustment(state, ui));
-  const float unadjustedBlue = state.colorFactors[blueIndex];
+  const float unadjustedBlue = state.results.colorFactors[blueIndex];
 
   // On the column title, as a user sorting by "  Blue" would.
   EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 3, 0));
@@ -142,7 +142,7 @@ TEST(TableSortByDoubleClick, OrdersByTheColumnWithFlagsMovingAndBringsTheAdjustm
   EXPECT_EQ(rowCells(ui, 1), row2);
   EXPECT_EQ(ui.cell(Control::StringGrid1, 3, 0), "  Blue");
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
-  EXPECT_FLOAT_EQ(state.colorFactors[blueIndex], unadjustedBlue * 0.88f);
+  EXPECT_FLOAT_EQ(state.results.colorFactors[blueIndex], unadjustedBlue * 0.88f);
 
   // Flags travelled with their stars: the result is the same.
   const std::vector<std::string> sorted = resultCaptions(ui);
@@ -171,7 +171,7 @@ TEST_P(ReferenceChannel, DividesTheOtherLabelsByTheShownReference) {
   ui.setText(Control::bRMS, "1.25");
   ui.setText(Control::gStdDev, "0.05");
   ui.setText(Control::bStdDev, "0.07");
-  state.colorFactors = {0.0f, 1.0f, 1.07f, 1.2f};
+  state.results.colorFactors = {0.0f, 1.0f, 1.07f, 1.2f};
 
   EXPECT_TRUE(c.handler(ui));
 
@@ -181,7 +181,7 @@ TEST_P(ReferenceChannel, DividesTheOtherLabelsByTheShownReference) {
       c.factors);
   EXPECT_EQ(ui.text(Control::gStdDev), "0.05");
   EXPECT_EQ(ui.text(Control::bStdDev), "0.07");
-  EXPECT_EQ(state.colorFactors, (std::array<float, 4>{0.0f, 1.0f, 1.07f, 1.2f}));
+  EXPECT_EQ(state.results.colorFactors, (std::array<float, 4>{0.0f, 1.0f, 1.07f, 1.2f}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -82,9 +82,9 @@ struct ToolRun {
   CalibrationState state;
   HeadlessUi ui;
   explicit ToolRun(const std::string& mirror) {
-    state.programFolder = folder.path();
-    state.serverAddress[9] = mirror;
-    state.vizierPosition = "&-c=83.822083-5.391111&-c.rm=12.000";
+    state.folders.programFolder = folder.path();
+    state.addresses.serverAddress[9] = mirror;
+    state.plate.vizierPosition = "&-c=83.822083-5.391111&-c.rm=12.000";
     ui.setText(Control::Edit5, "/images/m42.fit");
     selectServer(state, ui, Control::HiloHawaii1);
   }
@@ -103,7 +103,7 @@ TEST(CatalogueServerTool, ServesAnAnswerFileAndLogsTheRequest) {
   ASSERT_TRUE(downloadVizier(run.state, run.ui)) << ::testing::PrintToString(run.ui.messages());
   EXPECT_EQ(readFile(run.folder.file("vizier.tsv")), answer);
   ASSERT_TRUE(loadAladinData(run.state, run.ui));
-  EXPECT_EQ(run.state.catalogStars.size(), 9u);
+  EXPECT_EQ(run.state.catalogue.catalogStars.size(), 9u);
 
   std::string log = readFile(files.file("requests.log"));
   EXPECT_NE(log.find("GET /viz-bin/asu-tsv?-source=+NOMAD&-out.add=_RAJ%2C_DEJ&"), std::string::npos) << log;
@@ -123,9 +123,9 @@ TEST(CatalogueServerTool, GeneratesAnAnswerFromAStarList) {
   ToolRun run(server.address());
   ASSERT_TRUE(downloadVizier(run.state, run.ui));
   ASSERT_TRUE(loadAladinData(run.state, run.ui));
-  ASSERT_EQ(run.state.catalogStars.size(), 20u);
-  EXPECT_EQ(run.state.catalogStars[19].ra, 83.819f);
-  EXPECT_EQ(run.state.catalogStars[0].bMag, 17.65f);
+  ASSERT_EQ(run.state.catalogue.catalogStars.size(), 20u);
+  EXPECT_EQ(run.state.catalogue.catalogStars[19].ra, 83.819f);
+  EXPECT_EQ(run.state.catalogue.catalogStars[0].bMag, 17.65f);
 }
 
 TEST(CatalogueServerTool, AnErrorStatusIsAFailedDownload) {

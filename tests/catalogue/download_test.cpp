@@ -63,9 +63,9 @@ struct Fixture {
   RecordingUi ui;
 
   explicit Fixture(const std::string& mirror) {
-    state.programFolder = folder.path();
-    state.serverAddress[2] = mirror;
-    state.vizierPosition = position;
+    state.folders.programFolder = folder.path();
+    state.addresses.serverAddress[2] = mirror;
+    state.plate.vizierPosition = position;
     ui.setText(Control::Edit5, "/images/m42_wcs.fit");
     selectServer(state, ui, Control::vizierFrance);
     ui.setEnabled(Control::Button8, false);
@@ -96,11 +96,11 @@ TEST(DownloadVizier, SavesTheAnswerByteForByteFromTheExactQuery) {
 
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
   EXPECT_EQ(readFile(f.answer()), body);
-  EXPECT_EQ(f.state.dataFileName, f.answer().string());
+  EXPECT_EQ(f.state.catalogue.dataFileName, f.answer().string());
   ASSERT_EQ(server.requestCount(), 1u);
   EXPECT_EQ(server.requests()[0].target, expectedTarget);
   EXPECT_EQ(server.requests()[0].userAgent, "Vellumar");
-  EXPECT_EQ(f.state.lastDownloadKey, "/images/m42_wcs.fit23");
+  EXPECT_EQ(f.state.reuse.lastDownloadKey, "/images/m42_wcs.fit23");
   EXPECT_TRUE(f.ui.messages().empty());
   f.expectPanelClosed();
   EXPECT_TRUE(f.ui.enabled(Control::Button8));
@@ -178,12 +178,12 @@ TEST(DownloadCancel, DuringASlowAnswerKeepsThePartialFileUntilTheNextRun) {
   server.replySlowly(body, 1024, 30ms);
   Fixture f(server.mirrorAddress());
   f.ui.onProcessMessages = [&] {
-    if (f.ui.text(Control::FTPlabel) == "2 KB") f.state.downloadCancel = true;  // Cancel clicked
+    if (f.ui.text(Control::FTPlabel) == "2 KB") f.state.run.downloadCancel = true;  // Cancel clicked
   };
 
   EXPECT_FALSE(downloadVizier(f.state, f.ui));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Download aborted by the user."});
-  EXPECT_EQ(f.state.lastDownloadKey, "failed");
+  EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");
   f.expectPanelClosed();
   ASSERT_TRUE(std::filesystem::exists(f.answer()));
   EXPECT_EQ(readFile(f.answer()), body.substr(0, 2048));  // stopped after the piece in hand
@@ -193,7 +193,7 @@ TEST(DownloadCancel, DuringASlowAnswerKeepsThePartialFileUntilTheNextRun) {
   f.ui.clearEvents();
   server.reply(body);
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
-  EXPECT_FALSE(f.state.downloadCancel);
+  EXPECT_FALSE(f.state.run.downloadCancel);
   EXPECT_EQ(readFile(f.answer()), body);
   EXPECT_EQ(server.requestCount(), 2u);
   EXPECT_TRUE(f.ui.messages().empty());
@@ -208,10 +208,10 @@ TEST(DownloadCancel, WorksWithinASecondWhileTheServerSendsNothing) {
   bool cancelEnabled = false;
   f.ui.onProcessMessages = [&] {
     auto now = std::chrono::steady_clock::now();
-    if (!f.state.downloadCancel && now - start > 300ms && server.requestCount() == 1) {
+    if (!f.state.run.downloadCancel && now - start > 300ms && server.requestCount() == 1) {
       // Not a byte has come, and "Cancel Download" (which Esc clicks) works.
       cancelEnabled = f.ui.enabled(Control::Button8);
-      f.state.downloadCancel = true;
+      f.state.run.downloadCancel = true;
       pressed = now;
     }
   };
@@ -221,7 +221,7 @@ TEST(DownloadCancel, WorksWithinASecondWhileTheServerSendsNothing) {
   ASSERT_NE(pressed, std::chrono::steady_clock::time_point{});
   EXPECT_LT(ended - pressed, 1s);
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Download aborted by the user."});
-  EXPECT_EQ(f.state.lastDownloadKey, "failed");
+  EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");
   EXPECT_TRUE(cancelEnabled);
   f.expectPanelClosed();
 }
@@ -237,7 +237,7 @@ TEST(DownloadSilentMirror, IsGivenUpOn30SecondsWithoutAByte) {
   EXPECT_LT(waited, 35s);
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data.\nThe mirror sent nothing for "
                                                       "30 seconds: try another one in the Server menu."});
-  EXPECT_EQ(f.state.lastDownloadKey, "failed");
+  EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");
   f.expectPanelClosed();
 }
 
@@ -255,11 +255,11 @@ TEST_P(DownloadFailure, ReportsErrorDownloadingAndMarksTheKeyFailed) {
   std::string mirror;
   std::shared_ptr<void> server = GetParam().start(mirror);
   Fixture f(mirror);
-  f.state.lastDownloadKey = "an older key";
+  f.state.reuse.lastDownloadKey = "an older key";
 
   EXPECT_FALSE(downloadVizier(f.state, f.ui));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data."});
-  EXPECT_EQ(f.state.lastDownloadKey, "failed");
+  EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");
   f.expectPanelClosed();
 }
 
@@ -338,10 +338,10 @@ TEST(DownloadFailure, AnIndexOutsideTheMirrorsReachesNoServer) {
   server.reply("answer");
   for (int index : {0, 1, 10, -3}) {
     Fixture f(server.mirrorAddress());
-    f.state.serverIndex = index;
+    f.state.catalogue.serverIndex = index;
     EXPECT_FALSE(downloadVizier(f.state, f.ui)) << index;
     EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data."}) << index;
-    EXPECT_EQ(f.state.lastDownloadKey, "failed");
+    EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");
   }
   EXPECT_EQ(server.requestCount(), 0u);
 }
@@ -350,13 +350,13 @@ TEST(DownloadFailure, AFileThatCannotBeCreatedIsReportedWithTheSuffixAndKeepsThe
   LoopbackHttpServer server;
   server.reply("answer");
   Fixture f(server.mirrorAddress());
-  f.state.programFolder = f.folder.file("no such folder");
-  f.state.lastDownloadKey = "an older key";
+  f.state.folders.programFolder = f.folder.file("no such folder");
+  f.state.reuse.lastDownloadKey = "an older key";
   EXPECT_FALSE(downloadVizier(f.state, f.ui));
   std::string expected = "Cannot open file \"" + (f.folder.file("no such folder") / "vizier.tsv").string() +
                          "\". No such file or directory... in function downloadVizier";
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{expected});
-  EXPECT_EQ(f.state.lastDownloadKey, "an older key");
+  EXPECT_EQ(f.state.reuse.lastDownloadKey, "an older key");
   f.expectPanelClosed();
 }
 
@@ -371,7 +371,7 @@ TEST(DownloadFailure, AnswerGoneAfterTheTransferAsksToTryAgain) {
   };
   EXPECT_FALSE(downloadVizier(f.state, f.ui));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Download failed... try again."});
-  EXPECT_EQ(f.state.lastDownloadKey, "failed");
+  EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");
 }
 
 // A link planted at the answer's name while the answer arrives (as often as
@@ -408,7 +408,7 @@ TEST(DownloadReuse, TheSameFieldAndMirrorAreFetchedOnceEvenWhenTheFileWentAway) 
   server.reply("answer");
   Fixture f(server.mirrorAddress());
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
-  f.state.vizierPosition = "&-c=1.000000+1.000000&-c.rm=1.000";  // the position is no part of the key
+  f.state.plate.vizierPosition = "&-c=1.000000+1.000000&-c.rm=1.000";  // the position is no part of the key
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
   EXPECT_EQ(server.requestCount(), 1u);
 
@@ -424,12 +424,12 @@ TEST(DownloadReuse, AnotherMirrorOrAnotherWcsFieldFetchesAgain) {
   LoopbackHttpServer server;
   server.reply("answer");
   Fixture f(server.mirrorAddress());
-  f.state.serverAddress[8] = server.mirrorAddress();
+  f.state.addresses.serverAddress[8] = server.mirrorAddress();
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
   selectServer(f.state, f.ui, Control::CambridgeUSA1);
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
   EXPECT_EQ(server.requestCount(), 2u);
-  EXPECT_EQ(f.state.lastDownloadKey, "/images/m42_wcs.fit83");
+  EXPECT_EQ(f.state.reuse.lastDownloadKey, "/images/m42_wcs.fit83");
   f.ui.setText(Control::Edit5, "Using Red File");
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
   EXPECT_EQ(server.requestCount(), 3u);
@@ -441,7 +441,7 @@ TEST(DownloadReuse, AFieldChosenDuringTheTransferIsNotCreditedWithItsAnswer) {
   Fixture f(server.mirrorAddress());
   f.ui.onProcessMessages = [&] { f.ui.setText(Control::Edit5, "/images/other_field.fit"); };
   ASSERT_TRUE(downloadVizier(f.state, f.ui));
-  EXPECT_EQ(f.state.lastDownloadKey, "/images/m42_wcs.fit23");
+  EXPECT_EQ(f.state.reuse.lastDownloadKey, "/images/m42_wcs.fit23");
   f.ui.onProcessMessages = nullptr;
   server.reply("the other field");
   ASSERT_TRUE(downloadVizier(f.state, f.ui));

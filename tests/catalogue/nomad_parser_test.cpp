@@ -41,7 +41,7 @@ struct ParseFixture {
   HeadlessUi ui;
   ParseFixture() { ui.setText(Control::nomadBtn, "Turn NOMAD Adj ON"); }
   bool parse(const std::vector<std::string>& rows) {
-    state.workList = nomadAnswerLines(rows);
+    state.scratch.workList = nomadAnswerLines(rows);
     return parse_NOMAD(state, ui);
   }
 };
@@ -50,9 +50,9 @@ TEST(ParseNomad, KeepsSolarStarsInLineOrderWithTheirValues) {
   ParseFixture f;
   ASSERT_TRUE(f.parse({solarRow(83.1, 17.0), nomadRow(83.2, 12.5, 18.0, 17.0, 16.6),  // B - V = 1.0
                        solarRow(83.3, 16.5)}));
-  ASSERT_EQ(f.state.catalogStars.size(), 2u);
-  EXPECT_EQ(f.state.lastCatalogIndex, 1);
-  const CatalogStar& first = f.state.catalogStars[0];
+  ASSERT_EQ(f.state.catalogue.catalogStars.size(), 2u);
+  EXPECT_EQ(f.state.catalogue.lastCatalogIndex, 1);
+  const CatalogStar& first = f.state.catalogue.catalogStars[0];
   EXPECT_EQ(first.ra, 83.1f);
   EXPECT_EQ(first.dec, 12.5f);
   EXPECT_EQ(first.bMag, 17.65f);
@@ -60,17 +60,17 @@ TEST(ParseNomad, KeepsSolarStarsInLineOrderWithTheirValues) {
   EXPECT_EQ(first.bvIndex, 17.65f - 17.0f);
   EXPECT_EQ(first.x, 0);
   EXPECT_FALSE(first.onImage);
-  EXPECT_EQ(f.state.catalogStars[1].ra, 83.3f);
+  EXPECT_EQ(f.state.catalogue.catalogStars[1].ra, 83.3f);
   EXPECT_EQ(f.ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
   EXPECT_TRUE(f.ui.messages().empty());
 }
 
 TEST(ParseNomad, NoStarInTheWindowsGivesTheNoUsefulStarsAdvice) {
   ParseFixture f;
-  f.state.catalogStars.resize(7);
+  f.state.catalogue.catalogStars.resize(7);
   EXPECT_FALSE(f.parse({nomadRow(83.2, 12.5, 18.0, 17.0, 16.6)}));
-  EXPECT_TRUE(f.state.catalogStars.empty());
-  EXPECT_EQ(f.state.lastCatalogIndex, -1);
+  EXPECT_TRUE(f.state.catalogue.catalogStars.empty());
+  EXPECT_EQ(f.state.catalogue.lastCatalogIndex, -1);
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{noUsefulStarsText()});
   EXPECT_EQ(f.ui.text(Control::nomadBtn), "Turn NOMAD Adj ON");
 }
@@ -81,10 +81,10 @@ TEST(ParseNomad, TheHeaderLinesAndTheLastLineAreNeverRead) {
   lines[51] = solarRow(83.0, 17.0);       // index 51: still header
   lines.push_back(solarRow(83.1, 17.0));  // index 52: the first candidate
   lines.push_back(solarRow(83.2, 17.0));  // the last line: skipped
-  f.state.workList = lines;
+  f.state.scratch.workList = lines;
   ASSERT_TRUE(parse_NOMAD(f.state, f.ui));
-  ASSERT_EQ(f.state.catalogStars.size(), 1u);
-  EXPECT_EQ(f.state.catalogStars[0].ra, 83.1f);
+  ASSERT_EQ(f.state.catalogue.catalogStars.size(), 1u);
+  EXPECT_EQ(f.state.catalogue.catalogStars[0].ra, 83.1f);
 }
 
 struct RowCase {
@@ -107,7 +107,7 @@ TEST_P(CandidateRow, PassesTheWindowsBothEndsIncluded) {
   f.ui.setText(Control::vrMax, "0.5");
   bool parsed = f.parse({GetParam().row});
   EXPECT_EQ(parsed, GetParam().accepted);
-  EXPECT_EQ(f.state.catalogStars.size(), GetParam().accepted ? 1u : 0u);
+  EXPECT_EQ(f.state.catalogue.catalogStars.size(), GetParam().accepted ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,22 +146,22 @@ TEST(ParseNomadFields, AnEmptyFieldShiftsTheLaterOnesButAFieldOfBlanksStaysInPla
   emptyB.replace(at, 4, "");  // "18.9" removed: two adjacent TABs
   ParseFixture shifted;
   ASSERT_TRUE(shifted.parse({emptyB}));
-  ASSERT_EQ(shifted.state.catalogStars.size(), 1u);
-  EXPECT_EQ(shifted.state.catalogStars[0].bMag, 17.0f);
-  EXPECT_EQ(shifted.state.catalogStars[0].vMag, 16.4f);
+  ASSERT_EQ(shifted.state.catalogue.catalogStars.size(), 1u);
+  EXPECT_EQ(shifted.state.catalogue.catalogStars[0].bMag, 17.0f);
+  EXPECT_EQ(shifted.state.catalogue.catalogStars[0].vMag, 16.4f);
 
   std::string blankB = row;
   blankB.replace(at, 4, "    ");
   ParseFixture blank;
   EXPECT_FALSE(blank.parse({blankB}));
-  EXPECT_TRUE(blank.state.catalogStars.empty());
+  EXPECT_TRUE(blank.state.catalogue.catalogStars.empty());
 }
 
 TEST(ParseNomadFields, AQuotedFieldWithATabIsOneField) {
   ParseFixture f;
   // Column 2 holds a quoted name with a TAB: still one field, nothing shifts.
   ASSERT_TRUE(f.parse({numericRow({{2, "\"M 42\tTrapezium\""}, {11, "17.65"}, {13, "17"}, {15, "16.75"}})}));
-  EXPECT_EQ(f.state.catalogStars[0].bMag, 17.65f);
+  EXPECT_EQ(f.state.catalogue.catalogStars[0].bMag, 17.65f);
 }
 
 // --- the typed settings
@@ -180,19 +180,19 @@ class ParseNomadSettings : public ::testing::TestWithParam<SettingCase> {};
 TEST_P(ParseNomadSettings, AreCheckedWithTheirOwnMessage) {
   const SettingCase& c = GetParam();
   ParseFixture f;
-  f.state.catalogStars.resize(3);  // the previous run's stars
-  f.state.catalogStars[0].ra = 42.0f;
+  f.state.catalogue.catalogStars.resize(3);  // the previous run's stars
+  f.state.catalogue.catalogStars[0].ra = 42.0f;
   f.ui.setText(c.field, c.text);
   bool parsed = f.parse({solarRow(83.1, 17.0)});
   if (c.message.empty()) {
     EXPECT_TRUE(parsed);
     EXPECT_TRUE(f.ui.messages().empty());
-    EXPECT_EQ(f.state.catalogStars.size(), 1u);
+    EXPECT_EQ(f.state.catalogue.catalogStars.size(), 1u);
   } else {
     EXPECT_FALSE(parsed);
     EXPECT_EQ(f.ui.messages(), std::vector<std::string>{c.message});
-    ASSERT_EQ(f.state.catalogStars.size(), 3u);  // left alone
-    EXPECT_EQ(f.state.catalogStars[0].ra, 42.0f);
+    ASSERT_EQ(f.state.catalogue.catalogStars.size(), 3u);  // left alone
+    EXPECT_EQ(f.state.catalogue.catalogStars[0].ra, 42.0f);
   }
 }
 
@@ -240,22 +240,22 @@ TEST(ParseNomadSettingsTakeover, ValuesAreTakenOverBeforeTheirRangeTest) {
   ParseFixture f;
   f.ui.setText(Control::minStar, "-1");
   EXPECT_FALSE(f.parse({}));
-  EXPECT_EQ(f.state.minStarValue, -1);
+  EXPECT_EQ(f.state.catalogue.minStarValue, -1);
 
   ParseFixture g;
   g.ui.setText(Control::minStar, "120");
   g.ui.setText(Control::grnConstant, "0.84");
   g.ui.setText(Control::blueConstant, "0.90");
   EXPECT_FALSE(g.parse({}));
-  EXPECT_EQ(g.state.minStarValue, 120);
-  EXPECT_EQ(g.state.greenNomadFactor, 0.84f);
-  EXPECT_EQ(g.state.blueNomadFactor, 1.0f);  // not reached
+  EXPECT_EQ(g.state.catalogue.minStarValue, 120);
+  EXPECT_EQ(g.state.results.greenNomadFactor, 0.84f);
+  EXPECT_EQ(g.state.results.blueNomadFactor, 1.0f);  // not reached
 
   ParseFixture h;
   h.ui.setText(Control::blueConstant, "0.79");
   EXPECT_FALSE(h.parse({}));
-  EXPECT_EQ(h.state.greenNomadFactor, 0.93f);
-  EXPECT_EQ(h.state.blueNomadFactor, 0.79f);
+  EXPECT_EQ(h.state.results.greenNomadFactor, 0.93f);
+  EXPECT_EQ(h.state.results.blueNomadFactor, 0.79f);
 }
 
 // --- reading the file
@@ -264,7 +264,7 @@ struct LoadFixture {
   ScratchFolder folder;
   CalibrationState state;
   HeadlessUi ui;
-  LoadFixture() { state.programFolder = folder.path(); }
+  LoadFixture() { state.folders.programFolder = folder.path(); }
   void answer(const std::string& bytes) { writeFile(folder.file("vizier.tsv"), bytes); }
 };
 
@@ -281,7 +281,7 @@ TEST(LoadAladinData, SeventyFourLinesAreNoCoverageAndSeventyFiveAreParsed) {
   LoadFixture enough;
   enough.answer(nomadAnswer(rows));
   EXPECT_TRUE(loadAladinData(enough.state, enough.ui));
-  EXPECT_EQ(enough.state.catalogStars.size(), rows.size());
+  EXPECT_EQ(enough.state.catalogue.catalogStars.size(), rows.size());
   EXPECT_TRUE(enough.ui.messages().empty());
 }
 
@@ -316,8 +316,8 @@ TEST_P(LoadAladinDataLineEnds, GiveTheSameStars) {
   LoadFixture f;
   f.answer(nomadAnswer(rows, GetParam().lineEnd));
   ASSERT_TRUE(loadAladinData(f.state, f.ui));
-  ASSERT_EQ(f.state.catalogStars.size(), 30u);
-  EXPECT_EQ(f.state.catalogStars[29].ra, 87.25f);  // the row before the empty last line
+  ASSERT_EQ(f.state.catalogue.catalogStars.size(), 30u);
+  EXPECT_EQ(f.state.catalogue.catalogStars[29].ra, 87.25f);  // the row before the empty last line
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LoadAladinDataLineEnds,
@@ -328,16 +328,16 @@ INSTANTIATE_TEST_SUITE_P(Answers, LoadAladinDataLineEnds,
 TEST(LoadAladinData, ReleasesPixelsNotKeptForTheCurrentFiles) {
   LoadFixture f;
   f.answer(nomadAnswer(std::vector<std::string>(25, solarRow(83, 17))));
-  f.state.imageData[redIndex].assign(16, 1);
-  f.state.imageData[blueIndex].assign(16, 3);
-  f.state.pixelFileSet = fileSetKey(f.ui);
+  f.state.pixels.imageData[redIndex].assign(16, 1);
+  f.state.pixels.imageData[blueIndex].assign(16, 3);
+  f.state.reuse.pixelFileSet = fileSetKey(f.ui);
   ASSERT_TRUE(loadAladinData(f.state, f.ui));
-  EXPECT_EQ(f.state.imageData[redIndex].size(), 16u);  // kept for these files
+  EXPECT_EQ(f.state.pixels.imageData[redIndex].size(), 16u);  // kept for these files
 
   f.ui.setText(Control::Edit3, "/images/other_blue.fit");
   ASSERT_TRUE(loadAladinData(f.state, f.ui));
-  EXPECT_TRUE(f.state.imageData[redIndex].empty());
-  EXPECT_TRUE(f.state.imageData[blueIndex].empty());
+  EXPECT_TRUE(f.state.pixels.imageData[redIndex].empty());
+  EXPECT_TRUE(f.state.pixels.imageData[blueIndex].empty());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct LoadFixture {
   ScratchFolder folder;
   CalibrationState state;
   HeadlessUi ui;
-  LoadFixture() { state.programFolder = folder.path(); }
+  LoadFixture() { state.folders.programFolder = folder.path(); }
   std::filesystem::path answer() const { return folder.file("vizier.tsv"); }
 };
 
@@ -40,7 +40,7 @@ TEST(OddAnswers, BinaryBytesEndInAMessage) {
   writeFile(f.answer(), bytes);
   EXPECT_FALSE(loadAladinData(f.state, f.ui));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{noUsefulStarsText()});
-  EXPECT_TRUE(f.state.catalogStars.empty());
+  EXPECT_TRUE(f.state.catalogue.catalogStars.empty());
 }
 
 TEST(OddAnswers, MegabyteLinesAreSkippedAndTheOtherRowsParsed) {
@@ -55,7 +55,7 @@ TEST(OddAnswers, MegabyteLinesAreSkippedAndTheOtherRowsParsed) {
   LoadFixture f;
   writeFile(f.answer(), nomadAnswer(rows));
   ASSERT_TRUE(loadAladinData(f.state, f.ui));
-  EXPECT_EQ(f.state.catalogStars.size(), 20u);
+  EXPECT_EQ(f.state.catalogue.catalogStars.size(), 20u);
   EXPECT_TRUE(f.ui.messages().empty());
 }
 
@@ -104,8 +104,8 @@ TEST(OddAnswers, AHundredMegabyteAnswerParsesInAFractionOfItsSize) {
 
   ASSERT_TRUE(loadAladinData(f.state, f.ui));
   long peakGrowth = statusKilobytes("VmHWM") - before;
-  EXPECT_EQ(f.state.catalogStars.size(), rows / 10);
-  EXPECT_TRUE(f.state.workList.empty());
+  EXPECT_EQ(f.state.catalogue.catalogStars.size(), rows / 10);
+  EXPECT_TRUE(f.state.scratch.workList.empty());
   // The answer is read line by line: what stays is the accepted stars (a few
   // megabytes here) and the reader's block, never the lines themselves.
   EXPECT_LT(peakGrowth * 1024.0, 0.2 * static_cast<double>(size))

@@ -30,8 +30,8 @@ TEST_P(SelectServer, SetsBothNumbersTheCaptionAndOnlyItsOwnTick) {
 
   ASSERT_TRUE(selectServer(state, ui, c.entry));
   EXPECT_EQ(ui.text(Control::serverLabel), c.label);
-  EXPECT_EQ(state.serverIndex, c.serverIndex);
-  EXPECT_EQ(state.serverLoc, c.serverLoc);
+  EXPECT_EQ(state.catalogue.serverIndex, c.serverIndex);
+  EXPECT_EQ(state.settings.serverLoc, c.serverLoc);
   for (const MirrorEntry& entry : mirrorTable)
     EXPECT_EQ(ui.checked(entry.item), entry.item == c.entry) << entry.caption;
   EXPECT_EQ(serverEntry(c.serverLoc), c.entry);
@@ -55,8 +55,8 @@ TEST(SelectServerRefuses, AControlThatIsNoServerEntryChangesNothing) {
   CalibrationState state;
   selectServer(state, ui, Control::CambridgeUK1);
   EXPECT_FALSE(selectServer(state, ui, Control::Grid5x51));
-  EXPECT_EQ(state.serverIndex, 4);
-  EXPECT_EQ(state.serverLoc, 3);
+  EXPECT_EQ(state.catalogue.serverIndex, 4);
+  EXPECT_EQ(state.settings.serverLoc, 3);
   EXPECT_TRUE(ui.checked(Control::CambridgeUK1));
   EXPECT_EQ(serverEntry(0), std::nullopt);
   EXPECT_EQ(serverEntry(9), std::nullopt);
@@ -64,7 +64,7 @@ TEST(SelectServerRefuses, AControlThatIsNoServerEntryChangesNothing) {
 
 TEST(ServerBaseAddress, IsTheConfiguredAddressFrom2To9AndEmptyElsewhere) {
   CalibrationState state;
-  state.serverAddress[5] = "http://127.0.0.1:1/viz-bin/asu-tsv?";
+  state.addresses.serverAddress[5] = "http://127.0.0.1:1/viz-bin/asu-tsv?";
   EXPECT_EQ(serverBaseAddress(state, 5), "http://127.0.0.1:1/viz-bin/asu-tsv?");
   EXPECT_EQ(serverBaseAddress(state, 2), "http://vizier.cds.unistra.fr/viz-bin/asu-tsv?");
   for (int outside : {-1, 0, 1, 10, 1000}) EXPECT_EQ(serverBaseAddress(state, outside), "") << outside;
@@ -76,10 +76,10 @@ TEST(DownloadKey, IsTheWcsFieldTheMirrorIndexAndTheCatalogueCode) {
   ui.setText(Control::Edit5, "Using Red File");
   selectServer(state, ui, Control::CambridgeUSA1);
   EXPECT_EQ(downloadKey(state, ui), "Using Red File83");
-  state.vizierPosition = "&-c=1.000000+2.000000&-c.rm=3.000";
+  state.plate.vizierPosition = "&-c=1.000000+2.000000&-c.rm=3.000";
   ui.setText(Control::edMaxMag, "17.0");
   EXPECT_EQ(downloadKey(state, ui), "Using Red File83");  // position and limits are no part of it
-  state.serverIndex = 0;
+  state.catalogue.serverIndex = 0;
   EXPECT_EQ(downloadKey(state, ui), "Using Red File03");
 }
 

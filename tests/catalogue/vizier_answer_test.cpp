@@ -38,10 +38,10 @@ const std::vector<Expected> expectedStars = {
 };
 
 void expectTheFixtureStars(const CalibrationState& state) {
-  ASSERT_EQ(state.catalogStars.size(), expectedStars.size());
-  EXPECT_EQ(state.lastCatalogIndex, static_cast<int>(expectedStars.size()) - 1);
+  ASSERT_EQ(state.catalogue.catalogStars.size(), expectedStars.size());
+  EXPECT_EQ(state.catalogue.lastCatalogIndex, static_cast<int>(expectedStars.size()) - 1);
   for (size_t i = 0; i < expectedStars.size(); ++i) {
-    const CatalogStar& star = state.catalogStars[i];
+    const CatalogStar& star = state.catalogue.catalogStars[i];
     EXPECT_EQ(star.ra, expectedStars[i].ra) << i;
     EXPECT_EQ(star.dec, expectedStars[i].dec) << i;
     EXPECT_EQ(star.bMag, expectedStars[i].b) << i;
@@ -54,7 +54,7 @@ TEST(VizierAnswer, TheHandWrittenAnswerParsesToItsSolarStars) {
   ScratchFolder folder;
   CalibrationState state;
   HeadlessUi ui;
-  state.programFolder = folder.path();
+  state.folders.programFolder = folder.path();
   writeFile(folder.file("vizier.tsv"), fixture());
   ASSERT_TRUE(loadAladinData(state, ui));
   EXPECT_TRUE(ui.messages().empty());
@@ -84,9 +84,9 @@ TEST(VizierAnswer, DownloadedFromAMirrorAndParsed) {
   ScratchFolder folder;
   CalibrationState state;
   HeadlessUi ui;
-  state.programFolder = folder.path();
-  state.serverAddress[6] = server.mirrorAddress();
-  state.vizierPosition = "&-c=83.822083-5.391111&-c.rm=12.000";
+  state.folders.programFolder = folder.path();
+  state.addresses.serverAddress[6] = server.mirrorAddress();
+  state.plate.vizierPosition = "&-c=83.822083-5.391111&-c.rm=12.000";
   ui.setText(Control::Edit5, "/images/m42.fit");
   selectServer(state, ui, Control::MoscowRussia1);
   ASSERT_TRUE(downloadVizier(state, ui));

@@ -19,8 +19,8 @@ TEST(FileSetKey, IsNeverEmptySoTheFirstRunNeverReuses) {
   HeadlessUi ui;
   CalibrationState state;
   EXPECT_FALSE(fileSetKey(ui).empty());
-  EXPECT_NE(fileSetKey(ui), state.pixelFileSet);
-  EXPECT_NE(fileSetKey(ui), state.sexFileSet);
+  EXPECT_NE(fileSetKey(ui), state.reuse.pixelFileSet);
+  EXPECT_NE(fileSetKey(ui), state.reuse.sexFileSet);
 }
 
 TEST(ClearStarTable, LeavesTenRowsOfSingleBlanksAndTheTitlesAlone) {
@@ -42,25 +42,25 @@ TEST(ResetResults, EmptiesTheCaptionsTheFlagAndTheDetections) {
   CalibrationState state;
   ui.setText(Control::gFact, "1.16");
   ui.setText(Control::starsUsed, "3 star(s) used.");
-  state.pixelReadError = true;
-  state.sexStars[greenIndex].push_back({});
+  state.run.pixelReadError = true;
+  state.measurements.sexStars[greenIndex].push_back({});
   resetResults(state, ui);
   EXPECT_EQ(ui.text(Control::gFact), "");
   EXPECT_EQ(ui.text(Control::starsUsed), "");
-  EXPECT_FALSE(state.pixelReadError);
-  EXPECT_TRUE(state.sexStars[greenIndex].empty());
+  EXPECT_FALSE(state.run.pixelReadError);
+  EXPECT_TRUE(state.measurements.sexStars[greenIndex].empty());
 }
 
 TEST(StartValues, MatchTheFirstWindow) {
   CalibrationState state;
-  EXPECT_TRUE(state.haveCD);
-  EXPECT_TRUE(state.haveCDELT);
-  EXPECT_EQ(state.GridSize, 10);
-  EXPECT_EQ(state.ApertureSize, 0);
-  EXPECT_EQ(state.PhotometricMethod, localBackground);
-  EXPECT_EQ(state.tempFileNames[greenIndex], "green_temp_Vell.FIT");
-  EXPECT_EQ(state.serverAddress[2], "http://vizier.cds.unistra.fr/viz-bin/asu-tsv?");
-  EXPECT_TRUE(state.serverAddress[1].empty());
+  EXPECT_TRUE(state.plate.haveCD);
+  EXPECT_TRUE(state.plate.haveCDELT);
+  EXPECT_EQ(state.settings.GridSize, 10);
+  EXPECT_EQ(state.settings.ApertureSize, 0);
+  EXPECT_EQ(state.settings.PhotometricMethod, localBackground);
+  EXPECT_EQ(state.images.tempFileNames[greenIndex], "green_temp_Vell.FIT");
+  EXPECT_EQ(state.addresses.serverAddress[2], "http://vizier.cds.unistra.fr/viz-bin/asu-tsv?");
+  EXPECT_TRUE(state.addresses.serverAddress[1].empty());
 }
 
 TEST(HeadlessUi, AnswersQuestionsFromTheQueueAndNoWhenEmpty) {

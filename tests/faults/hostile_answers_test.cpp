@@ -161,14 +161,14 @@ TEST(TricklingMirror, CancelWorksThroughout) {
   ScratchFolder folder;
   CalibrationState state;
   HeadlessUi ui;
-  state.programFolder = folder.path();
-  state.serverAddress[2] = server.mirrorAddress();
-  state.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
+  state.folders.programFolder = folder.path();
+  state.addresses.serverAddress[2] = server.mirrorAddress();
+  state.plate.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
   ui.setText(Control::Edit5, "/images/field_wcs.fit");
   selectServer(state, ui, Control::vizierFrance);
   Clock::time_point start = Clock::now();
   ui.onProcessMessages = [&] {
-    if (Clock::now() - start >= 27s) state.downloadCancel = true;
+    if (Clock::now() - start >= 27s) state.run.downloadCancel = true;
   };
   EXPECT_FALSE(downloadVizier(state, ui));
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();

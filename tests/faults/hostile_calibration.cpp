@@ -42,8 +42,8 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
   const std::string& answer = catalogueAnswer();
   CalibrationState state;
   HeadlessUi ui;
-  state.programFolder = programFolder;
-  state.shippedFolder = programFolder;
+  state.folders.programFolder = programFolder;
+  state.folders.shippedFolder = programFolder;
   StartupOptions startup;
   startup.fetchNotices = false;
   startUp(state, ui, startup);
@@ -53,8 +53,8 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
   loadGreenImage(state, ui, path);
   loadBlueImage(state, ui, path);
   writeFile(programFolder / "vizier.tsv", answer);
-  state.lastDownloadKey = downloadKey(state, ui);
-  state.answerFile = fileIdentity(programFolder / "vizier.tsv");
+  state.reuse.lastDownloadKey = downloadKey(state, ui);
+  state.reuse.answerFile = fileIdentity(programFolder / "vizier.tsv");
 
   CalibrationOutcome outcome;
   outcome.calibrateEnabled = ui.enabled(Control::Button3);

@@ -174,12 +174,12 @@ TEST_P(LongHeaders, AreReadUpToTheLongestHeaderAndGivenUpBeyond) {
 
   CalibrationState state;
   HeadlessUi ui;
-  state.imageInfo[wcsIndex].fileName = path.string();
+  state.images.imageInfo[wcsIndex].fileName = path.string();
   EXPECT_EQ(loadFitsHeader(state, ui, wcsIndex), row.accepted);
   EXPECT_TRUE(ui.messages().empty());
-  ASSERT_TRUE(state.fitsHeaders[wcsIndex].has_value());
+  ASSERT_TRUE(state.images.fitsHeaders[wcsIndex].has_value());
   // Accepted: every card up to END. Refused: the whole records read, 2778.
-  EXPECT_EQ(state.fitsHeaders[wcsIndex]->size(), row.accepted ? cards.size() : size_t(2778 * 36));
+  EXPECT_EQ(state.images.fitsHeaders[wcsIndex]->size(), row.accepted ? cards.size() : size_t(2778 * 36));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -88,9 +88,9 @@ TEST_P(DownloadFaults, EndsWithItsMessageWithinItsBound) {
   CalibrationState state;
   CountingUi ui;
   Servers servers;
-  state.programFolder = folder.path();
-  state.serverAddress[2] = row.mirror(servers);
-  state.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
+  state.folders.programFolder = folder.path();
+  state.addresses.serverAddress[2] = row.mirror(servers);
+  state.plate.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
   ui.setText(Control::Edit5, "/images/field_wcs.fit");
   selectServer(state, ui, Control::vizierFrance);
 
@@ -98,7 +98,7 @@ TEST_P(DownloadFaults, EndsWithItsMessageWithinItsBound) {
   ui.onProcessMessages = [&] {
     bool byTime = row.cancel.after && Clock::now() - start >= *row.cancel.after;
     bool byPieces = row.cancel.afterPieces > 0 && ui.pieces >= row.cancel.afterPieces;
-    if (byTime || byPieces) state.downloadCancel = true;
+    if (byTime || byPieces) state.run.downloadCancel = true;
   };
   bool ok = downloadVizier(state, ui);
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -111,7 +111,7 @@ TEST_P(DownloadFaults, EndsWithItsMessageWithinItsBound) {
     EXPECT_TRUE(ui.messages().empty());
   } else {
     EXPECT_EQ(ui.messages(), std::vector<std::string>{row.message});
-    EXPECT_EQ(state.lastDownloadKey, "failed");
+    EXPECT_EQ(state.reuse.lastDownloadKey, "failed");
   }
   EXPECT_LE(elapsed, row.bound);
   EXPECT_FALSE(ui.visible(Control::ftpPanel));
@@ -242,7 +242,7 @@ TEST_P(NoticeFaults, AreSilentUnlessANoticeArrivedAndEndWithinTheirBound) {
   CalibrationState state;
   HeadlessUi ui;
   Servers servers;
-  state.webSite = row.site(servers);
+  state.addresses.webSite = row.site(servers);
 
   Clock::time_point start = Clock::now();
   checkMessageNotice(state, ui);

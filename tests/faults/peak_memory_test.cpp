@@ -191,10 +191,10 @@ TEST(PeakMemoryOfADownload, AGigabyteAnswerIsWrittenToDiskNotHeld) {
     server.replyGenerated(1ull << 30, "150.0\t30.0\t17.5\t16.9\t16.5\n");
     CalibrationState state;
     HeadlessUi ui;
-    state.programFolder = folder.path();
-    state.serverIndex = 2;
-    state.serverAddress[2] = server.mirrorAddress();
-    state.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
+    state.folders.programFolder = folder.path();
+    state.catalogue.serverIndex = 2;
+    state.addresses.serverAddress[2] = server.mirrorAddress();
+    state.plate.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
     ui.setText(Control::Edit5, "/images/field_wcs.fit");
     if (downloadVizier(state, ui)) _exit(4);
   });

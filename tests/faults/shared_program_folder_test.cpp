@@ -80,7 +80,7 @@ struct TwoFields {
     CalibrationState state;
     HeadlessUi ui;
     selectServer(state, ui, *serverEntry(serverLoc));
-    return state.serverIndex;
+    return state.catalogue.serverIndex;
   }
 
   ScratchFolder images;
@@ -228,8 +228,8 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
     } windows[2];
     for (int w = 0; w < 2; ++w) {
       Window& win = windows[w];
-      win.state.programFolder = folder.path();
-      win.state.shippedFolder = std::filesystem::path(VELLUMAR_BINARY_DIR) / "bin";
+      win.state.folders.programFolder = folder.path();
+      win.state.folders.shippedFolder = std::filesystem::path(VELLUMAR_BINARY_DIR) / "bin";
       StartupOptions startup;
       startup.fetchNotices = false;
       ASSERT_TRUE(startUp(win.state, win.ui, startup));
@@ -251,8 +251,8 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
         Window& win = windows[w];
         ASSERT_TRUE(calibrateImage(win.state, win.ui))
             << (win.ui.messages().empty() ? "" : win.ui.messages().back());
-        float green = win.state.colorFactors[greenIndex];
-        float blue = win.state.colorFactors[blueIndex];
+        float green = win.state.results.colorFactors[greenIndex];
+        float blue = win.state.results.colorFactors[blueIndex];
         if (round == 0) {
           first[w][0] = green;
           first[w][1] = blue;

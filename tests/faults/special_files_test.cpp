@@ -34,7 +34,7 @@ TEST_P(SpecialFiles, AreRefusedAtOnceWithTheHeaderReadersMessages) {
   std::filesystem::path path = GetParam().make(folder.path());
   CalibrationState state;
   HeadlessUi ui;
-  state.programFolder = folder.path();
+  state.folders.programFolder = folder.path();
 
   auto start = std::chrono::steady_clock::now();
   loadWcsImage(state, ui, path.string());

@@ -16,7 +16,7 @@ namespace vellumar::testing {
 
 class FitsTest : public ::testing::Test {
  protected:
-  FitsTest() { state.programFolder = scratch.path(); }
+  FitsTest() { state.folders.programFolder = scratch.path(); }
 
   // Writes the image with cfitsio under `name` in the scratch folder.
   std::filesystem::path write(const std::string& name, const FitsImage& image) {
@@ -26,7 +26,9 @@ class FitsTest : public ::testing::Test {
   }
 
   // Makes `path` the file chosen for the slot, as image selection does.
-  void choose(int slot, const std::filesystem::path& path) { state.imageInfo[slot].fileName = path.string(); }
+  void choose(int slot, const std::filesystem::path& path) {
+    state.images.imageInfo[slot].fileName = path.string();
+  }
 
   ScratchFolder scratch;
   CalibrationState state;

@@ -33,7 +33,7 @@ TEST_F(FitsHeaderTest, HeaderFillingOneRecordWithEndAsCard36) {
 
   ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
 
-  const auto& cards = *state.fitsHeaders[redIndex];
+  const auto& cards = *state.images.fitsHeaders[redIndex];
   ASSERT_EQ(cards.size(), 36u);
   EXPECT_TRUE(cards[35].starts_with("END     "));
   EXPECT_EQ(cards[35].size(), 80u);
@@ -95,7 +95,7 @@ TEST_F(FitsHeaderTest, EndtimeDoesNotEndTheHeader) {
 
   ASSERT_TRUE(loadFitsHeader(state, ui, wcsIndex));
 
-  const auto& cards = *state.fitsHeaders[wcsIndex];
+  const auto& cards = *state.images.fitsHeaders[wcsIndex];
   EXPECT_EQ(cards.size(), cardsBeforeEnd(path) + 1);
   EXPECT_TRUE(cards.back().starts_with("END     "));
   EXPECT_FLOAT_EQ(getFitsDouble(state, ui, wcsIndex, "CRVAL2"), 45.0f);
@@ -114,7 +114,7 @@ TEST_F(FitsHeaderTest, EndInAnyLetterCaseEndsTheHeader) {
 
     ASSERT_TRUE(loadFitsHeader(state, ui, wcsIndex));
 
-    const auto& cards = *state.fitsHeaders[wcsIndex];
+    const auto& cards = *state.images.fitsHeaders[wcsIndex];
     ASSERT_EQ(cards.size(), 3u);
     EXPECT_EQ(cards[2], card(end));
     EXPECT_FALSE(fitsKeywordPresent(state, ui, wcsIndex, "CRVAL2"));
@@ -143,8 +143,8 @@ TEST_F(FitsHeaderTest, FileEndingInsideItsHeaderIsFalseWithoutMessage) {
 
     EXPECT_FALSE(loadFitsHeader(state, ui, greenIndex));
 
-    ASSERT_TRUE(state.fitsHeaders[greenIndex].has_value());
-    EXPECT_EQ(state.fitsHeaders[greenIndex]->size(), c.cardsKept);
+    ASSERT_TRUE(state.images.fitsHeaders[greenIndex].has_value());
+    EXPECT_EQ(state.images.fitsHeaders[greenIndex]->size(), c.cardsKept);
     EXPECT_TRUE(ui.messages().empty());
   }
 }
@@ -194,7 +194,7 @@ TEST_F(FitsHeaderTest, ReloadingASlotReplacesItsCards) {
 
   EXPECT_FALSE(fitsKeywordPresent(state, ui, redIndex, "OBJECT"));
   EXPECT_TRUE(fitsKeywordPresent(state, ui, redIndex, "TELESCOP"));
-  EXPECT_EQ(state.fitsHeaders[redIndex]->size(), cardsBeforeEnd(scratch.file("b.fit")) + 1);
+  EXPECT_EQ(state.images.fitsHeaders[redIndex]->size(), cardsBeforeEnd(scratch.file("b.fit")) + 1);
 }
 
 // --- keyword queries ---

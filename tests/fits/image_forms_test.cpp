@@ -36,8 +36,8 @@ class ImageFormsTest : public FitsTest {
     std::string text;
     ImageForm form = readImageForm(state, slot, text);
     if (problem) *problem = text;
-    state.fileTypes[slot] = getTypeofFile(state, ui, slot);
-    if (slot == redIndex) state.fileType = state.fileTypes[slot];
+    state.images.fileTypes[slot] = getTypeofFile(state, ui, slot);
+    if (slot == redIndex) state.images.fileType = state.images.fileTypes[slot];
     return form;
   }
 
@@ -45,12 +45,12 @@ class ImageFormsTest : public FitsTest {
   void chooseChannels(const std::filesystem::path& path, bool planes) {
     for (int c = redIndex; c <= blueIndex; ++c) {
       chooseForm(c, path);
-      if (planes) state.imageLayouts[c].plane = c;
+      if (planes) state.images.imageLayouts[c].plane = c;
     }
   }
 
   std::vector<int32_t> first(int channel, size_t n) const {
-    const auto& data = state.imageData[channel];
+    const auto& data = state.pixels.imageData[channel];
     return std::vector<int32_t>(data.begin(), data.begin() + std::min(n, data.size()));
   }
 };
@@ -92,7 +92,7 @@ TEST_P(Forms, AreReadFromTheImagesOwnHeader) {
   i.keywords.push_back({"OBJECT", std::string("HERE-ONLY"), ""});
   std::string problem;
   EXPECT_EQ(chooseForm(greenIndex, write("form.fit", i), &problem), c.form);
-  const ImageLayout& layout = state.imageLayouts[greenIndex];
+  const ImageLayout& layout = state.images.imageLayouts[greenIndex];
   EXPECT_TRUE(layout.known);
   EXPECT_EQ(layout.hdu, c.hdu);
   EXPECT_EQ(layout.compressed, c.placement == FitsPlacement::compressed);
@@ -202,7 +202,7 @@ TEST_F(ImageFormsTest, AnExtensionHeaderWithUtf8InItsTextsIsRead) {
   ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
   std::string problem;
   EXPECT_EQ(readImageForm(state, redIndex, problem), ImageForm::image) << problem;
-  EXPECT_EQ(state.imageLayouts[redIndex].hdu, 2);
+  EXPECT_EQ(state.images.imageLayouts[redIndex].hdu, 2);
 }
 
 TEST_F(ImageFormsTest, PlanesOtherThanThreeNameTheCount) {
@@ -221,9 +221,9 @@ TEST_F(ImageFormsTest, AHeaderWithoutPixelsHasNone) {
   writeFile(path, headerRecords({card("SIMPLE", "T"), card("BITPIX", "8"), card("NAXIS", "0"),
                                  card("IMAGEW", "1600"), card("END")}));
   EXPECT_EQ(chooseForm(wcsIndex, path), ImageForm::noPixels);
-  EXPECT_TRUE(state.imageLayouts[wcsIndex].known);
-  EXPECT_EQ(state.imageLayouts[wcsIndex].hdu, 0);
-  EXPECT_EQ(state.fitsHeaders[wcsIndex]->size(), 5u);  // the header stays as read
+  EXPECT_TRUE(state.images.imageLayouts[wcsIndex].known);
+  EXPECT_EQ(state.images.imageLayouts[wcsIndex].hdu, 0);
+  EXPECT_EQ(state.images.fitsHeaders[wcsIndex]->size(), 5u);  // the header stays as read
 }
 
 // --- loading the formats read through cfitsio ---
@@ -245,13 +245,13 @@ TEST_P(Formats, LoadWithBzeroAndBscaleApplied) {
   const FormatCase& c = GetParam();
   const auto path = write("format.fit", image(c.bitpix, static_cast<int>(c.stored.size()), 1, c.stored, c.keywords));
   chooseChannels(path, false);
-  ASSERT_EQ(state.fileType, c.code);
+  ASSERT_EQ(state.images.fileType, c.code);
 
   ASSERT_TRUE(loadAllImageDataByFormat(state, ui)) << (ui.messages().empty() ? "" : ui.messages().front());
 
   for (int channel = redIndex; channel <= blueIndex; ++channel)
     EXPECT_EQ(first(channel, c.loaded.size()), c.loaded) << channel;
-  EXPECT_EQ(state.channelRanges[redIndex].fullScale, c.fullScale);
+  EXPECT_EQ(state.pixels.channelRanges[redIndex].fullScale, c.fullScale);
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -342,10 +342,11 @@ TEST_P(FloatScales, AreNormalisedByWhereThePixelsLie) {
   }
   ASSERT_TRUE(loaded) << ui.messages().front();
   EXPECT_TRUE(ui.messages().empty());
-  EXPECT_EQ(state.channelRanges[redIndex].loadedPerPhysical, c.loadedPerPhysical);
+  EXPECT_EQ(state.pixels.channelRanges[redIndex].loadedPerPhysical, c.loadedPerPhysical);
   // Values outside 0..1 keep their place on the scale.
   for (size_t i = 0; i < c.red.size(); ++i)
-    ASSERT_EQ(state.imageData[redIndex][i], static_cast<int32_t>(std::nearbyint(c.red[i] * c.loadedPerPhysical)))
+    ASSERT_EQ(state.pixels.imageData[redIndex][i],
+              static_cast<int32_t>(std::nearbyint(c.red[i] * c.loadedPerPhysical)))
         << i;
 }
 
@@ -389,16 +390,16 @@ TEST_F(ImageFormsTest, NanAndInfinityLoadAsBlankPixels) {
         const double top = normalised ? 1.0 : 4000.0;
         const auto path = write("blanks.fit", placed(image(bitpix, 5, 1, {nan, 0.5 * top, inf, top, -inf}), placement));
         chooseChannels(path, false);
-        state.pixelFileSet.clear();
+        state.reuse.pixelFileSet.clear();
         ASSERT_TRUE(loadAllImageDataByFormat(state, ui)) << ui.messages().front();
         const int32_t peak = normalised ? 65535 : 4000;
         EXPECT_EQ(first(greenIndex, 5), (std::vector<int32_t>{blankPixel, peak / 2 + normalised, blankPixel, peak,
                                                               blankPixel}));
-        EXPECT_EQ(state.channelRanges[blueIndex].blankPixels, 3u);
+        EXPECT_EQ(state.pixels.channelRanges[blueIndex].blankPixels, 3u);
       }
       const auto empty = write("empty.fit", placed(image(bitpix, 2, 1, {nan, inf}), placement));
       chooseChannels(empty, false);
-      state.pixelFileSet.clear();
+      state.reuse.pixelFileSet.clear();
       EXPECT_FALSE(loadAllImageDataByFormat(state, ui));
       EXPECT_EQ(ui.messages(), std::vector<std::string>{"The red image has no pixel with a value: every one is NaN "
                                                         "or infinite."});
@@ -406,9 +407,9 @@ TEST_F(ImageFormsTest, NanAndInfinityLoadAsBlankPixels) {
   // Files without blank pixels count none.
   const auto plain = write("plain.fit", image(-32, 2, 1, {0.25, 0.5}));
   chooseChannels(plain, false);
-  state.pixelFileSet.clear();
+  state.reuse.pixelFileSet.clear();
   ASSERT_TRUE(loadAllImageDataByFormat(state, ui));
-  EXPECT_EQ(state.channelRanges[redIndex].blankPixels, 0u);
+  EXPECT_EQ(state.pixels.channelRanges[redIndex].blankPixels, 0u);
 }
 
 TEST_F(ImageFormsTest, EachChannelTakesItsPlaneOfAColourImage) {
@@ -423,9 +424,9 @@ TEST_F(ImageFormsTest, EachChannelTakesItsPlaneOfAColourImage) {
     cube.placement = placement;
     chooseChannels(write("cube.fit", cube), true);
     ASSERT_TRUE(loadAllImageDataByFormat(state, ui));
-    EXPECT_EQ(state.imageData[redIndex], (std::vector<int32_t>{1, 2, 3, 4}));
-    EXPECT_EQ(state.imageData[greenIndex], (std::vector<int32_t>{11, 12, 13, 14}));
-    EXPECT_EQ(state.imageData[blueIndex], (std::vector<int32_t>{21, 22, 23, 24}));
+    EXPECT_EQ(state.pixels.imageData[redIndex], (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(state.pixels.imageData[greenIndex], (std::vector<int32_t>{11, 12, 13, 14}));
+    EXPECT_EQ(state.pixels.imageData[blueIndex], (std::vector<int32_t>{21, 22, 23, 24}));
   }
   EXPECT_TRUE(ui.messages().empty());
 }
@@ -448,7 +449,7 @@ TEST_F(ImageFormsTest, AFloatImageFollowedByAnExtensionReadsOnlyItsPrimaryData) 
   chooseChannels(path, false);
   ASSERT_TRUE(loadAllImageDataFloat32(state, ui)) << ui.messages().front();
   EXPECT_EQ(first(redIndex, 6), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(state.imageData[redIndex].size(), 720u);  // the data unit with its padding
+  EXPECT_EQ(state.pixels.imageData[redIndex].size(), 720u);  // the data unit with its padding
 }
 
 TEST_F(ImageFormsTest, MonoCopyKeepsThePlateSolutionAndDropsTheStorage) {
@@ -459,19 +460,19 @@ TEST_F(ImageFormsTest, MonoCopyKeepsThePlateSolutionAndDropsTheStorage) {
   choose(redIndex, write("cube.fit", cube));
   ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
   const auto copy = scratch.file("copy.fit");
-  writeMonoCopy(copy, *state.fitsHeaders[redIndex], 3, 2, {1, 2, 3, 4, 5, 6.5f});
+  writeMonoCopy(copy, *state.images.fitsHeaders[redIndex], 3, 2, {1, 2, 3, 4, 5, 6.5f});
 
   choose(greenIndex, copy);
   std::string problem;
   ASSERT_TRUE(loadFitsHeader(state, ui, greenIndex));
   EXPECT_EQ(readImageForm(state, greenIndex, problem), ImageForm::image);
-  EXPECT_EQ(state.imageLayouts[greenIndex].bitpix, -32);
-  EXPECT_EQ(state.imageLayouts[greenIndex].planes, 1);
+  EXPECT_EQ(state.images.imageLayouts[greenIndex].bitpix, -32);
+  EXPECT_EQ(state.images.imageLayouts[greenIndex].planes, 1);
   EXPECT_FALSE(fitsKeywordPresent(state, ui, greenIndex, "BZERO"));
   EXPECT_FALSE(fitsKeywordPresent(state, ui, greenIndex, "CTYPE3"));
   EXPECT_FALSE(fitsKeywordPresent(state, ui, greenIndex, "WCSAXES"));
   EXPECT_EQ(getFitsDouble(state, ui, greenIndex, "CRVAL1"), 150.0f);
-  EXPECT_EQ(readPlaneValues(copy, state.imageLayouts[greenIndex], 1),
+  EXPECT_EQ(readPlaneValues(copy, state.images.imageLayouts[greenIndex], 1),
             (std::vector<float>{1, 2, 3, 4, 5, 6.5f}));
 }
 

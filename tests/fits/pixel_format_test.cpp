@@ -24,11 +24,11 @@ TEST_P(PixelFormatTest, CodeAndOffset) {
   const FormatCase& c = GetParam();
   choose(greenIndex, write("image.fit", headerOnly(c.keywords, c.bitpix)));
   ASSERT_TRUE(loadFitsHeader(state, ui, greenIndex));
-  state.imageInfo[greenIndex].bzero = 12345;  // left from an earlier image
+  state.images.imageInfo[greenIndex].bzero = 12345;  // left from an earlier image
 
   EXPECT_EQ(getTypeofFile(state, ui, greenIndex), c.code);
   if (c.code != formatUnsupported) {
-    EXPECT_EQ(state.imageInfo[greenIndex].bzero, c.bzero);
+    EXPECT_EQ(state.images.imageInfo[greenIndex].bzero, c.bzero);
   }
   EXPECT_TRUE(ui.messages().empty());
 }
@@ -114,8 +114,8 @@ TEST_P(FilterColorTest, ColourSlot) {
 
   EXPECT_EQ(filterColor(ui, path.string()), GetParam().color);
   EXPECT_TRUE(ui.messages().empty());
-  EXPECT_FALSE(state.fitsHeaders[redIndex].has_value());
-  EXPECT_EQ(state.imageInfo[redIndex].fileName, "");
+  EXPECT_FALSE(state.images.fitsHeaders[redIndex].has_value());
+  EXPECT_EQ(state.images.imageInfo[redIndex].fileName, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,7 +44,7 @@ class PixelLoadingTest : public FitsTest {
     choose(channel, path);
     ui.setText(fileField[channel], path.string());
     ASSERT_TRUE(loadFitsHeader(state, ui, channel));
-    state.fileTypes[channel] = getTypeofFile(state, ui, channel);
+    state.images.fileTypes[channel] = getTypeofFile(state, ui, channel);
     if (channel == redIndex) {
       choose(wcsIndex, path);
       ui.setText(Control::Edit5, path.string());
@@ -59,7 +59,7 @@ class PixelLoadingTest : public FitsTest {
 
   // The first n values of a channel.
   std::vector<int32_t> first(int channel, size_t n) const {
-    const auto& data = state.imageData[channel];
+    const auto& data = state.pixels.imageData[channel];
     return std::vector<int32_t>(data.begin(), data.begin() + std::min(n, data.size()));
   }
 };
@@ -82,7 +82,7 @@ TEST_F(PixelLoadingTest, UnsignedSixteenBitPairsWithEitherOffset) {
        }) {
     SCOPED_TRACE(c.bzero);
     chooseAll(16, {Values{}, pairs, {pairs[1]}, {pairs[3]}}, {{"BZERO", c.bzero, ""}});
-    ASSERT_EQ(state.fileTypes[redIndex], formatUnsigned16);
+    ASSERT_EQ(state.images.fileTypes[redIndex], formatUnsigned16);
 
     ASSERT_TRUE(loadAllImageData(state, ui));
 
@@ -90,8 +90,8 @@ TEST_F(PixelLoadingTest, UnsignedSixteenBitPairsWithEitherOffset) {
     EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{c.expected[1]});
     EXPECT_EQ(first(blueIndex, 1), std::vector<int32_t>{c.expected[3]});
     // The whole data record is converted, padding included.
-    EXPECT_EQ(state.imageData[redIndex].size(), 1440u);
-    EXPECT_EQ(state.imageData[redIndex].back(), c.padding);
+    EXPECT_EQ(state.pixels.imageData[redIndex].size(), 1440u);
+    EXPECT_EQ(state.pixels.imageData[redIndex].back(), c.padding);
   }
   EXPECT_TRUE(ui.messages().empty());
 }
@@ -99,7 +99,7 @@ TEST_F(PixelLoadingTest, UnsignedSixteenBitPairsWithEitherOffset) {
 TEST_F(PixelLoadingTest, SignedSixteenBitKeepsNegativeValues) {
   const Values stored = {-1, -32768, 32767, 1, 0};
   chooseAll(16, {Values{}, stored, stored, stored});
-  ASSERT_EQ(state.fileTypes[redIndex], formatSigned16);
+  ASSERT_EQ(state.images.fileTypes[redIndex], formatSigned16);
 
   ASSERT_TRUE(loadAllImageDataFloat16(state, ui));
 
@@ -116,7 +116,7 @@ TEST_F(PixelLoadingTest, ThirtyTwoBitIntegersUnchangedWithoutScaling) {
 
   for (int c = redIndex; c <= blueIndex; ++c)
     EXPECT_EQ(first(c, 5), (std::vector<int32_t>{INT32_MIN, -1, 0, 1, INT32_MAX}));
-  EXPECT_EQ(state.imageData[redIndex].size(), 720u);
+  EXPECT_EQ(state.pixels.imageData[redIndex].size(), 720u);
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -149,7 +149,7 @@ TEST_F(PixelLoadingTest, FloatsRoundToNearestWithTiesToEven) {
   ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
 
   for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(state.imageData[greenIndex][i], cases[i].expected) << cases[i].value;
+    EXPECT_EQ(state.pixels.imageData[greenIndex][i], cases[i].expected) << cases[i].value;
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -165,17 +165,17 @@ TEST_F(PixelLoadingTest, FloatOutsideTheIntegerRangeIsAnErrorOfTheLoader) {
        }) {
     SCOPED_TRACE(c.shown);
     chooseAll(-32, {Values{}, {1.0}, {1.0, c.value}, {1.0}});
-    state.pixelFileSet.clear();
+    state.reuse.pixelFileSet.clear();
     ui.clearEvents();
 
     EXPECT_FALSE(loadAllImageDataFloat32(state, ui));
 
     EXPECT_EQ(ui.messages(),
               std::vector<std::string>{std::string("The value ") + c.shown + " of pixel 1 in \"" +
-                                       state.imageInfo[greenIndex].fileName +
+                                       state.images.imageInfo[greenIndex].fileName +
                                        "\" is outside the range of 32-bit integers"
                                        "... in function loadAllImageDataFloat32."});
-    EXPECT_EQ(state.pixelFileSet, "");
+    EXPECT_EQ(state.reuse.pixelFileSet, "");
     EXPECT_EQ(first(redIndex, 1), std::vector<int32_t>{1});  // the red channel stays loaded
   }
 }
@@ -201,7 +201,7 @@ TEST_F(PixelLoadingTest, TheFirstValueOutOfRangeInFileOrderIsTheOneReported) {
   EXPECT_FALSE(loadAllImageDataFloat32(state, ui));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"The value 3e+09 of pixel " + std::to_string(count - 5) +
-                                                    " in \"" + state.imageInfo[greenIndex].fileName +
+                                                    " in \"" + state.images.imageInfo[greenIndex].fileName +
                                                     "\" is outside the range of 32-bit integers"
                                                     "... in function loadAllImageDataFloat32."});
   EXPECT_EQ(first(redIndex, 1), std::vector<int32_t>{2});
@@ -236,7 +236,7 @@ TEST_F(PixelLoadingTest, DataPartThatIsAWholeNumberOfChunks) {
     ASSERT_TRUE(c.load(state, ui));
 
     // Every value, across the chunks and the pieces the load is cut into.
-    const auto& red = state.imageData[redIndex];
+    const auto& red = state.pixels.imageData[redIndex];
     ASSERT_EQ(red.size(), count);
     size_t wrong = 0;
     while (wrong < count && red[wrong] == static_cast<int32_t>(big.stored[wrong])) ++wrong;
@@ -250,12 +250,12 @@ TEST_F(PixelLoadingTest, EndtimeInTheFirstRecordDoesNotStartTheData) {
   std::vector<FitsKeyword> keywords = {bzero32768[0], {"ENDTIME", std::string("2021-03-04"), ""}};
   for (int i = 0; i < 40; ++i) keywords.push_back({"HIST" + std::to_string(i), (long long)i, ""});
   chooseAll(16, {Values{}, {-32768, 32767}, {-1}, {0}}, keywords);
-  ASSERT_EQ(std::filesystem::file_size(state.imageInfo[redIndex].fileName), 3u * 2880);
+  ASSERT_EQ(std::filesystem::file_size(state.images.imageInfo[redIndex].fileName), 3u * 2880);
 
   ASSERT_TRUE(loadAllImageData(state, ui));
 
   EXPECT_EQ(first(redIndex, 2), (std::vector<int32_t>{0, 65535}));
-  EXPECT_EQ(state.imageData[redIndex].size(), 1440u);
+  EXPECT_EQ(state.pixels.imageData[redIndex].size(), 1440u);
 }
 
 TEST_F(PixelLoadingTest, HeaderClaimingAHugeImageLoadsOnlyTheDataPresent) {
@@ -272,8 +272,8 @@ TEST_F(PixelLoadingTest, HeaderClaimingAHugeImageLoadsOnlyTheDataPresent) {
 
   ASSERT_TRUE(loadAllImageDataFloat16(state, ui));
 
-  EXPECT_EQ(state.imageData[blueIndex].size(), 1440u);
-  EXPECT_EQ(state.imageData[blueIndex][0], 32767);
+  EXPECT_EQ(state.pixels.imageData[blueIndex].size(), 1440u);
+  EXPECT_EQ(state.pixels.imageData[blueIndex][0], 32767);
 }
 
 // Every loader on every kind of unusable file, in the green channel.
@@ -318,17 +318,17 @@ TEST_F(PixelLoadingTest, UnusableFileGivesAClearMessageAndFalse) {
       SCOPED_TRACE(std::string(loader.name) + ", " + input.name);
       Values one = {loader.bitpix == -32 ? 0.5 : 5.0};
       chooseAll(loader.bitpix, {Values{}, one, one, one}, loader.keywords);
-      state.imageInfo[greenIndex].fileName = input.path;
+      state.images.imageInfo[greenIndex].fileName = input.path;
       ui.setText(Control::Edit2, input.path);
-      state.imageData[blueIndex] = {-7};
+      state.pixels.imageData[blueIndex] = {-7};
       ui.clearEvents();
 
       EXPECT_FALSE(loader.load(state, ui));
 
       EXPECT_EQ(ui.messages(), std::vector<std::string>{input.message + loader.suffix});
       if (loader.loadsPixels) {
-        EXPECT_EQ(state.imageData[redIndex].size(), loader.bitpix == 16 ? 1440u : 720u);
-        EXPECT_EQ(state.imageData[blueIndex], std::vector<int32_t>{-7});
+        EXPECT_EQ(state.pixels.imageData[redIndex].size(), loader.bitpix == 16 ? 1440u : 720u);
+        EXPECT_EQ(state.pixels.imageData[blueIndex], std::vector<int32_t>{-7});
       }
     }
   }
@@ -339,10 +339,10 @@ TEST_F(PixelLoadingTest, UnusableFileGivesAClearMessageAndFalse) {
 TEST_F(PixelLoadingTest, FloatPixelsAreKeptForTheSameFilesAndReloadedWhenOneChanges) {
   chooseAll(-32, {Values{}, {10}, {20}, {30}});
   ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
-  EXPECT_EQ(state.pixelFileSet, fileSetKey(ui));
+  EXPECT_EQ(state.reuse.pixelFileSet, fileSetKey(ui));
 
   // The same four files: nothing is read, even when a file went away.
-  std::filesystem::remove(state.imageInfo[redIndex].fileName);
+  std::filesystem::remove(state.images.imageInfo[redIndex].fileName);
   ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
   EXPECT_EQ(first(redIndex, 1), std::vector<int32_t>{10});
 
@@ -352,7 +352,7 @@ TEST_F(PixelLoadingTest, FloatPixelsAreKeptForTheSameFilesAndReloadedWhenOneChan
   ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
   EXPECT_EQ(first(redIndex, 1), std::vector<int32_t>{11});
   EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{22});
-  EXPECT_EQ(state.pixelFileSet, fileSetKey(ui));
+  EXPECT_EQ(state.reuse.pixelFileSet, fileSetKey(ui));
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -370,7 +370,7 @@ TEST_F(PixelLoadingTest, PixelsOverwrittenByAnotherLoadAreNotTakenForKeptOnes) {
   chooseChannel(greenIndex, 16, {2}, {}, "int_g.fit");
   chooseChannel(blueIndex, 16, {3}, {}, "int_b.fit");
   ASSERT_TRUE(loadAllImageDataFloat16(state, ui));
-  EXPECT_EQ(state.pixelFileSet, "");
+  EXPECT_EQ(state.reuse.pixelFileSet, "");
 
   chooseFloatSet();
   ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
@@ -379,7 +379,7 @@ TEST_F(PixelLoadingTest, PixelsOverwrittenByAnotherLoadAreNotTakenForKeptOnes) {
   // A failed float load of other files leaves no key behind either.
   chooseChannel(greenIndex, -32, {std::numeric_limits<double>::infinity()}, {}, "bad_g.fit");
   EXPECT_FALSE(loadAllImageDataFloat32(state, ui));
-  EXPECT_EQ(state.pixelFileSet, "");
+  EXPECT_EQ(state.reuse.pixelFileSet, "");
   chooseFloatSet();
   ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
   EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{20});
@@ -393,7 +393,7 @@ TEST_F(PixelLoadingTest, FileChosenWhileTheLoadLetsTheWindowRunWaitsForTheNextLo
   ui.onProcessMessages = [&] {
     if (chosen) return;
     chosen = true;
-    state.imageInfo[greenIndex].fileName = other.string();
+    state.images.imageInfo[greenIndex].fileName = other.string();
     ui.setText(Control::Edit2, other.string());
   };
 
@@ -401,7 +401,7 @@ TEST_F(PixelLoadingTest, FileChosenWhileTheLoadLetsTheWindowRunWaitsForTheNextLo
 
   ASSERT_TRUE(chosen);
   EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{20});
-  EXPECT_EQ(state.pixelFileSet, keyAtStart);
+  EXPECT_EQ(state.reuse.pixelFileSet, keyAtStart);
 }
 
 TEST_F(PixelLoadingTest, EveryLoaderLetsTheWindowRun) {
@@ -413,7 +413,7 @@ TEST_F(PixelLoadingTest, EveryLoaderLetsTheWindowRun) {
                         Loader{32, loadAllImageDataInt32}, Loader{-32, loadAllImageDataFloat32}}) {
     SCOPED_TRACE(loader.bitpix);
     chooseAll(loader.bitpix, {Values{}, {10}, {20}, {30}});
-    state.pixelFileSet.clear();
+    state.reuse.pixelFileSet.clear();
     int before = ui.processMessagesCount();
     ASSERT_TRUE(loader.load(state, ui));
     EXPECT_GT(ui.processMessagesCount(), before);
@@ -435,14 +435,14 @@ TEST_F(PixelLoadingTest, PixInsightIntegersAreRefused) {
     SCOPED_TRACE(c.name);
     chooseAll(32, {Values{}, {1}, {2}, {3}}, c.keywords);
     ui.setChecked(Control::forcePixInsight, c.forced);
-    state.imageData[redIndex] = {-7};
+    state.pixels.imageData[redIndex] = {-7};
     ui.clearEvents();
 
     EXPECT_FALSE(loadAllImageDataInt32(state, ui));
 
     EXPECT_EQ(ui.messages(), std::vector<std::string>{refusal});
-    EXPECT_EQ(state.imageData[redIndex], std::vector<int32_t>{-7});
-    EXPECT_TRUE(state.imageData[greenIndex].empty());
+    EXPECT_EQ(state.pixels.imageData[redIndex], std::vector<int32_t>{-7});
+    EXPECT_TRUE(state.pixels.imageData[greenIndex].empty());
   }
 }
 
@@ -474,8 +474,8 @@ TEST_F(PixelLoadingTest, CopiesScaledBy65000WithTheHeaderUnchanged) {
   EXPECT_TRUE(ui.messages().empty());
   for (int c = redIndex; c <= blueIndex; ++c) {
     SCOPED_TRACE(c);
-    auto copy = scratch.file(state.tempFileNames[c]);
-    std::string original = readFile(state.imageInfo[c].fileName);
+    auto copy = scratch.file(state.images.tempFileNames[c]);
+    std::string original = readFile(state.images.imageInfo[c].fileName);
     std::string written = readFile(copy);
     ASSERT_EQ(written.size(), original.size());
     EXPECT_EQ(written.substr(0, 2880), original.substr(0, 2880));
@@ -491,8 +491,8 @@ TEST_F(PixelLoadingTest, CopiesScaledBy65000WithTheHeaderUnchanged) {
 TEST_F(PixelLoadingTest, CopyOfDataCutShortIsPaddedWithZeroBytes) {
   chooseAll(-32, {Values{}, {0.5, 1.0}, {0.5}, {0.5}}, pixInsightWcs);
   // Header and two values only: a file cfitsio would not leave so.
-  std::string cutShort = readFile(state.imageInfo[redIndex].fileName).substr(0, 2880 + 8);
-  writeFile(state.imageInfo[redIndex].fileName, cutShort);
+  std::string cutShort = readFile(state.images.imageInfo[redIndex].fileName).substr(0, 2880 + 8);
+  writeFile(state.images.imageInfo[redIndex].fileName, cutShort);
   // Cut after it was chosen: chosen again, as the run refuses a changed file.
   ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
 
@@ -526,22 +526,22 @@ TEST_F(PixelLoadingTest, PixInsightFloatsAreLoadedFromTheScaledCopies) {
   EXPECT_EQ(first(redIndex, 4), (std::vector<int32_t>{32500, 65000, 1, 16250}));
   EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{6500});
   EXPECT_TRUE(ui.checked(Control::forcePixInsight));
-  EXPECT_EQ(state.pixelFileSet, fileSetKey(ui));
+  EXPECT_EQ(state.reuse.pixelFileSet, fileSetKey(ui));
   EXPECT_TRUE(std::filesystem::exists(scratch.file("blue_temp_Vell.FIT")));
   EXPECT_TRUE(ui.messages().empty());
 }
 
 TEST_F(PixelLoadingTest, PixInsightFloatsOutOfRangeLoadNothing) {
   chooseAll(-32, {Values{}, {0.5}, {1.0001}, {0.5}}, pixInsightWcs);
-  state.imageData[redIndex] = {-7};
-  state.pixelFileSet = "earlier files";
+  state.pixels.imageData[redIndex] = {-7};
+  state.reuse.pixelFileSet = "earlier files";
 
   EXPECT_FALSE(loadAllImageDataFloat32(state, ui));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{
                                "The green data are not within the floating-point range of 0.0 to 1.00."});
-  EXPECT_EQ(state.imageData[redIndex], std::vector<int32_t>{-7});
-  EXPECT_EQ(state.pixelFileSet, "earlier files");
+  EXPECT_EQ(state.pixels.imageData[redIndex], std::vector<int32_t>{-7});
+  EXPECT_EQ(state.reuse.pixelFileSet, "earlier files");
 }
 
 }  // namespace

@@ -78,96 +78,96 @@ TEST(PlateauLevel, AFlatOrTwoValuedChannelHasNone) {
 class Levels : public ::testing::Test {
  protected:
   Levels() {
-    state.imageInfo[redIndex].naxis1 = 20;
-    state.imageInfo[redIndex].naxis2 = 10;
+    state.images.imageInfo[redIndex].naxis1 = 20;
+    state.images.imageInfo[redIndex].naxis2 = 10;
     for (int c = redIndex; c <= blueIndex; ++c) {
-      state.fileTypes[c] = formatUnsigned16;
-      state.imageInfo[c].bzero = 32768;
+      state.images.fileTypes[c] = formatUnsigned16;
+      state.images.imageInfo[c].bzero = 32768;
       // 200 pixels and FITS padding after them, which must not count.
-      state.imageData[c].assign(200, 100);
-      state.imageData[c].resize(1440, 0);
+      state.pixels.imageData[c].assign(200, 100);
+      state.pixels.imageData[c].resize(1440, 0);
     }
   }
   CalibrationState state;
 };
 
 TEST_F(Levels, ComeFromEachChannelsFormatAndPlateau) {
-  for (int i = 0; i < 4; ++i) state.imageData[greenIndex][50 + i] = 30000;  // 4 of 200 pixels: 2 %
-  for (int i = 0; i < 2; ++i) state.imageData[blueIndex][50 + i] = 30000;
+  for (int i = 0; i < 4; ++i) state.pixels.imageData[greenIndex][50 + i] = 30000;  // 4 of 200 pixels: 2 %
+  for (int i = 0; i < 2; ++i) state.pixels.imageData[blueIndex][50 + i] = 30000;
   findSaturationLevels(state, false);
-  EXPECT_EQ(state.saturationLevels[redIndex], 65535);
+  EXPECT_EQ(state.pixels.saturationLevels[redIndex], 65535);
   // Four at the maximum, but more than 1 % of this tiny channel: no plateau.
-  EXPECT_EQ(state.saturationLevels[greenIndex], 65535);
-  EXPECT_EQ(state.saturationLevels[blueIndex], 65535);
-  state.imageData[redIndex].assign(100000, 100);
-  state.imageInfo[redIndex].naxis1 = 1000;
-  state.imageInfo[redIndex].naxis2 = 100;
-  for (int i = 0; i < 5; ++i) state.imageData[redIndex][500 + i] = 52000;
+  EXPECT_EQ(state.pixels.saturationLevels[greenIndex], 65535);
+  EXPECT_EQ(state.pixels.saturationLevels[blueIndex], 65535);
+  state.pixels.imageData[redIndex].assign(100000, 100);
+  state.images.imageInfo[redIndex].naxis1 = 1000;
+  state.images.imageInfo[redIndex].naxis2 = 100;
+  for (int i = 0; i < 5; ++i) state.pixels.imageData[redIndex][500 + i] = 52000;
   findSaturationLevels(state, false);
-  EXPECT_EQ(state.saturationLevels[redIndex], 52000);
+  EXPECT_EQ(state.pixels.saturationLevels[redIndex], 52000);
 
   // A channel long enough to be searched in parts: the plateau's pixels lie
   // in different parts, one brighter pixel in another counts alone.
-  state.imageInfo[redIndex].naxis1 = 1000;
-  state.imageInfo[redIndex].naxis2 = 1000;
-  state.imageData[redIndex].assign(1000000, 100);
+  state.images.imageInfo[redIndex].naxis1 = 1000;
+  state.images.imageInfo[redIndex].naxis2 = 1000;
+  state.pixels.imageData[redIndex].assign(1000000, 100);
   for (size_t at : {size_t{10}, size_t{20}, size_t{300000}, size_t{999990}, size_t{999999}})
-    state.imageData[redIndex][at] = 52000;
+    state.pixels.imageData[redIndex][at] = 52000;
   findSaturationLevels(state, false);
-  EXPECT_EQ(state.saturationLevels[redIndex], 52000);
-  state.imageData[redIndex][600000] = 52001;  // one pixel: no plateau
+  EXPECT_EQ(state.pixels.saturationLevels[redIndex], 52000);
+  state.pixels.imageData[redIndex][600000] = 52001;  // one pixel: no plateau
   findSaturationLevels(state, false);
-  EXPECT_EQ(state.saturationLevels[redIndex], 65535);
+  EXPECT_EQ(state.pixels.saturationLevels[redIndex], 65535);
 }
 
 TEST_F(Levels, TheUsersSettingStandsForEveryChannel) {
-  state.saturationLevelSetting = 60000.5;
+  state.measuring.saturationLevelSetting = 60000.5;
   findSaturationLevels(state, false);
-  EXPECT_EQ(state.saturationLevels[blueIndex], 60001);
-  state.saturationLevelSetting = 0.9;  // PixInsight data: in 0..1, loaded x 65000
+  EXPECT_EQ(state.pixels.saturationLevels[blueIndex], 60001);
+  state.measuring.saturationLevelSetting = 0.9;  // PixInsight data: in 0..1, loaded x 65000
   findSaturationLevels(state, true);
-  EXPECT_EQ(state.saturationLevels[redIndex], 58500);
-  state.imageData[greenIndex].clear();
+  EXPECT_EQ(state.pixels.saturationLevels[redIndex], 58500);
+  state.pixels.imageData[greenIndex].clear();
   findSaturationLevels(state, false);
-  EXPECT_EQ(state.saturationLevels[greenIndex], noSaturationLevel);
+  EXPECT_EQ(state.pixels.saturationLevels[greenIndex], noSaturationLevel);
 }
 
 // Blank pixels have no value: they play no part in a channel's peak (its
 // minimum, its share of pixels at the maximum), and never reach a level.
 TEST_F(Levels, BlankPixelsNeitherMakeNorHideAPlateauNorReachALevel) {
-  state.imageInfo[redIndex].naxis1 = 1000;
-  state.imageInfo[redIndex].naxis2 = 1000;
+  state.images.imageInfo[redIndex].naxis1 = 1000;
+  state.images.imageInfo[redIndex].naxis2 = 1000;
   for (int c = redIndex; c <= blueIndex; ++c) {
-    state.fileTypes[c] = formatFloat32;
-    state.channelRanges[c] = ChannelRange{65535.0, 1.0, 1};
+    state.images.fileTypes[c] = formatFloat32;
+    state.pixels.channelRanges[c] = ChannelRange{65535.0, 1.0, 1};
   }
   // Red: the first 300000 pixels blank (whole parts of the search), then a
   // sky with a plateau of five.
-  state.imageData[redIndex].assign(1000000, 100);
-  for (size_t i = 0; i < 300000; ++i) state.imageData[redIndex][i] = blankPixel;
-  for (size_t i = 0; i < 5; ++i) state.imageData[redIndex][500000 + 7 * i] = 52000;
+  state.pixels.imageData[redIndex].assign(1000000, 100);
+  for (size_t i = 0; i < 300000; ++i) state.pixels.imageData[redIndex][i] = blankPixel;
+  for (size_t i = 0; i < 5; ++i) state.pixels.imageData[redIndex][500000 + 7 * i] = 52000;
   // Green: 300 values, 4 of them at the maximum (more than 1 %), among blanks.
-  state.imageData[greenIndex].assign(1000000, blankPixel);
-  for (size_t i = 0; i < 300; ++i) state.imageData[greenIndex][1000 * i] = i < 4 ? 30000 : 100;
+  state.pixels.imageData[greenIndex].assign(1000000, blankPixel);
+  for (size_t i = 0; i < 300; ++i) state.pixels.imageData[greenIndex][1000 * i] = i < 4 ? 30000 : 100;
   // Blue: blanks only.
-  state.imageData[blueIndex].assign(1000000, blankPixel);
+  state.pixels.imageData[blueIndex].assign(1000000, blankPixel);
   findSaturationLevels(state, false);
-  EXPECT_EQ(state.saturationLevels[redIndex], 52000);
-  EXPECT_EQ(state.saturationLevels[greenIndex], 65535);
-  EXPECT_EQ(state.saturationLevels[blueIndex], 65535);
+  EXPECT_EQ(state.pixels.saturationLevels[redIndex], 52000);
+  EXPECT_EQ(state.pixels.saturationLevels[greenIndex], 65535);
+  EXPECT_EQ(state.pixels.saturationLevels[blueIndex], 65535);
 
   // A level every value reaches: a square of blanks still holds none.
-  state.saturationLevels = {0, INT32_MIN, noSaturationLevel, noSaturationLevel};
+  state.pixels.saturationLevels = {0, INT32_MIN, noSaturationLevel, noSaturationLevel};
   EXPECT_FALSE(squareSaturated(state, 0, 0, 9, 9));
   EXPECT_TRUE(squareSaturated(state, 0, 300, 9, 309));
-  state.channelRanges[redIndex].blankPixels = 0;  // the same values read as the lowest ones
+  state.pixels.channelRanges[redIndex].blankPixels = 0;  // the same values read as the lowest ones
   EXPECT_TRUE(squareSaturated(state, 0, 0, 9, 9));
 }
 
 TEST_F(Levels, ASquareIsSaturatedWhenAnyPixelOfAnyChannelReachesItsLevel) {
-  state.saturationLevels = {0, 1000, 2000, 3000};
-  state.imageData[blueIndex][5 * 20 + 7] = 3000;  // (7, 5)
-  state.imageData[greenIndex][2 * 20 + 2] = 1999;
+  state.pixels.saturationLevels = {0, 1000, 2000, 3000};
+  state.pixels.imageData[blueIndex][5 * 20 + 7] = 3000;  // (7, 5)
+  state.pixels.imageData[greenIndex][2 * 20 + 2] = 1999;
   EXPECT_TRUE(squareSaturated(state, 6, 4, 8, 6));
   EXPECT_TRUE(squareSaturated(state, 7, 5, 7, 5));
   EXPECT_FALSE(squareSaturated(state, 8, 5, 10, 9));
@@ -175,7 +175,7 @@ TEST_F(Levels, ASquareIsSaturatedWhenAnyPixelOfAnyChannelReachesItsLevel) {
   // Squares reaching beyond the image are cut to it.
   EXPECT_TRUE(squareSaturated(state, -5, -5, 40, 40));
   EXPECT_FALSE(squareSaturated(state, 25, 12, 40, 40));
-  state.saturationLevels[blueIndex] = noSaturationLevel;
+  state.pixels.saturationLevels[blueIndex] = noSaturationLevel;
   EXPECT_FALSE(squareSaturated(state, -5, -5, 40, 40));
 }
 

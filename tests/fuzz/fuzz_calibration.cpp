@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   loadBlueImage(state, ui, path);
   const std::string& answer = catalogueAnswer();
   fuzz::writeInput("vizier.tsv", reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
-  state.lastDownloadKey = downloadKey(state, ui);
-  state.answerFile = fileIdentity(programFile(state, "vizier.tsv"));
+  state.reuse.lastDownloadKey = downloadKey(state, ui);
+  state.reuse.answerFile = fileIdentity(programFile(state, "vizier.tsv"));
   if (ui.enabled(Control::Button3)) calibrateImage(state, ui);
   shutDown(state, ui, false);
   return 0;

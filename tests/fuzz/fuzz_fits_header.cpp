@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz::writeInput("header.fit", data, size).string();
 
   for (int slot : {redIndex, wcsIndex}) {
-    state.imageInfo[slot].fileName = path;
+    state.images.imageInfo[slot].fileName = path;
     if (!loadFitsHeader(state, ui, slot)) continue;
     for (const char* keyword : {"BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "BZERO", "BSCALE", "CRVAL1",
                                 "CRPIX2", "CD1_1", "CDELT2", "CROTA2", "end", " ", ""}) {

@@ -117,13 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::World world;
   CalibrationState& state = world.state;
   HeadlessUi& ui = world.ui;
-  state.serverIndex = 2;
-  state.serverAddress[2] = base + "/viz-bin/asu-tsv?";
-  state.vizierPosition = "&-c=150.0+30.0&-c.rm=2.0";
+  state.catalogue.serverIndex = 2;
+  state.addresses.serverAddress[2] = base + "/viz-bin/asu-tsv?";
+  state.plate.vizierPosition = "&-c=150.0+30.0&-c.rm=2.0";
   ui.setText(Control::Edit5, "/images/field_wcs.fit");
   downloadVizier(state, ui);
 
-  state.webSite = base;
+  state.addresses.webSite = base;
   checkMessageNotice(state, ui);
   checkForUpdate(state, ui, "1.0");
   return 0;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz::writeInput("chosen.fit", data, size).string();
   {
     fuzz::World world;
-    world.state.calibrationMethod = 1;
+    world.state.settings.calibrationMethod = 1;
     loadWcsImage(world.state, world.ui, path);
     loadRedImage(world.state, world.ui, path);
     loadGreenImage(world.state, world.ui, path);
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   {
     fuzz::World world;
-    world.state.calibrationMethod = 1;
+    world.state.settings.calibrationMethod = 1;
     world.ui.setText(Control::Edit5, "Using Red File");
     loadRedImage(world.state, world.ui, path);
   }

@@ -18,9 +18,9 @@ namespace {
 
 void chooseForAllSlots(CalibrationState& state, HeadlessUi& ui, const std::string& path) {
   for (int slot = redIndex; slot <= wcsIndex; ++slot) {
-    state.imageInfo[slot].fileName = path;
+    state.images.imageInfo[slot].fileName = path;
     loadFitsHeader(state, ui, slot);
-    if (slot <= blueIndex) state.fileTypes[slot] = getTypeofFile(state, ui, slot);
+    if (slot <= blueIndex) state.images.fileTypes[slot] = getTypeofFile(state, ui, slot);
   }
   for (Control field : {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5}) ui.setText(field, path);
 }
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             loadAllImageDataFloat16,
                             [](CalibrationState& state, Ui& ui) { return copyTimes40k(state, ui); }};
   for (Loader loader : loaders) {
-    world.state.pixelFileSet.clear();
-    for (auto& channel : world.state.imageData) channel.clear();
+    world.state.reuse.pixelFileSet.clear();
+    for (auto& channel : world.state.pixels.imageData) channel.clear();
     loader(world.state, world.ui);
   }
   return 0;

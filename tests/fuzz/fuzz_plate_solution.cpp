@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::World world;
   CalibrationState& state = world.state;
-  state.fitsHeaders[wcsIndex] = cards;
+  state.images.fitsHeaders[wcsIndex] = cards;
   if (loadWCS_KeyWords(state, world.ui, wcsIndex) && getCenterOfImage(state, world.ui, wcsIndex))
     getSearchRadius(state, world.ui, wcsIndex);
   return 0;

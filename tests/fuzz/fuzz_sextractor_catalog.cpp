@@ -20,17 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool strict : {true, false}) {
     fuzz::World world;
     CalibrationState& state = world.state;
-    readTextLines(path, state.workList);
-    state.calibrationMethod = strict ? 2 : 3;
-    state.sexStars[redIndex].resize(state.workList.size() > 11 ? state.workList.size() - 11 : 0);
+    readTextLines(path, state.scratch.workList);
+    state.settings.calibrationMethod = strict ? 2 : 3;
+    state.measurements.sexStars[redIndex].resize(
+        state.scratch.workList.size() > 11 ? state.scratch.workList.size() - 11 : 0);
     readSExtractorCatalog(state, redIndex);
-    sortRGBData(state.sexStars[redIndex]);
+    sortRGBData(state.measurements.sexStars[redIndex]);
     for (int x : {0, 1, 50, -1}) {
       for (int y : {0, 1, 100, -1}) findDetection(state, redIndex, x, y);
     }
     // Catalogue stars sit on whole pixels of the image: look up the
     // detections that lie where such a star could be.
-    for (const tSexStar& star : state.sexStars[redIndex]) {
+    for (const tSexStar& star : state.measurements.sexStars[redIndex]) {
       if (std::fabs(star.x) < 1e9f && std::fabs(star.y) < 1e9f) {
         findDetection(state, redIndex, static_cast<int>(star.x), static_cast<int>(star.y));
         CatalogStar placed;
@@ -39,13 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         placed.onImage = true;
         placed.bMag = 17.0f;
         placed.bvIndex = 0.65f;
-        state.catalogStars.push_back(placed);
+        state.catalogue.catalogStars.push_back(placed);
       }
     }
-    state.catalogStars.push_back(CatalogStar{0, 0, 10, 10, 17.0f, 16.4f, 0.6f, true});
-    state.sexStars[greenIndex] = state.sexStars[redIndex];
-    state.sexStars[blueIndex] = state.sexStars[redIndex];
-    state.minStarValue = strict ? 0 : 50;
+    state.catalogue.catalogStars.push_back(CatalogStar{0, 0, 10, 10, 17.0f, 16.4f, 0.6f, true});
+    state.measurements.sexStars[greenIndex] = state.measurements.sexStars[redIndex];
+    state.measurements.sexStars[blueIndex] = state.measurements.sexStars[redIndex];
+    state.catalogue.minStarValue = strict ? 0 : 50;
     SExtractorFillGrid(state, world.ui);
   }
   return 0;

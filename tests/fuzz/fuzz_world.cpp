@@ -51,12 +51,12 @@ std::string readBytes(const std::filesystem::path& path) {
 }
 
 World::World() {
-  state.programFolder = programFolder();
-  state.shippedFolder = programFolder();
+  state.folders.programFolder = programFolder();
+  state.folders.shippedFolder = programFolder();
   // Nothing a fuzz input does may reach past this machine.
-  for (auto& address : state.serverAddress) address.clear();
-  state.webSite = "http://127.0.0.1:9";
-  state.supportMail.clear();
+  for (auto& address : state.addresses.serverAddress) address.clear();
+  state.addresses.webSite = "http://127.0.0.1:9";
+  state.addresses.supportMail.clear();
 }
 
 }  // namespace vellumar::fuzz

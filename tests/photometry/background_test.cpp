@@ -27,17 +27,17 @@ void expectCell(const GridCell& cell, int firstCol, int lastCol, int firstRow, i
 TEST(CreateGrids, CutsTheUsableAreaIntoCellsOfCwPlusOneColumnsAndChPlusOneRows) {
   CalibrationState state;
   HeadlessUi ui;
-  state.imageInfo[redIndex].naxis1 = 1000;
-  state.imageInfo[redIndex].naxis2 = 800;
-  state.deadZoneWidth = 80;
-  state.GridSize = 10;
+  state.images.imageInfo[redIndex].naxis1 = 1000;
+  state.images.imageInfo[redIndex].naxis2 = 800;
+  state.plate.deadZoneWidth = 80;
+  state.settings.GridSize = 10;
   ASSERT_TRUE(createGrids(state, ui));
-  ASSERT_EQ(state.bgGrid.size(), 10u);
+  ASSERT_EQ(state.measurements.bgGrid.size(), 10u);
   // cw = 840 / 10 = 84, ch = 640 / 10 = 64.
-  expectCell(state.bgGrid[0][0], 80, 164, 80, 144);
-  expectCell(state.bgGrid[1][0], 165, 249, 80, 144);
-  expectCell(state.bgGrid[0][1], 80, 164, 145, 209);
-  expectCell(state.bgGrid[9][9], 845, 920, 665, 720);  // cut from 929 and 729
+  expectCell(state.measurements.bgGrid[0][0], 80, 164, 80, 144);
+  expectCell(state.measurements.bgGrid[1][0], 165, 249, 80, 144);
+  expectCell(state.measurements.bgGrid[0][1], 80, 164, 145, 209);
+  expectCell(state.measurements.bgGrid[9][9], 845, 920, 665, 720);  // cut from 929 and 729
 }
 
 TEST(CreateGrids, WithoutABorderStopsTheLastCellsAtTheImagesEdge) {
@@ -45,12 +45,12 @@ TEST(CreateGrids, WithoutABorderStopsTheLastCellsAtTheImagesEdge) {
   // beyond the image and every estimation would fail with a read error.
   CalibrationState state;
   HeadlessUi ui;
-  state.imageInfo[redIndex].naxis1 = 100;
-  state.imageInfo[redIndex].naxis2 = 50;
-  state.deadZoneWidth = 0;
-  state.GridSize = 5;  // cw = 20, ch = 10
+  state.images.imageInfo[redIndex].naxis1 = 100;
+  state.images.imageInfo[redIndex].naxis2 = 50;
+  state.plate.deadZoneWidth = 0;
+  state.settings.GridSize = 5;  // cw = 20, ch = 10
   ASSERT_TRUE(createGrids(state, ui));
-  expectCell(state.bgGrid[4][4], 84, 99, 44, 49);
+  expectCell(state.measurements.bgGrid[4][4], 84, 99, 44, 49);
   makeImage(state, 100, 50, 7);
   EXPECT_TRUE(getBackGroundLevel(state, ui));
   EXPECT_TRUE(ui.messages().empty());
@@ -60,14 +60,14 @@ TEST(CreateGrids, RefusesAGridSizeItCannotBuild) {
   for (int32_t size : {0, -3, maxGridSize + 1}) {
     CalibrationState state;
     HeadlessUi ui;
-    state.imageInfo[redIndex].naxis1 = 100;
-    state.imageInfo[redIndex].naxis2 = 100;
-    state.GridSize = size;
+    state.images.imageInfo[redIndex].naxis1 = 100;
+    state.images.imageInfo[redIndex].naxis2 = 100;
+    state.settings.GridSize = size;
     EXPECT_FALSE(createGrids(state, ui)) << size;
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0], "The background grid size " + std::to_string(size) +
                                     " is outside 1 to 1000.... in function createGrids");
-    EXPECT_TRUE(state.bgGrid.empty());
+    EXPECT_TRUE(state.measurements.bgGrid.empty());
     // The estimation that follows in the run refuses the missing grid too.
     EXPECT_FALSE(getBackGroundLevel(state, ui));
     EXPECT_EQ(ui.messages().back(), "The background grid has not been built for the grid size " +
@@ -79,11 +79,11 @@ TEST(CreateGrids, AcceptsASizeOutsideTheMenusSuchAs12) {
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 240, 240, 3);
-  state.deadZoneWidth = 0;
-  state.GridSize = 12;
+  state.plate.deadZoneWidth = 0;
+  state.settings.GridSize = 12;
   ASSERT_TRUE(createGrids(state, ui));
   ASSERT_TRUE(getBackGroundLevel(state, ui));
-  EXPECT_EQ(state.bgLevels[2][11][11], 3);
+  EXPECT_EQ(state.measurements.bgLevels[2][11][11], 3);
 }
 
 // The level as the plain method computes it: sort the whole cell, then the
@@ -108,13 +108,13 @@ int32_t levelOfWholeImage(const std::vector<int32_t>& pixels, int width, int hei
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, width, height);
-  state.imageData[channel] = pixels;
-  state.GridSize = 1;
-  state.deadZoneWidth = 0;
+  state.pixels.imageData[channel] = pixels;
+  state.settings.GridSize = 1;
+  state.plate.deadZoneWidth = 0;
   EXPECT_TRUE(createGrids(state, ui));
   EXPECT_TRUE(getBackGroundLevel(state, ui));
   EXPECT_TRUE(ui.messages().empty());
-  return state.bgLevels[channel - 1][0][0];
+  return state.measurements.bgLevels[channel - 1][0][0];
 }
 
 TEST(GetBackGroundLevel, The5525PixelCellAveragesSortedValues55To884) {
@@ -165,8 +165,8 @@ TEST(GetBackGroundLevel, PassesBlankPixelsOverWhereTheChannelHoldsThem) {
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 120, 60);
-  state.GridSize = 2;  // cells of columns 0 .. 60 and 61 .. 119, rows 0 .. 30 and 31 .. 59
-  state.deadZoneWidth = 0;
+  state.settings.GridSize = 2;  // cells of columns 0 .. 60 and 61 .. 119, rows 0 .. 30 and 31 .. 59
+  state.plate.deadZoneWidth = 0;
   ASSERT_TRUE(createGrids(state, ui));
   std::mt19937 random(3);
   std::vector<int32_t> kept;  // the values of cell [0][0] that are not blank
@@ -178,13 +178,13 @@ TEST(GetBackGroundLevel, PassesBlankPixelsOverWhereTheChannelHoldsThem) {
         setPixel(state, c, x, y, value);
         if (c == greenIndex && !blank && y <= 30) kept.push_back(value);
       }
-  state.channelRanges[greenIndex].blankPixels = 1;  // green knows its blanks; red and blue do not
+  state.pixels.channelRanges[greenIndex].blankPixels = 1;  // green knows its blanks; red and blue do not
   ASSERT_TRUE(getBackGroundLevel(state, ui));
-  EXPECT_EQ(state.bgLevels[greenIndex - 1][0][0], levelBySortingAll(kept));
-  EXPECT_GT(state.bgLevels[greenIndex - 1][0][0], 1000);
-  EXPECT_EQ(state.bgLevels[greenIndex - 1][1][0], 0);
-  EXPECT_EQ(state.bgLevels[greenIndex - 1][1][1], 0);
-  EXPECT_EQ(state.bgLevels[redIndex - 1][0][0], 0);  // a third of the cell reads as 0
+  EXPECT_EQ(state.measurements.bgLevels[greenIndex - 1][0][0], levelBySortingAll(kept));
+  EXPECT_GT(state.measurements.bgLevels[greenIndex - 1][0][0], 1000);
+  EXPECT_EQ(state.measurements.bgLevels[greenIndex - 1][1][0], 0);
+  EXPECT_EQ(state.measurements.bgLevels[greenIndex - 1][1][1], 0);
+  EXPECT_EQ(state.measurements.bgLevels[redIndex - 1][0][0], 0);  // a third of the cell reads as 0
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -248,15 +248,15 @@ TEST(GetBackGroundLevel, CellsOfMixedRangesInOneChannelEachGetTheLevelOfAFullSor
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 320, 240);  // cells large enough to be counted
-  state.deadZoneWidth = 3;
-  state.GridSize = 4;
+  state.plate.deadZoneWidth = 3;
+  state.settings.GridSize = 4;
   ASSERT_TRUE(createGrids(state, ui));
   std::mt19937 random(99);
   const int32_t highs[] = {4000, 3000000, 3000000, 60000, 65535, 65536, 900, 2000000000};
   for (int c = redIndex; c <= blueIndex; ++c)
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j) {
-        const GridCell& cell = state.bgGrid[i][j];
+        const GridCell& cell = state.measurements.bgGrid[i][j];
         std::uniform_int_distribution<int32_t> value(-100, highs[(i * 4 + j + c) % 8]);
         for (int x = cell.firstCol; x <= cell.lastCol; ++x)
           for (int y = cell.firstRow; y <= cell.lastRow; ++y) setPixel(state, c, x, y, value(random));
@@ -265,12 +265,13 @@ TEST(GetBackGroundLevel, CellsOfMixedRangesInOneChannelEachGetTheLevelOfAFullSor
   for (int c = redIndex; c <= blueIndex; ++c)
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j) {
-        const GridCell& cell = state.bgGrid[i][j];
+        const GridCell& cell = state.measurements.bgGrid[i][j];
         std::vector<int32_t> values;
         for (int x = cell.firstCol; x <= cell.lastCol; ++x)
           for (int y = cell.firstRow; y <= cell.lastRow; ++y)
-            values.push_back(state.imageData[c][static_cast<size_t>(y) * 320 + x]);
-        EXPECT_EQ(state.bgLevels[c - 1][i][j], levelBySortingAll(values)) << c << " " << i << " " << j;
+            values.push_back(state.pixels.imageData[c][static_cast<size_t>(y) * 320 + x]);
+        EXPECT_EQ(state.measurements.bgLevels[c - 1][i][j], levelBySortingAll(values))
+            << c << " " << i << " " << j;
       }
 }
 
@@ -278,12 +279,12 @@ TEST(GetBackGroundLevel, GivesEachCellAndChannelItsOwnLevel) {
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 40, 30);
-  state.deadZoneWidth = 5;
-  state.GridSize = 2;  // cw = 15, ch = 10
+  state.plate.deadZoneWidth = 5;
+  state.settings.GridSize = 2;  // cw = 15, ch = 10
   ASSERT_TRUE(createGrids(state, ui));
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) {
-      const GridCell& cell = state.bgGrid[i][j];
+      const GridCell& cell = state.measurements.bgGrid[i][j];
       for (int x = cell.firstCol; x <= cell.lastCol; ++x)
         for (int y = cell.firstRow; y <= cell.lastRow; ++y)
           for (int c = redIndex; c <= blueIndex; ++c) setPixel(state, c, x, y, 100 * c + 10 * i + j);
@@ -291,7 +292,7 @@ TEST(GetBackGroundLevel, GivesEachCellAndChannelItsOwnLevel) {
   ASSERT_TRUE(getBackGroundLevel(state, ui));
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 2; ++i)
-      for (int j = 0; j < 2; ++j) EXPECT_EQ(state.bgLevels[c][i][j], 100 * (c + 1) + 10 * i + j);
+      for (int j = 0; j < 2; ++j) EXPECT_EQ(state.measurements.bgLevels[c][i][j], 100 * (c + 1) + 10 * i + j);
   EXPECT_GE(ui.processMessagesCount(), 2);
 }
 
@@ -299,12 +300,12 @@ TEST(GetBackGroundLevel, Grid20OnA50PixelUsableWidthStopsWithTheDeadZoneMessage)
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 250, 250, 10);
-  state.deadZoneWidth = 100;  // usable 50 x 50: cw = ch = 2, cells of 3 pixels
-  state.GridSize = 20;
+  state.plate.deadZoneWidth = 100;  // usable 50 x 50: cw = ch = 2, cells of 3 pixels
+  state.settings.GridSize = 20;
   ASSERT_TRUE(createGrids(state, ui));
   // 17 cells reach the cut at 150; the last three of each row are empty.
-  expectCell(state.bgGrid[16][0], 148, 150, 100, 102);
-  EXPECT_GT(state.bgGrid[17][0].firstCol, state.bgGrid[17][0].lastCol);
+  expectCell(state.measurements.bgGrid[16][0], 148, 150, 100, 102);
+  EXPECT_GT(state.measurements.bgGrid[17][0].firstCol, state.measurements.bgGrid[17][0].lastCol);
   EXPECT_FALSE(getBackGroundLevel(state, ui));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0], deadZoneText);
@@ -314,27 +315,27 @@ TEST(GetBackGroundLevel, AChannelSmallerThanRedStopsAtItsFirstBadReadWithOneMess
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 60, 40, 5);
-  state.imageData[blueIndex].resize(60 * 20);
-  state.GridSize = 5;
-  state.deadZoneWidth = 2;
+  state.pixels.imageData[blueIndex].resize(60 * 20);
+  state.settings.GridSize = 5;
+  state.plate.deadZoneWidth = 2;
   ASSERT_TRUE(createGrids(state, ui));
   EXPECT_FALSE(getBackGroundLevel(state, ui));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0].rfind("Range check error\nIn function getPixelValues.", 0), 0u);
-  EXPECT_TRUE(state.pixelReadError);
-  EXPECT_EQ(state.bgLevels[1][4][4], 5);  // red and green were done
+  EXPECT_TRUE(state.run.pixelReadError);
+  EXPECT_EQ(state.measurements.bgLevels[1][4][4], 5);  // red and green were done
 }
 
 TEST(GetBackGroundLevel, AOnePixelImageHasOneUsableCellAndNoRoomForMore) {
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 1, 1, 42);
-  state.deadZoneWidth = 0;
-  state.GridSize = 1;
+  state.plate.deadZoneWidth = 0;
+  state.settings.GridSize = 1;
   ASSERT_TRUE(createGrids(state, ui));
   ASSERT_TRUE(getBackGroundLevel(state, ui));
-  EXPECT_EQ(state.bgLevels[0][0][0], 42);
-  state.GridSize = 5;
+  EXPECT_EQ(state.measurements.bgLevels[0][0][0], 42);
+  state.settings.GridSize = 5;
   ASSERT_TRUE(createGrids(state, ui));
   EXPECT_FALSE(getBackGroundLevel(state, ui));
   EXPECT_EQ(ui.messages(), std::vector<std::string>{deadZoneText});
@@ -366,10 +367,10 @@ TEST(QuickSort, AnEmptyRangeStepsOutsideTheArrayAndSaysTheDeadZoneMayBeTooHigh) 
 TEST(GetBackGroundGrid, FindsTheFirstCellHoldingThePixelAndOtherwiseKeepsTheCell) {
   CalibrationState state;
   HeadlessUi ui;
-  state.imageInfo[redIndex].naxis1 = 1000;
-  state.imageInfo[redIndex].naxis2 = 800;
-  state.deadZoneWidth = 80;
-  state.GridSize = 10;
+  state.images.imageInfo[redIndex].naxis1 = 1000;
+  state.images.imageInfo[redIndex].naxis2 = 800;
+  state.plate.deadZoneWidth = 80;
+  state.settings.GridSize = 10;
   ASSERT_TRUE(createGrids(state, ui));
   struct Case {
     int x, y, i, j;

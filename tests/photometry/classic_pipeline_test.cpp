@@ -54,7 +54,7 @@ std::vector<std::pair<int, int>> generateField(CalibrationState& state, const Pi
     for (int y = 0; y < height; ++y) {
       int row = c.flipped ? height - 1 - y : y;
       for (int x = 0; x < width; ++x)
-        state.imageData[channel][static_cast<size_t>(row) * width + x] =
+        state.pixels.imageData[channel][static_cast<size_t>(row) * width + x] =
             static_cast<int32_t>(std::lround(sky[static_cast<size_t>(y) * width + x]));
     }
   }
@@ -69,18 +69,18 @@ TEST_P(ClassicPipeline, MeasuresEveryStarWithItsTrueColour) {
   HeadlessUi ui;
   auto stars = generateField(state, c);
   setLinearPlateSolution(state, height);
-  state.deadZoneWidth = 20;
-  state.GridSize = 5;
-  state.PhotometricMethod = c.photometricMethod;
-  state.minStarValue = 50;
+  state.plate.deadZoneWidth = 20;
+  state.settings.GridSize = 5;
+  state.settings.PhotometricMethod = c.photometricMethod;
+  state.catalogue.minStarValue = 50;
   ui.setChecked(Control::flipForPixInsight, c.flipped);
   float mag = 10.0f;
-  for (auto [x, y] : stars) state.catalogStars.push_back(starAt(x, y, mag += 0.1f));
+  for (auto [x, y] : stars) state.catalogue.catalogStars.push_back(starAt(x, y, mag += 0.1f));
 
   if (c.photometricMethod == localBackground) {
     ASSERT_TRUE(createGrids(state, ui));
     ASSERT_TRUE(getBackGroundLevel(state, ui));
-    EXPECT_NEAR(state.bgLevels[1][2][2], 800, 10);
+    EXPECT_NEAR(state.measurements.bgLevels[1][2][2], 800, 10);
   }
   ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
   ASSERT_TRUE(fillGrid(state, ui, c.aperture));
@@ -89,8 +89,8 @@ TEST_P(ClassicPipeline, MeasuresEveryStarWithItsTrueColour) {
   ASSERT_EQ(ui.rowCount(Control::StringGrid1), static_cast<int>(stars.size()) + 1);
   for (size_t k = 0; k < stars.size(); ++k) {
     int row = static_cast<int>(k) + 1;
-    EXPECT_NEAR(state.greenRatios[k], trueGreen, trueGreen * 0.02) << "row " << row;
-    EXPECT_NEAR(state.blueRatios[k], trueBlue, trueBlue * 0.02) << "row " << row;
+    EXPECT_NEAR(state.results.greenRatios[k], trueGreen, trueGreen * 0.02) << "row " << row;
+    EXPECT_NEAR(state.results.blueRatios[k], trueBlue, trueBlue * 0.02) << "row " << row;
     // The brightest first, at the star's own pixel of the (mirrored) data.
     auto [x, y] = stars[k];
     int storedRow = c.flipped ? height - 1 - y : y;

@@ -16,14 +16,15 @@ namespace vellumar::testing {
 
 // Three channels of width x height pixels, every pixel `fill`.
 inline void makeImage(CalibrationState& state, int width, int height, int32_t fill = 0) {
-  state.imageInfo[redIndex].naxis1 = width;
-  state.imageInfo[redIndex].naxis2 = height;
+  state.images.imageInfo[redIndex].naxis1 = width;
+  state.images.imageInfo[redIndex].naxis2 = height;
   for (int c = redIndex; c <= blueIndex; ++c)
-    state.imageData[c].assign(static_cast<size_t>(width) * height, fill);
+    state.pixels.imageData[c].assign(static_cast<size_t>(width) * height, fill);
 }
 
 inline void setPixel(CalibrationState& state, int channel, int x, int y, int32_t value) {
-  state.imageData[channel][static_cast<size_t>(y) * state.imageInfo[redIndex].naxis1 + x] = value;
+  state.pixels.imageData[channel][static_cast<size_t>(y) * state.images.imageInfo[redIndex].naxis1 + x] =
+      value;
 }
 
 inline void setPixelAll(CalibrationState& state, int x, int y, int32_t value) {
@@ -41,14 +42,14 @@ inline void fillSquare(CalibrationState& state, int channel, int x, int y, int r
 // that the projection is the plain offset. Array position = sky * 100 for the
 // Classic method; FITS position = sky * 100 + 1 for the SExtractor methods.
 inline void setLinearPlateSolution(CalibrationState& state, int wcsHeight) {
-  state.haveCDELT = true;
-  state.cdelt[1] = state.cdelt[2] = 0.01f;
-  state.crpix[1] = state.crpix[2] = 1.0f;
-  state.crval[1] = state.crval[2] = 0.0f;
-  state.crota[1] = state.crota[2] = 0.0f;
-  state.fitsHeaders[wcsIndex] = std::vector<std::string>{card("SIMPLE", "T"), card("CTYPE1", "'RA---TAN'"),
-                                                         card("CTYPE2", "'DEC'"), card("END")};
-  state.imageInfo[wcsIndex].naxis2 = wcsHeight;
+  state.plate.haveCDELT = true;
+  state.plate.cdelt[1] = state.plate.cdelt[2] = 0.01f;
+  state.plate.crpix[1] = state.plate.crpix[2] = 1.0f;
+  state.plate.crval[1] = state.plate.crval[2] = 0.0f;
+  state.plate.crota[1] = state.plate.crota[2] = 0.0f;
+  state.images.fitsHeaders[wcsIndex] = std::vector<std::string>{
+      card("SIMPLE", "T"), card("CTYPE1", "'RA---TAN'"), card("CTYPE2", "'DEC'"), card("END")};
+  state.images.imageInfo[wcsIndex].naxis2 = wcsHeight;
 }
 
 // A catalogue star that the linear plate solution puts at array position (x, y).

@@ -27,7 +27,7 @@ TEST(GetPixelValues, ReadsByRowTimesRedWidthAndRaisesNegativesToZero) {
   setPixel(state, redIndex, 0, 1, 9);
   EXPECT_EQ(getPixelValues(state, ui, 4, 0, redIndex), 9);
   EXPECT_TRUE(ui.messages().empty());
-  EXPECT_FALSE(state.pixelReadError);
+  EXPECT_FALSE(state.run.pixelReadError);
 }
 
 struct BadRead {
@@ -43,12 +43,12 @@ TEST_P(GetPixelValuesOutside, ReportsOnceRestoresTheCursorAndGivesMinus10000) {
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 4, 3);
-  if (c.unloadGreen) state.imageData[greenIndex].clear();
+  if (c.unloadGreen) state.pixels.imageData[greenIndex].clear();
   ui.setBusyCursor(true);
   EXPECT_EQ(getPixelValues(state, ui, c.x, c.y, c.channel), -10000);
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0], readErrorText);
-  EXPECT_TRUE(state.pixelReadError);
+  EXPECT_TRUE(state.run.pixelReadError);
   EXPECT_FALSE(ui.busyCursor());
 }
 
@@ -68,7 +68,7 @@ TEST(CheckPixelBlock, AcceptsARectangleOnlyWhenItsFirstAndLastElementsAreInside)
   EXPECT_FALSE(checkPixelBlock(state, redIndex, -1, 0, 2, 2).inside());
   EXPECT_FALSE(checkPixelBlock(state, redIndex, 0, 0, 10, 7).inside());
   EXPECT_TRUE(checkPixelBlock(state, redIndex, 8, 0, 10, 6).inside());  // wraps like the plain index
-  state.imageData[blueIndex].resize(79);
+  state.pixels.imageData[blueIndex].resize(79);
   EXPECT_FALSE(checkPixelBlock(state, blueIndex, 0, 0, 9, 7).inside());
 }
 

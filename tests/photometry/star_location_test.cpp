@@ -23,7 +23,7 @@ using testing::starAt;
 void classicField(CalibrationState& state, int width, int height, int deadZone) {
   makeImage(state, width, height);
   setLinearPlateSolution(state, height);
-  state.deadZoneWidth = deadZone;
+  state.plate.deadZoneWidth = deadZone;
 }
 
 struct BorderCase {
@@ -40,9 +40,9 @@ TEST_P(StarLocationBorder, KeepsOnlyStarsStrictlyInsideTheDeadZone) {
   HeadlessUi ui;
   classicField(state, 200, 150, 10);
   setPixel(state, redIndex, 100, 75, 50);  // a reference star always on the image
-  state.catalogStars = {starAt(100, 75, 10.0f), starAt(c.x, c.y, 11.0f)};
+  state.catalogue.catalogStars = {starAt(100, 75, 10.0f), starAt(c.x, c.y, 11.0f)};
   ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
-  EXPECT_EQ(state.catalogStars.size(), c.onImage ? 2u : 1u);
+  EXPECT_EQ(state.catalogue.catalogStars.size(), c.onImage ? 2u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StarLocationBorder,
@@ -99,7 +99,7 @@ TEST(PinPoint, AWindowReachingOutsideTheChannelReportsOnceAndGivesMinus100) {
   EXPECT_EQ(p.x, -100);
   EXPECT_EQ(p.y, -100);
   EXPECT_EQ(ui.messages().size(), 1u);
-  EXPECT_TRUE(state.pixelReadError);
+  EXPECT_TRUE(state.run.pixelReadError);
 }
 
 TEST(PinPoint, AWindowOverTheRightEdgeReadsOnInTheNextRowLikeThePlainIndex) {
@@ -121,13 +121,13 @@ TEST(StarLocation, TwoStarsOnlyTheSecondOnTheImageLeavesJustThatOneRefined) {
   HeadlessUi ui;
   classicField(state, 200, 150, 10);
   setPixel(state, redIndex, 62, 38, 500);
-  state.catalogStars = {starAt(500, 20, 9.0f), starAt(60, 40, 13.0f)};
+  state.catalogue.catalogStars = {starAt(500, 20, 9.0f), starAt(60, 40, 13.0f)};
   ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
-  ASSERT_EQ(state.catalogStars.size(), 1u);
-  EXPECT_EQ(state.catalogStars[0].x, 62);
-  EXPECT_EQ(state.catalogStars[0].y, 38);
-  EXPECT_TRUE(state.catalogStars[0].onImage);
-  EXPECT_FLOAT_EQ(state.catalogStars[0].vMag, 13.0f);
+  ASSERT_EQ(state.catalogue.catalogStars.size(), 1u);
+  EXPECT_EQ(state.catalogue.catalogStars[0].x, 62);
+  EXPECT_EQ(state.catalogue.catalogStars[0].y, 38);
+  EXPECT_TRUE(state.catalogue.catalogStars[0].onImage);
+  EXPECT_FLOAT_EQ(state.catalogue.catalogStars[0].vMag, 13.0f);
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -141,14 +141,14 @@ TEST(StarLocation, KeepsThe5000BrightestOrderedByVMag) {
   for (int k = 0; k < 5001; ++k) mags.push_back(8.0f + 0.001f * k);
   std::shuffle(mags.begin(), mags.end(), random);
   for (int k = 0; k < 5001; ++k) {
-    state.catalogStars.push_back(starAt(20 + k % 360, 20 + (k / 360) * 15, mags[k]));
-    if (k % 1000 == 0) state.catalogStars.push_back(starAt(395, 150, 1.0f));  // in the dead zone
+    state.catalogue.catalogStars.push_back(starAt(20 + k % 360, 20 + (k / 360) * 15, mags[k]));
+    if (k % 1000 == 0) state.catalogue.catalogStars.push_back(starAt(395, 150, 1.0f));  // in the dead zone
   }
   ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
-  ASSERT_EQ(state.catalogStars.size(), 5000u);
+  ASSERT_EQ(state.catalogue.catalogStars.size(), 5000u);
   for (size_t k = 0; k < 5000; ++k) {
-    EXPECT_TRUE(state.catalogStars[k].onImage);
-    EXPECT_FLOAT_EQ(state.catalogStars[k].vMag, 8.0f + 0.001f * k) << k;
+    EXPECT_TRUE(state.catalogue.catalogStars[k].onImage);
+    EXPECT_FLOAT_EQ(state.catalogue.catalogStars[k].vMag, 8.0f + 0.001f * k) << k;
   }
 }
 
@@ -156,11 +156,11 @@ TEST(StarLocation, NoStarOnTheImageShowsTheNoUsefulStarsMessage) {
   CalibrationState state;
   HeadlessUi ui;
   classicField(state, 200, 150, 10);
-  state.catalogStars = {starAt(5, 75), starAt(100, 145)};
+  state.catalogue.catalogStars = {starAt(5, 75), starAt(100, 145)};
   EXPECT_FALSE(getCCDsoftXYstarLocations(state, ui));
   EXPECT_EQ(ui.messages(), std::vector<std::string>{noUsefulStarsText()});
-  EXPECT_EQ(state.catalogStars.size(), 2u);
-  state.catalogStars.clear();
+  EXPECT_EQ(state.catalogue.catalogStars.size(), 2u);
+  state.catalogue.catalogStars.clear();
   EXPECT_FALSE(getCCDsoftXYstarLocations(state, ui));
   EXPECT_EQ(ui.messages().size(), 2u);
 }
@@ -169,22 +169,22 @@ TEST(StarLocation, AReadErrorDuringTheRefinementStopsThePassUnsortedAndUnshrunk)
   CalibrationState state;
   HeadlessUi ui;
   classicField(state, 200, 150, 2);
-  state.catalogStars = {starAt(500, 500, 14.0f), starAt(100, 100, 12.0f), starAt(3, 3, 11.0f),
+  state.catalogue.catalogStars = {starAt(500, 500, 14.0f), starAt(100, 100, 12.0f), starAt(3, 3, 11.0f),
                         starAt(120, 100, 10.0f)};
   EXPECT_FALSE(getCCDsoftXYstarLocations(state, ui));
   EXPECT_EQ(ui.messages().size(), 1u);
-  EXPECT_TRUE(state.pixelReadError);
-  ASSERT_EQ(state.catalogStars.size(), 4u);
-  EXPECT_FLOAT_EQ(state.catalogStars[0].vMag, 14.0f);
-  EXPECT_FALSE(state.catalogStars[3].onImage);  // never reached
+  EXPECT_TRUE(state.run.pixelReadError);
+  ASSERT_EQ(state.catalogue.catalogStars.size(), 4u);
+  EXPECT_FLOAT_EQ(state.catalogue.catalogStars[0].vMag, 14.0f);
+  EXPECT_FALSE(state.catalogue.catalogStars[3].onImage);  // never reached
 }
 
 TEST(StarLocation, AFailingProjectionStopsThePassWithItsOneMessage) {
   CalibrationState state;
   HeadlessUi ui;
   classicField(state, 200, 150, 10);
-  state.cdelt[1] = 0.0f;
-  state.catalogStars = {starAt(50, 50), starAt(60, 60), starAt(70, 70)};
+  state.plate.cdelt[1] = 0.0f;
+  state.catalogue.catalogStars = {starAt(50, 50), starAt(60, 60), starAt(70, 70)};
   EXPECT_FALSE(getCCDsoftXYstarLocations(state, ui));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_NE(ui.messages()[0].find("... in function CalcXYFromWCS."), std::string::npos);
@@ -195,19 +195,19 @@ TEST(StarLocation, SExtractorMethodsStoreTheProjectionWithoutReadingAPixel) {
     CalibrationState state;
     HeadlessUi ui;
     setLinearPlateSolution(state, 150);
-    state.imageInfo[redIndex].naxis1 = 200;  // no pixels loaded at all
-    state.imageInfo[redIndex].naxis2 = 150;
-    state.deadZoneWidth = 10;
-    state.calibrationMethod = relaxed ? 3 : 2;
-    state.catalogStars = {starAt(60, 40, 12.0f), starAt(100, 20, 11.0f)};
+    state.images.imageInfo[redIndex].naxis1 = 200;  // no pixels loaded at all
+    state.images.imageInfo[redIndex].naxis2 = 150;
+    state.plate.deadZoneWidth = 10;
+    state.settings.calibrationMethod = relaxed ? 3 : 2;
+    state.catalogue.catalogStars = {starAt(60, 40, 12.0f), starAt(100, 20, 11.0f)};
     ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
-    ASSERT_EQ(state.catalogStars.size(), 2u);
+    ASSERT_EQ(state.catalogue.catalogStars.size(), 2u);
     // The CDELT transform gives both SExtractor methods FITS positions (first
     // pixel 1), the convention of SExtractor's catalogues.
     int offset = 1;
-    EXPECT_EQ(state.catalogStars[0].x, 100 + offset);
-    EXPECT_EQ(state.catalogStars[0].y, 20 + offset);
-    EXPECT_EQ(state.catalogStars[1].x, 60 + offset);
+    EXPECT_EQ(state.catalogue.catalogStars[0].x, 100 + offset);
+    EXPECT_EQ(state.catalogue.catalogStars[0].y, 20 + offset);
+    EXPECT_EQ(state.catalogue.catalogStars[1].x, 60 + offset);
     EXPECT_TRUE(ui.messages().empty());
   }
 }
@@ -216,18 +216,18 @@ TEST(StarLocation, UsingRedFileTakesThePlateSolutionOfTheRedImage) {
   CalibrationState state;
   HeadlessUi ui;
   classicField(state, 200, 150, 10);
-  state.fitsHeaders[redIndex] = state.fitsHeaders[wcsIndex];
-  state.fitsHeaders[wcsIndex] = std::vector<std::string>{card("SIMPLE", "T"), card("END")};
+  state.images.fitsHeaders[redIndex] = state.images.fitsHeaders[wcsIndex];
+  state.images.fitsHeaders[wcsIndex] = std::vector<std::string>{card("SIMPLE", "T"), card("END")};
   setPixel(state, redIndex, 120, 40, 80);  // where the red solution puts the star
   setPixel(state, redIndex, 40, 120, 90);  // where the WCS slot's (axes as DEC, RA) puts it
-  state.catalogStars = {starAt(120, 40)};
+  state.catalogue.catalogStars = {starAt(120, 40)};
   ui.setText(Control::Edit5, "Using Red File");
   ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
-  EXPECT_EQ(state.catalogStars[0].x, 120);
-  state.catalogStars = {starAt(120, 40)};
+  EXPECT_EQ(state.catalogue.catalogStars[0].x, 120);
+  state.catalogue.catalogStars = {starAt(120, 40)};
   ui.setText(Control::Edit5, "/images/m42_wcs.fit");
   ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
-  EXPECT_EQ(state.catalogStars[0].x, 40);
+  EXPECT_EQ(state.catalogue.catalogStars[0].x, 40);
 }
 
 // --- vertically flipped RGB data ---------------------------------------
@@ -241,51 +241,51 @@ TEST(StarLocationFlip, RefinesAroundTheMirroredRowOfAClassicArrayPosition) {
   ui.setChecked(Control::flipForPixInsight, true);
   setPixel(state, redIndex, 401, 699, 300);
   setPixel(state, redIndex, 400, 300, 900);  // the unmirrored place holds another star
-  state.catalogStars = {starAt(400, 300)};
+  state.catalogue.catalogStars = {starAt(400, 300)};
   ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
-  EXPECT_EQ(state.catalogStars[0].x, 401);
-  EXPECT_EQ(state.catalogStars[0].y, 699);
+  EXPECT_EQ(state.catalogue.catalogStars[0].x, 401);
+  EXPECT_EQ(state.catalogue.catalogStars[0].y, 699);
 }
 
 TEST(StarLocationFlip, TestsTheMirroredRowAgainstTheDeadZone) {
   CalibrationState state;
   HeadlessUi ui;
   classicField(state, 800, 1000, 50);
-  state.imageInfo[wcsIndex].naxis2 = 1100;  // mirrored rows are shifted by 100
+  state.images.imageInfo[wcsIndex].naxis2 = 1100;  // mirrored rows are shifted by 100
   ui.setChecked(Control::flipForPixInsight, true);
   // Row 80 mirrors to 1019 (off); row 1040 (off unmirrored) mirrors to 59 (on).
-  state.catalogStars = {starAt(400, 80, 10.0f), starAt(300, 1040, 11.0f)};
+  state.catalogue.catalogStars = {starAt(400, 80, 10.0f), starAt(300, 1040, 11.0f)};
   setPixel(state, redIndex, 300, 59, 40);
   ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
-  ASSERT_EQ(state.catalogStars.size(), 1u);
-  EXPECT_EQ(state.catalogStars[0].y, 59);
+  ASSERT_EQ(state.catalogue.catalogStars.size(), 1u);
+  EXPECT_EQ(state.catalogue.catalogStars[0].y, 59);
 }
 
 TEST(StarLocationFlip, MirrorsAFitsPositionOfTheSExtractorMethodsAboutHwPlusOne) {
   CalibrationState state;
   HeadlessUi ui;
   setLinearPlateSolution(state, 1000);
-  state.imageInfo[redIndex].naxis1 = 800;
-  state.imageInfo[redIndex].naxis2 = 1000;
-  state.deadZoneWidth = 50;
-  state.calibrationMethod = 2;
+  state.images.imageInfo[redIndex].naxis1 = 800;
+  state.images.imageInfo[redIndex].naxis2 = 1000;
+  state.plate.deadZoneWidth = 50;
+  state.settings.calibrationMethod = 2;
   ui.setChecked(Control::flipForPixInsight, true);
-  state.catalogStars = {starAt(400, 299)};  // FITS row 300
+  state.catalogue.catalogStars = {starAt(400, 299)};  // FITS row 300
   ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
-  EXPECT_EQ(state.catalogStars[0].x, 401);
-  EXPECT_EQ(state.catalogStars[0].y, 701);  // FITS row 701 is array row 700, the mirror of 299
+  EXPECT_EQ(state.catalogue.catalogStars[0].x, 401);
+  EXPECT_EQ(state.catalogue.catalogStars[0].y, 701);  // FITS row 701 is array row 700, the mirror of 299
 }
 
 // A CD-matrix plate solution (FITS positions whatever the method) of an
 // image 1000 rows high; returns the sky position of FITS pixel (x, y).
 std::pair<float, float> cdPlateSolution(CalibrationState& state, Ui& ui, float x, float y) {
-  state.haveCDELT = false;
-  state.fitsHeaders[wcsIndex] = std::vector<std::string>{
+  state.plate.haveCDELT = false;
+  state.images.fitsHeaders[wcsIndex] = std::vector<std::string>{
       card("SIMPLE", "T"),      card("CTYPE1", "'RA---TAN'"), card("CTYPE2", "'DEC--TAN'"),
       card("CRVAL1", "83.8"),   card("CRVAL2", "-5.4"),       card("CRPIX1", "400.5"),
       card("CRPIX2", "500.5"),  card("CD1_1", "-0.0003"),     card("CD1_2", "0.00001"),
       card("CD2_1", "0.00001"), card("CD2_2", "0.0003"),      card("END")};
-  state.imageInfo[wcsIndex].naxis2 = 1000;
+  state.images.imageInfo[wcsIndex].naxis2 = 1000;
   float ra = 0, dec = 0;
   EXPECT_TRUE(getXY_RaDec(state, ui, wcsIndex, x, y, ra, dec));
   return {ra, dec};
@@ -299,7 +299,7 @@ int refinedRowWithMarkers(bool cdMatrix, int expectedCentre, int faintOffset, in
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 800, 1000);
-  state.deadZoneWidth = 50;
+  state.plate.deadZoneWidth = 50;
   // The star projects onto row 300: a FITS row through the CD matrix, an
   // array row through the linear CDELT solution.
   float ra = 3.0f, dec = 3.0f;
@@ -313,10 +313,10 @@ int refinedRowWithMarkers(bool cdMatrix, int expectedCentre, int faintOffset, in
   CatalogStar star;
   star.ra = ra;
   star.dec = dec;
-  state.catalogStars = {star};
+  state.catalogue.catalogStars = {star};
   EXPECT_TRUE(getCCDsoftXYstarLocations(state, ui));
   EXPECT_TRUE(ui.messages().empty());
-  return state.catalogStars[0].y;
+  return state.catalogue.catalogStars[0].y;
 }
 
 TEST(StarLocationFlip, MirrorsTheCdMatrixFitsRowAboutHwPlusOneBeforeRefining) {
@@ -343,20 +343,21 @@ TEST(StarOrderings, PutOnImageStarsFirstAndOrderByVMagForEverySize) {
       CatalogStar star;
       star.vMag = static_cast<float>(random() % 12) / 2.0f;  // many equal keys
       star.onImage = random() % 3 != 0;
-      state.catalogStars.push_back(star);
+      state.catalogue.catalogStars.push_back(star);
     }
-    auto onImage = std::count_if(state.catalogStars.begin(), state.catalogStars.end(),
+    auto onImage = std::count_if(state.catalogue.catalogStars.begin(), state.catalogue.catalogStars.end(),
                                  [](const CatalogStar& s) { return s.onImage; });
     int before = ui.processMessagesCount();
     ASSERT_TRUE(sort_SDSS_IfOnImage(state, ui));
     EXPECT_EQ(ui.processMessagesCount(), before + 1);
-    EXPECT_TRUE(std::is_partitioned(state.catalogStars.begin(), state.catalogStars.end(),
+    EXPECT_TRUE(std::is_partitioned(state.catalogue.catalogStars.begin(), state.catalogue.catalogStars.end(),
                                     [](const CatalogStar& s) { return s.onImage; }));
-    EXPECT_EQ(std::count_if(state.catalogStars.begin(), state.catalogStars.begin() + onImage,
-                            [](const CatalogStar& s) { return s.onImage; }),
-              onImage);
+    EXPECT_EQ(
+        std::count_if(state.catalogue.catalogStars.begin(), state.catalogue.catalogStars.begin() + onImage,
+                      [](const CatalogStar& s) { return s.onImage; }),
+        onImage);
     ASSERT_TRUE(sort_SDSS_By_gMag(state, ui));
-    EXPECT_TRUE(std::is_sorted(state.catalogStars.begin(), state.catalogStars.end(),
+    EXPECT_TRUE(std::is_sorted(state.catalogue.catalogStars.begin(), state.catalogue.catalogStars.end(),
                                [](const CatalogStar& a, const CatalogStar& b) { return a.vMag < b.vMag; }))
         << n;
   }
@@ -366,7 +367,7 @@ TEST(StarOrderings, EqualKeysEndInTheOrderOfTheGappedExchangesNotInArrayOrder) {
   // Five records: gap 2, then 1. Records are told apart by x.
   auto order = [](const CalibrationState& state) {
     std::vector<int> xs;
-    for (const CatalogStar& s : state.catalogStars) xs.push_back(s.x);
+    for (const CatalogStar& s : state.catalogue.catalogStars) xs.push_back(s.x);
     return xs;
   };
   CalibrationState state;
@@ -377,7 +378,7 @@ TEST(StarOrderings, EqualKeysEndInTheOrderOfTheGappedExchangesNotInArrayOrder) {
     star.x = k;
     star.vMag = mags[k];
     star.onImage = k == 4;
-    state.catalogStars.push_back(star);
+    state.catalogue.catalogStars.push_back(star);
   }
   CalibrationState byImage = state;
   ASSERT_TRUE(sort_SDSS_By_gMag(state, ui));
@@ -393,11 +394,11 @@ TEST(StarOrderings, ExchangeRecordsWhole) {
     CatalogStar star = starAt(k, 10 * k, static_cast<float>(6 - k));
     star.x = k;
     star.bMag = 20.0f + k;
-    state.catalogStars.push_back(star);
+    state.catalogue.catalogStars.push_back(star);
   }
   ASSERT_TRUE(sort_SDSS_By_gMag(state, ui));
   for (int k = 0; k < 6; ++k) {
-    const CatalogStar& s = state.catalogStars[k];
+    const CatalogStar& s = state.catalogue.catalogStars[k];
     EXPECT_FLOAT_EQ(s.vMag, static_cast<float>(k + 1));
     EXPECT_EQ(s.x, 5 - k);
     EXPECT_FLOAT_EQ(s.bMag, 25.0f - k);

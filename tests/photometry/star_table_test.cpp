@@ -24,8 +24,8 @@ void paintStar(CalibrationState& state, int x, int y, int r, int32_t red, int32_
 // A Star Centers Only field of 400 x 300 pixels, all 0, minimum flux 50.
 void centersOnlyField(CalibrationState& state) {
   makeImage(state, 400, 300);
-  state.PhotometricMethod = starCentersOnly;
-  state.minStarValue = 50;
+  state.settings.PhotometricMethod = starCentersOnly;
+  state.catalogue.minStarValue = 50;
 }
 
 std::vector<std::string> tableRow(const HeadlessUi& ui, int row) {
@@ -49,17 +49,17 @@ TEST(FillGrid, WritesTheRatiosPositionsAndApertureInTheirFormats) {
   centersOnlyField(state);
   paintStar(state, 85, 160, 1, 1200, 1000, 800);
   paintStar(state, 1000 / 4, 12, 1, 1003, 3000, 77);
-  state.catalogStars = {locatedStar(85, 160, 12.3449f, 0.655f), locatedStar(250, 12, 9.0f, -0.1f)};
+  state.catalogue.catalogStars = {locatedStar(85, 160, 12.3449f, 0.655f), locatedStar(250, 12, 9.0f, -0.1f)};
   ASSERT_TRUE(fillGrid(state, ui, 1));
   EXPECT_EQ(tableRow(ui, 1), (std::vector<std::string>{"Yes", "1.000", "1.20", "1.50", "12.34", "0.65",
                                                        "  85", " 160", " 3 x 3"}));
   EXPECT_EQ(tableRow(ui, 2), (std::vector<std::string>{"Yes", "1.000", "0.33", "13.03", "9.00", "-0.10",
                                                        " 250", "  12", " 3 x 3"}));
   EXPECT_EQ(ui.rowCount(table), 3);
-  ASSERT_EQ(state.greenRatios.size(), 2u);
-  EXPECT_FLOAT_EQ(state.greenRatios[0], 1.2f);
-  EXPECT_FLOAT_EQ(state.blueRatios[0], 1.5f);
-  EXPECT_FLOAT_EQ(state.blueRatios[1], 1003.0f / 77.0f);
+  ASSERT_EQ(state.results.greenRatios.size(), 2u);
+  EXPECT_FLOAT_EQ(state.results.greenRatios[0], 1.2f);
+  EXPECT_FLOAT_EQ(state.results.blueRatios[0], 1.5f);
+  EXPECT_FLOAT_EQ(state.results.blueRatios[1], 1003.0f / 77.0f);
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -67,9 +67,9 @@ TEST(FillGrid, FormatsPositionsOfMoreThanFourDigitsInFull) {
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 12000, 20);
-  state.PhotometricMethod = starCentersOnly;
+  state.settings.PhotometricMethod = starCentersOnly;
   paintStar(state, 10500, 10, 1, 500, 500, 500);
-  state.catalogStars = {locatedStar(10500, 10)};
+  state.catalogue.catalogStars = {locatedStar(10500, 10)};
   ASSERT_TRUE(fillGrid(state, ui, 1));
   EXPECT_EQ(ui.cell(table, 6, 1), "10500");
   EXPECT_EQ(ui.cell(table, 7, 1), "  10");
@@ -90,7 +90,7 @@ TEST_P(FillGridCrowding, SkipsALaterStarWithin24PixelsInBothDirections) {
   centersOnlyField(state);
   paintStar(state, 100, 100, 1, 900, 900, 900);
   paintStar(state, 100 + c.dx, 100 + c.dy, 1, 500, 500, 500);
-  state.catalogStars = {locatedStar(100, 100), locatedStar(100 + c.dx, 100 + c.dy)};
+  state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(100 + c.dx, 100 + c.dy)};
   ASSERT_TRUE(fillGrid(state, ui, 1));
   EXPECT_EQ(ui.rowCount(table), c.secondMeasured ? 3 : 2);
 }
@@ -109,12 +109,12 @@ TEST(FillGrid, ARefusedStarBlocksItsNeighboursUntilAMeasuredStarTakesItsSlot) {
   CalibrationState state;
   HeadlessUi ui;
   centersOnlyField(state);
-  state.minStarValue = 100;
+  state.catalogue.minStarValue = 100;
   paintStar(state, 100, 100, 1, 10, 10, 10);     // A: too faint, dropped
   paintStar(state, 110, 110, 1, 500, 500, 500);  // B: within 24 of A, skipped
   paintStar(state, 300, 200, 1, 700, 350, 700);  // C: measured, takes A's slot
   paintStar(state, 105, 95, 1, 600, 300, 200);   // D: A no longer blocks
-  state.catalogStars = {locatedStar(100, 100), locatedStar(110, 110), locatedStar(300, 200),
+  state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(110, 110), locatedStar(300, 200),
                         locatedStar(105, 95)};
   ASSERT_TRUE(fillGrid(state, ui, 1));
   ASSERT_EQ(ui.rowCount(table), 3);
@@ -127,7 +127,7 @@ TEST(FillGrid, AStarWhoseApertureReachesALevelInAnyChannelIsDroppedCountedAndSti
   CalibrationState state;
   HeadlessUi ui;
   centersOnlyField(state);
-  state.saturationLevels = {0, 60000, 50000, 40000};
+  state.pixels.saturationLevels = {0, 60000, 50000, 40000};
   paintStar(state, 100, 100, 2, 900, 800, 600);  // A: blue reaches 40000 at a corner
   setPixel(state, blueIndex, 102, 98, 40000);
   paintStar(state, 110, 112, 2, 900, 800, 600);  // B: within 24 of A, skipped
@@ -135,19 +135,20 @@ TEST(FillGrid, AStarWhoseApertureReachesALevelInAnyChannelIsDroppedCountedAndSti
   setPixel(state, greenIndex, 300, 200, 49999);
   paintStar(state, 200, 150, 2, 900, 800, 600);  // D: the clipped pixel just outside
   setPixel(state, redIndex, 203, 150, 65535);
-  state.catalogStars = {locatedStar(100, 100), locatedStar(110, 112), locatedStar(300, 200),
+  state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(110, 112), locatedStar(300, 200),
                         locatedStar(200, 150)};
   ASSERT_TRUE(fillGrid(state, ui, 2));
   ASSERT_EQ(ui.rowCount(table), 3);
   EXPECT_EQ(ui.cell(table, 6, 1), " 300");
   EXPECT_EQ(ui.cell(table, 6, 2), " 200");
-  EXPECT_EQ(state.saturatedStarCount, 1);
+  EXPECT_EQ(state.measurements.saturatedStarCount, 1);
 
   // The same field with no level set gives A, C and D, as without the test.
-  state.saturationLevels = {noSaturationLevel, noSaturationLevel, noSaturationLevel, noSaturationLevel};
+  state.pixels.saturationLevels = {noSaturationLevel, noSaturationLevel, noSaturationLevel,
+                                   noSaturationLevel};
   ASSERT_TRUE(fillGrid(state, ui, 2));
   EXPECT_EQ(ui.rowCount(table), 4);
-  EXPECT_EQ(state.saturatedStarCount, 0);
+  EXPECT_EQ(state.measurements.saturatedStarCount, 0);
 }
 
 // A blank pixel has no value: a star whose measurement read one in any
@@ -174,13 +175,13 @@ TEST(FillGrid, AStarWhoseMeasurementReadsABlankPixelIsNotUsed) {
     fillSquare(state, redIndex, 100, 100, 4, 100);
     paintStar(state, 100, 100, 3, 900, 800, 600);
     setPixel(state, c.channel, 100 + c.dx, 100 + c.dy, blankPixel);
-    state.channelRanges[c.channel].blankPixels = 1;
+    state.pixels.channelRanges[c.channel].blankPixels = 1;
     paintStar(state, 300, 200, 2, 900, 800, 600);  // a star without blanks
-    state.catalogStars = {locatedStar(100, 100), locatedStar(300, 200)};
+    state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(300, 200)};
     ASSERT_TRUE(fillGrid(state, ui, c.aperture));
     EXPECT_EQ(ui.rowCount(table), c.used ? 3 : 2);
     EXPECT_EQ(ui.cell(table, 6, c.used ? 2 : 1), " 300");
-    EXPECT_EQ(state.saturatedStarCount, 0);
+    EXPECT_EQ(state.measurements.saturatedStarCount, 0);
   }
 }
 
@@ -188,13 +189,13 @@ TEST(FillGrid, TheSetting7x7AveragesThe49PixelsOfEveryStar) {
   CalibrationState state;
   HeadlessUi ui;
   centersOnlyField(state);
-  state.minStarValue = 20;
+  state.catalogue.minStarValue = 20;
   for (int x : {100, 200}) {
     paintStar(state, x, 150, 3, 100, 50, 25);
     setPixel(state, redIndex, x + 3, 150 - 3, 148);  // sum 4948: mean 100.98 truncates to 100
     setPixel(state, greenIndex, x + 4, 150, 90000);  // just outside the square
   }
-  state.catalogStars = {locatedStar(100, 150), locatedStar(200, 150)};
+  state.catalogue.catalogStars = {locatedStar(100, 150), locatedStar(200, 150)};
   ASSERT_TRUE(fillGrid(state, ui, 3));
   for (int row : {1, 2}) {
     EXPECT_EQ(ui.cell(table, 8, row), " 7 x 7");
@@ -210,7 +211,7 @@ TEST(FillGrid, WritesEachApertureText) {
     HeadlessUi ui;
     centersOnlyField(state);
     paintStar(state, 100, 100, 5, 400, 400, 400);
-    state.catalogStars = {locatedStar(100, 100)};
+    state.catalogue.catalogStars = {locatedStar(100, 100)};
     ASSERT_TRUE(fillGrid(state, ui, setting));
     EXPECT_EQ(ui.cell(table, 8, 1), texts[setting - 1]);
   }
@@ -280,11 +281,12 @@ TEST(FillGrid, StarCentersOnlyWithAutoUsesTheRedLevelOfCell00OfAnEarlierEstimati
     CalibrationState state;
     HeadlessUi ui;
     makeImage(state, 100, 100);
-    state.PhotometricMethod = starCentersOnly;
+    state.settings.PhotometricMethod = starCentersOnly;
     paintRings(state, {1200, 900, 650, 550, 420, 0});
     for (int c : {greenIndex, blueIndex}) fillSquare(state, c, 50, 50, 5, 100);
-    if (earlierEstimation) state.bgLevels = {{{300, 5}, {7, 8}}, {{1000, 0}, {0, 0}}, {{1000, 0}, {0, 0}}};
-    state.catalogStars = {locatedStar(50, 50)};
+    if (earlierEstimation)
+      state.measurements.bgLevels = {{{300, 5}, {7, 8}}, {{1000, 0}, {0, 0}}, {{1000, 0}, {0, 0}}};
+    state.catalogue.catalogStars = {locatedStar(50, 50)};
     ASSERT_TRUE(fillGrid(state, ui, 0));
     EXPECT_EQ(ui.cell(table, 8, 1), earlierEstimation ? " 9 x 9" : " 11x11");
     // Red mean over 9 x 9: (9 * 1200 + 16 * 900 + 24 * 650 + 32 * 550) / 81 = 720;
@@ -297,16 +299,16 @@ TEST(FillGrid, LocalBackgroundSubtractsTheCellLevelAndCarriesTheCellOver) {
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 400, 200);
-  state.minStarValue = 50;
+  state.catalogue.minStarValue = 50;
   // Two cells side by side (rows 20..179; columns 20..109 and 110..379); the
   // second's levels are 100 in every channel.
-  state.bgGrid = {{GridCell{20, 179, 20, 109}}, {GridCell{20, 179, 110, 379}}};
-  state.bgLevels = {{{0}, {100}}, {{0}, {100}}, {{0}, {100}}};
+  state.measurements.bgGrid = {{GridCell{20, 179, 20, 109}}, {GridCell{20, 179, 110, 379}}};
+  state.measurements.bgLevels = {{{0}, {100}}, {{0}, {100}}, {{0}, {100}}};
   paintStar(state, 100, 100, 1, 700, 700, 700);  // A in cell 0
   paintStar(state, 120, 110, 1, 1300, 1100,
             900);  // B in cell 1, crowded by A: skipped, yet its cell is taken
   paintStar(state, 390, 190, 1, 1300, 1100, 900);  // C outside both cells: B's cell carries over
-  state.catalogStars = {locatedStar(100, 100), locatedStar(120, 110), locatedStar(390, 190)};
+  state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(120, 110), locatedStar(390, 190)};
   ASSERT_TRUE(fillGrid(state, ui, 1));
   ASSERT_EQ(ui.rowCount(table), 3);
   EXPECT_EQ(ui.cell(table, 2, 1), "1.00");
@@ -319,19 +321,19 @@ TEST(FillGrid, ANegativeBackgroundSubtractedFluxIsRaisedToZeroAndTheStarDropped)
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 100, 100);
-  state.minStarValue = 1;
-  state.bgGrid = {{GridCell{0, 99, 0, 99}}};
-  state.bgLevels = {{{200}}, {{200}}, {{200}}};
+  state.catalogue.minStarValue = 1;
+  state.measurements.bgGrid = {{GridCell{0, 99, 0, 99}}};
+  state.measurements.bgLevels = {{{200}}, {{200}}, {{200}}};
   paintStar(state, 50, 50, 1, 500, 150, 500);
-  state.catalogStars = {locatedStar(50, 50)};
+  state.catalogue.catalogStars = {locatedStar(50, 50)};
   EXPECT_FALSE(fillGrid(state, ui, 1));
   EXPECT_EQ(ui.rowCount(table), 10);
   EXPECT_TRUE(ui.messages().empty());
   // With a minimum of 0 the zero green flux gives no ratio: still dropped,
   // and the fill goes on with the next star.
-  state.minStarValue = 0;
+  state.catalogue.minStarValue = 0;
   paintStar(state, 20, 20, 1, 700, 700, 700);
-  state.catalogStars.push_back(locatedStar(20, 20));
+  state.catalogue.catalogStars.push_back(locatedStar(20, 20));
   EXPECT_TRUE(fillGrid(state, ui, 1));
   EXPECT_EQ(ui.rowCount(table), 2);
   EXPECT_EQ(ui.cell(table, 6, 1), "  20");
@@ -343,7 +345,7 @@ TEST(FillGrid, LocalBackgroundWithoutLevelsIsARangeError) {
   HeadlessUi ui;
   makeImage(state, 100, 100);
   paintStar(state, 50, 50, 1, 500, 500, 500);
-  state.catalogStars = {locatedStar(50, 50)};
+  state.catalogue.catalogStars = {locatedStar(50, 50)};
   EXPECT_FALSE(fillGrid(state, ui, 2));
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"Range check error... in function fillGrid."});
 }
@@ -355,10 +357,10 @@ TEST(FillGrid, AReadOutsideAChannelReportsOnceAndKeepsTheRowsSoFar) {
     centersOnlyField(state);
     paintStar(state, 100, 100, 1, 900, 900, 900);
     // A star whose refinement found nothing above 0 sits at (0, 0).
-    state.catalogStars = {locatedStar(100, 100), locatedStar(0, 0), locatedStar(200, 200)};
+    state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(0, 0), locatedStar(200, 200)};
     EXPECT_FALSE(fillGrid(state, ui, setting));
     EXPECT_EQ(ui.messages().size(), 1u) << setting;
-    EXPECT_TRUE(state.pixelReadError);
+    EXPECT_TRUE(state.run.pixelReadError);
     EXPECT_EQ(ui.rowCount(table), 4);
     EXPECT_EQ(ui.cell(table, 0, 1), "Yes");
   }
@@ -368,9 +370,9 @@ TEST(FillGrid, AGreenChannelSmallerThanRedIsAReadErrorToo) {
   CalibrationState state;
   HeadlessUi ui;
   centersOnlyField(state);
-  state.imageData[greenIndex].resize(400 * 150);
+  state.pixels.imageData[greenIndex].resize(400 * 150);
   paintStar(state, 100, 100, 1, 900, 0, 900);
-  state.catalogStars = {locatedStar(100, 200)};
+  state.catalogue.catalogStars = {locatedStar(100, 200)};
   EXPECT_FALSE(fillGrid(state, ui, 1));
   EXPECT_EQ(ui.messages().size(), 1u);
 }
@@ -382,7 +384,7 @@ TEST(FillGrid, NoUsableStarSetsTenRowsAndGivesFalseWithoutAMessage) {
   EXPECT_FALSE(fillGrid(state, ui, 1));  // an empty catalogue
   EXPECT_EQ(ui.rowCount(table), 10);
   paintStar(state, 100, 100, 1, 49, 900, 900);
-  state.catalogStars = {locatedStar(100, 100)};
+  state.catalogue.catalogStars = {locatedStar(100, 100)};
   ui.setRowCount(table, 30);
   EXPECT_FALSE(fillGrid(state, ui, 1));
   EXPECT_EQ(ui.rowCount(table), 10);
@@ -394,7 +396,7 @@ TEST(FillGrid, RefusesAnApertureSettingOutside0To5) {
     CalibrationState state;
     HeadlessUi ui;
     centersOnlyField(state);
-    state.catalogStars = {locatedStar(100, 100)};
+    state.catalogue.catalogStars = {locatedStar(100, 100)};
     EXPECT_FALSE(fillGrid(state, ui, setting));
     EXPECT_EQ(ui.messages(),
               std::vector<std::string>{"The aperture setting " + std::to_string(setting) +

@@ -27,7 +27,7 @@ class CalibrationRun : public testing::WindowTest {
   void chooseField(FieldOptions options) {
     field = synthetic::generateField(options, images.path());
     server.reply(testing::readFile(field.answer));
-    for (int i = 2; i <= 9; ++i) state.serverAddress[i] = server.mirrorAddress();
+    for (int i = 2; i <= 9; ++i) state.addresses.serverAddress[i] = server.mirrorAddress();
     selectServer(state, ui, Control::vizierFrance);
     ASSERT_TRUE(loadRedImage(state, ui, field.red.string()));
     ASSERT_TRUE(loadGreenImage(state, ui, field.green.string()));
@@ -49,12 +49,12 @@ TEST_F(CalibrationRun, ShowsTheResultAndEnablesTheFollowUpCommands) {
   EXPECT_TRUE(calibrateImage(state, ui));
   EXPECT_TRUE(ui.messages().empty()) << ::testing::PrintToString(ui.messages());
   EXPECT_EQ(ui.text(Control::Label33), "Vellumar Classic");
-  EXPECT_EQ(ui.text(Control::starsUsed), std::to_string(state.starsUsedCount) + " star(s) used.");
+  EXPECT_EQ(ui.text(Control::starsUsed), std::to_string(state.results.starsUsedCount) + " star(s) used.");
   EXPECT_TRUE(ui.enabled(Control::Button7));
   EXPECT_TRUE(ui.enabled(Control::nomadBtn));
   EXPECT_FALSE(ui.busyCursor());
   // The 16-bit pixels are not kept for a later run.
-  EXPECT_TRUE(state.imageData[redIndex].empty());
+  EXPECT_TRUE(state.pixels.imageData[redIndex].empty());
 }
 
 TEST_F(CalibrationRun, MismatchedFormatsLeaveThePreviousResultAndTheCursor) {
@@ -86,7 +86,7 @@ TEST_F(CalibrationRun, ASecondRunWhileOneRunsIsRefused) {
   EXPECT_TRUE(calibrateImage(state, ui));
   EXPECT_FALSE(nestedResult);
   EXPECT_EQ(server.requestCount(), 1u);
-  EXPECT_FALSE(state.runInProgress);
+  EXPECT_FALSE(state.run.runInProgress);
 }
 
 TEST_F(CalibrationRun, AFailedDownloadLeavesAnEmptyResultAndTheNormalCursor) {
@@ -109,7 +109,7 @@ TEST_F(CalibrationRun, OneStarLeavesRemoveOutliersDisabledTwoEnableIt) {
     SCOPED_TRACE(solar);
     testing::ScratchFolder folder;
     state = CalibrationState();
-    state.programFolder = folder.path();
+    state.folders.programFolder = folder.path();
     ui = HeadlessUi();
     start();
     FieldOptions options;
@@ -134,11 +134,11 @@ TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   chooseField({});
   // The catalogues on disk are those of this window's last runs on these
   // files, so SExtractor is not run.
-  state.sexFileSet = fileSetKey(ui);
-  state.sextractorFolder = PrivateFolder::create(state.programFolder, "sextractor-");
+  state.reuse.sexFileSet = fileSetKey(ui);
+  state.reuse.sextractorFolder = PrivateFolder::create(state.folders.programFolder, "sextractor-");
   for (int c = redIndex; c <= blueIndex; ++c) {
     testing::writeFile(sextractorCatalogueFile(state, c), "# 1 NUMBER\n");
-    state.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
+    state.reuse.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
   }
   auto before = std::filesystem::current_path();
   EXPECT_FALSE(calibrateImage(state, ui));

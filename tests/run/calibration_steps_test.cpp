@@ -30,12 +30,14 @@ std::string catalogue(const std::vector<SourceFields>& sources) {
 class SExtractorCatalogues : public ::testing::Test {
  protected:
   SExtractorCatalogues() : workingFolder_(std::filesystem::current_path()) {
-    state.programFolder = program.path();
-    state.calibrationMethod = 2;  // "SExtractor": the strict criteria
+    state.folders.programFolder = program.path();
+    state.settings.calibrationMethod = 2;  // "SExtractor": the strict criteria
     // The window's own folder of catalogues, as its runs leave it.
-    state.sextractorFolder = PrivateFolder::create(program.path(), "sextractor-");
+    state.reuse.sextractorFolder = PrivateFolder::create(program.path(), "sextractor-");
   }
-  std::filesystem::path catalogueFile(const char* name) const { return state.sextractorFolder->path() / name; }
+  std::filesystem::path catalogueFile(const char* name) const {
+    return state.reuse.sextractorFolder->path() / name;
+  }
   ~SExtractorCatalogues() override { std::filesystem::current_path(workingFolder_); }
 
   ScratchFolder program;
@@ -57,13 +59,13 @@ TEST_F(SExtractorCatalogues, EachChannelGetsItsAcceptedSourcesByRow) {
 
   readSExtractorCatalogues(state);
 
-  ASSERT_EQ(state.sexStars[redIndex].size(), 2u);
-  EXPECT_FLOAT_EQ(state.sexStars[redIndex][0].y, 30.0f);
-  EXPECT_FLOAT_EQ(state.sexStars[redIndex][1].y, 300.0f);
-  EXPECT_FLOAT_EQ(state.sexStars[redIndex][1].flux, 900.0f);
-  ASSERT_EQ(state.sexStars[greenIndex].size(), 1u);
-  EXPECT_TRUE(state.sexStars[blueIndex].empty());
-  EXPECT_TRUE(state.workList.empty());
+  ASSERT_EQ(state.measurements.sexStars[redIndex].size(), 2u);
+  EXPECT_FLOAT_EQ(state.measurements.sexStars[redIndex][0].y, 30.0f);
+  EXPECT_FLOAT_EQ(state.measurements.sexStars[redIndex][1].y, 300.0f);
+  EXPECT_FLOAT_EQ(state.measurements.sexStars[redIndex][1].flux, 900.0f);
+  ASSERT_EQ(state.measurements.sexStars[greenIndex].size(), 1u);
+  EXPECT_TRUE(state.measurements.sexStars[blueIndex].empty());
+  EXPECT_TRUE(state.scratch.workList.empty());
   EXPECT_EQ(std::filesystem::current_path(), before);
   EXPECT_TRUE(ui.messages().empty());
 }

@@ -47,13 +47,14 @@ class ResultFiles : public ::testing::Test {
       star.rMag = 16.1f + 0.1f * i;
       star.bvIndex = star.bMag - star.vMag;
       star.onImage = true;
-      state.catalogStars.push_back(star);
+      state.catalogue.catalogStars.push_back(star);
     }
     ui.setRowCount(Control::StringGrid1, 4);
     const float greens[] = {1.30f, 1.10f, 1.20f};
     const char* apertures[] = {" 7 x 7", " 11x11", " 3 x 3"};
     for (int row = 1; row <= 3; ++row)
-      writeStarTableRow(ui, row, state.catalogStars[row - 1], greens[row - 1], 1.5f, apertures[row - 1]);
+      writeStarTableRow(ui, row, state.catalogue.catalogStars[row - 1], greens[row - 1], 1.5f,
+                        apertures[row - 1]);
     ui.setCell(Control::StringGrid1, 0, 2, "No");
     ui.setText(Control::Label33, "Vellumar Classic");
   }
@@ -83,8 +84,8 @@ TEST_F(ResultFiles, SExtractorTablesCarryTheFlagsOfTheMatchedDetections) {
   for (int row = 1; row <= 3; ++row) ui.setCell(Control::StringGrid1, 8, row, "");
   // Red and green detections of star 1 (SExtractor's flags 2 and 1), none in
   // blue.
-  state.sexStars[redIndex] = {{1000, 100, 50, false, 2}};
-  state.sexStars[greenIndex] = {{800, 101, 50, false, 1}};
+  state.measurements.sexStars[redIndex] = {{1000, 100, 50, false, 2}};
+  state.measurements.sexStars[greenIndex] = {{800, 101, 50, false, 1}};
   auto rows = csvRows(starTableCsv(state, ui));
   ASSERT_EQ(rows[0].size(), 17u);
   EXPECT_EQ(rows[0][14], "flags_red");
@@ -94,10 +95,10 @@ TEST_F(ResultFiles, SExtractorTablesCarryTheFlagsOfTheMatchedDetections) {
 
 TEST_F(ResultFiles, MapMarksTellUsedUnusedSaturatedAndNotFound) {
   SortStringGrid(ui, Control::StringGrid1, 2);
-  CatalogStar clipped = state.catalogStars[3];
+  CatalogStar clipped = state.catalogue.catalogStars[3];
   clipped.x = 900;
-  state.catalogStars.push_back(clipped);
-  state.saturatedStars = {4};
+  state.catalogue.catalogStars.push_back(clipped);
+  state.measurements.saturatedStars = {4};
   std::vector<MapStar> marks = starMapStars(state, ui);
   ASSERT_EQ(marks.size(), 5u);
   EXPECT_EQ(marks[0].mark, StarMark::used);
@@ -125,7 +126,7 @@ TEST_F(ResultFiles, CommandsAreEnabledByWhatTheResultShows) {
   ui.setText(Control::gFact, "1.16");
   ui.setText(Control::bFact, "1.41");
   ui.setText(Control::Edit3, "/data/blue.fit");
-  state.resultFileSet = fileSetKey(ui);  // as the run that showed them left it
+  state.results.resultFileSet = fileSetKey(ui);  // as the run that showed them left it
   showResultCommands(state, ui);
   EXPECT_TRUE(ui.enabled(Control::SaveCalibratedImages1));
   // Another blue image chosen since: the factors are not its own.

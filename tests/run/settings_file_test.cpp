@@ -15,22 +15,22 @@ using SettingsRead = WindowTest;
 TEST_F(SettingsRead, NoFileChoosesClassicTheFirstMirrorAndTheStartChecks) {
   start();
   EXPECT_EQ(ui.messages(), Names{});
-  EXPECT_EQ(state.calibrationMethod, 1);
+  EXPECT_EQ(state.settings.calibrationMethod, 1);
   EXPECT_EQ(checkedMethodItems(), Names{"Vellumar1"});
-  EXPECT_EQ(state.serverLoc, 1);
-  EXPECT_EQ(state.serverIndex, 2);
+  EXPECT_EQ(state.settings.serverLoc, 1);
+  EXPECT_EQ(state.catalogue.serverIndex, 2);
   EXPECT_EQ(checkedServerItems(), Names{"vizierFrance"});
   EXPECT_EQ(checkedGridItems(), Names{"Grid10x101"});
   EXPECT_EQ(checkedApertureItems(), Names{"ApertureAuto1"});
-  EXPECT_EQ(state.GridSize, 10);
-  EXPECT_EQ(state.ApertureSize, 0);
+  EXPECT_EQ(state.settings.GridSize, 10);
+  EXPECT_EQ(state.settings.ApertureSize, 0);
   EXPECT_EQ(ui.text(Control::grnConstant), "0.93");
   EXPECT_EQ(ui.text(Control::blueConstant), "0.88");
-  EXPECT_EQ(family(state.defaultSettings[classicSettings]), (Names{"16.0", "19.0", "50"}));
-  EXPECT_EQ(family(state.defaultSettings[sextractorSettings]), (Names{"14", "18", "2000"}));
+  EXPECT_EQ(family(state.settings.defaultSettings[classicSettings]), (Names{"16.0", "19.0", "50"}));
+  EXPECT_EQ(family(state.settings.defaultSettings[sextractorSettings]), (Names{"14", "18", "2000"}));
   EXPECT_EQ(shownFamily(), (Names{"16.0", "19.0", "50"}));
-  EXPECT_EQ(state.serverAddress[2], defaultServerAddress(2));
-  EXPECT_EQ(state.webSite, defaultWebSite);
+  EXPECT_EQ(state.addresses.serverAddress[2], defaultServerAddress(2));
+  EXPECT_EQ(state.addresses.webSite, defaultWebSite);
 }
 
 TEST_F(SettingsRead, TheSExtractorFamilyStartsWithItsDefaultsWhereTheFileHoldsNone) {
@@ -50,7 +50,7 @@ TEST_F(SettingsRead, TheSExtractorFamilyStartsWithItsDefaultsWhereTheFileHoldsNo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CalibrationState fresh;
-    fresh.programFolder = scratch.path();
+    fresh.folders.programFolder = scratch.path();
     HeadlessUi freshUi;
     std::filesystem::remove(settingsFile());
     if (c.settings) writeFile(settingsFile(), *c.settings);
@@ -67,14 +67,14 @@ TEST_F(SettingsRead, TheSExtractorFamilyStartsWithItsDefaultsWhereTheFileHoldsNo
 TEST_F(SettingsRead, StoredSExtractorStartsInThatMethodWithItsOwnFamily) {
   start("[Vellumar]\ncalibrationMethod=2\nMinMag2=15\n");
   EXPECT_EQ(checkedMethodItems(), Names{"SExtractor1"});
-  EXPECT_EQ(state.calibrationMethod, 2);
+  EXPECT_EQ(state.settings.calibrationMethod, 2);
   EXPECT_EQ(ui.text(Control::Label28), "Sum File");
   EXPECT_FALSE(ui.enabled(Control::PhotometryMethod1));
   EXPECT_FALSE(ui.enabled(Control::GridSize1));
   EXPECT_FALSE(ui.enabled(Control::ApertureSize1));
   EXPECT_EQ(shownFamily(), (Names{"15", "18", "2000"}));
   // The method command captured the form's texts into the Classic family.
-  EXPECT_EQ(family(state.defaultSettings[classicSettings]), (Names{"16.0", "19.0", "50"}));
+  EXPECT_EQ(family(state.settings.defaultSettings[classicSettings]), (Names{"16.0", "19.0", "50"}));
 }
 
 // One stored file per row, with what start-up makes of it.
@@ -100,46 +100,46 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"GridSizeOffTheMenuIsKeptWithNoItemChecked", "GridSize=12\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedGridItems(), Names{});
-                     EXPECT_EQ(s.GridSize, 12);
+                     EXPECT_EQ(s.settings.GridSize, 12);
                    }},
         StoredCase{"GridSizeOnTheMenuMovesTheCheck", "GridSize=20\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedGridItems(), Names{"Grid20x201"});
-                     EXPECT_EQ(s.GridSize, 20);
+                     EXPECT_EQ(s.settings.GridSize, 20);
                    }},
         StoredCase{"GridSizeNotANumberKeepsTheStart", "GridSize=ten\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedGridItems(), Names{"Grid10x101"});
-                     EXPECT_EQ(s.GridSize, 10);
+                     EXPECT_EQ(s.settings.GridSize, 10);
                    }},
         StoredCase{"GridSizeZeroIsRefusedLikeANonNumber", "GridSize=0\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedGridItems(), Names{"Grid10x101"});
-                     EXPECT_EQ(s.GridSize, 10);
+                     EXPECT_EQ(s.settings.GridSize, 10);
                    }},
         StoredCase{"GridSizeOfMillionsOfCellsIsRefused", "GridSize=5000\n",
                    [](const WindowTest&, const CalibrationState& s, const HeadlessUi&) {
-                     EXPECT_EQ(s.GridSize, 10);
+                     EXPECT_EQ(s.settings.GridSize, 10);
                    }},
         StoredCase{"GridSizeErrorTextCountsAsMissing", "GridSize=ERROR\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedGridItems(), Names{"Grid10x101"});
-                     EXPECT_EQ(s.GridSize, 10);
+                     EXPECT_EQ(s.settings.GridSize, 10);
                    }},
         StoredCase{"ApertureSizeMovesTheCheck", "ApertureSize=3\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedApertureItems(), Names{"Aperture7x71"});
-                     EXPECT_EQ(s.ApertureSize, 3);
+                     EXPECT_EQ(s.settings.ApertureSize, 3);
                    }},
         StoredCase{"ApertureSizeBeyondElevenIsRefused", "ApertureSize=6\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedApertureItems(), Names{"ApertureAuto1"});
-                     EXPECT_EQ(s.ApertureSize, 0);
+                     EXPECT_EQ(s.settings.ApertureSize, 0);
                    }},
         StoredCase{"MethodFourRunsNoCommand", "calibrationMethod=4\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi& u) {
                      EXPECT_EQ(t.checkedMethodItems(), Names{"Vellumar1"});
-                     EXPECT_EQ(s.calibrationMethod, 0);
+                     EXPECT_EQ(s.settings.calibrationMethod, 0);
                      EXPECT_EQ(u.text(Control::Label28), "WCS File");
                      // No method command ran: the Classic family keeps the
                      // form's texts it started with.
@@ -148,21 +148,21 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"MethodZeroRunsNoCommand", "calibrationMethod=0\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedMethodItems(), Names{"Vellumar1"});
-                     EXPECT_EQ(s.calibrationMethod, 0);
+                     EXPECT_EQ(s.settings.calibrationMethod, 0);
                    }},
         StoredCase{"MethodTakesTheLeadingDigits", "calibrationMethod=3 (relaxed)\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedMethodItems(), Names{"SExtractor2"});
-                     EXPECT_EQ(s.calibrationMethod, 3);
+                     EXPECT_EQ(s.settings.calibrationMethod, 3);
                    }},
         StoredCase{"MethodErrorTextChoosesClassic", "calibrationMethod=ERROR\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedMethodItems(), Names{"Vellumar1"});
-                     EXPECT_EQ(s.calibrationMethod, 1);
+                     EXPECT_EQ(s.settings.calibrationMethod, 1);
                    }},
         StoredCase{"StarCentersOnlyDisablesGridAndAperture", "PhotometricMethod=2\n",
                    [](const WindowTest&, const CalibrationState& s, const HeadlessUi& u) {
-                     EXPECT_EQ(s.PhotometricMethod, 2);
+                     EXPECT_EQ(s.settings.PhotometricMethod, 2);
                      EXPECT_TRUE(u.checked(Control::StarCentersOnly1));
                      EXPECT_FALSE(u.checked(Control::UseLocalBackground1));
                      // The Classic command that follows keeps them disabled.
@@ -171,36 +171,36 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         StoredCase{"PhotometricMethodNotANumberChecksLocalBackground", "PhotometricMethod=x\n",
                    [](const WindowTest&, const CalibrationState& s, const HeadlessUi& u) {
-                     EXPECT_EQ(s.PhotometricMethod, 1);
+                     EXPECT_EQ(s.settings.PhotometricMethod, 1);
                      EXPECT_TRUE(u.checked(Control::UseLocalBackground1));
                      EXPECT_TRUE(u.enabled(Control::GridSize1));
                    }},
         StoredCase{"PhotometricMethodOtherNumberIsKeptWithoutMenuChange", "PhotometricMethod=7\n",
                    [](const WindowTest&, const CalibrationState& s, const HeadlessUi& u) {
-                     EXPECT_EQ(s.PhotometricMethod, 7);
+                     EXPECT_EQ(s.settings.PhotometricMethod, 7);
                      EXPECT_TRUE(u.checked(Control::UseLocalBackground1));
                      EXPECT_FALSE(u.checked(Control::StarCentersOnly1));
                    }},
         StoredCase{"ServerLocChoosesItsEntry", "serverLoc=3\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi& u) {
                      EXPECT_EQ(t.checkedServerItems(), Names{"CambridgeUK1"});
-                     EXPECT_EQ(s.serverLoc, 3);
-                     EXPECT_EQ(s.serverIndex, 4);
+                     EXPECT_EQ(s.settings.serverLoc, 3);
+                     EXPECT_EQ(s.catalogue.serverIndex, 4);
                      EXPECT_EQ(u.text(Control::serverLabel), "Downloading from Cambridge, UK");
                    }},
         StoredCase{"ServerLocOutsideTheMenuChoosesNone", "serverLoc=9\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi&) {
                      EXPECT_EQ(t.checkedServerItems(), Names{});
-                     EXPECT_EQ(s.serverLoc, 0);
-                     EXPECT_EQ(s.serverIndex, 0);
+                     EXPECT_EQ(s.settings.serverLoc, 0);
+                     EXPECT_EQ(s.catalogue.serverIndex, 0);
                    }},
         StoredCase{"FamiliesAndConstantsAreTakenAsText",
                    "MinMag=13\nMaxMag=abc\nMinStarVal=\nMaxMag2=17.5\ngreenNomadConstant=0.95\n"
                    "blueNomadConstant=ERROR\n",
                    [](const WindowTest& t, const CalibrationState& s, const HeadlessUi& u) {
-                     EXPECT_EQ(WindowTest::family(s.defaultSettings[classicSettings]),
+                     EXPECT_EQ(WindowTest::family(s.settings.defaultSettings[classicSettings]),
                                (Names{"13", "abc", ""}));
-                     EXPECT_EQ(WindowTest::family(s.defaultSettings[sextractorSettings]),
+                     EXPECT_EQ(WindowTest::family(s.settings.defaultSettings[sextractorSettings]),
                                (Names{"14", "17.5", "2000"}));
                      EXPECT_EQ(t.shownFamily(), (Names{"13", "abc", ""}));
                      EXPECT_EQ(u.text(Control::grnConstant), "0.95");
@@ -210,10 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "serverAddress2=http://127.0.0.1:8080/viz-bin/asu-tsv?\n"
                    "webSite=http://127.0.0.1:8081\nsupportMail=me@example.org\n",
                    [](const WindowTest&, const CalibrationState& s, const HeadlessUi&) {
-                     EXPECT_EQ(s.serverAddress[2], "http://127.0.0.1:8080/viz-bin/asu-tsv?");
-                     EXPECT_EQ(s.serverAddress[3], defaultServerAddress(3));
-                     EXPECT_EQ(s.webSite, "http://127.0.0.1:8081");
-                     EXPECT_EQ(s.supportMail, "me@example.org");
+                     EXPECT_EQ(s.addresses.serverAddress[2], "http://127.0.0.1:8080/viz-bin/asu-tsv?");
+                     EXPECT_EQ(s.addresses.serverAddress[3], defaultServerAddress(3));
+                     EXPECT_EQ(s.addresses.webSite, "http://127.0.0.1:8081");
+                     EXPECT_EQ(s.addresses.supportMail, "me@example.org");
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -234,13 +234,13 @@ class SeeingSetting : public WindowTest, public ::testing::WithParamInterface<Se
 TEST_P(SeeingSetting, IsAWidthInPixelsOrAutomatic) {
   const SeeingCase& c = GetParam();
   start(std::string("[Vellumar]\nGridSize=20\n") + (c.value ? "seeingFwhm=" + std::string(c.value) + "\n" : ""));
-  EXPECT_EQ(state.seeingFwhmSetting, c.fwhm);
+  EXPECT_EQ(state.measuring.seeingFwhmSetting, c.fwhm);
   Names said;
   if (c.refused)
     said.push_back("The seeingFwhm \"" + std::string(c.value) +
                    "\" in VellNOMAD.ini is not a number above 0.\nThe seeing is measured from the image.");
   EXPECT_EQ(ui.messages(), said);
-  EXPECT_EQ(state.GridSize, 20);  // the other keys apply all the same
+  EXPECT_EQ(state.settings.GridSize, 20);  // the other keys apply all the same
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsRead, KeysOutsideTheSectionAreNotRead) {
   start("[Other]\ncalibrationMethod=2\nGridSize=5\n");
-  EXPECT_EQ(state.calibrationMethod, 1);
-  EXPECT_EQ(state.GridSize, 10);
+  EXPECT_EQ(state.settings.calibrationMethod, 1);
+  EXPECT_EQ(state.settings.GridSize, 10);
 }
 
 // The working folder is the process's: each test puts it back.
@@ -301,8 +301,8 @@ TEST_F(SettingsRead, UnreadableFileIsReportedAndStartUpGoesOn) {
   EXPECT_EQ(message.rfind("Cannot open file \"" + settingsFile().string() + "\". ", 0), 0u) << message;
   EXPECT_TRUE(message.ends_with("... in function readIniFile")) << message;
   // Nothing was applied: no method, no mirror.
-  EXPECT_EQ(state.calibrationMethod, 0);
-  EXPECT_EQ(state.serverLoc, 0);
+  EXPECT_EQ(state.settings.calibrationMethod, 0);
+  EXPECT_EQ(state.settings.serverLoc, 0);
   EXPECT_TRUE(ui.visible(Control::Form1));
 }
 
@@ -385,24 +385,24 @@ TEST_F(SettingsWrite, WhatIsWrittenIsReadBackTheSame) {
   ASSERT_TRUE(shutDown(state, ui));
 
   CalibrationState again;
-  again.programFolder = scratch.path();
+  again.folders.programFolder = scratch.path();
   HeadlessUi againUi;
   StartupOptions options;
   options.fetchNotices = false;
   ASSERT_TRUE(startUp(again, againUi, options));
-  EXPECT_EQ(again.calibrationMethod, 1);
-  EXPECT_EQ(again.GridSize, 5);
-  EXPECT_EQ(again.ApertureSize, 4);
-  EXPECT_EQ(again.serverLoc, 8);
+  EXPECT_EQ(again.settings.calibrationMethod, 1);
+  EXPECT_EQ(again.settings.GridSize, 5);
+  EXPECT_EQ(again.settings.ApertureSize, 4);
+  EXPECT_EQ(again.settings.serverLoc, 8);
   EXPECT_EQ(againUi.text(Control::blueConstant), "0.9");
-  EXPECT_EQ(family(again.defaultSettings[classicSettings]), (Names{"16.0", "19.0", "80"}));
-  EXPECT_EQ(family(again.defaultSettings[sextractorSettings]), (Names{"12.5", "18", "2000"}));
+  EXPECT_EQ(family(again.settings.defaultSettings[classicSettings]), (Names{"16.0", "19.0", "80"}));
+  EXPECT_EQ(family(again.settings.defaultSettings[sextractorSettings]), (Names{"12.5", "18", "2000"}));
   EXPECT_EQ(againUi.text(Control::minStar), "80");
 }
 
 TEST_F(SettingsWrite, FailureIsReportedAndLeavesTheOldFile) {
   start("[Vellumar]\nGridSize=7\n");
-  state.programFolder = scratch.file("no such folder");
+  state.folders.programFolder = scratch.file("no such folder");
   EXPECT_FALSE(updateIniFile(state, ui));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0].rfind("Cannot write file \"", 0), 0u) << ui.messages()[0];
@@ -428,8 +428,8 @@ TEST_F(SettingsFamilies, DefaultsButtonFillsTheCurrentFamilyOnly) {
   start("[Vellumar]\nMinMag2=12\nMaxMag2=17\nMinStarVal2=900\n");
   resetStarLimits(state, ui);
   EXPECT_EQ(shownFamily(), (Names{"14", "18", "125"}));
-  EXPECT_EQ(family(state.defaultSettings[classicSettings]), (Names{"14", "18", "125"}));
-  EXPECT_EQ(family(state.defaultSettings[sextractorSettings]), (Names{"12", "17", "900"}));
+  EXPECT_EQ(family(state.settings.defaultSettings[classicSettings]), (Names{"14", "18", "125"}));
+  EXPECT_EQ(family(state.settings.defaultSettings[sextractorSettings]), (Names{"12", "17", "900"}));
 }
 
 TEST_F(SettingsFamilies, TypingSinceTheLastMethodChangeIsKeptAtClose) {
@@ -466,18 +466,18 @@ class DeadZone : public ::testing::TestWithParam<DeadZoneCase> {};
 TEST_P(DeadZone, RoundsHalvesToEvenOrRefusesWithTheFocusBack) {
   CalibrationState state;
   HeadlessUi ui;
-  state.deadZoneWidth = 205;
+  state.plate.deadZoneWidth = 205;
   ui.setFocus(Control::Button3);
   ui.setText(Control::deadZone, GetParam().typed);
   bool accepted = takeTypedDeadZone(state, ui);
   if (GetParam().width) {
     EXPECT_TRUE(accepted);
-    EXPECT_EQ(state.deadZoneWidth, *GetParam().width);
+    EXPECT_EQ(state.plate.deadZoneWidth, *GetParam().width);
     EXPECT_EQ(ui.messages(), Names{});
     EXPECT_EQ(ui.focusedControl(), Control::Button3);
   } else {
     EXPECT_FALSE(accepted);
-    EXPECT_EQ(state.deadZoneWidth, 205);
+    EXPECT_EQ(state.plate.deadZoneWidth, 205);
     EXPECT_EQ(ui.messages(), Names{"Dead Zone is not a number"});
     EXPECT_EQ(ui.focusedControl(), Control::deadZone);
   }

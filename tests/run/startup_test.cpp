@@ -27,7 +27,7 @@ class WatchingUi : public HeadlessUi {
 class Startup : public ::testing::Test {
  protected:
   Startup() {
-    state.programFolder = scratch.path();
+    state.folders.programFolder = scratch.path();
     ui.setVisible(Control::Form1, false);
     options.fetchNotices = false;
   }
@@ -50,10 +50,10 @@ TEST_F(Startup, LeavesAnEmptyResultAreaAndTheNomadLayout) {
   ui.setText(Control::gFact, "1.20");
   ui.setEnabled(Control::Button3, true);
   ui.setVisible(Control::gbPanel, false);
-  state.imageInfo[greenIndex].fileName = "/old/g.fit";
-  state.greenNomadFactor = 0.93f;
-  state.sexFileSet = "old key";
-  state.workList = {"left over"};
+  state.images.imageInfo[greenIndex].fileName = "/old/g.fit";
+  state.results.greenNomadFactor = 0.93f;
+  state.reuse.sexFileSet = "old key";
+  state.scratch.workList = {"left over"};
   ASSERT_TRUE(startUp(state, ui, options));
 
   EXPECT_EQ(ui.messages(), Names{});
@@ -67,12 +67,12 @@ TEST_F(Startup, LeavesAnEmptyResultAreaAndTheNomadLayout) {
   EXPECT_TRUE(ui.visible(Control::nomadBtn));
   EXPECT_TRUE(ui.enabled(Control::nomadBtn));
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
-  EXPECT_EQ(state.imageInfo[greenIndex].fileName, "");
-  EXPECT_EQ(state.greenNomadFactor, 1.0f);
-  EXPECT_EQ(state.blueNomadFactor, 1.0f);
-  EXPECT_EQ(state.sexFileSet, "");
-  EXPECT_TRUE(state.workList.empty());
-  EXPECT_EQ(state.tempFileNames[redIndex], "red_temp_Vell.FIT");
+  EXPECT_EQ(state.images.imageInfo[greenIndex].fileName, "");
+  EXPECT_EQ(state.results.greenNomadFactor, 1.0f);
+  EXPECT_EQ(state.results.blueNomadFactor, 1.0f);
+  EXPECT_EQ(state.reuse.sexFileSet, "");
+  EXPECT_TRUE(state.scratch.workList.empty());
+  EXPECT_EQ(state.images.tempFileNames[redIndex], "red_temp_Vell.FIT");
   EXPECT_EQ(ui.rowCount(Control::StringGrid1), 10);
   for (int column = 0; column < 9; ++column)
     EXPECT_EQ(ui.cell(Control::StringGrid1, column, 0), starTableHeader(column));
@@ -85,7 +85,7 @@ TEST_F(Startup, RaisedErrorIsReportedAndTheWindowStillShows) {
   EXPECT_EQ(ui.messages(), Names{"broken control... in procedure FormCreate."});
   EXPECT_TRUE(ui.visible(Control::Form1));
   // The steps before the error stay done: the settings were read.
-  EXPECT_EQ(state.calibrationMethod, 1);
+  EXPECT_EQ(state.settings.calibrationMethod, 1);
 }
 
 class Closing : public WindowTest {
@@ -109,22 +109,22 @@ TEST_F(Closing, DeletesTheTemporaryCopiesThatExistAndNothingElse) {
 }
 
 TEST_F(Closing, ReleasesHeadersAndPixelsNotKeptForTheChosenFiles) {
-  for (int c = redIndex; c <= wcsIndex; ++c) state.fitsHeaders[c] = std::vector<std::string>{"SIMPLE"};
-  for (int c = redIndex; c <= blueIndex; ++c) state.imageData[c].assign(16, 7);
-  state.pixelFileSet = "another set of files";
+  for (int c = redIndex; c <= wcsIndex; ++c) state.images.fitsHeaders[c] = std::vector<std::string>{"SIMPLE"};
+  for (int c = redIndex; c <= blueIndex; ++c) state.pixels.imageData[c].assign(16, 7);
+  state.reuse.pixelFileSet = "another set of files";
   ASSERT_TRUE(shutDown(state, ui));
   for (int c = redIndex; c <= blueIndex; ++c) {
-    EXPECT_FALSE(state.fitsHeaders[c].has_value()) << c;
-    EXPECT_TRUE(state.imageData[c].empty()) << c;
+    EXPECT_FALSE(state.images.fitsHeaders[c].has_value()) << c;
+    EXPECT_TRUE(state.pixels.imageData[c].empty()) << c;
   }
-  EXPECT_TRUE(state.fitsHeaders[wcsIndex].has_value());
+  EXPECT_TRUE(state.images.fitsHeaders[wcsIndex].has_value());
 }
 
 TEST_F(Closing, KeepsPixelsThatBelongToTheChosenFiles) {
-  state.imageData[redIndex].assign(16, 7);
-  state.pixelFileSet = fileSetKey(ui);
+  state.pixels.imageData[redIndex].assign(16, 7);
+  state.reuse.pixelFileSet = fileSetKey(ui);
   ASSERT_TRUE(shutDown(state, ui));
-  EXPECT_EQ(state.imageData[redIndex].size(), 16u);
+  EXPECT_EQ(state.pixels.imageData[redIndex].size(), 16u);
 }
 
 TEST_F(Closing, WritesNoSettingsWhenNotAsked) {

@@ -27,7 +27,7 @@ TEST(Viewers, NothingToShowBeforeAnyImageOrDownload) {
 TEST(Viewers, TheHeaderMemoIsACacheUntilTheWindowCloses) {
   CalibrationState state;
   HeadlessUi ui;
-  state.fitsHeaders[wcsIndex] = std::vector<std::string>{"SIMPLE  =                    T", "END"};
+  state.images.fitsHeaders[wcsIndex] = std::vector<std::string>{"SIMPLE  =                    T", "END"};
   ui.setText(Control::Edit5, "/a/first.fit");
   showWcsHeader(state, ui);
   EXPECT_TRUE(ui.visible(Control::Form3));
@@ -35,7 +35,7 @@ TEST(Viewers, TheHeaderMemoIsACacheUntilTheWindowCloses) {
   EXPECT_EQ(ui.text(Control::Form3_Memo1), "SIMPLE  =                    T\nEND");
 
   // Left open: another image changes the caption, the memo keeps the first header.
-  state.fitsHeaders[wcsIndex] = std::vector<std::string>{"SECOND", "END"};
+  state.images.fitsHeaders[wcsIndex] = std::vector<std::string>{"SECOND", "END"};
   ui.setText(Control::Edit5, "/a/second.fit");
   showWcsHeader(state, ui);
   EXPECT_EQ(ui.text(Control::Form3), "/a/second.fit");
@@ -51,11 +51,11 @@ TEST(Viewers, TheLastDownloadIsShownByItsPath) {
   ScratchFolder folder;
   CalibrationState state;
   HeadlessUi ui;
-  state.dataFileName = folder.file("vizier.tsv").string();
-  testing::writeFile(state.dataFileName, "#line one\r\nrow\ttwo\r\n");
+  state.catalogue.dataFileName = folder.file("vizier.tsv").string();
+  testing::writeFile(state.catalogue.dataFileName, "#line one\r\nrow\ttwo\r\n");
   showLastDownload(state, ui);
   EXPECT_TRUE(ui.messages().empty());
-  EXPECT_EQ(ui.text(Control::Form3), state.dataFileName);
+  EXPECT_EQ(ui.text(Control::Form3), state.catalogue.dataFileName);
   EXPECT_EQ(ui.text(Control::Form3_Memo1), "#line one\nrow\ttwo");
 }
 
@@ -80,7 +80,7 @@ TEST_P(MessageNotice, ShowsThePanelOnlyAfterTheMarkerLine) {
   LoopbackHttpServer server;
   server.reply(GetParam().body);
   CalibrationState state;
-  state.webSite = server.baseUrl();
+  state.addresses.webSite = server.baseUrl();
   HeadlessUi ui;
   checkMessageNotice(state, ui);
   EXPECT_EQ(ui.visible(Control::messagePanel), GetParam().panel);
@@ -113,13 +113,13 @@ TEST_P(UpdateNotice, ComparesTheVersionAsAByteString) {
   LoopbackHttpServer server;
   server.reply(std::string(GetParam().firstLine) + "\r\n https://example.org/vell.zip \r\nNew star table.\r\n");
   CalibrationState state;
-  state.webSite = server.baseUrl();
+  state.addresses.webSite = server.baseUrl();
   HeadlessUi ui;
   checkForUpdate(state, ui, "1.0");
   EXPECT_EQ(ui.visible(Control::updatePanel), GetParam().panel);
   if (GetParam().panel) {
     EXPECT_EQ(ui.text(Control::Label27), "The latest version is " + std::string(GetParam().firstLine));
-    EXPECT_EQ(state.updateUrl, "https://example.org/vell.zip");
+    EXPECT_EQ(state.notices.updateUrl, "https://example.org/vell.zip");
     EXPECT_EQ(ui.text(Control::Memo1), "New star table.");
   }
   EXPECT_TRUE(ui.events().empty());
@@ -135,13 +135,13 @@ INSTANTIATE_TEST_SUITE_P(Notices, UpdateNotice,
 TEST(Notices, AnUnreachableOrSilentSiteIsSilentAndBounded) {
   CalibrationState state;
   HeadlessUi ui;
-  state.webSite = "http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort());
+  state.addresses.webSite = "http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort());
   checkMessageNotice(state, ui);
   checkForUpdate(state, ui, "1.0");
 
   LoopbackHttpServer silent;
   silent.staySilent();
-  state.webSite = silent.baseUrl();
+  state.addresses.webSite = silent.baseUrl();
   auto start = std::chrono::steady_clock::now();
   checkMessageNotice(state, ui);
   checkForUpdate(state, ui, "1.0");
@@ -156,7 +156,7 @@ TEST(Notices, AnErrorPageIsNoNotice) {
   LoopbackHttpServer server;
   server.reply("//No Message\r\nNot found\r\n", 404);
   CalibrationState state;
-  state.webSite = server.baseUrl();
+  state.addresses.webSite = server.baseUrl();
   HeadlessUi ui;
   checkMessageNotice(state, ui);
   EXPECT_FALSE(ui.visible(Control::messagePanel));
@@ -166,12 +166,12 @@ TEST(Notices, TheUpdateLinkOpensOnlyWebAddresses) {
   CalibrationState state;
   HeadlessUi ui;
   ui.setVisible(Control::updatePanel, true);
-  state.updateUrl = "https://example.org/vell.zip";
+  state.notices.updateUrl = "https://example.org/vell.zip";
   openUpdateDownload(state, ui);
   EXPECT_EQ(ui.openedAddresses(), (std::vector<std::string>{"https://example.org/vell.zip"}));
   EXPECT_FALSE(ui.visible(Control::updatePanel));
 
-  state.updateUrl = "/usr/bin/xterm";
+  state.notices.updateUrl = "/usr/bin/xterm";
   openUpdateDownload(state, ui);
   EXPECT_EQ(ui.openedAddresses().size(), 1u);
   ASSERT_EQ(ui.messages().size(), 1u);
@@ -180,8 +180,8 @@ TEST(Notices, TheUpdateLinkOpensOnlyWebAddresses) {
 
 TEST(HelpMenu, OpensTheMakersPagesAndMail) {
   CalibrationState state;
-  state.webSite = "http://site.example";
-  state.supportMail = "help@site.example";
+  state.addresses.webSite = "http://site.example";
+  state.addresses.supportMail = "help@site.example";
   HeadlessUi ui;
   openVellumarWebPage(state, ui);
   openSupportMail(state, ui);

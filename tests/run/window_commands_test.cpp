@@ -33,7 +33,7 @@ TEST_P(MethodCommand, SetsTheMethodItsFlagsChecksMenusCaptionsAndFamily) {
 
   c.command(state, ui);
 
-  EXPECT_EQ(state.calibrationMethod, c.method);
+  EXPECT_EQ(state.settings.calibrationMethod, c.method);
   EXPECT_EQ(checkedMethodItems(), Names{c.checkedItem});
   EXPECT_EQ(ui.enabled(Control::PhotometryMethod1), c.classicMenusEnabled);
   EXPECT_EQ(ui.enabled(Control::GridSize1), c.classicMenusEnabled);
@@ -41,7 +41,7 @@ TEST_P(MethodCommand, SetsTheMethodItsFlagsChecksMenusCaptionsAndFamily) {
   EXPECT_EQ(ui.text(Control::Label21), "StdDev");
   EXPECT_EQ(ui.text(Control::Label22), "RMS");
   EXPECT_EQ(ui.text(Control::Label28), c.fileLabel);
-  EXPECT_EQ(state.currentSettings, c.family);
+  EXPECT_EQ(state.settings.currentSettings, c.family);
 }
 
 TEST_P(MethodCommand, ResetsTheColourWindowAndTheTableTitles) {
@@ -82,7 +82,7 @@ TEST_F(WindowCommands, ClassicKeepsGridAndApertureDisabledUnderStarCentersOnly) 
   EXPECT_FALSE(ui.enabled(Control::GridSize1));
   EXPECT_FALSE(ui.enabled(Control::ApertureSize1));
   chooseLocalBackground(state, ui);
-  EXPECT_EQ(state.PhotometricMethod, 1);
+  EXPECT_EQ(state.settings.PhotometricMethod, 1);
   EXPECT_TRUE(ui.checked(Control::UseLocalBackground1));
   EXPECT_FALSE(ui.checked(Control::StarCentersOnly1));
   EXPECT_TRUE(ui.enabled(Control::GridSize1));
@@ -93,12 +93,12 @@ TEST_F(WindowCommands, EveryGridItemSetsItsSizeAndMovesTheOnlyCheck) {
   start();
   for (const MenuChoice& choice : gridSizeItems) {
     ASSERT_TRUE(chooseGridSize(state, ui, choice.item));
-    EXPECT_EQ(state.GridSize, choice.value);
+    EXPECT_EQ(state.settings.GridSize, choice.value);
     EXPECT_EQ(checkedGridItems(), Names{std::string(controlName(choice.item))});
     EXPECT_EQ(gridSizeItem(choice.value), choice.item);
   }
   EXPECT_FALSE(chooseGridSize(state, ui, Control::Aperture3x31));
-  EXPECT_EQ(state.GridSize, 20);
+  EXPECT_EQ(state.settings.GridSize, 20);
   EXPECT_EQ(gridSizeItem(12), std::nullopt);
 }
 
@@ -106,12 +106,12 @@ TEST_F(WindowCommands, EveryApertureItemSetsItsIndexAndMovesTheOnlyCheck) {
   start();
   for (const MenuChoice& choice : apertureSizeItems) {
     ASSERT_TRUE(chooseApertureSize(state, ui, choice.item));
-    EXPECT_EQ(state.ApertureSize, choice.value);
+    EXPECT_EQ(state.settings.ApertureSize, choice.value);
     EXPECT_EQ(checkedApertureItems(), Names{std::string(controlName(choice.item))});
     EXPECT_EQ(apertureSizeItem(choice.value), choice.item);
   }
   EXPECT_FALSE(chooseApertureSize(state, ui, Control::Grid5x51));
-  EXPECT_EQ(state.ApertureSize, 5);
+  EXPECT_EQ(state.settings.ApertureSize, 5);
 }
 
 TEST_F(WindowCommands, GridCheckComesBackAfterAStoredSizeOffTheMenu) {
@@ -132,11 +132,11 @@ TEST_F(WindowCommands, StayOnTopChecksTheChosenItemOnly) {
 TEST_F(WindowCommands, CancelButtonsOnlySetTheirFlag) {
   start();
   cancelSExtractorRuns(state);
-  EXPECT_TRUE(state.sexCancel);
-  EXPECT_FALSE(state.downloadCancel);
+  EXPECT_TRUE(state.run.sexCancel);
+  EXPECT_FALSE(state.run.downloadCancel);
   int before = ui.processMessagesCount();
   cancelDownload(state, ui);
-  EXPECT_TRUE(state.downloadCancel);
+  EXPECT_TRUE(state.run.downloadCancel);
   EXPECT_EQ(ui.processMessagesCount(), before + 1);
 }
 
@@ -153,9 +153,9 @@ TEST_F(WindowCommands, ManualShowsTheCalculatorAndLeavesTheMethodInForce) {
   openManualCalculator(state, ui);
   EXPECT_FALSE(ui.enabled(Control::Form1));
   EXPECT_TRUE(ui.visible(Control::Form6));
-  EXPECT_EQ(state.calibrationMethod, 2);
+  EXPECT_EQ(state.settings.calibrationMethod, 2);
   EXPECT_EQ(checkedMethodItems(), Names{"SExtractor1"});
-  EXPECT_EQ(state.currentSettings, sextractorSettings);
+  EXPECT_EQ(state.settings.currentSettings, sextractorSettings);
   EXPECT_EQ(ui.text(Control::edMinMag), "15.5");
 }
 

@@ -20,7 +20,7 @@ namespace vellumar::testing {
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() { state.programFolder = scratch.path(); }
+  WindowTest() { state.folders.programFolder = scratch.path(); }
 
   std::filesystem::path settingsFile() const { return scratch.file("VellNOMAD.ini"); }
 

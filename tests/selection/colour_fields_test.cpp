@@ -33,11 +33,12 @@ TEST(RedField, SeveralFilesAreSortedByFilterAndOthersIgnored) {
   EXPECT_EQ(w.ui.text(Control::Edit1), red);
   EXPECT_EQ(w.ui.text(Control::Edit2), green);
   EXPECT_EQ(w.ui.text(Control::Edit3), blue);
-  EXPECT_EQ(w.state.imageInfo[redIndex].fileName, red);
-  EXPECT_EQ(w.state.imageInfo[greenIndex].fileName, green);
-  EXPECT_EQ(w.state.imageInfo[blueIndex].fileName, blue);
-  EXPECT_EQ(w.state.fileType, formatUnsigned16);
-  for (int slot = redIndex; slot <= blueIndex; ++slot) EXPECT_EQ(w.state.fileTypes[slot], formatUnsigned16);
+  EXPECT_EQ(w.state.images.imageInfo[redIndex].fileName, red);
+  EXPECT_EQ(w.state.images.imageInfo[greenIndex].fileName, green);
+  EXPECT_EQ(w.state.images.imageInfo[blueIndex].fileName, blue);
+  EXPECT_EQ(w.state.images.fileType, formatUnsigned16);
+  for (int slot = redIndex; slot <= blueIndex; ++slot)
+    EXPECT_EQ(w.state.images.fileTypes[slot], formatUnsigned16);
   EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
   EXPECT_FALSE(w.ui.busyCursor());
   EXPECT_EQ(w.ui.caretMovedToEnd(),
@@ -60,9 +61,9 @@ TEST(RedField, OneFileIsTheRedImageWhateverItsFilter) {
   w.choose({green});
   askAndChooseRedImages(w.state, w.ui);
   EXPECT_EQ(w.ui.text(Control::Edit1), green);
-  EXPECT_EQ(w.state.imageInfo[redIndex].fileName, green);
+  EXPECT_EQ(w.state.images.imageInfo[redIndex].fileName, green);
   EXPECT_EQ(w.ui.text(Control::Edit2), promptText);
-  EXPECT_EQ(w.state.fileTypes[redIndex], formatUnsigned16);
+  EXPECT_EQ(w.state.images.fileTypes[redIndex], formatUnsigned16);
   EXPECT_TRUE(w.ui.messages().empty());
 }
 
@@ -85,7 +86,7 @@ TEST(ColourFields, CancelledDialogChangesNothing) {
     for (Control field : {Control::Edit1, Control::Edit2, Control::Edit3})
       EXPECT_EQ(w.ui.text(field), promptText);
     EXPECT_TRUE(w.ui.messages().empty());
-    EXPECT_EQ(w.state.fileTypes, (std::array<int32_t, 4>{}));
+    EXPECT_EQ(w.state.images.fileTypes, (std::array<int32_t, 4>{}));
   }
 }
 
@@ -151,8 +152,8 @@ TEST_P(UnknownBitpix, ShowsTheUnsupportedFormatMessage) {
   c.choose(w, path);
   EXPECT_EQ(w.ui.messages(), c.messages);
   EXPECT_EQ(w.ui.text(c.field), c.fieldKept ? path : "");
-  EXPECT_EQ(w.state.imageInfo[c.slot].fileName, c.fieldKept ? path : "");
-  EXPECT_EQ(w.state.fileTypes[c.slot], formatUnsupported);
+  EXPECT_EQ(w.state.images.imageInfo[c.slot].fileName, c.fieldKept ? path : "");
+  EXPECT_EQ(w.state.images.fileTypes[c.slot], formatUnsupported);
   EXPECT_FALSE(w.ui.busyCursor());
 }
 
@@ -204,7 +205,7 @@ TEST_P(TruncatedHeader, ShowsTheFieldsHeaderMessage) {
   c.choose(w, path);
   EXPECT_EQ(w.ui.messages(), c.messages);
   EXPECT_EQ(w.ui.text(c.field), c.fieldKept ? path : "");
-  EXPECT_EQ(w.state.imageInfo[c.slot].fileName, c.fieldKept ? path : "");
+  EXPECT_EQ(w.state.images.imageInfo[c.slot].fileName, c.fieldKept ? path : "");
   EXPECT_FALSE(w.ui.busyCursor());
 }
 
@@ -225,7 +226,7 @@ class RedFileMode : public ::testing::TestWithParam<RedFileCase> {};
 TEST_P(RedFileMode, RedImageCarriesThePlateSolutionOnlyInTheClassicMethod) {
   const RedFileCase& c = GetParam();
   Window w;
-  w.state.calibrationMethod = c.method;
+  w.state.settings.calibrationMethod = c.method;
   w.ui.setText(Control::Edit5, c.wcsField);
   const std::string red = w.write("r.fit", testing::plateSolvedImage());
   w.choose({red});
@@ -237,15 +238,15 @@ TEST_P(RedFileMode, RedImageCarriesThePlateSolutionOnlyInTheClassicMethod) {
   // Choosing the red image never enables "Calibrate Image" by itself.
   EXPECT_FALSE(w.ui.enabled(Control::Button3));
   if (c.readsPlateSolution) {
-    EXPECT_EQ(w.state.vizierPosition, testing::plateSolvedQuery);
+    EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
     EXPECT_EQ(w.ui.text(Control::raLabel), "05:34:30");
     EXPECT_EQ(w.ui.text(Control::decLabel), "-05:22:30");
     EXPECT_EQ(w.ui.text(Control::searLabel), "23.0 ArcMin");
-    EXPECT_EQ(w.state.deadZoneWidth, 3);
-    EXPECT_TRUE(w.state.haveCDELT);
-    EXPECT_EQ(w.state.imageInfo[wcsIndex].naxis1, 40);
+    EXPECT_EQ(w.state.plate.deadZoneWidth, 3);
+    EXPECT_TRUE(w.state.plate.haveCDELT);
+    EXPECT_EQ(w.state.images.imageInfo[wcsIndex].naxis1, 40);
   } else {
-    EXPECT_EQ(w.state.vizierPosition, "");
+    EXPECT_EQ(w.state.plate.vizierPosition, "");
     EXPECT_EQ(w.ui.text(Control::raLabel), "");
   }
 }
@@ -259,18 +260,18 @@ INSTANTIATE_TEST_SUITE_P(Modes, RedFileMode,
 
 TEST(RedFileMode, RedImageWithoutPlateSolutionIsRejected) {
   Window w;
-  w.state.calibrationMethod = 1;
+  w.state.settings.calibrationMethod = 1;
   w.ui.setText(Control::Edit5, "Using Red File");
   w.choose({w.write("r.fit", colourImage("Red"))});
   askAndChooseRedImages(w.state, w.ui);
   EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"function loadWCS_KeyWords failed for RED image."});
   EXPECT_EQ(w.ui.text(Control::Edit1), "");
-  EXPECT_EQ(w.state.imageInfo[redIndex].fileName, "");
+  EXPECT_EQ(w.state.images.imageInfo[redIndex].fileName, "");
 }
 
 TEST(RedFileMode, RedImageWithoutSizeShowsTheCentreFailure) {
   Window w;
-  w.state.calibrationMethod = 1;
+  w.state.settings.calibrationMethod = 1;
   w.ui.setText(Control::Edit5, "Using Red File");
   const std::string path = w.scratch.file("r.fit").string();
   // NAXIS1 = 0: cfitsio would not write this header, so it is raw cards.

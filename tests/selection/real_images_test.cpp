@@ -38,15 +38,15 @@ TEST(ColourImage, InTheRedFieldGivesAllThreeChannelsAndFillsAnEmptyWcsField) {
   EXPECT_EQ(w.ui.text(Control::Edit3), path + " [plane 3 of 3]");
   for (int slot = redIndex; slot <= blueIndex; ++slot) {
     SCOPED_TRACE(slot);
-    EXPECT_EQ(w.state.imageInfo[slot].fileName, path);
-    EXPECT_EQ(w.state.fileTypes[slot], formatUnsigned16);
-    EXPECT_EQ(w.state.imageLayouts[slot].plane, slot);
-    EXPECT_EQ(w.state.imageLayouts[slot].planes, 3);
+    EXPECT_EQ(w.state.images.imageInfo[slot].fileName, path);
+    EXPECT_EQ(w.state.images.fileTypes[slot], formatUnsigned16);
+    EXPECT_EQ(w.state.images.imageLayouts[slot].plane, slot);
+    EXPECT_EQ(w.state.images.imageLayouts[slot].planes, 3);
   }
   // The WCS field as if the file had been chosen there.
   EXPECT_EQ(w.ui.text(Control::Edit5), path);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
-  EXPECT_EQ(w.state.vizierPosition, testing::plateSolvedQuery);
+  EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
   EXPECT_TRUE(checkImageSizes(w.state, w.ui));
 }
 
@@ -77,7 +77,7 @@ TEST(ColourImage, InTheGreenOrBlueFieldGivesThatPlaneOnly) {
     handler(w.state, w.ui);
     EXPECT_TRUE(w.ui.messages().empty());
     EXPECT_EQ(w.ui.text(field), path + " [plane " + std::to_string(slot) + " of 3]");
-    EXPECT_EQ(w.state.imageLayouts[slot].plane, slot);
+    EXPECT_EQ(w.state.images.imageLayouts[slot].plane, slot);
     EXPECT_EQ(w.ui.text(Control::Edit1), testing::promptText);
     EXPECT_EQ(w.ui.text(Control::Edit5), testing::promptText);
   }
@@ -102,7 +102,7 @@ TEST(ColourImage, OfTwoOrFourPlanesIsRefusedInEveryField) {
     askAndChooseGreenImage(green.state, green.ui);
     ASSERT_EQ(green.ui.messages().size(), 1u);
     EXPECT_NE(green.ui.messages()[0].find(message), std::string::npos);
-    EXPECT_EQ(green.state.fileTypes[greenIndex], formatUnsupported);
+    EXPECT_EQ(green.state.images.fileTypes[greenIndex], formatUnsupported);
 
     Window sum;
     sum.choose({sum.write("cube.fit", colourCube(planes))});
@@ -159,8 +159,8 @@ TEST(HeaderOnlySolution, WithItsSizeGivesThePositionAtOnce) {
   askAndChooseWcsFile(w.state, w.ui);
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
-  EXPECT_EQ(w.state.vizierPosition, testing::plateSolvedQuery);
-  EXPECT_EQ(w.state.imageInfo[redIndex].naxis1, 40);
+  EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
+  EXPECT_EQ(w.state.images.imageInfo[redIndex].naxis1, 40);
   EXPECT_EQ(w.ui.text(Control::deadZone), "3");
 }
 
@@ -182,7 +182,7 @@ TEST(HeaderOnlySolution, WithoutASizeWaitsForTheRedImageAndLosesNothing) {
   askAndChooseRedImages(w.state, w.ui);
   EXPECT_EQ(w.ui.messages().size(), 1u);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
-  EXPECT_EQ(w.state.vizierPosition, testing::plateSolvedQuery);
+  EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
   EXPECT_EQ(w.ui.text(Control::raLabel), "05:34:30");
 }
 
@@ -194,7 +194,7 @@ TEST(HeaderOnlySolution, WithoutASizeTakesTheRedImageChosenBefore) {
   askAndChooseWcsFile(w.state, w.ui);
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
-  EXPECT_EQ(w.state.vizierPosition, testing::plateSolvedQuery);
+  EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
 }
 
 // --- the size check before a run ---

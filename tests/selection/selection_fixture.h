@@ -23,7 +23,7 @@ struct Window {
   ScratchFolder scratch;
   CalibrationState state;
   HeadlessUi ui;
-  Window() { state.programFolder = scratch.path(); }
+  Window() { state.folders.programFolder = scratch.path(); }
 
   // Writes the image into the scratch folder and gives its full path.
   std::string write(const std::string& name, const FitsImage& image) {

@@ -124,8 +124,8 @@ TEST_P(SolverHeaders, AreAcceptedWithAstropysCentreOrRefusedWithTheReason) {
   Window w;
   if (c.redWidth > 0) {
     // The red image chosen before: its size serves the solution.
-    w.state.imageInfo[redIndex].fileName = "red.fit";
-    w.state.imageLayouts[redIndex] = {true, 1, 1, 1, c.redWidth, c.redHeight, 16, 32768.0, 1.0, false};
+    w.state.images.imageInfo[redIndex].fileName = "red.fit";
+    w.state.images.imageLayouts[redIndex] = {true, 1, 1, 1, c.redWidth, c.redHeight, 16, 32768.0, 1.0, false};
   }
   const auto path = w.scratch.file(c.file + std::string(".fit"));
   testing::writeFile(path, testing::headerRecords(cardsOf(c.file)));
@@ -138,7 +138,7 @@ TEST_P(SolverHeaders, AreAcceptedWithAstropysCentreOrRefusedWithTheReason) {
     EXPECT_TRUE(w.ui.enabled(Control::Button3));
     ASSERT_EQ(centres_.count(c.file), 1u) << "astropy gave no centre";
     const auto [ra, dec] = centres_[c.file];
-    const TimageData& info = w.state.imageInfo[wcsIndex];
+    const TimageData& info = w.state.images.imageInfo[wcsIndex];
     std::cout << "[ centre   ] " << c.file << ": " << info.centerRA << " " << info.centerDec << ", astropy " << ra
               << " " << dec << ", apart "
               << std::hypot((info.centerRA - ra) * std::cos(dec * M_PI / 180), info.centerDec - dec) * 3600

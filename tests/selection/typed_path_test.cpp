@@ -40,11 +40,11 @@ Outcome outcomeOf(const Window& w) {
     o.enabled.push_back(w.ui.enabled(c));
     o.checked.push_back(w.ui.checked(c));
   }
-  for (const auto& info : w.state.imageInfo) o.fileNames.push_back(info.fileName);
-  for (const auto& layout : w.state.imageLayouts) o.planes.emplace_back(layout.plane, layout.planes);
-  o.fileTypes = w.state.fileTypes;
-  o.fileType = w.state.fileType;
-  o.wcsFileType = w.state.wcsFileType;
+  for (const auto& info : w.state.images.imageInfo) o.fileNames.push_back(info.fileName);
+  for (const auto& layout : w.state.images.imageLayouts) o.planes.emplace_back(layout.plane, layout.planes);
+  o.fileTypes = w.state.images.fileTypes;
+  o.fileType = w.state.images.fileType;
+  o.wcsFileType = w.state.images.wcsFileType;
   for (const auto& e : w.ui.events()) o.events.push_back(e.text);
   o.caretMoves = w.ui.caretMovedToEnd();
   o.busy = w.ui.busyCursor();
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
   Window w;
-  w.state.calibrationMethod = 1;  // Classic
+  w.state.settings.calibrationMethod = 1;  // Classic
   // A rejected green image stays in its field: leaving it again repeats
   // neither the reading nor the message.
   w.ui.setText(Control::Edit2, writeOddBitpix(w, "odd.fit"));
@@ -171,8 +171,8 @@ TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
   takeTypedPath(w.state, w.ui, Control::Edit1, "");
   ASSERT_EQ(w.ui.text(Control::Edit3), cube + " [plane 3 of 3]");
   takeTypedPath(w.state, w.ui, Control::Edit3, "");
-  EXPECT_EQ(w.state.imageInfo[blueIndex].fileName, cube);
-  EXPECT_EQ(w.state.imageLayouts[blueIndex].plane, 3);
+  EXPECT_EQ(w.state.images.imageInfo[blueIndex].fileName, cube);
+  EXPECT_EQ(w.state.images.imageLayouts[blueIndex].plane, 3);
   EXPECT_EQ(w.ui.messages().size(), 1u);
 
   // "Using Red File" over an accepted plate solution is the red-file mode,
@@ -183,7 +183,7 @@ TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
   ASSERT_TRUE(w.ui.enabled(Control::Button3));
   w.ui.setText(Control::Edit5, "Using Red File");
   takeTypedPath(w.state, w.ui, Control::Edit5, "");
-  EXPECT_EQ(w.state.imageInfo[wcsIndex].fileName, wcs);
+  EXPECT_EQ(w.state.images.imageInfo[wcsIndex].fileName, wcs);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.ui.messages().size(), 1u);
   EXPECT_TRUE(usingRedFile(w.state, w.ui));
@@ -204,10 +204,10 @@ TEST(TypedPathFields, AnEmptiedFieldOrItsPromptLeavesNothingChosen) {
       Window w;
       w.ui.setText(c.field, w.write("image.fit", c.image));
       takeTypedPath(w.state, w.ui, c.field, "");
-      ASSERT_FALSE(w.state.imageInfo[c.slot].fileName.empty());
+      ASSERT_FALSE(w.state.images.imageInfo[c.slot].fileName.empty());
       w.ui.setText(c.field, text);
       takeTypedPath(w.state, w.ui, c.field, "");
-      EXPECT_EQ(w.state.imageInfo[c.slot].fileName, "");
+      EXPECT_EQ(w.state.images.imageInfo[c.slot].fileName, "");
       EXPECT_EQ(w.ui.text(c.field), text);
       EXPECT_EQ(w.ui.enabled(Control::Button3), false);
       EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
@@ -221,7 +221,7 @@ TEST(TypedPathFields, ARelativePathIsTakenFromTheGivenFolderAndShownInFull) {
   w.ui.setText(Control::Edit1, "./sub/../r.fit");
   takeTypedPath(w.state, w.ui, Control::Edit1, w.scratch.path().string());
   EXPECT_EQ(w.ui.text(Control::Edit1), red);
-  EXPECT_EQ(w.state.imageInfo[redIndex].fileName, red);
+  EXPECT_EQ(w.state.images.imageInfo[redIndex].fileName, red);
   EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
   EXPECT_THROW(takeTypedPath(w.state, w.ui, Control::deadZone, ""), std::invalid_argument);
 }

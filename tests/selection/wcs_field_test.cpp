@@ -47,17 +47,17 @@ TEST(WcsField, PlateSolvedImageGivesPositionRadiusAndEnablesCalibrate) {
   EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
   EXPECT_TRUE(w.ui.questions().empty());
   EXPECT_EQ(w.ui.text(Control::Edit5), path);
-  EXPECT_EQ(w.state.imageInfo[wcsIndex].fileName, path);
-  EXPECT_EQ(w.state.wcsFileType, formatUnsigned16);
-  EXPECT_EQ(w.state.vizierPosition, testing::plateSolvedQuery);
+  EXPECT_EQ(w.state.images.imageInfo[wcsIndex].fileName, path);
+  EXPECT_EQ(w.state.images.wcsFileType, formatUnsigned16);
+  EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
   EXPECT_EQ(w.ui.text(Control::raLabel), "05:34:30");
   EXPECT_EQ(w.ui.text(Control::decLabel), "-05:22:30");
   EXPECT_EQ(w.ui.clipboard(), "05:34:30 -05:22:30");
   EXPECT_EQ(w.ui.text(Control::searLabel), "23.0 ArcMin");
   EXPECT_EQ(w.ui.text(Control::deadZone), "3");
-  EXPECT_EQ(w.state.deadZoneWidth, 3);
-  EXPECT_EQ(w.state.imageInfo[redIndex].naxis1, 40);
-  EXPECT_EQ(w.state.imageInfo[redIndex].naxis2, 30);
+  EXPECT_EQ(w.state.plate.deadZoneWidth, 3);
+  EXPECT_EQ(w.state.images.imageInfo[redIndex].naxis1, 40);
+  EXPECT_EQ(w.state.images.imageInfo[redIndex].naxis2, 30);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_FALSE(w.ui.enabled(Control::Button7));
   EXPECT_FALSE(w.ui.enabled(Control::nomadBtn));
@@ -86,7 +86,7 @@ TEST_P(WcsFieldRejects, EmptiesTheFieldAndDisablesCalibrate) {
 
   EXPECT_EQ(w.ui.messages(), c.messages);
   EXPECT_EQ(w.ui.text(Control::Edit5), "");
-  EXPECT_EQ(w.state.imageInfo[wcsIndex].fileName, "");
+  EXPECT_EQ(w.state.images.imageInfo[wcsIndex].fileName, "");
   EXPECT_FALSE(w.ui.enabled(Control::Button3));
   // The stale position is gone whatever the outcome.
   EXPECT_EQ(w.ui.text(Control::raLabel), "");

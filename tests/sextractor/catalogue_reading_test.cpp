@@ -130,7 +130,7 @@ class ReadCatalogue : public ::testing::Test {
  protected:
   // Sizes the list as the run does, from the line count, then reads it.
   void read(int channel) {
-    state.sexStars[channel].assign(state.workList.size() - 11, tSexStar{});
+    state.measurements.sexStars[channel].assign(state.scratch.workList.size() - 11, tSexStar{});
     ASSERT_TRUE(readSExtractorCatalog(state, channel));
   }
 
@@ -138,30 +138,30 @@ class ReadCatalogue : public ::testing::Test {
 };
 
 TEST_F(ReadCatalogue, HeaderOnlyCatalogueGivesAnEmptyList) {
-  state.calibrationMethod = 2;
-  state.workList = catalogueHeader();
+  state.settings.calibrationMethod = 2;
+  state.scratch.workList = catalogueHeader();
   read(greenIndex);
-  EXPECT_TRUE(state.sexStars[greenIndex].empty());
+  EXPECT_TRUE(state.measurements.sexStars[greenIndex].empty());
 }
 
 TEST_F(ReadCatalogue, SkipsTheElevenHeaderLinesWhateverTheyHold) {
-  state.calibrationMethod = 2;
+  state.settings.calibrationMethod = 2;
   SourceFields header;
   header.flux = 111;
-  state.workList.assign(11, sourceLine(header));
+  state.scratch.workList.assign(11, sourceLine(header));
   SourceFields first, second;
   first.flux = 500;
   first.y = 300;
   second.flux = 600;
   second.y = 20;
-  state.workList.push_back(sourceLine(first, 1));
-  state.workList.push_back("not a source");
-  state.workList.push_back(sourceLine(second, 2));
+  state.scratch.workList.push_back(sourceLine(first, 1));
+  state.scratch.workList.push_back("not a source");
+  state.scratch.workList.push_back(sourceLine(second, 2));
   read(redIndex);
-  ASSERT_EQ(state.sexStars[redIndex].size(), 2u);
+  ASSERT_EQ(state.measurements.sexStars[redIndex].size(), 2u);
   // File order, before any sorting.
-  EXPECT_EQ(state.sexStars[redIndex][0].flux, 500.0f);
-  EXPECT_EQ(state.sexStars[redIndex][1].flux, 600.0f);
+  EXPECT_EQ(state.measurements.sexStars[redIndex][0].flux, 500.0f);
+  EXPECT_EQ(state.measurements.sexStars[redIndex][1].flux, 600.0f);
 }
 
 TEST_F(ReadCatalogue, TheRelaxedMethodAloneReadsWithTheRelaxedCriteria) {
@@ -169,30 +169,30 @@ TEST_F(ReadCatalogue, TheRelaxedMethodAloneReadsWithTheRelaxedCriteria) {
   relaxedOnly.classStar = 0.5;
   relaxedOnly.flags = 2;
   relaxedOnly.magErr = 0.07;
-  state.workList = catalogueHeader();
-  state.workList.push_back(sourceLine(SourceFields{}, 1));
-  state.workList.push_back(sourceLine(relaxedOnly, 2));
+  state.scratch.workList = catalogueHeader();
+  state.scratch.workList.push_back(sourceLine(SourceFields{}, 1));
+  state.scratch.workList.push_back(sourceLine(relaxedOnly, 2));
 
-  state.calibrationMethod = 2;
+  state.settings.calibrationMethod = 2;
   read(blueIndex);
-  EXPECT_EQ(state.sexStars[blueIndex].size(), 1u);
+  EXPECT_EQ(state.measurements.sexStars[blueIndex].size(), 1u);
 
-  state.calibrationMethod = 3;
+  state.settings.calibrationMethod = 3;
   read(blueIndex);
-  EXPECT_EQ(state.sexStars[blueIndex].size(), 2u);
+  EXPECT_EQ(state.measurements.sexStars[blueIndex].size(), 2u);
 }
 
 TEST_F(ReadCatalogue, WorksWithoutTheCallerSizingTheList) {
-  state.calibrationMethod = 2;
-  state.workList = catalogueHeader();
-  for (int i = 0; i < 5; ++i) state.workList.push_back(sourceLine(SourceFields{}, i + 1));
-  state.sexStars[redIndex].clear();
+  state.settings.calibrationMethod = 2;
+  state.scratch.workList = catalogueHeader();
+  for (int i = 0; i < 5; ++i) state.scratch.workList.push_back(sourceLine(SourceFields{}, i + 1));
+  state.measurements.sexStars[redIndex].clear();
   ASSERT_TRUE(readSExtractorCatalog(state, redIndex));
-  EXPECT_EQ(state.sexStars[redIndex].size(), 5u);
+  EXPECT_EQ(state.measurements.sexStars[redIndex].size(), 5u);
 }
 
 TEST_F(ReadCatalogue, RefusesAChannelOutsideRedToBlue) {
-  state.workList = catalogueHeader();
+  state.scratch.workList = catalogueHeader();
   EXPECT_THROW(readSExtractorCatalog(state, 0), std::out_of_range);
   EXPECT_THROW(readSExtractorCatalog(state, wcsIndex), std::out_of_range);
 }
@@ -201,38 +201,38 @@ TEST_F(ReadCatalogue, BinaryGarbageNeitherCrashesNorGivesNonFiniteValues) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> byte(0, 255);
   std::uniform_int_distribution<int> length(100, 120);
-  state.workList.clear();
+  state.scratch.workList.clear();
   for (int i = 0; i < 20000; ++i) {
     std::string line(static_cast<size_t>(i % 3 == 0 ? 110 : length(random)), ' ');
     for (char& c : line) c = static_cast<char>(byte(random));
-    state.workList.push_back(line);
+    state.scratch.workList.push_back(line);
   }
   for (bool strict : {true, false}) {
-    state.calibrationMethod = strict ? 2 : 3;
+    state.settings.calibrationMethod = strict ? 2 : 3;
     read(redIndex);
-    for (const tSexStar& d : state.sexStars[redIndex]) {
+    for (const tSexStar& d : state.measurements.sexStars[redIndex]) {
       EXPECT_TRUE(std::isfinite(d.flux) && std::isfinite(d.x) && std::isfinite(d.y));
     }
   }
-  EXPECT_TRUE(sortRGBData(state.sexStars[redIndex]));
+  EXPECT_TRUE(sortRGBData(state.measurements.sexStars[redIndex]));
 }
 
 TEST_F(ReadCatalogue, AMillionLinesAreReadAndSorted) {
-  state.calibrationMethod = 2;
-  state.workList = catalogueHeader();
-  state.workList.reserve(1'000'011);
+  state.settings.calibrationMethod = 2;
+  state.scratch.workList = catalogueHeader();
+  state.scratch.workList.reserve(1'000'011);
   for (int i = 0; i < 1'000'000; ++i) {
     if (i % 1000 == 0) {
       SourceFields fields;
       fields.y = 1000 - i / 1000;  // descending
       fields.flux = i / 1000;
-      state.workList.push_back(sourceLine(fields, i + 1));
+      state.scratch.workList.push_back(sourceLine(fields, i + 1));
     } else {
-      state.workList.push_back("x");
+      state.scratch.workList.push_back("x");
     }
   }
   read(greenIndex);
-  std::vector<tSexStar>& list = state.sexStars[greenIndex];
+  std::vector<tSexStar>& list = state.measurements.sexStars[greenIndex];
   ASSERT_EQ(list.size(), 1000u);
   ASSERT_TRUE(sortRGBData(list));
   for (size_t k = 1; k < list.size(); ++k) ASSERT_LE(list[k - 1].y, list[k].y);

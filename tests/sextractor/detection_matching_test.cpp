@@ -63,7 +63,7 @@ class FindDetection : public ::testing::TestWithParam<FindCase> {};
 TEST_P(FindDetection, FindsTheNearestDetectionWithin4PixelsInXAndY) {
   const FindCase& c = GetParam();
   CalibrationState state;
-  state.sexStars[greenIndex] = c.sorted;
+  state.measurements.sexStars[greenIndex] = c.sorted;
   const tSexStar* found = findDetection(state, greenIndex, c.x, c.y);
   EXPECT_EQ(found ? found->flux : 0.0f, c.flux);
 }
@@ -100,8 +100,8 @@ TEST(FindDetectionSearch, MatchesEveryStarOfAShuffledFieldToItsOwnDetection) {
       list.push_back({float(row * 100 + col), 20.0f + 12 * col + 0.3f, 20.0f + 12 * row - 0.4f});
   std::shuffle(list.begin(), list.end(), std::mt19937(11));
   CalibrationState state;
-  state.sexStars[redIndex] = list;
-  ASSERT_TRUE(sortRGBData(state.sexStars[redIndex]));
+  state.measurements.sexStars[redIndex] = list;
+  ASSERT_TRUE(sortRGBData(state.measurements.sexStars[redIndex]));
   for (int row = 0; row < 30; ++row)
     for (int col = 0; col < 30; ++col) {
       const tSexStar* found = findDetection(state, redIndex, 20 + 12 * col, 20 + 12 * row);
@@ -117,17 +117,17 @@ class FillGrid : public ::testing::Test {
     CatalogStar star;
     star.x = x;
     star.y = y;
-    star.bMag = 11.0f + static_cast<float>(state.catalogStars.size());
+    star.bMag = 11.0f + static_cast<float>(state.catalogue.catalogStars.size());
     star.bvIndex = 0.6f;
     star.onImage = onImage;
-    state.catalogStars.push_back(star);
+    state.catalogue.catalogStars.push_back(star);
     const float fluxes[] = {0, red, green, blue};
     for (int c = redIndex; c <= blueIndex; ++c) {
-      if (fluxes[c] != 0) state.sexStars[c].push_back({fluxes[c], float(x), float(y)});
+      if (fluxes[c] != 0) state.measurements.sexStars[c].push_back({fluxes[c], float(x), float(y)});
     }
   }
   bool fill() {
-    for (int c = redIndex; c <= blueIndex; ++c) sortRGBData(state.sexStars[c]);
+    for (int c = redIndex; c <= blueIndex; ++c) sortRGBData(state.measurements.sexStars[c]);
     return SExtractorFillGrid(state, ui);
   }
   std::vector<std::string> row(int r) const {
@@ -141,10 +141,10 @@ class FillGrid : public ::testing::Test {
 };
 
 TEST_F(FillGrid, WritesOneRowPerStarInTheTableLayout) {
-  state.minStarValue = 50;
+  state.catalogue.minStarValue = 50;
   addStar(85, 512, 1200, 1000, 800);
-  state.catalogStars[0].bMag = 9.5f;
-  state.catalogStars[0].bvIndex = -0.123f;
+  state.catalogue.catalogStars[0].bMag = 9.5f;
+  state.catalogue.catalogStars[0].bvIndex = -0.123f;
   addStar(1234, 40, 1000, 400, 2000);
   ASSERT_TRUE(fill());
   EXPECT_EQ(ui.rowCount(Control::StringGrid1), 3);
@@ -152,11 +152,11 @@ TEST_F(FillGrid, WritesOneRowPerStarInTheTableLayout) {
             (std::vector<std::string>{"Yes", "1.000", "1.20", "1.50", "9.50", "-0.12", "  85", " 512", ""}));
   EXPECT_EQ(row(2),
             (std::vector<std::string>{"Yes", "1.000", "2.50", "0.50", "12.00", "0.60", "1234", "  40", ""}));
-  ASSERT_EQ(state.greenRatios.size(), 2u);
-  EXPECT_FLOAT_EQ(state.greenRatios[0], 1.2f);
-  EXPECT_FLOAT_EQ(state.blueRatios[0], 1.5f);
-  EXPECT_FLOAT_EQ(state.greenRatios[1], 2.5f);
-  EXPECT_FLOAT_EQ(state.blueRatios[1], 0.5f);
+  ASSERT_EQ(state.results.greenRatios.size(), 2u);
+  EXPECT_FLOAT_EQ(state.results.greenRatios[0], 1.2f);
+  EXPECT_FLOAT_EQ(state.results.blueRatios[0], 1.5f);
+  EXPECT_FLOAT_EQ(state.results.greenRatios[1], 2.5f);
+  EXPECT_FLOAT_EQ(state.results.blueRatios[1], 0.5f);
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, FillGridNeighbours,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FillGrid, AStarDroppedForLowFluxBlocksNoNeighbour) {
-  state.minStarValue = 100;
+  state.catalogue.minStarValue = 100;
   addStar(300, 300, 1000, 40, 1000);  // green below the minimum: dropped
   addStar(310, 314, 700, 700, 350);
   ASSERT_TRUE(fill());
@@ -202,7 +202,7 @@ TEST_F(FillGrid, StarsOffTheImageAreIgnored) {
   ASSERT_TRUE(fill());
   EXPECT_EQ(ui.rowCount(Control::StringGrid1), 2);
   EXPECT_EQ(ui.cell(Control::StringGrid1, 2, 1), "2.00");
-  EXPECT_EQ(state.greenRatios.size(), 2u);  // one entry per catalogue star
+  EXPECT_EQ(state.results.greenRatios.size(), 2u);  // one entry per catalogue star
 }
 
 struct MinimumCase {
@@ -215,7 +215,7 @@ class FillGridMinimum : public FillGrid, public ::testing::WithParamInterface<Mi
 
 TEST_P(FillGridMinimum, EveryChannelMustReachTheMinimumFlux) {
   const MinimumCase& c = GetParam();
-  state.minStarValue = 50;
+  state.catalogue.minStarValue = 50;
   addStar(400, 100, c.red, c.green, c.blue);
   EXPECT_EQ(fill(), c.entered);
   EXPECT_EQ(ui.rowCount(Control::StringGrid1), c.entered ? 2 : 10);
@@ -232,13 +232,13 @@ INSTANTIATE_TEST_SUITE_P(Fluxes, FillGridMinimum,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FillGrid, WithAMinimumOfZeroAStarWithoutAGreenOrBlueDetectionIsLeftOut) {
-  state.minStarValue = 0;
+  state.catalogue.minStarValue = 0;
   addStar(100, 100, 1000, 1000, 1000);
   addStar(500, 500, 1000, 0, 1000);  // no green detection
   addStar(900, 900, 1000, 1000, 0);  // no blue detection
-  state.sexStars[greenIndex].push_back({0.0f, 300, 300});  // a detection of zero flux
-  state.sexStars[blueIndex].push_back({500.0f, 300, 300});
-  state.sexStars[redIndex].push_back({500.0f, 300, 300});
+  state.measurements.sexStars[greenIndex].push_back({0.0f, 300, 300});  // a detection of zero flux
+  state.measurements.sexStars[blueIndex].push_back({500.0f, 300, 300});
+  state.measurements.sexStars[redIndex].push_back({500.0f, 300, 300});
   addStar(300, 300, 0, 0, 0);
   ASSERT_TRUE(fill());
   EXPECT_EQ(ui.rowCount(Control::StringGrid1), 2);
@@ -247,25 +247,25 @@ TEST_F(FillGrid, WithAMinimumOfZeroAStarWithoutAGreenOrBlueDetectionIsLeftOut) {
 }
 
 TEST_F(FillGrid, ASaturatedStarIsLeftOutAndCounted) {
-  state.minStarValue = 50;
+  state.catalogue.minStarValue = 50;
   addStar(100, 100, 1000, 800, 600);
   addStar(200, 200, 1000, 800, 600);
   addStar(300, 300, 1000, 800, 600);
   // SExtractor marked the second star saturated in blue.
-  for (tSexStar& d : state.sexStars[blueIndex])
+  for (tSexStar& d : state.measurements.sexStars[blueIndex])
     if (d.x == 200.0f) d.saturated = true;
   // The third reaches green's level 6 pixels right of its centre, the first
   // just outside the 11 x 11 square around it. Pixels from 0: FITS 300 is 299.
-  state.imageInfo[redIndex].naxis1 = 400;
-  state.imageInfo[redIndex].naxis2 = 400;
-  for (int c = redIndex; c <= blueIndex; ++c) state.imageData[c].assign(400 * 400, 100);
-  state.saturationLevels = {0, 60000, 60000, 60000};
-  state.imageData[greenIndex][299 * 400 + 299 + 5] = 60000;
-  state.imageData[greenIndex][99 * 400 + 99 + 6] = 65000;
+  state.images.imageInfo[redIndex].naxis1 = 400;
+  state.images.imageInfo[redIndex].naxis2 = 400;
+  for (int c = redIndex; c <= blueIndex; ++c) state.pixels.imageData[c].assign(400 * 400, 100);
+  state.pixels.saturationLevels = {0, 60000, 60000, 60000};
+  state.pixels.imageData[greenIndex][299 * 400 + 299 + 5] = 60000;
+  state.pixels.imageData[greenIndex][99 * 400 + 99 + 6] = 65000;
   ASSERT_TRUE(fill());
   EXPECT_EQ(ui.rowCount(Control::StringGrid1), 2);
   EXPECT_EQ(ui.cell(Control::StringGrid1, 6, 1), " 100");
-  EXPECT_EQ(state.saturatedStarCount, 2);
+  EXPECT_EQ(state.measurements.saturatedStarCount, 2);
 }
 
 TEST_F(FillGrid, NoCatalogueStarsGivesTenRowsAndFalse) {

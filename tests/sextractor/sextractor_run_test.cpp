@@ -54,8 +54,8 @@ class SExtractorRun : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fs::exists("/usr/bin/source-extractor")) << "the real SExtractor is needed";
     ASSERT_TRUE(fs::exists(shipped / "extract")) << "the build ships the launcher beside the tests";
-    state.programFolder = program.path();
-    state.shippedFolder = shipped;
+    state.folders.programFolder = program.path();
+    state.folders.shippedFolder = shipped;
     startFolder = fs::current_path();
     ui.onProcessMessages = [this] {
       std::string label = ui.text(Control::progressLabel);
@@ -85,22 +85,22 @@ class SExtractorRun : public ::testing::Test {
   // SExtractor's convention (first pixel 1) and fills the star table.
   size_t matchDrawnStars() {
     for (int c = redIndex; c <= blueIndex; ++c) {
-      state.workList = lines(sextractorCatalogueFile(state, c));
-      EXPECT_GE(state.workList.size(), 11u);
-      state.sexStars[c].assign(state.workList.size() - 11, tSexStar{});
+      state.scratch.workList = lines(sextractorCatalogueFile(state, c));
+      EXPECT_GE(state.scratch.workList.size(), 11u);
+      state.measurements.sexStars[c].assign(state.scratch.workList.size() - 11, tSexStar{});
       readSExtractorCatalog(state, c);
-      sortRGBData(state.sexStars[c]);
-      state.workList.clear();
+      sortRGBData(state.measurements.sexStars[c]);
+      state.scratch.workList.clear();
     }
-    state.catalogStars.clear();
+    state.catalogue.catalogStars.clear();
     for (const testing::FieldStar& s : fieldStars()) {
       CatalogStar star;
       star.x = static_cast<int>(std::lround(s.x + 1));
       star.y = static_cast<int>(std::lround(s.y + 1));
       star.onImage = true;
-      state.catalogStars.push_back(star);
+      state.catalogue.catalogStars.push_back(star);
     }
-    state.minStarValue = 100;
+    state.catalogue.minStarValue = 100;
     if (!SExtractorFillGrid(state, ui)) return 0;
     return static_cast<size_t>(ui.rowCount(Control::StringGrid1) - 1);
   }
@@ -109,8 +109,8 @@ class SExtractorRun : public ::testing::Test {
     size_t stars = matchDrawnStars();
     EXPECT_GE(stars, 30u);
     if (stars == 0) return;
-    EXPECT_NEAR(mean(state.greenRatios, stars), green, green * 0.03);
-    EXPECT_NEAR(mean(state.blueRatios, stars), blue, blue * 0.03);
+    EXPECT_NEAR(mean(state.results.greenRatios, stars), green, green * 0.03);
+    EXPECT_NEAR(mean(state.results.blueRatios, stars), blue, blue * 0.03);
   }
 
   ScratchFolder program;
@@ -127,10 +127,10 @@ class SExtractorRunFormats : public SExtractorRun, public ::testing::WithParamIn
 
 TEST_P(SExtractorRunFormats, PlainPathsRunWithoutCopiesAndGiveTheTrueFactors) {
   writeImages(images.path(), GetParam());
-  state.sexFileSet = "earlier";
+  state.reuse.sexFileSet = "earlier";
   ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
   EXPECT_TRUE(ui.messages().empty());
-  EXPECT_EQ(state.sexFileSet, fileSetKey(ui));
+  EXPECT_EQ(state.reuse.sexFileSet, fileSetKey(ui));
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
   EXPECT_FALSE(ui.busyCursor());
@@ -156,7 +156,7 @@ TEST_F(SExtractorRun, PathsWithABlankAreCopiedIntoTheProgramFolder) {
   fs::path folder = images.path() / "my images";
   writeImages(folder, 16);
   ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
-  EXPECT_EQ(state.sexFileSet, fileSetKey(ui));
+  EXPECT_EQ(state.reuse.sexFileSet, fileSetKey(ui));
   EXPECT_EQ(readFile(program.file("wcs_temp_vell.FIT")), readFile(folder / "sum.fit"));
   EXPECT_EQ(readFile(program.file("rFlux_temp_vell.FIT")), readFile(folder / "red.fit"));
   EXPECT_EQ(readFile(program.file("gFlux_temp_vell.FIT")), readFile(folder / "green.fit"));
@@ -171,11 +171,11 @@ TEST_F(SExtractorRun, RelativePathsNameFilesFromTheFolderTheRunStartedIn) {
     ui.setText(field, fs::relative(ui.text(field), images.path()).string());
   }
   ASSERT_EQ(ui.text(Control::Edit1), "set/red.fit");
-  state.programFolder = fs::relative(program.path(), images.path());
-  ASSERT_TRUE(state.programFolder.is_relative());
+  state.folders.programFolder = fs::relative(program.path(), images.path());
+  ASSERT_TRUE(state.folders.programFolder.is_relative());
   ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
   EXPECT_EQ(fs::current_path(), images.path());
-  state.programFolder = program.path();
+  state.folders.programFolder = program.path();
   expectTrueFactors(1.25, 1.6);
 }
 
@@ -183,10 +183,10 @@ TEST_F(SExtractorRun, PixInsightFloatDataIsMeasuredOnTheScaledCopies) {
   writeImages(images.path(), -32);
   // The scaled copies that the run writes before SExtractor: here with other
   // colours, so that the factors show which images were measured.
-  writeStarField(program.file(state.tempFileNames[redIndex]), 1.0, -32, 5);
-  writeStarField(program.file(state.tempFileNames[greenIndex]), 2.0, -32, 6);
-  writeStarField(program.file(state.tempFileNames[blueIndex]), 0.5, -32, 7);
-  state.fileType = 2;
+  writeStarField(program.file(state.images.tempFileNames[redIndex]), 1.0, -32, 5);
+  writeStarField(program.file(state.images.tempFileNames[greenIndex]), 2.0, -32, 6);
+  writeStarField(program.file(state.images.tempFileNames[blueIndex]), 0.5, -32, 7);
+  state.images.fileType = 2;
   ui.setChecked(Control::forcePixInsight, true);
   ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
   EXPECT_FALSE(fs::exists(program.file("rFlux_temp_vell.FIT")));
@@ -205,18 +205,18 @@ class SExtractorNotThere : public SExtractorRun, public ::testing::WithParamInte
 TEST_P(SExtractorNotThere, SaysSoOnceAndTheNextRunTriesAgain) {
   writeImages(images.path(), 16);
   ScratchFolder emptyShipped;
-  state.shippedFolder = emptyShipped.path();
+  state.folders.shippedFolder = emptyShipped.path();
   if (GetParam().launcher) {
     writeFile(program.file("extract"), GetParam().launcher);
     fs::permissions(program.file("extract"), fs::perms::owner_all);
   }
-  state.sexFileSet = "earlier";
-  state.sextractorFolder = PrivateFolder::create(program.path(), "sextractor-");
-  const fs::path stale = state.sextractorFolder->path() / "r.txt";
+  state.reuse.sexFileSet = "earlier";
+  state.reuse.sextractorFolder = PrivateFolder::create(program.path(), "sextractor-");
+  const fs::path stale = state.reuse.sextractorFolder->path() / "r.txt";
   writeFile(stale, "stale catalogue of other images\n");
   EXPECT_FALSE(runSExtractor(state, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Could not execute extract (SExtractor)"}));
-  EXPECT_EQ(state.sexFileSet, "earlier");
+  EXPECT_EQ(state.reuse.sexFileSet, "earlier");
   EXPECT_FALSE(fs::exists(stale)) << "catalogues of earlier runs are deleted first";
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
@@ -225,9 +225,9 @@ TEST_P(SExtractorNotThere, SaysSoOnceAndTheNextRunTriesAgain) {
 
   ui.clearEvents();
   fs::remove(program.file("extract"));
-  state.shippedFolder = shipped;
+  state.folders.shippedFolder = shipped;
   EXPECT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
-  EXPECT_EQ(state.sexFileSet, fileSetKey(ui));
+  EXPECT_EQ(state.reuse.sexFileSet, fileSetKey(ui));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,7 +281,7 @@ TEST_F(SExtractorRun, TheRunsWorkAtOnceAsFarAsTheProcessorsAllow) {
 
 TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   writeImages(images.path(), 16);
-  state.sexFileSet = "earlier";
+  state.reuse.sexFileSet = "earlier";
   // Runs that would take a minute end at the press of Cancel; their
   // catalogues are not left half written.
   writeLauncher(program.path(), "sleep 60");
@@ -292,10 +292,10 @@ TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   EXPECT_FALSE(runSExtractor(state, ui));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor canceled by user"}));
-  ASSERT_TRUE(state.sextractorFolder);
+  ASSERT_TRUE(state.reuse.sextractorFolder);
   for (const char* name : {"r.txt", "g.txt", "b.txt"})
-    EXPECT_FALSE(fs::exists(state.sextractorFolder->path() / name)) << name;
-  EXPECT_EQ(state.sexFileSet, "earlier");
+    EXPECT_FALSE(fs::exists(state.reuse.sextractorFolder->path() / name)) << name;
+  EXPECT_EQ(state.reuse.sexFileSet, "earlier");
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
 
@@ -304,7 +304,7 @@ TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   ui.clearEvents();
   fs::remove(program.file("extract"));
   EXPECT_TRUE(runSExtractor(state, ui));
-  EXPECT_FALSE(state.sexCancel);
+  EXPECT_FALSE(state.run.sexCancel);
 }
 
 TEST_F(SExtractorRun, EscBeforeTheRedRunStartsNoRunAndMakesNoCopy) {
@@ -312,9 +312,9 @@ TEST_F(SExtractorRun, EscBeforeTheRedRunStartsNoRunAndMakesNoCopy) {
   whileRunning = [this] { cancelSExtractorRuns(state); };
   EXPECT_FALSE(runSExtractor(state, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor canceled by user"}));
-  EXPECT_FALSE(state.sextractorFolder && fs::exists(state.sextractorFolder->path() / "r.txt"));
+  EXPECT_FALSE(state.reuse.sextractorFolder && fs::exists(state.reuse.sextractorFolder->path() / "r.txt"));
   EXPECT_FALSE(fs::exists(program.file("wcs_temp_vell.FIT")));
-  EXPECT_TRUE(state.sexFileSet.empty());
+  EXPECT_TRUE(state.reuse.sexFileSet.empty());
 }
 
 TEST_F(SExtractorRun, ARunThatFailsLeavesNoCatalogueToPassForAResult) {
@@ -327,7 +327,7 @@ TEST_F(SExtractorRun, ARunThatFailsLeavesNoCatalogueToPassForAResult) {
   EXPECT_TRUE(fs::exists(sextractorCatalogueFile(state, redIndex)));
   EXPECT_FALSE(fs::exists(sextractorCatalogueFile(state, greenIndex)));
   EXPECT_TRUE(fs::exists(sextractorCatalogueFile(state, blueIndex)));
-  EXPECT_TRUE(state.sexFileSet.empty());
+  EXPECT_TRUE(state.reuse.sexFileSet.empty());
 }
 
 TEST_F(SExtractorRun, AnImageThatCannotBeCopiedRaisesWithTheFolderRestored) {
@@ -336,7 +336,7 @@ TEST_F(SExtractorRun, AnImageThatCannotBeCopiedRaisesWithTheFolderRestored) {
   EXPECT_THROW(runSExtractor(state, ui), OperationError);
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
-  EXPECT_TRUE(state.sexFileSet.empty());
+  EXPECT_TRUE(state.reuse.sexFileSet.empty());
 }
 
 TEST(SExtractorRunKey, CataloguesScoredAgainstAnotherSeeingAreNotReused) {
@@ -346,9 +346,9 @@ TEST(SExtractorRunKey, CataloguesScoredAgainstAnotherSeeingAreNotReused) {
   ui.setText(Control::Edit5, "sum.fit");
   const std::string measured = sextractorRunKey(state, ui);
   EXPECT_EQ(measured, fileSetKey(ui));
-  state.seeingFwhmSetting = 3.5;
+  state.measuring.seeingFwhmSetting = 3.5;
   const std::string given = sextractorRunKey(state, ui);
-  state.seeingFwhmSetting = 4;
+  state.measuring.seeingFwhmSetting = 4;
   const std::string other = sextractorRunKey(state, ui);
   EXPECT_NE(given, measured);
   EXPECT_NE(other, given);
@@ -387,8 +387,8 @@ TEST(SExtractorSetup, CopiesWhatTheProgramFolderLacksAndKeepsTheUsersFiles) {
   }
   writeFile(program.file("default.sex"), "# the user's own configuration\n");
   CalibrationState state;
-  state.programFolder = program.path();
-  state.shippedFolder = shippedCopy.path();
+  state.folders.programFolder = program.path();
+  state.folders.shippedFolder = shippedCopy.path();
   ensureSExtractorSetup(state);
   EXPECT_EQ(readFile(program.file("default.sex")), "# the user's own configuration\n");
   EXPECT_EQ(readFile(program.file("default.param")), readFile(shipped / "default.param"));

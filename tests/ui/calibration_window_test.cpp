@@ -79,7 +79,7 @@ TEST_F(CalibrationWindow, ClassicRunShowsTheFactorsTheCountAndTheTable) {
   ASSERT_TRUE(count.ends_with(" star(s) used.")) << count;
   int stars = std::atoi(count.c_str());
   EXPECT_GE(stars, 30);
-  EXPECT_EQ(stars, state().starsUsedCount);
+  EXPECT_EQ(stars, state().results.starsUsedCount);
   EXPECT_FALSE(port().text(Control::Label33).empty());
   EXPECT_TRUE(w<QPushButton>(Control::Button7)->isEnabled());
 
@@ -89,7 +89,7 @@ TEST_F(CalibrationWindow, ClassicRunShowsTheFactorsTheCountAndTheTable) {
   EXPECT_EQ(port().cell(Control::StringGrid1, 0, 1), "Yes");
   EXPECT_EQ(port().cell(Control::StringGrid1, 1, 1), "1.000");
   EXPECT_EQ(table->item(0, 0)->text(), "Yes");
-  EXPECT_FALSE(state().runInProgress);
+  EXPECT_FALSE(state().run.runInProgress);
 
   // The plate-solved image's header, the position on the clipboard.
   w<QAction>(Control::Setup1)->trigger();
@@ -136,7 +136,7 @@ TEST_F(CalibrationWindow, SExtractorRunFromTheMenuShowsItsFactors) {
   EXPECT_EQ(port().text(Control::Label33), "SExtractor");
   EXPECT_NEAR(shown(Control::gFact), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
   EXPECT_NEAR(shown(Control::bFact), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
-  EXPECT_GE(state().starsUsedCount, 30);
+  EXPECT_GE(state().results.starsUsedCount, 30);
   EXPECT_TRUE(w<QWidget>(Control::progressPanel)->isHidden());
   for (int c = redIndex; c <= blueIndex; ++c)
     EXPECT_TRUE(std::filesystem::exists(sextractorCatalogueFile(state(), c))) << c;
@@ -203,7 +203,7 @@ TEST_F(CalibrationWindow, TypedPathsAreWhatTheRunMeasures) {
   EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
   EXPECT_NEAR(shown(Control::gFact), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
   EXPECT_NEAR(shown(Control::bFact), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
-  EXPECT_GE(state().starsUsedCount, 30);
+  EXPECT_GE(state().results.starsUsedCount, 30);
 }
 
 TEST_F(CalibrationWindow, EmptyingTheWcsFieldDisablesCalibrate) {
@@ -281,7 +281,7 @@ TEST_F(CalibrationWindow, ClosingDuringARunStopsItFirstAndThenCloses) {
   chooseTheField();
   bool closedDuringRun = false;
   whileDownloading([&] {
-    closedDuringRun = state().runInProgress;
+    closedDuringRun = state().run.runInProgress;
     win().close();
   });
   QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
@@ -289,7 +289,7 @@ TEST_F(CalibrationWindow, ClosingDuringARunStopsItFirstAndThenCloses) {
   EXPECT_TRUE(closedDuringRun);
   EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"Download aborted by the user."});
   EXPECT_FALSE(win().isVisible());
-  EXPECT_FALSE(state().runInProgress);
+  EXPECT_FALSE(state().run.runInProgress);
   EXPECT_TRUE(std::filesystem::exists(settingsFile()));
   EXPECT_NE(readFile(settingsFile()).find("calibrationMethod=1\n"), std::string::npos);
 }
@@ -320,7 +320,7 @@ TEST_F(CalibrationWindow, AFolderAnotherRunKeepsIsWaitedForWithTheWindowAliveThe
   EXPECT_GE(ticks, runFolderWaitSeconds);
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_EQ(port().text(Control::gFact), "");
-  EXPECT_FALSE(state().runInProgress);
+  EXPECT_FALSE(state().run.runInProgress);
 }
 
 }  // namespace

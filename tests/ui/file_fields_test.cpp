@@ -100,7 +100,7 @@ class FileFields : public WindowFixture {
   }
 
  protected:
-  std::string chosen(int slot) { return state().imageInfo[slot].fileName; }
+  std::string chosen(int slot) { return state().images.imageInfo[slot].fileName; }
 
   fs::path startFolder;
   ScratchFolder images;

@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, NoSettingsFileStartsWithClassicMirrorOneAndTheFormTexts) 
   EXPECT_EQ(dialogs->texts(), Names{});
   EXPECT_EQ(checkedMethod(), Names{"Vellumar1"});
   EXPECT_TRUE(checkedItem(Control::vizierFrance));
-  EXPECT_EQ(state().serverLoc, 1);
+  EXPECT_EQ(state().settings.serverLoc, 1);
   EXPECT_EQ(checkedGrid(), Names{"Grid10x101"});
   EXPECT_EQ(checkedAperture(), Names{"ApertureAuto1"});
   EXPECT_EQ(text(Control::grnConstant), "0.93");
@@ -259,30 +259,30 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const ScratchFolder&) { return "[Vellumar]\nGridSize=12\n"; },
                    [](StoredSettings& s) {
                      EXPECT_EQ(s.grid(), Names{});
-                     EXPECT_EQ(s.st().GridSize, 12);
+                     EXPECT_EQ(s.st().settings.GridSize, 12);
                    }},
         StoredCase{"GridSizeNotANumberKeepsTenByTen",
                    [](const ScratchFolder&) { return "[Vellumar]\nGridSize=large\n"; },
                    [](StoredSettings& s) {
                      EXPECT_EQ(s.grid(), Names{"Grid10x101"});
-                     EXPECT_EQ(s.st().GridSize, 10);
+                     EXPECT_EQ(s.st().settings.GridSize, 10);
                    }},
         StoredCase{"MethodFourChoosesNothing",
                    [](const ScratchFolder&) { return "[Vellumar]\ncalibrationMethod=4\n"; },
                    [](StoredSettings& s) {
                      EXPECT_EQ(s.method(), Names{"Vellumar1"});
-                     EXPECT_EQ(s.st().calibrationMethod, 0);
+                     EXPECT_EQ(s.st().settings.calibrationMethod, 0);
                    }},
         StoredCase{"MethodZeroChoosesNothing",
                    [](const ScratchFolder&) { return "[Vellumar]\ncalibrationMethod=0\n"; },
                    [](StoredSettings& s) {
                      EXPECT_EQ(s.method(), Names{"Vellumar1"});
-                     EXPECT_EQ(s.st().calibrationMethod, 0);
+                     EXPECT_EQ(s.st().settings.calibrationMethod, 0);
                    }},
         StoredCase{"StarCentersOnlyDisablesGridAndAperture",
                    [](const ScratchFolder&) { return "[Vellumar]\nPhotometricMethod=2\n"; },
                    [](StoredSettings& s) {
-                     EXPECT_EQ(s.st().PhotometricMethod, 2);
+                     EXPECT_EQ(s.st().settings.PhotometricMethod, 2);
                      EXPECT_TRUE(s.item(Control::StarCentersOnly1));
                      EXPECT_FALSE(s.item(Control::UseLocalBackground1));
                      EXPECT_FALSE(s.menu(Control::GridSize1));
@@ -343,18 +343,18 @@ TEST_F(MainWindowTest, MenuChecksAreMovedByTheCommandNotToggledByTheClick) {
   trigger(Control::Grid14x141);
   trigger(Control::Grid14x141);
   EXPECT_EQ(checkedGrid(), Names{"Grid14x141"});
-  EXPECT_EQ(state().GridSize, 14);
+  EXPECT_EQ(state().settings.GridSize, 14);
   trigger(Control::Aperture11x111);
   trigger(Control::Aperture11x111);
   EXPECT_EQ(checkedAperture(), Names{"Aperture11x111"});
-  EXPECT_EQ(state().ApertureSize, 5);
+  EXPECT_EQ(state().settings.ApertureSize, 5);
   trigger(Control::Vellumar1);
   EXPECT_EQ(checkedMethod(), Names{"Vellumar1"});
   trigger(Control::CambridgeUK1);
   trigger(Control::CambridgeUK1);
   EXPECT_TRUE(checkedItem(Control::CambridgeUK1));
   EXPECT_FALSE(checkedItem(Control::vizierFrance));
-  EXPECT_EQ(state().serverIndex, 4);
+  EXPECT_EQ(state().catalogue.serverIndex, 4);
 }
 
 TEST_F(MainWindowTest, StayOnTopKeepsTheWindowAboveOthersUntilTurnedOff) {
@@ -383,17 +383,17 @@ class DeadZoneField : public MainWindowTest, public ::testing::WithParamInterfac
 TEST_P(DeadZoneField, LeavingItRoundsHalvesToEvenOrRefuses) {
   open();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&win()));
-  state().deadZoneWidth = 205;
+  state().plate.deadZoneWidth = 205;
   type(Control::deadZone, GetParam().typed);
   QTest::keyClick(w<QLineEdit>(Control::deadZone), Qt::Key_Tab);
   settle();
   if (GetParam().width) {
     EXPECT_EQ(dialogs->texts(), Names{});
-    EXPECT_EQ(state().deadZoneWidth, *GetParam().width);
+    EXPECT_EQ(state().plate.deadZoneWidth, *GetParam().width);
     EXPECT_NE(win().focusWidget(), w<QLineEdit>(Control::deadZone));
   } else {
     EXPECT_EQ(dialogs->texts(), Names{"Dead Zone is not a number"});
-    EXPECT_EQ(state().deadZoneWidth, 205);
+    EXPECT_EQ(state().plate.deadZoneWidth, 205);
     EXPECT_EQ(win().focusWidget(), w<QLineEdit>(Control::deadZone));
   }
 }
@@ -414,19 +414,19 @@ TEST_F(MainWindowTest, CommandLineParametersAreShownInOrderOnceTheWindowShows) {
 TEST_F(MainWindowTest, EscCancelsWhicheverLongOperationShowsItsPanel) {
   open();
   QTest::keyClick(&win(), Qt::Key_Escape);
-  EXPECT_FALSE(state().sexCancel);
-  EXPECT_FALSE(state().downloadCancel);
+  EXPECT_FALSE(state().run.sexCancel);
+  EXPECT_FALSE(state().run.downloadCancel);
 
   port().setVisible(Control::progressPanel, true);
   QTest::keyClick(w<QLineEdit>(Control::edMinMag), Qt::Key_Escape);
-  EXPECT_TRUE(state().sexCancel);
-  EXPECT_FALSE(state().downloadCancel);
+  EXPECT_TRUE(state().run.sexCancel);
+  EXPECT_FALSE(state().run.downloadCancel);
   port().setVisible(Control::progressPanel, false);
 
   port().setVisible(Control::ftpPanel, true);
   port().setAnimating(Control::Animate, true);
   QTest::keyClick(&win(), Qt::Key_Escape);
-  EXPECT_TRUE(state().downloadCancel);
+  EXPECT_TRUE(state().run.downloadCancel);
 }
 
 TEST_F(MainWindowTest, DownloadAnimationLoopsThroughItsFramesWhileItRuns) {

@@ -106,7 +106,7 @@ TEST_P(Notices, StartUpShowsThePanelTheNoticeAsksFor) {
     expectAbove(Control::updatePanel, {Control::Edit5, Control::bvPanel, Control::gbPanel, Control::nomadBtn,
                                        Control::StringGrid1});
     EXPECT_EQ(text(Control::Label27), c.version);
-    EXPECT_EQ(state().updateUrl, "http://127.0.0.1:9/vell.zip");
+    EXPECT_EQ(state().notices.updateUrl, "http://127.0.0.1:9/vell.zip");
     EXPECT_EQ(text(Control::Memo1), "A faster star table.\nFixes.");
   }
   EXPECT_EQ(dialogs->texts(), Names{});
@@ -200,7 +200,7 @@ TEST_F(NoticePanels, TheWindowShowsAtOnceWhileTheSiteAcceptsAndNeverAnswers) {
   auto before = std::chrono::steady_clock::now();
   w<QAction>(Control::Grid14x141)->trigger();
   settle();
-  EXPECT_EQ(state().GridSize, 14);
+  EXPECT_EQ(state().settings.GridSize, 14);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
   // The fetches give up within their bound, silently.
   ASSERT_TRUE(QTest::qWaitFor([this] { return !win().noticesPending(); }, 20000));

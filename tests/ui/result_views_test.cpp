@@ -143,8 +143,9 @@ TEST_F(ResultViews, UnderADecimalCommaLocaleTheQueryTheResultAndTheTableFileStay
     chosen.push_back({out.file(name).string()});
     w<QAction>(Control::SaveStarTable1)->trigger();
     settle();
-    return Outcome{state().vizierPosition, port().text(Control::raLabel), port().text(Control::decLabel),
-                   port().text(Control::gFact), port().text(Control::bFact), readFile(out.file(name))};
+    return Outcome{state().plate.vizierPosition,   port().text(Control::raLabel),
+                   port().text(Control::decLabel), port().text(Control::gFact),
+                   port().text(Control::bFact),    readFile(out.file(name))};
   };
   const Outcome point = calibrateAndSave("point.csv");
   Outcome comma;
@@ -208,10 +209,10 @@ TEST_F(ResultViews, TheFactorPlotShowsEveryStarAndFollowsTheResult) {
 
   QTest::mouseClick(w<QPushButton>(Control::Button7), Qt::LeftButton);  // Remove Outliers
   settle();
-  int unused = stars - state().starsUsedCount;
+  int unused = stars - state().results.starsUsedCount;
   ASSERT_GT(unused, 1);
   EXPECT_EQ(points("greenUnused"), unused);
-  EXPECT_EQ(points("greenUsed"), state().starsUsedCount);
+  EXPECT_EQ(points("greenUsed"), state().results.starsUsedCount);
   saveScreenshot(*plot, "factor-plot.png");
 
   ScratchFolder out;
@@ -229,7 +230,7 @@ TEST_F(ResultViews, TheStarMapMarksEveryStarWhereTheImageHoldsItAndTiesItToTheTa
   ASSERT_TRUE(map->isVisible());
   StarMapView* view = map->view();
   const std::vector<MapStar>& marks = view->stars();
-  EXPECT_EQ(marks.size(), state().catalogStars.size());
+  EXPECT_EQ(marks.size(), state().catalogue.catalogStars.size());
   ASSERT_FALSE(marks.empty());
 
   // One used mark per table row, at the row's X and Y; the others not found.
@@ -312,7 +313,7 @@ TEST_F(ResultViews, AFailedRunLeavesThePlotAndTheMapWithTheWholeResultOrNone) {
   QTest::mouseClick(w<QPushButton>(Control::Button7), Qt::LeftButton);  // Remove Outliers
   settle();
   EXPECT_EQ(points("greenUsed") + points("greenUnused"), stars);
-  EXPECT_EQ(points("greenUsed"), state().starsUsedCount);
+  EXPECT_EQ(points("greenUsed"), state().results.starsUsedCount);
 
   // A run that fails once the result is cleared: nothing of it is left.
   w<QAction>(Control::Vellumar1)->trigger();
@@ -342,7 +343,7 @@ class ClippedResultViews : public ResultViews {
 
 TEST_F(ClippedResultViews, TheStarMapMarksTheStarsLeftOutAsSaturated) {
   calibrateField();
-  ASSERT_GE(state().saturatedStarCount, 20);
+  ASSERT_GE(state().measurements.saturatedStarCount, 20);
   w<QAction>(Control::StarMap1)->trigger();
   settle();
   int saturated = 0;
@@ -351,7 +352,7 @@ TEST_F(ClippedResultViews, TheStarMapMarksTheStarsLeftOutAsSaturated) {
       ++saturated;
       EXPECT_EQ(mark.row, 0);
     }
-  EXPECT_EQ(saturated, state().saturatedStarCount);
+  EXPECT_EQ(saturated, state().measurements.saturatedStarCount);
 }
 
 }  // namespace

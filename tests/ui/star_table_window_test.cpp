@@ -49,7 +49,7 @@ class AfterACalibration : public WindowFixture {
     settle();
     ASSERT_EQ(dialogs->texts(), Names{});
     table = w<QTableWidget>(Control::StringGrid1);
-    stars = state().starsUsedCount;
+    stars = state().results.starsUsedCount;
     ASSERT_GE(stars, 10);
     before = captions();
   }
@@ -113,22 +113,22 @@ class AfterACalibration : public WindowFixture {
 };
 
 TEST_F(AfterACalibration, TheFlagOfRowFiveDropsTheStarAndBringsItBack) {
-  const float green = state().colorFactors[greenIndex];
-  const float blue = state().colorFactors[blueIndex];
+  const float green = state().results.colorFactors[greenIndex];
+  const float blue = state().results.colorFactors[blueIndex];
   const Names table0 = rows();
   ASSERT_EQ(cell(0, 5), "Yes");
 
   doubleClickCell(0, 5);
   EXPECT_EQ(cell(0, 5), "No");
-  EXPECT_EQ(state().starsUsedCount, stars - 1);
-  EXPECT_NE(state().colorFactors[greenIndex], green);
+  EXPECT_EQ(state().results.starsUsedCount, stars - 1);
+  EXPECT_NE(state().results.colorFactors[greenIndex], green);
   EXPECT_EQ(port().text(Control::starsUsed), std::to_string(stars - 1) + " star(s) used.");
 
   doubleClickCell(0, 5);
   EXPECT_EQ(cell(0, 5), "Yes");
-  EXPECT_EQ(state().starsUsedCount, stars);
-  EXPECT_EQ(state().colorFactors[greenIndex], green);
-  EXPECT_EQ(state().colorFactors[blueIndex], blue);
+  EXPECT_EQ(state().results.starsUsedCount, stars);
+  EXPECT_EQ(state().results.colorFactors[greenIndex], green);
+  EXPECT_EQ(state().results.colorFactors[blueIndex], blue);
   EXPECT_EQ(captions(), before);
   EXPECT_EQ(rows(), table0);
   EXPECT_EQ(dialogs->texts(), Names{});
@@ -145,7 +145,7 @@ TEST_F(AfterACalibration, AFlagToggledWhileTheAdjustmentIsOffTurnsItBackOn) {
   // Recomputed with the adjustment in force, as a run shows it.
   EXPECT_NEAR(shown(Control::gFact), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
   EXPECT_NEAR(shown(Control::bFact), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
-  EXPECT_EQ(state().starsUsedCount, stars - 1);
+  EXPECT_EQ(state().results.starsUsedCount, stars - 1);
 }
 
 TEST_F(AfterACalibration, ACellOfColumnThreeSortsByBlueAndTheFlagsMoveAlong) {
@@ -196,7 +196,7 @@ TEST_F(AfterACalibration, GreenAsReferenceThenRedRescaleTheRoundedCaptions) {
   EXPECT_NEAR(shown(Control::gFact), 1.00 / r1, 0.0051);
   EXPECT_NEAR(shown(Control::bFact), b1 / r1, 0.0051);
   // The stored factors stay red-referenced.
-  EXPECT_NEAR(state().colorFactors[greenIndex], g, 0.0051);
+  EXPECT_NEAR(state().results.colorFactors[greenIndex], g, 0.0051);
   EXPECT_EQ(dialogs->texts(), Names{});
 }
 
@@ -240,9 +240,10 @@ TEST_F(AfterACalibration, RemoveOutliersDropsStarsAndCountsTheRest) {
   click(Control::Button7);
   EXPECT_EQ(cell(0, 3), "No");
   EXPECT_EQ(cell(0, 8), "No");
-  EXPECT_LT(state().starsUsedCount, stars);
-  EXPECT_EQ(state().starsUsedCount, yesFlags());
-  EXPECT_EQ(port().text(Control::starsUsed), std::to_string(state().starsUsedCount) + " star(s) used.");
+  EXPECT_LT(state().results.starsUsedCount, stars);
+  EXPECT_EQ(state().results.starsUsedCount, yesFlags());
+  EXPECT_EQ(port().text(Control::starsUsed),
+            std::to_string(state().results.starsUsedCount) + " star(s) used.");
   EXPECT_NEAR(shown(Control::gFact), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
   EXPECT_EQ(dialogs->texts(), Names{});
 }
@@ -252,8 +253,8 @@ TEST_F(AfterACalibration, LastDataDownloadShowsTheSavedAnswer) {
   settle();
   auto* viewer = qobject_cast<QWidget*>(port().object(Control::Form3));
   ASSERT_TRUE(viewer->isVisible());
-  EXPECT_EQ(viewer->windowTitle().toStdString(), state().dataFileName);
-  std::string answer = readFile(state().dataFileName);
+  EXPECT_EQ(viewer->windowTitle().toStdString(), state().catalogue.dataFileName);
+  std::string answer = readFile(state().catalogue.dataFileName);
   std::erase(answer, '\r');
   while (!answer.empty() && answer.back() == '\n') answer.pop_back();
   EXPECT_EQ(port().text(Control::Form3_Memo1), answer);

@@ -56,7 +56,7 @@ void WindowFixture::open(const std::optional<std::string>& settings,
   window = std::make_unique<ui::MainWindow>(program.path(), shippedFolder());
   dialogs = std::make_unique<DialogAnswerer>(window.get());
   // A settings file's own webSite key still wins, as it does for the user.
-  window->state().webSite =
+  window->state().addresses.webSite =
       noticeSite.empty() ? "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) : noticeSite;
   StartupOptions options;
   options.parameters = std::move(parameters);

@@ -17,13 +17,13 @@ TEST(UserFolders, SettingsComeFromAndGoToTheSettingsFolderAndTheWorkFilesStayInT
   writeFile(work.file("wcs_temp_vell.FIT"), "SIMPLE");
   {
     ui::MainWindow window(ProgramFolders{settings.path(), work.path(), shippedFolder()});
-    window.state().webSite = "http://127.0.0.1:" + std::to_string(1);
+    window.state().addresses.webSite = "http://127.0.0.1:" + std::to_string(1);
     StartupOptions options;
     options.fetchNotices = false;
     window.start(options);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.state().serverLoc, 4);
-    EXPECT_EQ(window.state().GridSize, 14);
+    EXPECT_EQ(window.state().settings.serverLoc, 4);
+    EXPECT_EQ(window.state().settings.GridSize, 14);
     window.widget<QAction>(Control::HiloHawaii1)->trigger();
     ASSERT_TRUE(window.close());
   }

@@ -83,9 +83,9 @@ TEST_P(SecondaryWindows, OpenInFrontOfTheMainWindowOwnedByIt) {
   const FrontCase& c = GetParam();
   startWithStayOnTop(c.stayOnTop);
   // What the header viewer shows: a header and a saved catalogue answer.
-  state().fitsHeaders[wcsIndex] = std::vector<std::string>{"SIMPLE  =                    T"};
+  state().images.fitsHeaders[wcsIndex] = std::vector<std::string>{"SIMPLE  =                    T"};
   writeFile(program.file("vizier.tsv"), "#RESOURCE=yCat_1297\n");
-  state().dataFileName = program.file("vizier.tsv").string();
+  state().catalogue.dataFileName = program.file("vizier.tsv").string();
 
   w<QAction>(c.command)->trigger();
   QWidget* window = w<QWidget>(c.window);

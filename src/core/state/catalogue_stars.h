@@ -1,0 +1,25 @@
+// The catalogue stars of the field and where their answer came from.
+// Written by the download and the parser (catalogue), the stars' pixel
+// positions by the star location (photometry); read by the measurements and
+// the star table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+
+namespace vellumar {
+
+struct CatalogueStars {
+  std::vector<CatalogStar> catalogStars;
+  std::string dataFileName;  // full path of the saved answer, empty until the first download
+  int32_t serverIndex = 0;   // 2..9, the mirror the download uses (catalogue/server_menu)
+  int32_t minStarValue = 0;  // minimum star flux, converted by the parser
+  int32_t lastCatalogIndex = 0;
+  // The B - V and V - R window of the last parse (as typed then).
+  ColourWindow colourWindow;
+};
+
+}  // namespace vellumar

@@ -1,0 +1,31 @@
+// The outcome of a calibration: the ratios of the stars used, the factors
+// and their spreads, and the images they were found for. The ratios are
+// written by the star-table fill (photometry, sextractor), the factors by
+// the statistics (calibration); read by the result views and the calibrated
+// images.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vellumar {
+
+struct Results {
+  std::array<float, 4> colorFactors{};  // by channel; red 1.00
+  std::array<float, 4> stdDevs{};
+  std::vector<float> greenRatios;  // per star of the table
+  std::vector<float> blueRatios;
+  int32_t starsUsedCount = 0;
+  // The NOMAD adjustment's factors (1 when off); set at start-up and kept
+  // through the parser.
+  float greenNomadFactor = 1.0f;
+  float blueNomadFactor = 1.0f;
+  // fileSetKey of the images the factors on screen were found for: set when
+  // a run shows them, empty while none are shown (resetResults). The
+  // calibrated images are made only while those images are the chosen ones.
+  std::string resultFileSet;
+};
+
+}  // namespace vellumar
