@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/file_replace.h"
 #include "core/plain_file.h"
+#include "fits/compressed_tiles.h"
 
 namespace vellumar {
 
@@ -98,6 +99,11 @@ void CfitsioFile::moveTo(int hdu) {
   int type = 0, status = 0;
   fits_movabs_hdu(file_, hdu, &type, &status);
   check(status, "Cannot read part " + std::to_string(hdu) + " of");
+}
+
+void CfitsioFile::moveToPixels(int hdu) {
+  moveTo(hdu);
+  if (currentIsCompressed()) checkCompressedTiles(*this);
 }
 
 bool CfitsioFile::currentIsImage() {

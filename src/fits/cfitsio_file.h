@@ -42,6 +42,10 @@ class CfitsioFile {
   int hduCount();
   // Moves to HDU `hdu` (1 the primary); raises when there is none.
   void moveTo(int hdu);
+  // Moves to HDU `hdu` to read its pixels: a tile-compressed image is
+  // checked first (checkCompressedTiles, fits/compressed_tiles.h) and
+  // refused when cfitsio could not decompress it safely.
+  void moveToPixels(int hdu);
   // True when the current HDU is an image, plain or tile-compressed.
   bool currentIsImage();
   bool currentIsCompressed();
