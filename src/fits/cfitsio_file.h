@@ -23,6 +23,10 @@ class CfitsioFile {
   // file only) and cfitsio reads that very file, whatever is put at the
   // path meanwhile.
   static CfitsioFile openForReading(const std::filesystem::path& path);
+  // Another handle on the very file this one reads, at its current HDU,
+  // with cfitsio's state of its own (cfitsio shares one state between two
+  // handles of one name): what is done through it leaves this one as it is.
+  CfitsioFile openAgain() const;
   // Creates the file: cfitsio writes it in memory, and close() writes it
   // afresh and renames it into place (core/file_replace.h), replacing any file
   // or link of that name, never writing through a link.

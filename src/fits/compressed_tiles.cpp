@@ -197,16 +197,19 @@ bool lossless(const FITSfile& f) {
 }
 
 // The decompressed image against its ZDATASUM: cfitsio writes it afresh in
-// memory with the checksum it carried as DATASUM.
+// memory with the checksum it carried as DATASUM. It does so through a
+// handle of its own: decompressing a whole image leaves cfitsio's scaling
+// of the handle off, and the pixels read after would be the stored values.
 void verifyPixelChecksum(CfitsioFile& file) {
+  CfitsioFile again = file.openAgain();
   fitsfile* image = nullptr;
   void* memory = nullptr;
   size_t size = 0;
   int status = 0, dataOk = 0, headerOk = 0;
   {
-    auto lock = decompressionLock(file);
+    auto lock = decompressionLock(again);
     fits_create_memfile(&image, &memory, &size, 2880, std::realloc, &status);
-    fits_img_decompress(file.get(), image, &status);
+    fits_img_decompress(again.get(), image, &status);
   }
   fits_verify_chksum(image, &dataOk, &headerOk, &status);
   int ignored = 0;
@@ -243,7 +246,7 @@ void checkCompressedTiles(CfitsioFile& file) {
     for (int a = 0; a < grid.axes; ++a) pixels *= dims[a];
     checkTile(file, f, t + 1, dims, pixels);
   }
-  if (dataOk == 0 && lossless(f) && carries(fits, "ZDATASUM")) verifyPixelChecksum(file);
+  if (lossless(f) && carries(fits, "ZDATASUM")) verifyPixelChecksum(file);
 }
 
 std::unique_lock<std::mutex> decompressionLock(CfitsioFile& file) {

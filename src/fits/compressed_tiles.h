@@ -24,8 +24,9 @@ namespace vellumar {
 //   - every tile's data lie within the heap and cfitsio's decoder reads its
 //     code within its bytes into exactly the tile's pixels (tile_codes.h);
 //     a tile stored uncompressed holds exactly the tile's pixels;
-//   - where the HDU carries ZDATASUM but no DATASUM and the compression is
-//     lossless, the decompressed pixels match it.
+//   - where the HDU carries ZDATASUM and the compression is lossless, the
+//     decompressed pixels match it (DATASUM does not see tiles swapped in
+//     the table: the sum of the data stays the same).
 // Raises OperationError "Cannot read the pixels of "PATH": <reason>" (for
 // a tile: "tile N of its compressed image cannot be decompressed: ...",
 // tiles numbered from 1 in the order of the table's rows). Reads the file
