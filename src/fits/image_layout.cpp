@@ -155,6 +155,18 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
     if (!size || *size < 1) throw OperationError(part + "its " + value + " (" + *name + ") is no whole number from 1");
     requireCount(value);
   }
+  // cfitsio takes a Rice image's block size from ZVAL1 whatever ZNAME1 says
+  // (from ZVAL2 when the two look swapped: a block size below 16 and more
+  // than 8 bytes a pixel), as a whole number, and divides by it.
+  const std::optional<std::string> method = cardString(cards, "ZCMPTYPE");
+  const std::optional<double> first = cardNumber(cards, "ZVAL1");
+  if (method && (upperAscii(*method) == "RICE_1" || upperAscii(*method) == "RICE_ONE") && first) {
+    const auto whole = [](double v) { return v > 1e9 ? 1000000000LL : v < -1e9 ? -1000000000LL : static_cast<long long>(v); };
+    long long block = whole(*first);
+    const std::optional<double> second = cardNumber(cards, "ZVAL2");
+    if (block < 16 && second && whole(*second) > 8) block = whole(*second);
+    if (block < 1) refuse("ZVAL1", *findCard(cards, "ZVAL1"), "Rice block size");
+  }
 }
 
 // The first extension, when it is an image: its header replaces the kept one.
