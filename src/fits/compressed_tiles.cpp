@@ -12,13 +12,6 @@
 #include "core/errors.h"
 #include "fits/tile_codes.h"
 
-// cfitsio's Rice decoders (fitsio2.h), called once to build their tables.
-extern "C" {
-int fits_rdecomp(unsigned char* c, int clen, unsigned int array[], int nx, int nblock);
-int fits_rdecomp_short(unsigned char* c, int clen, unsigned short array[], int nx, int nblock);
-int fits_rdecomp_byte(unsigned char* c, int clen, unsigned char array[], int nx, int nblock);
-}
-
 namespace vellumar {
 
 namespace {
@@ -31,23 +24,6 @@ constexpr float noQuantize = 9999.0f;
 }
 
 std::string tileName(long long row) { return "tile " + std::to_string(row) + " of its compressed image"; }
-
-// Each Rice decoder builds a table in a static variable on its first call,
-// setting the pointer before filling the table: a second thread decoding
-// meanwhile would read an unfilled table. A first call on one thread, once,
-// before any image is read.
-void prepareRiceDecoders() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    unsigned char code[5] = {0, 0, 0, 0, 0};  // one block of equal values
-    unsigned int words[1];
-    unsigned short shorts[1];
-    unsigned char bytes[1];
-    fits_rdecomp(code, 5, words, 1, 32);
-    fits_rdecomp_short(code, 3, shorts, 1, 32);
-    fits_rdecomp_byte(code, 2, bytes, 1, 32);
-  });
-}
 
 // The tiles of the image: how many along each axis.
 struct TileGrid {
@@ -206,11 +182,8 @@ void verifyPixelChecksum(CfitsioFile& file) {
   void* memory = nullptr;
   size_t size = 0;
   int status = 0, dataOk = 0, headerOk = 0;
-  {
-    auto lock = decompressionLock(again);
-    fits_create_memfile(&image, &memory, &size, 2880, std::realloc, &status);
-    fits_img_decompress(again.get(), image, &status);
-  }
+  fits_create_memfile(&image, &memory, &size, 2880, std::realloc, &status);
+  fits_img_decompress(again.get(), image, &status);
   fits_verify_chksum(image, &dataOk, &headerOk, &status);
   int ignored = 0;
   if (image) fits_close_file(image, &ignored);
@@ -238,7 +211,6 @@ void checkCompressedTiles(CfitsioFile& file) {
   file.check(status, "Cannot read the pixels of");
   if (dataOk < 0) refuse(file, "its data do not match their checksum (DATASUM): the file is damaged");
 
-  if (f.compress_type == RICE_1) prepareRiceDecoders();
   long long dims[MAX_COMPRESS_DIM] = {};
   for (long long t = 0; t < grid.total; ++t) {
     grid.shape(t, dims);
@@ -247,12 +219,6 @@ void checkCompressedTiles(CfitsioFile& file) {
     checkTile(file, f, t + 1, dims, pixels);
   }
   if (lossless(f) && carries(fits, "ZDATASUM")) verifyPixelChecksum(file);
-}
-
-std::unique_lock<std::mutex> decompressionLock(CfitsioFile& file) {
-  static std::mutex plio;
-  if (file.currentIsCompressed() && file.get()->Fptr->compress_type == PLIO_1) return std::unique_lock(plio);
-  return {};
 }
 
 }  // namespace vellumar

@@ -8,8 +8,6 @@
 // reason instead, and verify its checksums where it carries them.
 #pragma once
 
-#include <mutex>
-
 #include "fits/cfitsio_file.h"
 
 namespace vellumar {
@@ -32,11 +30,5 @@ namespace vellumar {
 // tiles numbered from 1 in the order of the table's rows). Reads the file
 // only; the file stays at its HDU.
 void checkCompressedTiles(CfitsioFile& file);
-
-// A lock to hold while cfitsio decompresses the current HDU's pixels: its
-// PLIO decoder keeps its state in static variables, so two PLIO images are
-// never decompressed at once (the pixel loader reads channels on several
-// threads). Holds nothing for other images.
-std::unique_lock<std::mutex> decompressionLock(CfitsioFile& file);
 
 }  // namespace vellumar

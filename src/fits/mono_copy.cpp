@@ -7,7 +7,6 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "fits/cfitsio_file.h"
-#include "fits/compressed_tiles.h"
 #include "fits/fits_header.h"
 #include "fits/header_cards.h"
 
@@ -51,7 +50,6 @@ bool describesStorage(const std::string& card) {
 std::vector<float> readPlaneValues(const std::filesystem::path& path, const ImageLayout& layout, int plane) {
   CfitsioFile file = CfitsioFile::openForReading(path);
   file.moveToPixels(layout.hdu);
-  const auto decompressing = decompressionLock(file);
   const size_t planeSize = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
   std::vector<float> values;
   try {

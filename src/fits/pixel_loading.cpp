@@ -26,7 +26,6 @@
 #include "core/message_pump.h"
 #include "core/parallel_work.h"
 #include "fits/cfitsio_file.h"
-#include "fits/compressed_tiles.h"
 #include "fits/fits_header.h"
 #include "fits/header_cards.h"
 #include "fits/image_layout.h"
@@ -353,7 +352,6 @@ void loadChannelThroughCfitsio(const std::filesystem::path& fileName, const Chos
   CfitsioFile file = CfitsioFile::openForReading(fileName);
   refuseIfChanged(file.identity(), chosen, fileName);
   file.moveToPixels(layout.hdu);
-  const auto decompressing = decompressionLock(file);
   const size_t planeSize = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
   growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(planeSize, PixelStorage::int32); });
   constexpr size_t chunkValues = chunkBytes / 4;

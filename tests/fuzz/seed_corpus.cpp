@@ -158,7 +158,8 @@ void tinyImages(const fs::path& scratch) {
     for (const vellumar::corrupted::BaseForm& form : vellumar::corrupted::formsFor(bitpix)) {
       for (bool sums : {false, true}) {
         const std::string name = source.stem().string() + "_" + form.name + (sums ? "_sums" : "") + ".fits.fz";
-        vellumar::corrupted::compressImage(source, scratch / name, form, sums);
+        vellumar::corrupted::compressImage(source, scratch / name, form,
+                                           sums ? vellumar::corrupted::Checksums::both : vellumar::corrupted::Checksums::none);
         putFile({"pixel_loading"}, name, scratch / name);
         if (sums) continue;
         for (const std::string& kind : vellumar::corrupted::damageKinds()) {

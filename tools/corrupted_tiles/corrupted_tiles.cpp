@@ -136,7 +136,7 @@ std::vector<BaseForm> formsFor(int bitpix) {
 }
 
 void compressImage(const std::filesystem::path& source, const std::filesystem::path& target, const BaseForm& form,
-                   bool checksums) {
+                   Checksums checksums) {
   Closer in, image, out;
   void* memory = nullptr;
   size_t size = 0;
@@ -145,7 +145,7 @@ void compressImage(const std::filesystem::path& source, const std::filesystem::p
   // The image in memory first, where its checksum can be written.
   fits_create_memfile(&image.file, &memory, &size, 2880, std::realloc, &status);
   fits_copy_hdu(in.file, image.file, 0, &status);
-  if (checksums) fits_write_chksum(image.file, &status);
+  if (checksums != Checksums::none) fits_write_chksum(image.file, &status);
   check(status, "Cannot read " + source.string());
   std::filesystem::remove(target);
   fits_create_diskfile(&out.file, target.c_str(), &status);
@@ -156,13 +156,31 @@ void compressImage(const std::filesystem::path& source, const std::filesystem::p
   }
   fits_set_quantize_level(out.file, form.lossless ? 0.0f : 4.0f, &status);
   fits_img_compress(image.file, out.file, &status);
-  if (checksums) fits_write_chksum(out.file, &status);
+  if (checksums == Checksums::both) fits_write_chksum(out.file, &status);
   fits_close_file(out.file, &status);
   out.file = nullptr;
   fits_close_file(image.file, &status);
   image.file = nullptr;
   std::free(memory);
   check(status, "Cannot write " + target.string());
+}
+
+std::string withDescriptor(const std::filesystem::path& base, long long row, long long count, long long offset) {
+  const Layout l = layoutOf(base);
+  std::string bytes = readAll(base);
+  const Descriptor d = descriptorOf(bytes, l, row - 1);
+  const int half = l.descriptorBytes / 2;
+  if (count >= 0) putBigEndian(bytes, d.at, half, count);
+  if (offset >= 0) putBigEndian(bytes, d.at + half, half, offset);
+  return bytes;
+}
+
+std::string withCodeBytes(const std::filesystem::path& base, long long row, long long at, const std::string& code) {
+  const Layout l = layoutOf(base);
+  std::string bytes = readAll(base);
+  const Descriptor d = descriptorOf(bytes, l, row - 1);
+  bytes.replace(static_cast<size_t>(l.dataStart + l.heapStart + d.offset + at), code.size(), code);
+  return bytes;
 }
 
 const std::vector<std::string>& damageKinds() {

@@ -28,13 +28,23 @@ struct BaseForm {
 // GZIP_1 and GZIP_2 without quantising for floating-point images.
 std::vector<BaseForm> formsFor(int bitpix);
 
+// Which checksums a compressed file carries: none; the image's own (its
+// DATASUM computed before compressing, kept as ZDATASUM as fpack keeps it)
+// and the compressed HDU's CHECKSUM and DATASUM; or the image's own only.
+enum class Checksums { none, both, imageOnly };
+
 // Writes the image in the primary array of `source` tile-compressed into
-// `target` (replaced), after an empty primary header. With checksums the
-// image's own DATASUM is computed first (kept as ZDATASUM, as fpack keeps
-// it) and the compressed HDU gets CHECKSUM and DATASUM. Throws
+// `target` (replaced), after an empty primary header. Throws
 // std::runtime_error with cfitsio's reason.
 void compressImage(const std::filesystem::path& source, const std::filesystem::path& target, const BaseForm& form,
-                   bool checksums);
+                   Checksums checksums);
+
+// The bytes of `base` with tile row `row`'s descriptor (from 1) given
+// another count or heap offset (-1: kept as it is).
+std::string withDescriptor(const std::filesystem::path& base, long long row, long long count, long long offset);
+// The bytes of `base` with bytes of tile row `row`'s code replaced from
+// byte `at` of the code on.
+std::string withCodeBytes(const std::filesystem::path& base, long long row, long long at, const std::string& bytes);
 
 struct Damage {
   std::string kind;    // heap-bytes, heap-run, code-cut, count, offset, swap, truncate, table-bytes, header

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         for (bool sums : {true, false}) {
           const std::string name =
               image.stem().string() + "_" + form.name + (sums ? "_sums" : "_nosums") + ".fits.fz";
-          compressImage(image, out / "bases" / name, form, sums);
+          compressImage(image, out / "bases" / name, form, sums ? Checksums::both : Checksums::none);
           bases.push_back({out / "bases" / name, form.name, sums});
         }
     std::ofstream manifest(out / "manifest.tsv");
