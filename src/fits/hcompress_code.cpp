@@ -117,44 +117,26 @@ class SetPixels {
   // (one per block of an nx x ny quadrant at `base`, rows of `row` pixels)
   // stand for; false when one would lie outside the tile.
   bool insert(const std::vector<unsigned char>& codes, long base, long nx, long ny, long row) {
-    size_t k = 0;
     auto mark = [&](long at) {
       if (at < 0 || static_cast<size_t>(at) >= set_.size()) return false;
       set_[static_cast<size_t>(at)] = 1;
       return true;
     };
-    auto value = [&]() { return k < codes.size() ? codes[k++] : -1; };
+    // The bits of a value, from the top: the block's first pixel, the one
+    // after it, the pixel below the first, the one below the second; a
+    // block at an odd edge has no pixels beyond it.
+    size_t k = 0;
     bool inside = true;
-    long i = 0;
-    for (; i < nx - 1; i += 2) {
-      long at = base + row * i, j = 0;
-      for (; j < ny - 1; j += 2, at += 2) {
-        const int v = value();
-        if (v < 0) return false;
+    for (long i = 0; i < nx; i += 2) {
+      const bool below = i + 1 < nx;
+      for (long j = 0, at = base + row * i; j < ny; j += 2, at += 2) {
+        if (k >= codes.size()) return false;
+        const int v = codes[k++];
+        const bool after = j + 1 < ny;
         if (v & 8) inside &= mark(at);
-        if (v & 4) inside &= mark(at + 1);
-        if (v & 2) inside &= mark(at + row);
-        if (v & 1) inside &= mark(at + row + 1);
-      }
-      if (j < ny) {
-        const int v = value();
-        if (v < 0) return false;
-        if (v & 8) inside &= mark(at);
-        if (v & 2) inside &= mark(at + row);
-      }
-    }
-    if (i < nx) {
-      long at = base + row * i, j = 0;
-      for (; j < ny - 1; j += 2, at += 2) {
-        const int v = value();
-        if (v < 0) return false;
-        if (v & 8) inside &= mark(at);
-        if (v & 4) inside &= mark(at + 1);
-      }
-      if (j < ny) {
-        const int v = value();
-        if (v < 0) return false;
-        if (v & 8) inside &= mark(at);
+        if ((v & 4) && after) inside &= mark(at + 1);
+        if ((v & 2) && below) inside &= mark(at + row);
+        if ((v & 1) && below && after) inside &= mark(at + row + 1);
       }
     }
     return inside;

@@ -155,6 +155,9 @@ void compressImage(const std::filesystem::path& source, const std::filesystem::p
     fits_set_tile_dim(out.file, 2, tile, &status);
   }
   fits_set_quantize_level(out.file, form.lossless ? 0.0f : 4.0f, &status);
+  // A fixed dithering seed (cfitsio would take one from the clock): the same
+  // file on every run.
+  fits_set_dither_seed(out.file, 1, &status);
   fits_img_compress(image.file, out.file, &status);
   if (checksums == Checksums::both) fits_write_chksum(out.file, &status);
   fits_close_file(out.file, &status);
