@@ -3,6 +3,7 @@
 #include <fitsio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -159,37 +160,75 @@ void checkTile(CfitsioFile& file, const FITSfile& f, long long row, const long l
   if (problem) refuse(file, tileName(row) + " cannot be decompressed: " + *problem);
 }
 
-bool carries(fitsfile* fits, const char* keyword) {
-  char value[FLEN_VALUE] = {};
-  int status = 0;
-  fits_read_keyword(fits, keyword, value, nullptr, &status);
-  return status == 0;
-}
-
 // Whether decompressing gives back the very values that were compressed.
 bool lossless(const FITSfile& f) {
   if (f.zbitpix < 0) return f.quantize_level == noQuantize;
   return f.compress_type != HCOMPRESS_1 || f.hcomp_scale <= 1.0f;
 }
 
-// The decompressed image against its ZDATASUM: cfitsio writes it afresh in
-// memory with the checksum it carried as DATASUM. It does so through a
-// handle of its own: decompressing a whole image leaves cfitsio's scaling
-// of the handle off, and the pixels read after would be the stored values.
+// The FITS checksum of data: the 32-bit words of its big-endian bytes
+// added with the carries wrapped around (the padding's zeros add nothing).
+class DataSum {
+ public:
+  // `bytes` bytes of values of `width` bytes each, in the machine's order;
+  // every call but the last gives a whole number of 4-byte words.
+  void add(const unsigned char* values, size_t bytes, int width) {
+    for (size_t i = 0; i < bytes; i += static_cast<size_t>(width))
+      for (int k = width - 1; k >= 0; --k) addByte(values[i + static_cast<size_t>(k)]);
+  }
+  uint32_t value() const {
+    uint64_t sum = sum_ + (at_ == 0 ? 0 : word_ << (8 * (4 - at_)));
+    while (sum >> 32) sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+    return static_cast<uint32_t>(sum);
+  }
+
+ private:
+  void addByte(unsigned char byte) {
+    word_ = (word_ << 8) | byte;
+    if (++at_ < 4) return;
+    sum_ += word_;
+    word_ = 0;
+    at_ = 0;
+  }
+  uint64_t sum_ = 0, word_ = 0;
+  int at_ = 0;
+};
+
+// The image's stored values against its ZDATASUM, read a part at a time
+// through a handle of their own with cfitsio's scaling turned off.
 void verifyPixelChecksum(CfitsioFile& file) {
+  char text[FLEN_VALUE] = {};
+  int status = 0;
+  fits_read_key(file.get(), TSTRING, "ZDATASUM", text, nullptr, &status);
+  char* end = nullptr;
+  const unsigned long long expected = std::strtoull(text, &end, 10);
+  if (status != 0 || end == text || *end != '\0' || expected > 0xFFFFFFFFull) return;  // no checksum to go by
   CfitsioFile again = file.openAgain();
-  fitsfile* image = nullptr;
-  void* memory = nullptr;
-  size_t size = 0;
-  int status = 0, dataOk = 0, headerOk = 0;
-  fits_create_memfile(&image, &memory, &size, 2880, std::realloc, &status);
-  fits_img_decompress(again.get(), image, &status);
-  fits_verify_chksum(image, &dataOk, &headerOk, &status);
-  int ignored = 0;
-  if (image) fits_close_file(image, &ignored);
-  std::free(memory);
-  file.check(status, "Cannot read the pixels of");
-  if (dataOk < 0) refuse(file, "its pixels do not match their checksum (ZDATASUM): the file is damaged");
+  const FITSfile& f = *again.get()->Fptr;
+  int type = 0, width = 0;
+  switch (f.zbitpix) {
+    case BYTE_IMG: type = TBYTE, width = 1; break;
+    case SHORT_IMG: type = TSHORT, width = 2; break;
+    case LONG_IMG: type = TINT, width = 4; break;
+    case LONGLONG_IMG: type = TLONGLONG, width = 8; break;
+    case FLOAT_IMG: type = TFLOAT, width = 4; break;
+    case DOUBLE_IMG: type = TDOUBLE, width = 8; break;
+    default: return;
+  }
+  long long pixels = 1;
+  for (int a = 0; a < f.zndim; ++a) pixels *= f.znaxis[a];
+  fits_set_bscale(again.get(), 1.0, 0.0, &status);
+  constexpr long long part = 1 << 18;  // values a read, a whole number of words
+  std::vector<unsigned char> values(static_cast<size_t>(part * 8));
+  DataSum sum;
+  for (long long first = 0; first < pixels && status == 0; first += part) {
+    const long long count = std::min(part, pixels - first);
+    int anyNull = 0;
+    fits_read_img(again.get(), type, first + 1, count, nullptr, values.data(), &anyNull, &status);
+    if (status == 0) sum.add(values.data(), static_cast<size_t>(count * width), width);
+  }
+  again.check(status, "Cannot read the pixels of");
+  if (sum.value() != expected) refuse(file, "its pixels do not match their checksum (ZDATASUM): the file is damaged");
 }
 
 }  // namespace
@@ -201,7 +240,9 @@ void checkCompressedTiles(CfitsioFile& file) {
   if (f.numrows < grid.total)
     refuse(file, "its table holds " + std::to_string(f.numrows) + " of the " + std::to_string(grid.total) +
                      " tiles of its image");
-  const long long needed = f.datastart + std::max(f.heapstart + f.heapsize, f.rowlength * f.numrows);
+  // cfitsio reads the file in whole records of 2880 bytes.
+  const long long end = f.datastart + std::max(f.heapstart + f.heapsize, f.rowlength * f.numrows);
+  const long long needed = (end + 2879) / 2880 * 2880;
   if (f.heapstart < 0 || f.heapsize < 0 || needed > f.filesize)
     refuse(file, "the file ends inside its compressed image (" + std::to_string(f.filesize) + " of " +
                      std::to_string(needed) + " bytes)");
@@ -218,7 +259,7 @@ void checkCompressedTiles(CfitsioFile& file) {
     for (int a = 0; a < grid.axes; ++a) pixels *= dims[a];
     checkTile(file, f, t + 1, dims, pixels);
   }
-  if (lossless(f) && carries(fits, "ZDATASUM")) verifyPixelChecksum(file);
+  if (lossless(f)) verifyPixelChecksum(file);
 }
 
 }  // namespace vellumar
