@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "corrupted_tiles/corrupted_tiles.h"
 #include "sextractor/catalogue_lines.h"
 #include "small_field.h"
 #include "support/fits_writer.h"
@@ -141,6 +142,33 @@ void tinyImages(const fs::path& scratch) {
     fs::path path = scratch / f.name;
     writeFits(path, image);
     putFile(fitsTargets, f.name, path);
+  }
+  // Tile-compressed images of every form fpack writes, with and without
+  // checksums, and damaged copies of each kind (codes, descriptors, table,
+  // tile keywords, a cut file) for the pixel loaders.
+  for (int bitpix : {16, -32}) {
+    FitsImage image;
+    image.bitpix = bitpix;
+    image.width = 40;
+    image.height = 20;
+    for (int i = 0; i < 800; ++i) image.stored.push_back(100 + (i * 37) % 211);
+    image.keywords = plateSolution(false);
+    const fs::path source = scratch / ("tiles_" + std::to_string(bitpix < 0 ? 32 : bitpix) + ".fit");
+    writeFits(source, image);
+    uint64_t index = 0;
+    for (const vellumar::corrupted::BaseForm& form : vellumar::corrupted::formsFor(bitpix)) {
+      for (bool sums : {false, true}) {
+        const std::string name = source.stem().string() + "_" + form.name + (sums ? "_sums" : "") + ".fits.fz";
+        vellumar::corrupted::compressImage(source, scratch / name, form,
+                                           sums ? vellumar::corrupted::Checksums::both : vellumar::corrupted::Checksums::none);
+        putFile({"pixel_loading"}, name, scratch / name);
+        if (sums) continue;
+        for (const std::string& kind : vellumar::corrupted::damageKinds()) {
+          vellumar::corrupted::Damage damage;
+          put("pixel_loading", kind + "_" + name, vellumar::corrupted::damagedCopy(scratch / name, 7, index++, damage, kind));
+        }
+      }
+    }
   }
   std::vector<std::string> solution = {card("SIMPLE", "T"), card("BITPIX", "8"), card("NAXIS", "0"),
                                        card("IMAGEW", "4"), card("IMAGEH", "3"), card("CTYPE1", "'RA---TAN'"),
