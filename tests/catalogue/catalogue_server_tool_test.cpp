@@ -186,7 +186,7 @@ TEST_P(CatalogueServerToolUsage, RefusesWithAClearMessageAndStatus2) {
 INSTANTIATE_TEST_SUITE_P(
     BadInvocations, CatalogueServerToolUsage,
     ::testing::Values(
-        UsageCase{"NoSource", {}, "", "one of the arguments --answer --stars is required"},
+        UsageCase{"NoSource", {}, "", "one of the arguments --answer --stars --gaia-answer is required"},
         UsageCase{"MissingAnswerFile", {"--answer", "/no/such/answer.tsv"}, "", "does not exist"},
         UsageCase{"PortOutOfRange", {"--answer", "STARS", "--port", "70000"}, "x", "--port must lie"},
         UsageCase{"WrongNumberOfValues", {"--stars", "STARS"}, "83.8 -5.3 17.0 16.4\n", ":1: expected"},
