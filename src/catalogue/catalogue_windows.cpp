@@ -63,8 +63,10 @@ bool inWindow(float value, float low, float high) { return low <= value && value
 
 std::optional<MagnitudeLimits> typedMagnitudeLimits(Ui& ui) {
   MagnitudeLimits limits;
-  if (!typedNumberInto(ui, Control::edMaxMag, limits.maxMag, "Max magnitude is not a number.")) return std::nullopt;
-  if (!typedNumberInto(ui, Control::edMinMag, limits.minMag, "Min magnitude is not a number.")) return std::nullopt;
+  if (!typedNumberInto(ui, Control::edMaxMag, limits.maxMag, "Max magnitude is not a number."))
+    return std::nullopt;
+  if (!typedNumberInto(ui, Control::edMinMag, limits.minMag, "Min magnitude is not a number."))
+    return std::nullopt;
   return limits;
 }
 
@@ -93,13 +95,15 @@ std::optional<CatalogueWindows> readCatalogueWindows(CalibrationState& state, Ui
 }
 
 bool readNomadConstants(CalibrationState& state, Ui& ui) {
-  if (!typedNumberInto(ui, Control::grnConstant, state.greenNomadFactor, "The green NOMAD constant is not a number."))
+  if (!typedNumberInto(ui, Control::grnConstant, state.greenNomadFactor,
+                       "The green NOMAD constant is not a number."))
     return false;
   if (state.greenNomadFactor < 0.85f || state.greenNomadFactor > 1.00f) {
     ui.showMessage("The green NOMAD constant is out of range.\nEnter a number from 0.85 to 1.00.");
     return false;
   }
-  if (!typedNumberInto(ui, Control::blueConstant, state.blueNomadFactor, "The blue NOMAD constant is not a number."))
+  if (!typedNumberInto(ui, Control::blueConstant, state.blueNomadFactor,
+                       "The blue NOMAD constant is not a number."))
     return false;
   if (state.blueNomadFactor < 0.80f || state.blueNomadFactor > 1.00f) {
     ui.showMessage("The blue NOMAD constant is out of range.\nEnter a number from 0.80 to 1.00.");
@@ -116,7 +120,8 @@ std::optional<float> catalogueNumber(std::string_view field) {
 
 std::optional<CatalogStar> windowedStar(float b, float v, float r, float ra, float dec,
                                         const CatalogueWindows& w) {
-  if (!inWindow(b, w.minMag, w.maxMag) || !inWindow(v, w.minMag, w.maxMag) || !inWindow(r, w.minMag, w.maxMag))
+  if (!inWindow(b, w.minMag, w.maxMag) || !inWindow(v, w.minMag, w.maxMag) ||
+      !inWindow(r, w.minMag, w.maxMag))
     return std::nullopt;
   const float bv = b - v;
   const float vr = v - r;

@@ -17,7 +17,9 @@ constexpr double unixEpochJulianDate = 2440587.5;  // 1970-01-01T00:00:00
 constexpr double mjdZero = 2400000.5;
 constexpr double daysPerJulianYear = 365.25;
 
-double epochOfJulianDate(double julianDate) { return j2000Epoch + (julianDate - j2000JulianDate) / daysPerJulianYear; }
+double epochOfJulianDate(double julianDate) {
+  return j2000Epoch + (julianDate - j2000JulianDate) / daysPerJulianYear;
+}
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 long long daysFromCivil(long long year, unsigned month, unsigned day) {
@@ -57,8 +59,8 @@ bool expect(std::string_view text, size_t& at, char c) {
 
 std::optional<double> epochOfCivil(long long year, unsigned month, unsigned day, double secondsOfDay) {
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
-  const double julianDate = static_cast<double>(daysFromCivil(year, month, day)) + unixEpochJulianDate +
-                            secondsOfDay / 86400.0;
+  const double julianDate =
+      static_cast<double>(daysFromCivil(year, month, day)) + unixEpochJulianDate + secondsOfDay / 86400.0;
   return epochOfJulianDate(julianDate);
 }
 
@@ -124,7 +126,8 @@ std::optional<double> julianEpochOfDate(std::string_view date) {
         const size_t start = at;
         while (at < date.size() && date[at] >= '0' && date[at] <= '9') ++at;
         if (at == start) return std::nullopt;
-        std::optional<double> fraction = parseDecimal(std::string("0.").append(date.substr(start, at - start)));
+        std::optional<double> fraction =
+            parseDecimal(std::string("0.").append(date.substr(start, at - start)));
         if (!fraction) return std::nullopt;
         second += *fraction;
       }

@@ -60,7 +60,8 @@ std::optional<Columns> findColumns(const std::vector<std::string_view>& names, s
 }
 
 // A field that may be absent from a short row, or empty (a null).
-std::optional<double> optionalNumber(const std::vector<std::string_view>& fields, std::optional<size_t> column) {
+std::optional<double> optionalNumber(const std::vector<std::string_view>& fields,
+                                     std::optional<size_t> column) {
   if (!column || *column >= fields.size()) return std::nullopt;
   return parseDecimal(trimBlanks(fields[*column]));
 }
@@ -116,7 +117,8 @@ bool acceptStars(CalibrationState& state, Ui& ui, TextLineFile& answer, const Co
   }
   state.catalogStars.shrink_to_fit();
   if (rows == 0) {
-    ui.showMessage("No Gaia DR3 star with synthetic photometry lies in the search circle within the magnitude window.");
+    ui.showMessage(
+        "No Gaia DR3 star with synthetic photometry lies in the search circle within the magnitude window.");
     return false;
   }
   if (state.lastCatalogIndex >= 0) return true;

@@ -38,7 +38,9 @@ bool startsWith(std::string_view& text, std::string_view prefix) {
   return true;
 }
 
-std::string fixed(double value, int decimals) { return std::string(trimBlanks(formatFixed(value, 0, decimals))); }
+std::string fixed(double value, int decimals) {
+  return std::string(trimBlanks(formatFixed(value, 0, decimals)));
+}
 
 }  // namespace
 
@@ -88,7 +90,8 @@ std::string percentEncode(std::string_view text) {
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                            byte == '~';
     if (unreserved) {
       encoded += c;
     } else {
@@ -103,8 +106,8 @@ std::string percentEncode(std::string_view text) {
 std::string gaiaQueryUrl(std::string_view serviceBase, const GaiaQuery& query) {
   while (!serviceBase.empty() && serviceBase.back() == '/') serviceBase.remove_suffix(1);
   if (serviceBase.empty()) return {};
-  return std::string(serviceBase) + "/sync?REQUEST=doQuery&LANG=ADQL&FORMAT=csv&QUERY=" +
-         percentEncode(gaiaAdqlQuery(query));
+  return std::string(serviceBase) +
+         "/sync?REQUEST=doQuery&LANG=ADQL&FORMAT=csv&QUERY=" + percentEncode(gaiaAdqlQuery(query));
 }
 
 }  // namespace vellumar

@@ -23,8 +23,7 @@ size_t findOpeningTag(std::string_view text, std::string_view name, size_t from)
            (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == ':' ||
             text[start - 1] == '_' || text[start - 1] == '-'))
       --start;
-    const bool tagStart = start > 0 && text[start - 1] == '<' &&
-                          (start == at || text[at - 1] == ':');
+    const bool tagStart = start > 0 && text[start - 1] == '<' && (start == at || text[at - 1] == ':');
     const size_t end = at + name.size();
     const bool nameEnds = end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\r' ||
                                                 text[end] == '\n' || text[end] == '/' || text[end] == '>');
@@ -57,10 +56,14 @@ Tag readTag(std::string_view text, size_t at) {
                                   text[at] == ':' || text[at] == '-'))
         ++at;
       const std::string_view attribute = text.substr(nameStart, at - nameStart);
-      while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+      while (at < text.size() &&
+             (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+        ++at;
       if (at >= text.size() || text[at] != '=') continue;
       ++at;
-      while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+      while (at < text.size() &&
+             (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+        ++at;
       if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) continue;
       const char quote = text[at++];
       const size_t close = text.find(quote, at);

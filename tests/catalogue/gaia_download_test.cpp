@@ -21,7 +21,8 @@ using testing::readFile;
 using testing::ScratchFolder;
 
 const std::string answer =
-    "source_id,ra,dec,pmra,pmdec,ref_epoch,b_jkc_mag,v_jkc_mag,r_jkc_mag\n1,83.8,-5.39,,,2016.0,17.65,17.0,16.6\n";
+    "source_id,ra,dec,pmra,pmdec,ref_epoch,b_jkc_mag,v_jkc_mag,r_jkc_mag\n1,83.8,-5.39,,,2016.0,17.65,17.0,"
+    "16.6\n";
 constexpr const char* position = "&-c=83.822083-5.391111&-c.rm=12.000";
 
 std::string tapBase(int port) { return "http://127.0.0.1:" + std::to_string(port) + "/tap"; }
@@ -157,8 +158,8 @@ TEST(GaiaFailover, WithoutTryOtherMirrorsOnlyTheFirstServiceIsAsked) {
   f.services.bases = {tapBase(first.port()), tapBase(second.port()), ""};
   EXPECT_FALSE(f.download());
   EXPECT_EQ(second.requestCount(), 0u);
-  EXPECT_EQ(f.ui.messages(),
-            std::vector<std::string>{"Error downloading Gaia data.\nThe TAP service answered: quota exceeded"});
+  EXPECT_EQ(f.ui.messages(), std::vector<std::string>{
+                                 "Error downloading Gaia data.\nThe TAP service answered: quota exceeded"});
   EXPECT_EQ(f.state.lastDownloadKey, "failed");
 }
 
@@ -181,7 +182,8 @@ TEST(GaiaFailover, WhenEveryServiceFailsTheLastOneTriedSaysWhy) {
 TEST(GaiaServices, TheDefaultsAreTheArchiveAndItsMirrors) {
   const GaiaTapServices services = defaultGaiaTapServices();
   EXPECT_EQ(services.bases[0], "https://gea.esac.esa.int/tap-server/tap");
-  EXPECT_EQ(gaiaServicesToTry(services, true), std::vector<std::string>(services.bases.begin(), services.bases.end()));
+  EXPECT_EQ(gaiaServicesToTry(services, true),
+            std::vector<std::string>(services.bases.begin(), services.bases.end()));
   EXPECT_EQ(gaiaServicesToTry(services, false), std::vector<std::string>{services.bases[0]});
   EXPECT_EQ(gaiaServicesToTry({{"", "b", "b"}}, false), std::vector<std::string>{"b"});
 }

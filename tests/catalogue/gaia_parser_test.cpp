@@ -63,19 +63,20 @@ TEST_P(GaiaRows, AreKeptOnlyWithBVAndRInTheirWindows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, GaiaRows,
-    ::testing::Values(
-        RowCase{"Solar", "1,83.8,-5.39,,,2016.0,17.65,17.0,16.6", true},
-        RowCase{"QuotedFields", "\"1\",\"83.8\",\"-5.39\",\"\",\"\",\"2016.0\",\"17.65\",\"17.0\",\"16.6\"", true},
-        RowCase{"BlanksAroundNumbers", "1, 83.8 ,-5.39,,,2016.0, 17.65 ,17.0 ,16.6", true},
-        RowCase{"CrLfLineEnd", "1,83.8,-5.39,,,2016.0,17.65,17.0,16.6\r", true},
-        RowCase{"AtTheWindowsEnds", "1,83.8,-5.39,,,2016.0,19.0,18.35,17.95", true, 18.35f},
-        RowCase{"NoBMagnitude", "1,83.8,-5.39,,,2016.0,,17.0,16.6", false},
-        RowCase{"NoRMagnitude", "1,83.8,-5.39,,,2016.0,17.65,17.0,", false},
-        RowCase{"VAsNaN", "1,83.8,-5.39,,,2016.0,17.65,NaN,16.6", false},
-        RowCase{"BBeyondTheWindow", "1,83.8,-5.39,,,2016.0,19.01,18.36,17.96", false},
-        RowCase{"TooRed", "1,83.8,-5.39,,,2016.0,18.0,17.0,16.6", false},
-        RowCase{"NoPosition", "1,,-5.39,,,2016.0,17.65,17.0,16.6", false},
-        RowCase{"AShortRow", "1,83.8,-5.39,,,2016.0,17.65,17.0", false}),
+    ::testing::Values(RowCase{"Solar", "1,83.8,-5.39,,,2016.0,17.65,17.0,16.6", true},
+                      RowCase{"QuotedFields",
+                              "\"1\",\"83.8\",\"-5.39\",\"\",\"\",\"2016.0\",\"17.65\",\"17.0\",\"16.6\"",
+                              true},
+                      RowCase{"BlanksAroundNumbers", "1, 83.8 ,-5.39,,,2016.0, 17.65 ,17.0 ,16.6", true},
+                      RowCase{"CrLfLineEnd", "1,83.8,-5.39,,,2016.0,17.65,17.0,16.6\r", true},
+                      RowCase{"AtTheWindowsEnds", "1,83.8,-5.39,,,2016.0,19.0,18.35,17.95", true, 18.35f},
+                      RowCase{"NoBMagnitude", "1,83.8,-5.39,,,2016.0,,17.0,16.6", false},
+                      RowCase{"NoRMagnitude", "1,83.8,-5.39,,,2016.0,17.65,17.0,", false},
+                      RowCase{"VAsNaN", "1,83.8,-5.39,,,2016.0,17.65,NaN,16.6", false},
+                      RowCase{"BBeyondTheWindow", "1,83.8,-5.39,,,2016.0,19.01,18.36,17.96", false},
+                      RowCase{"TooRed", "1,83.8,-5.39,,,2016.0,18.0,17.0,16.6", false},
+                      RowCase{"NoPosition", "1,,-5.39,,,2016.0,17.65,17.0,16.6", false},
+                      RowCase{"AShortRow", "1,83.8,-5.39,,,2016.0,17.65,17.0", false}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 TEST(GaiaAnswer, ColumnsAreFoundByNameInAnyOrderAndLetterCase) {
@@ -142,23 +143,25 @@ TEST_P(GaiaAnswers, ThatHoldNoStarSayWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, GaiaAnswers,
     ::testing::Values(
-        AnswerCase{"NoFile", std::nullopt, "Data file not found.\nCalibrate again to download the Gaia answer afresh.",
-                   true},
+        AnswerCase{"NoFile", std::nullopt,
+                   "Data file not found.\nCalibrate again to download the Gaia answer afresh.", true},
         AnswerCase{"AnEmptyResult", header + "\n\n",
-                   "No Gaia DR3 star with synthetic photometry lies in the search circle within the magnitude window.",
+                   "No Gaia DR3 star with synthetic photometry lies in the search circle within the "
+                   "magnitude window.",
                    false},
-        AnswerCase{"AnEmptyFile", "",
-                   "The Gaia answer is no table of Gaia DR3 stars: it has no column ra.", true},
+        AnswerCase{"AnEmptyFile", "", "The Gaia answer is no table of Gaia DR3 stars: it has no column ra.",
+                   true},
         AnswerCase{"NoRColumn", "source_id,ra,dec,b_jkc_mag,v_jkc_mag\n1,2,3,4,5\n",
                    "The Gaia answer is no table of Gaia DR3 stars: it has no column r_jkc_mag.", true},
         AnswerCase{"AnHtmlPage", "<html><body>Service unavailable</body></html>\n",
                    "The Gaia answer is no table of Gaia DR3 stars: it has no column ra.", true},
-        AnswerCase{"ATapErrorDocument",
-                   "<?xml version=\"1.0\"?>\n<VOTABLE><RESOURCE type=\"results\">\n"
-                   "<INFO name=\"QUERY_STATUS\" value=\"ERROR\">Query timed out</INFO></RESOURCE></VOTABLE>\n",
-                   "The Gaia service answered with an error:\nQuery timed out", true},
-        AnswerCase{"NoRowInTheWindows", header + "1,83.8,-5.39,,,2016.0,18.0,17.0,16.6\n", noUsefulStarsText(),
-                   false}),
+        AnswerCase{
+            "ATapErrorDocument",
+            "<?xml version=\"1.0\"?>\n<VOTABLE><RESOURCE type=\"results\">\n"
+            "<INFO name=\"QUERY_STATUS\" value=\"ERROR\">Query timed out</INFO></RESOURCE></VOTABLE>\n",
+            "The Gaia service answered with an error:\nQuery timed out", true},
+        AnswerCase{"NoRowInTheWindows", header + "1,83.8,-5.39,,,2016.0,18.0,17.0,16.6\n",
+                   noUsefulStarsText(), false}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 // Degrees between two positions on the sky (haversine: exact for small
@@ -205,7 +208,7 @@ TEST(GaiaAnswer, CarriesEachStarFromItsEpochToTheImagesWithItsProperMotion) {
   const double epoch = *julianEpochOfDate("2030-01-01T00:00:00");
   const std::string star = "269.44850252543836,4.739420051112412";
   ASSERT_TRUE(p.load(header + "1," + star + ",-801.551,10362.394,2016.0,17.65,17.0,16.6\n" +  // moves
-                         "2," + star + ",,,2016.0,17.65,17.0,16.6\n" +  // no motion given
+                         "2," + star + ",,,2016.0,17.65,17.0,16.6\n" +          // no motion given
                          "3,269.4485,4.7394,0,10000,2000.0,17.65,17.0,16.6\n",  // moves from 2000.0
                      epoch));
   ASSERT_EQ(p.state.catalogStars.size(), 3u);
@@ -239,7 +242,9 @@ TEST(ObservationDates, AreReadInTheFormsFitsHeadersUse) {
   for (const DateCase& c : cases) {
     std::optional<double> epoch = julianEpochOfDate(c.text);
     ASSERT_EQ(epoch.has_value(), c.epoch.has_value()) << c.text;
-    if (epoch) EXPECT_NEAR(*epoch, *c.epoch, 1e-7) << c.text;
+    if (epoch) {
+      EXPECT_NEAR(*epoch, *c.epoch, 1e-7) << c.text;
+    }
   }
 }
 

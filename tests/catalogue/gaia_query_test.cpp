@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
     Positions, CircleOfTheField,
     ::testing::Values(
         PositionCase{"NorthernField", "&-c=150.000000+30.000000&-c.rm=20.000", GaiaQuery{150.0, 30.0, 20.0}},
-        PositionCase{"SouthernField", "&-c=0.000001-89.999999&-c.rm=0.500", GaiaQuery{0.000001, -89.999999, 0.5}},
+        PositionCase{"SouthernField", "&-c=0.000001-89.999999&-c.rm=0.500",
+                     GaiaQuery{0.000001, -89.999999, 0.5}},
         PositionCase{"NoPositionYet", "", std::nullopt},
         PositionCase{"NoRadius", "&-c=150.000000+30.000000", std::nullopt},
         PositionCase{"DeclinationWithoutSign", "&-c=150.00030.000000&-c.rm=20.000", std::nullopt},
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GaiaQuery, TheRequestIsASynchronousAdqlQueryInCsvWithTheTextPercentEncoded) {
   GaiaQuery query = *gaiaQueryOfField("&-c=83.822083-5.391111&-c.rm=12.000", 16.0f, 19.0f);
   const std::string url = gaiaQueryUrl("https://gea.esac.esa.int/tap-server/tap/", query);
-  const std::string start = "https://gea.esac.esa.int/tap-server/tap/sync?REQUEST=doQuery&LANG=ADQL&FORMAT=csv&QUERY=";
+  const std::string start =
+      "https://gea.esac.esa.int/tap-server/tap/sync?REQUEST=doQuery&LANG=ADQL&FORMAT=csv&QUERY=";
   ASSERT_EQ(url.substr(0, start.size()), start);
   EXPECT_EQ(url.substr(start.size()), percentEncode(fieldAdql));
   EXPECT_EQ(url.find_first_of(" '(),=<>", start.size()), std::string::npos) << url;

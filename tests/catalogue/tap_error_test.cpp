@@ -45,32 +45,39 @@ INSTANTIATE_TEST_SUITE_P(
                      votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\">a &lt; b &amp;&amp; &quot;c&quot; "
                              "&#233;t&#xE9;</INFO>"),
                      "a < b && \"c\" \xC3\xA9t\xC3\xA9"},
-        DocumentCase{"ACdataSectionTakenAsItIs",
-                     votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\"><![CDATA[near \"</\": <syntax>]]></INFO>"),
-                     "near \"</\": <syntax>"},
-        DocumentCase{"LinesAndBlanksMadeOne",
-                     votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\">\n   Cannot parse\n\tquery\r\n </INFO>"),
-                     "Cannot parse query"},
-        DocumentCase{"ANamespacePrefix",
-                     "<v:VOTABLE xmlns:v=\"http://www.ivoa.net/xml/VOTable/v1.3\"><v:RESOURCE type=\"results\">"
-                     "<v:INFO name=\"QUERY_STATUS\" value=\"ERROR\">busy</v:INFO></v:RESOURCE></v:VOTABLE>",
-                     "busy"},
+        DocumentCase{
+            "ACdataSectionTakenAsItIs",
+            votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\"><![CDATA[near \"</\": <syntax>]]></INFO>"),
+            "near \"</\": <syntax>"},
+        DocumentCase{
+            "LinesAndBlanksMadeOne",
+            votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\">\n   Cannot parse\n\tquery\r\n </INFO>"),
+            "Cannot parse query"},
+        DocumentCase{
+            "ANamespacePrefix",
+            "<v:VOTABLE xmlns:v=\"http://www.ivoa.net/xml/VOTable/v1.3\"><v:RESOURCE type=\"results\">"
+            "<v:INFO name=\"QUERY_STATUS\" value=\"ERROR\">busy</v:INFO></v:RESOURCE></v:VOTABLE>",
+            "busy"},
         DocumentCase{"OtherInfoElementsFirst",
                      votable("<INFO name=\"provider\" value=\"ESAC\">ESA</INFO>\n"
                              "<INFO name=\"QUERY_STATUS\" value=\"ERROR\">out of memory</INFO>"),
                      "out of memory"},
-        DocumentCase{"AnEmptyMessage", votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\"/>"), "(no message)"},
-        DocumentCase{"ALongMessageIsCut",
-                     votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\">" + std::string(1000, 'x') + "</INFO>"),
-                     std::string(longestTapMessage, 'x') + "..."},
+        DocumentCase{"AnEmptyMessage", votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\"/>"),
+                     "(no message)"},
+        DocumentCase{
+            "ALongMessageIsCut",
+            votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\">" + std::string(1000, 'x') + "</INFO>"),
+            std::string(longestTapMessage, 'x') + "..."},
         DocumentCase{"AnAnswerWithStatusOk",
-                     votable("<INFO name=\"QUERY_STATUS\" value=\"OK\"/><TABLE><DATA/></TABLE>"), std::nullopt},
+                     votable("<INFO name=\"QUERY_STATUS\" value=\"OK\"/><TABLE><DATA/></TABLE>"),
+                     std::nullopt},
         DocumentCase{"AnOverflowIsNoError", votable("<INFO name=\"QUERY_STATUS\" value=\"OVERFLOW\"/>"),
                      std::nullopt},
         DocumentCase{"AnInfoOutsideAVotable",
                      "<html><INFO name=\"QUERY_STATUS\" value=\"ERROR\">x</INFO></html>", std::nullopt},
         DocumentCase{"AnInformationTagIsNoInfoTag",
-                     votable("<INFORMATION name=\"QUERY_STATUS\" value=\"ERROR\">x</INFORMATION>"), std::nullopt},
+                     votable("<INFORMATION name=\"QUERY_STATUS\" value=\"ERROR\">x</INFORMATION>"),
+                     std::nullopt},
         DocumentCase{"ACsvAnswer", "source_id,ra,dec\n1,2,3\n", std::nullopt},
         DocumentCase{"AnUnclosedTag", votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR"), std::nullopt}),
     [](const ::testing::TestParamInfo<DocumentCase>& info) { return std::string(info.param.name); });
@@ -82,9 +89,9 @@ TEST(TapErrorInFile, ReadsTheStartOfTheFileOnly) {
   EXPECT_EQ(tapErrorInFile(folder.file("short.xml")), "quota exceeded");
   // An answer of CSV rows, then something that looks like an error document
   // far beyond the first 64 KB: a table, not an error.
-  testing::writeFile(folder.file("long.csv"),
-                     std::string(70000, 'x') +
-                         votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\">late</INFO>"));
+  testing::writeFile(
+      folder.file("long.csv"),
+      std::string(70000, 'x') + votable("<INFO name=\"QUERY_STATUS\" value=\"ERROR\">late</INFO>"));
   EXPECT_EQ(tapErrorInFile(folder.file("long.csv")), std::nullopt);
   EXPECT_EQ(tapErrorInFile(folder.file("missing.xml")), std::nullopt);
 }

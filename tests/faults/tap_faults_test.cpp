@@ -32,7 +32,8 @@ const std::string emptyResult = "source_id,ra,dec,pmra,pmdec,ref_epoch,b_jkc_mag
 const std::string someRows = std::string(3000, 'r');
 
 std::string errorDocument(const std::string& message) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VOTABLE version=\"1.4\">\n<RESOURCE type=\"results\">\n"
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VOTABLE version=\"1.4\">\n<RESOURCE "
+         "type=\"results\">\n"
          "<INFO name=\"QUERY_STATUS\" value=\"ERROR\">" +
          message + "</INFO>\n</RESOURCE>\n</VOTABLE>\n";
 }
@@ -61,12 +62,12 @@ class PieceCountingUi : public HeadlessUi {
 
 struct TapRow {
   const char* name;
-  std::function<std::string(Services&)> service;  // sets the service up, gives its base address
+  std::function<std::string(Services&)> service;         // sets the service up, gives its base address
   std::optional<std::chrono::milliseconds> cancelAfter;  // Cancel pressed this long after the start
-  int cancelAfterPieces = 0;                              // or once this many pieces arrived
-  std::string message;                                    // the one message at the end; "" for success
+  int cancelAfterPieces = 0;                             // or once this many pieces arrived
+  std::string message;                                   // the one message at the end; "" for success
   std::chrono::milliseconds bound;
-  std::optional<std::string> saved;  // what "gaia.csv" holds afterwards; nothing: no file
+  std::optional<std::string> saved;    // what "gaia.csv" holds afterwards; nothing: no file
   unsigned long long savedAtMost = 0;  // for answers too large to compare: the file's largest size
 };
 void PrintTo(const TapRow& row, std::ostream* out) { *out << row.name; }
@@ -97,7 +98,8 @@ TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
   std::cout << "[ elapsed  ] " << row.name << ": " << elapsed.count() << " ms\n";
 
   EXPECT_EQ(ok, row.message.empty());
-  EXPECT_EQ(ui.messages(), row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
+  EXPECT_EQ(ui.messages(),
+            row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
   EXPECT_EQ(state.lastDownloadKey == "failed", !row.message.empty());
   EXPECT_LE(elapsed, row.bound);
   EXPECT_FALSE(ui.visible(Control::ftpPanel));
@@ -132,46 +134,83 @@ INSTANTIATE_TEST_SUITE_P(
         TapRow{"AnAnswer", answering(tapAnswer), {}, 0, "", 5s, tapAnswer},
         TapRow{"AnEmptyResultIsAnAnswer", answering(emptyResult), {}, 0, "", 5s, emptyResult},
         TapRow{"RefusedConnection",
-               [](Services&) { return Services::base(testing::unusedLoopbackPort()); }, {}, 0, errorDownloading, 5s,
+               [](Services&) { return Services::base(testing::unusedLoopbackPort()); },
+               {},
+               0,
+               errorDownloading,
+               5s,
                std::nullopt},
         TapRow{"ResetBeforeTheAnswer",
                [](Services& s) {
                  s.resetting = std::make_unique<ResettingServer>();
                  return Services::base(s.resetting->port());
                },
-               {}, 0, errorDownloading, 5s, std::nullopt},
+               {},
+               0,
+               errorDownloading,
+               5s,
+               std::nullopt},
         TapRow{"ResetInTheMiddleKeepsThePartialAnswer",
                [](Services& s) {
                  s.resetting = std::make_unique<ResettingServer>("source_id,ra\n", 5000);
                  return Services::base(s.resetting->port());
                },
-               {}, 0, errorDownloading, 5s, std::string("source_id,ra\n")},
-        TapRow{"TapErrorDocumentWithStatus400", answering(errorDocument("Unknown table gaiadr3.gaia_sourc"), 400), {},
-               0, errorDownloading + "\nThe TAP service answered: Unknown table gaiadr3.gaia_sourc", 5s,
+               {},
+               0,
+               errorDownloading,
+               5s,
+               std::string("source_id,ra\n")},
+        TapRow{"TapErrorDocumentWithStatus400",
+               answering(errorDocument("Unknown table gaiadr3.gaia_sourc"), 400),
+               {},
+               0,
+               errorDownloading + "\nThe TAP service answered: Unknown table gaiadr3.gaia_sourc",
+               5s,
                errorDocument("Unknown table gaiadr3.gaia_sourc")},
-        TapRow{"TapErrorDocumentWithStatus200", answering(errorDocument("Query aborted: timeout"), 200), {}, 0,
-               errorDownloading + "\nThe TAP service answered: Query aborted: timeout", 5s,
+        TapRow{"TapErrorDocumentWithStatus200",
+               answering(errorDocument("Query aborted: timeout"), 200),
+               {},
+               0,
+               errorDownloading + "\nThe TAP service answered: Query aborted: timeout",
+               5s,
                errorDocument("Query aborted: timeout")},
-        TapRow{"UnavailablePage", answering("<html>down for maintenance</html>", 503), {}, 0, errorDownloading, 5s,
+        TapRow{"UnavailablePage",
+               answering("<html>down for maintenance</html>", 503),
+               {},
+               0,
+               errorDownloading,
+               5s,
                std::string("<html>down for maintenance</html>")},
         TapRow{"PermanentRedirectLoop",
                [](Services& s) {
                  s.loopback().redirectLoop(301);
                  return Services::base(s.loopback().port());
                },
-               {}, 0, errorDownloading, 5s, std::nullopt},
+               {},
+               0,
+               errorDownloading,
+               5s,
+               std::nullopt},
         TapRow{"RedirectToARefusingPort",
                [](Services& s) {
                  s.loopback().redirectTo("http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()));
                  return Services::base(s.loopback().port());
                },
-               {}, 0, errorDownloading, 5s, std::nullopt},
+               {},
+               0,
+               errorDownloading,
+               5s,
+               std::nullopt},
         TapRow{"RedirectToALocalFileIsNotFollowed",
                [](Services& s) {
                  s.loopback().redirectTo("file://");
                  return Services::base(s.loopback().port());
                },
-               {}, 0, errorDownloading, 5s, std::nullopt},
+               {},
+               0,
+               errorDownloading,
+               5s,
+               std::nullopt},
         TapRow{"AnUnfollowedRedirect", answering("", 302), {}, 0, errorDownloading, 5s, std::string()},
         TapRow{"SilentFromTheStartCancelled",
                [](Services& s) {
@@ -190,29 +229,44 @@ INSTANTIATE_TEST_SUITE_P(
                  s.loopback().replySlowly("abcdefghij", 1, 1000ms);
                  return Services::base(s.loopback().port());
                },
-               {}, 2, aborted, 4s, std::string("ab")},
+               {},
+               2,
+               aborted,
+               4s,
+               std::string("ab")},
         TapRow{"SilentForThirtySeconds",
                [](Services& s) {
                  s.loopback().staySilent();
                  return Services::base(s.loopback().port());
                },
-               {}, 0, errorDownloading + "\nThe TAP service sent nothing for 30 seconds: try again later.", 36s,
+               {},
+               0,
+               errorDownloading + "\nThe TAP service sent nothing for 30 seconds: try again later.",
+               36s,
                std::nullopt},
         TapRow{"ByteByByteForThirtySeconds",
                [](Services& s) {
                  s.loopback().replySlowly(std::string(3600, 'x'), 1, 1000ms);
                  return Services::base(s.loopback().port());
                },
-               {}, 0,
+               {},
+               0,
                errorDownloading +
                    "\nThe TAP service sent less than 100 bytes a second for 30 seconds: try again later.",
-               36s, std::nullopt, 40},
+               36s,
+               std::nullopt,
+               40},
         TapRow{"AGigabyteAnswerStopsAtTheLargestAnswer",
                [](Services& s) {
                  s.loopback().replyGenerated(1ull << 30, "1,150.0,30.0,,,2016.0,17.65,17.0,16.6\n");
                  return Services::base(s.loopback().port());
                },
-               {}, 0, errorDownloading, 60s, std::nullopt, 256ull << 20}),
+               {},
+               0,
+               errorDownloading,
+               60s,
+               std::nullopt,
+               256ull << 20}),
     [](const ::testing::TestParamInfo<TapRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

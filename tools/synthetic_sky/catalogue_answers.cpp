@@ -110,9 +110,10 @@ std::string gaiaAnswer(const std::vector<SyntheticStar>& stars) {
   std::string text = "source_id,ra,dec,pmra,pmdec,ref_epoch,b_jkc_mag,v_jkc_mag,r_jkc_mag\n";
   long long sourceId = 4000000000000000000ll;
   for (const SyntheticStar& s : stars) {
-    text += std::to_string(sourceId += 4099) + "," + format("%.10f", s.gaiaRa) + "," + format("%.10f", s.gaiaDec) +
-            "," + format("%.6f", s.pmra) + "," + format("%.6f", s.pmdec) + ",2016.0," +
-            format("%.6f", s.gaiaBMag) + "," + format("%.6f", s.gaiaVMag) + "," + format("%.6f", s.gaiaRMag) + "\n";
+    text += std::to_string(sourceId += 4099) + "," + format("%.10f", s.gaiaRa) + "," +
+            format("%.10f", s.gaiaDec) + "," + format("%.6f", s.pmra) + "," + format("%.6f", s.pmdec) +
+            ",2016.0," + format("%.6f", s.gaiaBMag) + "," + format("%.6f", s.gaiaVMag) + "," +
+            format("%.6f", s.gaiaRMag) + "\n";
   }
   return text;
 }
@@ -128,17 +129,19 @@ double julianEpoch(const std::string& date) {
                         std::sscanf(date.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf%n", &year, &month, &day, &hour,
                                     &minute, &second, &consumed) == 6 &&
                         consumed == static_cast<int>(date.size());
-  const int monthDays[] = {31, (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28, 31, 30, 31, 30,
-                           31, 31, 30, 31, 30, 31};
+  const int monthDays[] = {
+      31, (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30,
+      31};
   if ((!dateOnly && !withTime) || year < 1000 || month < 1 || month > 12 || day < 1 ||
       day > monthDays[month - 1] || hour > 23 || minute > 59 || !(second >= 0 && second < 61))
-    throw std::invalid_argument("The observation date must read YYYY-MM-DD or YYYY-MM-DDThh:mm:ss: \"" + date +
-                                "\".");
+    throw std::invalid_argument("The observation date must read YYYY-MM-DD or YYYY-MM-DDThh:mm:ss: \"" +
+                                date + "\".");
   // The Julian day number of the date (Fliegel and Van Flandern), at noon.
   const int a = (month - 14) / 12;
   const long long dayNumber = day - 32075 + 1461 * (year + 4800 + a) / 4 + 367 * (month - 2 - 12 * a) / 12 -
                               3 * ((year + 4900 + a) / 100) / 4;
-  const double julianDate = static_cast<double>(dayNumber) - 0.5 + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  const double julianDate =
+      static_cast<double>(dayNumber) - 0.5 + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
   return 2000.0 + (julianDate - 2451545.0) / 365.25;
 }
 
