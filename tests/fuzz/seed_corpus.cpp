@@ -283,11 +283,13 @@ void smallFields(const fs::path& scratch) {
     auto options = vellumar::fuzz::smallFieldOptions(v.format);
     options.plateSolution = v.plate;
     options.pixInsight = v.pixInsight;
+    options.gaiaAnswer = v.format == PixelFormat::Unsigned16;
     auto field = vellumar::synthetic::generateField(options, scratch / v.name);
     putFile({"calibration"}, std::string("field_") + v.name + ".fit", field.red);
     putFile({"image_selection"}, std::string("field_wcs_") + v.name + ".fit", field.wcs);
     if (v.format == PixelFormat::Unsigned16) {
       putFile({"nomad_parser"}, "small_field_answer.tsv", field.answer);
+      putFile({"gaia_answer"}, "small_field_gaia.csv", field.gaiaAnswer);
       putFile({"pixel_loading"}, "field_u16.fit", field.red);
     }
   }
@@ -312,6 +314,18 @@ void catalogueAnswers() {
   for (int i = 0; i < 20; ++i) rows += "\t \t\n";
   rows += "#END#";
   put("nomad_parser", "edge_rows.tsv", rows);
+
+  // A Gaia answer as a service might write it: quotes, nulls, a byte order
+  // mark, columns in another order, proper motions; and a TAP error document.
+  put("gaia_answer", "odd_rows.csv",
+      "\xEF\xBB\xBF\"R_JKC_MAG\",dec,v_jkc_mag,ra,b_jkc_mag,pmdec,pmra,ref_epoch\r\n"
+      "16.6,30.1,17.0,150.1,17.65,10362.4,-801.6,2016.0\r\n"
+      "\"16.6\",\"30.2\",17.0,150.2,,,,\r\n"
+      "16.6,-89.99,17.0,359.99,17.65,5000,5000,\n"
+      "NaN,30.3,17.0,150.3,17.65\n\n");
+  put("gaia_answer", "error.xml",
+      "<?xml version=\"1.0\"?>\n<VOTABLE version=\"1.4\"><RESOURCE type=\"results\">"
+      "<INFO name=\"QUERY_STATUS\" value=\"ERROR\">a &lt; b &#233; <![CDATA[</x>]]></INFO></RESOURCE></VOTABLE>\n");
 }
 
 void sextractorCatalogues() {
