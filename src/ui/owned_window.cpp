@@ -34,8 +34,14 @@ QPoint besidePosition(const QRect& owner, QSize frame, const QRect& available, S
   return {x, top};
 }
 
+// A dialog-type window, as the program's other windows are: the window
+// system is told it belongs to the main window (WM_TRANSIENT_FOR) only for
+// such windows.
 OwnedWindow::OwnedWindow(QtUi& ui, QWidget* owner, Side side)
-    : QWidget(nullptr, Qt::Window), ui_(ui), owner_(owner), side_(side) {}
+    : QWidget(nullptr, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      ui_(ui),
+      owner_(owner),
+      side_(side) {}
 
 void OwnedWindow::setVisible(bool visible) {
   if (visible && isHidden()) {
@@ -60,14 +66,20 @@ void OwnedWindow::placeBesideOwner() {
   QScreen* screen = owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   // The window's frame is known once the window manager has framed it; till
-  // then it is taken to be as wide as the owner's.
+  // then it is taken to be the owner's. The frame is placed, the window
+  // inside it.
   const QRect ownerFrame = owner_->frameGeometry();
-  const QSize ownerDecoration = ownerFrame.size() - owner_->geometry().size();
+  QMargins decoration(owner_->geometry().left() - ownerFrame.left(), owner_->geometry().top() - ownerFrame.top(),
+                      ownerFrame.right() - owner_->geometry().right(),
+                      ownerFrame.bottom() - owner_->geometry().bottom());
+  if (frameGeometry() != geometry())
+    decoration = QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                          frameGeometry().right() - geometry().right(),
+                          frameGeometry().bottom() - geometry().bottom());
   if (!testAttribute(Qt::WA_Resized)) adjustSize();
-  QSize frame = size() + ownerDecoration;
-  if (testAttribute(Qt::WA_WState_Created) && frameGeometry().size() != size())
-    frame = frameGeometry().size();
-  move(besidePosition(ownerFrame, frame, screen->availableGeometry(), side_));
+  const QSize frame = size().grownBy(decoration);
+  const QPoint at = besidePosition(ownerFrame, frame, screen->availableGeometry(), side_);
+  setGeometry(QRect(at + QPoint(decoration.left(), decoration.top()), size()));
 }
 
 }  // namespace vellumar::ui
