@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -56,59 +55,85 @@ class PlotLegend : public QWidget {
  public:
   explicit PlotLegend(QWidget* parent) : QWidget(parent) {
     setObjectName("factorLegend");
-    setMinimumHeight(fontMetrics().height() + 10);
+    int width = margin;
+    for (const Entry& entry : entries()) width += iconWidth(entry.icon) + iconGap + textWidth(entry.text) + entryGap;
+    setMinimumSize(width, fontMetrics().height() + 10);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFontMetrics metrics = fontMetrics();
     const double middle = height() / 2.0;
-    double x = 8;
-    auto label = [&](const QString& text) {
+    double x = margin;
+    for (const Entry& entry : entries()) {
+      drawIcon(p, entry.icon, x, middle);
+      x += iconWidth(entry.icon) + iconGap;
       p.setPen(palette().color(QPalette::WindowText));
-      p.drawText(QPointF(x, middle + metrics.ascent() / 2.0 - 1), text);
-      x += metrics.horizontalAdvance(text) + 18;
-    };
-    auto disc = [&](const QColor& colour) {
-      p.setPen(QPen(colour, 1));
-      p.setBrush(colour);
-      p.drawEllipse(QPointF(x + usedMarkSize / 2, middle), usedMarkSize / 2, usedMarkSize / 2);
-      x += usedMarkSize + 5;
-    };
-    disc(greenColour);
-    label("green factor");
-    disc(blueColour);
-    label("blue factor");
-    // A used star: filled; one not used: a hollow diamond over the others.
-    disc(neutralColour);
-    label("used");
-    const double r = unusedMarkSize / 2;
-    QPainterPath diamond;
-    diamond.moveTo(x + r, middle - r);
-    diamond.lineTo(x + 2 * r, middle);
-    diamond.lineTo(x + r, middle + r);
-    diamond.lineTo(x, middle);
-    diamond.closeSubpath();
-    p.setPen(QPen(neutralColour, 2));
-    p.setBrush(hollowFill);
-    p.drawPath(diamond);
-    x += 2 * r + 5;
-    label("not used");
-    p.setPen(QPen(neutralColour, 2));
-    p.drawLine(QPointF(x, middle), QPointF(x + 22, middle));
-    x += 27;
-    label("average");
-    p.setPen(QPen(neutralColour, 1, Qt::DashLine));
-    p.drawLine(QPointF(x, middle), QPointF(x + 22, middle));
-    x += 27;
-    label(QString::fromUtf8("\u00b1 1 StdDev"));
-    p.setPen(Qt::NoPen);
-    p.setBrush(windowColour);
-    p.drawRect(QRectF(x, middle - 6, 16, 12));
-    x += 21;
-    label(QString::fromUtf8("B \u2212 V window"));
+      p.drawText(QPointF(x, middle + fontMetrics().ascent() / 2.0 - 1), entry.text);
+      x += textWidth(entry.text) + entryGap;
+    }
+  }
+
+ private:
+  enum class Icon { greenDisc, blueDisc, usedDisc, hollowDiamond, solidLine, dashedLine, shadedBox };
+  struct Entry {
+    Icon icon;
+    QString text;
+  };
+  static constexpr int margin = 8, iconGap = 5, entryGap = 18;
+
+  static std::vector<Entry> entries() {
+    return {{Icon::greenDisc, "green factor"},
+            {Icon::blueDisc, "blue factor"},
+            {Icon::usedDisc, "used"},
+            {Icon::hollowDiamond, "not used"},
+            {Icon::solidLine, "average"},
+            {Icon::dashedLine, QString::fromUtf8("\u00b1 1 StdDev")},
+            {Icon::shadedBox, QString::fromUtf8("B \u2212 V window")}};
+  }
+  static int iconWidth(Icon icon) {
+    switch (icon) {
+      case Icon::hollowDiamond: return static_cast<int>(unusedMarkSize);
+      case Icon::solidLine:
+      case Icon::dashedLine: return 22;
+      case Icon::shadedBox: return 16;
+      default: return static_cast<int>(usedMarkSize);
+    }
+  }
+  int textWidth(const QString& text) const { return fontMetrics().horizontalAdvance(text); }
+
+  static void drawIcon(QPainter& p, Icon icon, double x, double middle) {
+    const double w = iconWidth(icon);
+    switch (icon) {
+      case Icon::greenDisc:
+      case Icon::blueDisc:
+      case Icon::usedDisc: {
+        const QColor colour = icon == Icon::greenDisc ? greenColour : icon == Icon::blueDisc ? blueColour : neutralColour;
+        p.setPen(QPen(colour, 1));
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(x + w / 2, middle), w / 2, w / 2);
+        break;
+      }
+      case Icon::hollowDiamond: {
+        const double r = w / 2;
+        const QPointF corners[] = {{x + r, middle - r}, {x + w, middle}, {x + r, middle + r}, {x, middle}};
+        p.setPen(QPen(neutralColour, 2));
+        p.setBrush(hollowFill);
+        p.drawPolygon(corners, 4);
+        break;
+      }
+      case Icon::solidLine:
+      case Icon::dashedLine:
+        p.setPen(icon == Icon::solidLine ? QPen(neutralColour, 2) : QPen(neutralColour, 1, Qt::DashLine));
+        p.drawLine(QPointF(x, middle), QPointF(x + w, middle));
+        break;
+      case Icon::shadedBox:
+        p.setPen(Qt::NoPen);
+        p.setBrush(windowColour);
+        p.drawRect(QRectF(x, middle - 6, w, 12));
+        break;
+    }
   }
 };
 
