@@ -17,8 +17,9 @@ packages=(
   # SExtractor, started by the SExtractor methods
   source-extractor
   # the install tree and the Debian package: icons drawn from the SVG,
-  # dpkg-shlibdeps for the Depends, the checks of the desktop files
-  librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
+  # dpkg-shlibdeps for the Depends, the checks of the desktop files and of
+  # the package (lintian)
+  librsvg2-bin dpkg-dev desktop-file-utils appstream man-db lintian
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev

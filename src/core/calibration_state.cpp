@@ -45,6 +45,7 @@ void resetResults(CalibrationState& state, Ui& ui) {
   state.pixelReadError = false;
   state.saturatedStarCount = 0;
   state.saturatedStars.clear();
+  state.measuredRatios.clear();
   state.resultFileSet.clear();
   for (int c = redIndex; c <= blueIndex; ++c) state.sexStars[c].clear();
   // With the table cleared no star is used: there is nothing to remove, and

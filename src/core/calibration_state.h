@@ -143,6 +143,10 @@ struct CalibrationState {
   std::array<float, 4> stdDevs{};
   std::vector<float> greenRatios;
   std::vector<float> blueRatios;
+  // Each catalogue star's ratios as the last fill measured them, by
+  // catalogStars index (measured false for a star without a row): what the
+  // factor plot and the star-table file show in full precision.
+  std::vector<StarRatios> measuredRatios;
   int32_t starsUsedCount = 0;
   // Stars of the last fill left out because their light is clipped.
   int32_t saturatedStarCount = 0;
@@ -181,7 +185,7 @@ std::string fileSetKey(const Ui& ui);
 // resetResults: the outcome of the previous run cleared: Label33, rFact,
 // gFact, gStdDev, bFact, bStdDev, gRMS, bRMS and starsUsed emptied,
 // pixelReadError false, saturatedStarCount 0 and saturatedStars empty,
-// resultFileSet empty, sexStars emptied, the star table cleared
+// measuredRatios empty, resultFileSet empty, sexStars emptied, the star table cleared
 // (clearStarTable), "Remove Outliers" (Button7) and the NOMAD switch
 // (nomadBtn) disabled.
 void resetResults(CalibrationState& state, Ui& ui);

@@ -183,6 +183,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     NearbyPositions clipped(crowdingDistance);
     state.greenRatios.assign(n, 0.0f);
     state.blueRatios.assign(n, 0.0f);
+    state.measuredRatios.assign(n, StarRatios{});
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n + 1));
     int64_t row = -1;
     state.saturatedStarCount = 0;
@@ -252,6 +253,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       float blueRatio = static_cast<float>(static_cast<long double>(red) / blue);
       state.greenRatios[row] = greenRatio;
       state.blueRatios[row] = blueRatio;
+      state.measuredRatios[t] = {true, greenRatio, blueRatio};
       writeStarTableRow(ui, static_cast<int>(row + 1), star, greenRatio, blueRatio, apertureTexts[hw - 1]);
     }
 

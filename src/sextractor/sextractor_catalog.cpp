@@ -153,6 +153,7 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
     const size_t n = state.catalogStars.size();
     state.greenRatios.assign(n, 0.0f);
     state.blueRatios.assign(n, 0.0f);
+    state.measuredRatios.assign(n, StarRatios{});
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n) + 1);
 
     NearbyPositions taken(crowdingDistance, n);
@@ -197,6 +198,7 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
       const int row = static_cast<int>(taken.size());
       state.greenRatios[row - 1] = green;
       state.blueRatios[row - 1] = blue;
+      state.measuredRatios[static_cast<size_t>(&star - state.catalogStars.data())] = {true, green, blue};
       writeStarTableRow(ui, row, star, green, blue, "");
     }
 
