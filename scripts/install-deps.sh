@@ -10,13 +10,16 @@ packages=(
   # the program (cfitsio for image forms beyond a primary array, wcslib for
   # plate solutions beyond TAN with CD or CDELT and CROTA)
   qt6-base-dev libcurl4-openssl-dev libcfitsio-dev wcslib-dev
+  # zlib, for checking the gzip-compressed tiles of compressed images
+  zlib1g-dev
   # the factor plot (Qt Charts needs the OpenGL development files)
   qt6-charts-dev libqt6opengl6-dev
   # SExtractor, started by the SExtractor methods
   source-extractor
   # the install tree and the Debian package: icons drawn from the SVG,
-  # dpkg-shlibdeps for the Depends, the checks of the desktop files
-  librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
+  # dpkg-shlibdeps for the Depends, the checks of the desktop files and of
+  # the package (lintian)
+  librsvg2-bin dpkg-dev desktop-file-utils appstream man-db lintian
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev

@@ -2,24 +2,23 @@
 
 #include <cmath>
 
+#include "catalogue/catalogue_name.h"
 #include "core/number_text.h"
+#include "core/star_table_row.h"
 
 namespace vellumar {
 
 namespace {
 
-std::optional<FactorSpread> spread(const std::vector<double>& values) {
-  if (values.empty()) return std::nullopt;
-  double sum = 0;
-  for (double v : values) sum += v;
-  FactorSpread out;
-  out.mean = sum / static_cast<double>(values.size());
-  if (values.size() > 1) {
-    double squares = 0;
-    for (double v : values) squares += (v - out.mean) * (v - out.mean);
-    out.stdDev = std::sqrt(squares / static_cast<double>(values.size() - 1));
-  }
-  return out;
+constexpr Control starTable = Control::StringGrid1;
+
+std::string shownText(const Ui& ui, Control label) { return std::string(trimBlanks(ui.text(label))); }
+
+// "G 1.07 ± 0.05", or "G 1.07" while no standard deviation is shown.
+std::string factorText(const Ui& ui, const char* channel, Control factor, Control stdDev) {
+  std::string text = std::string(channel) + " " + shownText(ui, factor);
+  if (!shownText(ui, stdDev).empty()) text += " \u00b1 " + shownText(ui, stdDev);
+  return text;
 }
 
 }  // namespace
@@ -30,29 +29,57 @@ FactorPlotData factorPlotData(const CalibrationState& state, const Ui& ui) {
   const bool adjusted = ui.text(Control::nomadBtn) == "Turn NOMAD Adj OFF";
   const double greenMultiplier = adjusted ? state.results.greenNomadFactor : 1.0;
   const double blueMultiplier = adjusted ? state.results.blueNomadFactor : 1.0;
-  std::vector<double> usedGreen, usedBlue;
-  const int rows = ui.rowCount(Control::StringGrid1);
-  for (int row = 1; row < rows; ++row) {
-    std::string flag = ui.cell(Control::StringGrid1, 0, row);
-    if (flag != "Yes" && flag != "No") continue;
-    std::optional<double> green = parseDecimal(ui.cell(Control::StringGrid1, 2, row));
-    std::optional<double> blue = parseDecimal(ui.cell(Control::StringGrid1, 3, row));
-    std::optional<double> bv = parseDecimal(ui.cell(Control::StringGrid1, 5, row));
-    if (!green || !blue || !bv) continue;
+  const std::vector<int> traced = traceStarRows(state.catalogue.catalogStars, ui);
+  int used = 0;
+  for (int row = 1; row < ui.rowCount(starTable); ++row) {
+    if (!isStarRow(ui, row)) continue;
     FactorPoint point;
     point.row = row;
-    point.bv = static_cast<float>(*bv);
-    point.green = static_cast<float>(*green * greenMultiplier);
-    point.blue = static_cast<float>(*blue * blueMultiplier);
-    point.used = flag == "Yes";
-    if (point.used) {
-      usedGreen.push_back(point.green);
-      usedBlue.push_back(point.blue);
+    point.used = ui.cell(starTable, 0, row) == "Yes";
+    const int star = traced[static_cast<size_t>(row)];
+    if (star >= 0 && static_cast<size_t>(star) < state.results.measuredRatios.size() &&
+        state.results.measuredRatios[static_cast<size_t>(star)].measured) {
+      const StarRatios& ratios = state.results.measuredRatios[static_cast<size_t>(star)];
+      point.bv = state.catalogue.catalogStars[static_cast<size_t>(star)].bvIndex;
+      point.green = ratios.green;
+      point.blue = ratios.blue;
+    } else {
+      std::optional<double> green = parseDecimal(ui.cell(starTable, 2, row));
+      std::optional<double> blue = parseDecimal(ui.cell(starTable, 3, row));
+      std::optional<double> bv = parseDecimal(ui.cell(starTable, 5, row));
+      if (!green || !blue || !bv) continue;
+      point.bv = *bv;
+      point.green = *green;
+      point.blue = *blue;
     }
+    point.green *= greenMultiplier;
+    point.blue *= blueMultiplier;
+    used += point.used ? 1 : 0;
     data.points.push_back(point);
   }
-  data.green = spread(usedGreen);
-  data.blue = spread(usedBlue);
+
+  if (used > 0) {
+    auto spread = [&](int channel, Control stdDevLabel, double multiplier) {
+      FactorSpread out;
+      out.mean = state.results.colorFactors[channel];
+      if (!trimBlanks(ui.text(stdDevLabel)).empty()) out.stdDev = state.results.stdDevs[channel] * multiplier;
+      return out;
+    };
+    data.green = spread(greenIndex, Control::gStdDev, greenMultiplier);
+    data.blue = spread(blueIndex, Control::bStdDev, blueMultiplier);
+  }
+
+  if (shownText(ui, Control::gFact).empty() && shownText(ui, Control::bFact).empty()) {
+    data.resultLine = "No result yet.";
+  } else {
+    const std::string gap = "   ";
+    data.resultLine = "R " + shownText(ui, Control::rFact) + gap +
+                      factorText(ui, "G", Control::gFact, Control::gStdDev) + gap +
+                      factorText(ui, "B", Control::bFact, Control::bStdDev) + gap + std::to_string(used) +
+                      " of " + std::to_string(data.points.size()) + " stars" + gap +
+                      shownText(ui, Control::Label33) + gap + photometryCatalogueName(state) +
+                      (adjusted ? ", adjustment on" : ", adjustment off");
+  }
   return data;
 }
 

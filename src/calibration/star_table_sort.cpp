@@ -84,10 +84,15 @@ bool SortStringGrid(Ui& ui, Control grid, int column) {
       if (table[a].sortKey != table[b].sortKey) return table[a].sortKey < table[b].sortKey;
       return table[a].cellKeys < table[b].cellKeys;
     });
+    // The selected star stays selected: the current row moves with it.
+    const int current = ui.currentRow(grid);
+    int currentAfter = 0;
     for (size_t i = 0; i < order.size(); ++i) {
       const Row& r = table[order[i]];
       for (int col = 0; col < columns; ++col) ui.setCell(grid, col, static_cast<int>(i) + 1, r.cells[col]);
+      if (current > 0 && static_cast<int>(order[i]) + 1 == current) currentAfter = static_cast<int>(i) + 1;
     }
+    if (currentAfter != current) ui.setCurrentRow(grid, currentAfter);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function SortStringGrid.");

@@ -26,7 +26,9 @@ bool collatesBefore(std::string_view a, std::string_view b);
 // order of the column's text (collatesBefore); rows whose cells in that
 // column collate equal are ordered by their cells from column 0 on, the
 // flag first. Whole rows move, so flags travel with their stars and every
-// cell text survives unchanged; sorting a sorted table changes nothing.
+// cell text survives unchanged; sorting a sorted table changes nothing. The
+// current row (the selected star) moves with its star, so the same star
+// stays selected.
 //   Returns: true.
 //   Fails:   "... in function SortStringGrid." after the error's text,
 //            false; the grid may then be partly rewritten.

@@ -23,14 +23,6 @@ std::string rangeText(const Argument& argument) {
   return argument.name + " from " + std::to_string(argument.min) + " to " + std::to_string(argument.max);
 }
 
-// The option with its argument as the usage text shows it.
-std::string synopsis(const ActionRow& row) {
-  const Argument& argument = row.argument;
-  if (argument.takes == Takes::nothing) return row.name;
-  if (argument.takes == Takes::word) return row.name + " " + joined(argument.words, "|");
-  return row.name + " " + argument.name;
-}
-
 std::string absolutePath(const std::string& path) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
@@ -85,6 +77,18 @@ std::string takeValue(const ActionRow& row, const std::string& value, Action& ac
 
 }  // namespace
 
+std::string optionSynopsis(const ActionRow& row) {
+  const Argument& argument = row.argument;
+  if (argument.takes == Takes::nothing) return row.name;
+  if (argument.takes == Takes::word) return row.name + " " + joined(argument.words, "|");
+  return row.name + " " + argument.name;
+}
+
+std::string optionHelp(const ActionRow& row) {
+  if (row.argument.takes == Takes::number) return row.help + " (" + rangeText(row.argument) + ")";
+  return row.help;
+}
+
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
   error.clear();
@@ -102,7 +106,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (error.empty() && action.values.empty()) error = row->name + " needs " + row->argument.name;
     } else if (takes != Takes::nothing) {
       if (i + 1 >= args.size()) {
-        error = row->name + " needs " + synopsis(*row).substr(row->name.size() + 1);
+        error = row->name + " needs " + optionSynopsis(*row).substr(row->name.size() + 1);
         return std::nullopt;
       }
       error = takeValue(*row, args[++i], action);
@@ -116,17 +120,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
 
 std::string usageText() {
   size_t width = 0;
-  for (const ActionRow& row : actionTable()) width = std::max(width, synopsis(row).size());
+  for (const ActionRow& row : actionTable()) width = std::max(width, optionSynopsis(row).size());
   std::string text =
       "usage: vellumar-cli [OPTION...]\n"
       "Each option is a setting of the run or one user action on the main window,\n"
       "applied in the order given:\n";
   for (const ActionRow& row : actionTable()) {
-    std::string line = "  " + synopsis(row);
+    std::string line = "  " + optionSynopsis(row);
     line.append(width + 5 - line.size(), ' ');
-    line += row.help;
-    if (row.argument.takes == Takes::number) line += " (" + rangeText(row.argument) + ")";
-    text += line + "\n";
+    text += line + optionHelp(row) + "\n";
   }
   text +=
       "Exit status: 0 when the last calibration produced a result (or none was asked),\n"

@@ -39,6 +39,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
 // The usage text, one line per row of the action table, ending in "\n".
 std::string usageText();
 
+// An option with its argument as the usage text shows it ("--mirror N",
+// "--method classic|sextractor|relaxed"), and its help, with the accepted
+// range of a number ("... (N from 1 to 8)").
+std::string optionSynopsis(const ActionRow& row);
+std::string optionHelp(const ActionRow& row);
+
 // The line after a usage error that points at --help.
 std::string usageHint();
 

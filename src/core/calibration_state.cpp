@@ -44,6 +44,7 @@ void resetResults(CalibrationState& state, Ui& ui) {
   state.run.pixelReadError = false;
   state.measurements.saturatedStarCount = 0;
   state.measurements.saturatedStars.clear();
+  state.results.measuredRatios.clear();
   state.results.resultFileSet.clear();
   for (int c = redIndex; c <= blueIndex; ++c) state.measurements.sexStars[c].clear();
   // With the table cleared no star is used: there is nothing to remove, and

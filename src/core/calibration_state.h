@@ -60,7 +60,7 @@ std::string fileSetKey(const Ui& ui);
 // resetResults: the outcome of the previous run cleared: Label33, rFact,
 // gFact, gStdDev, bFact, bStdDev, gRMS, bRMS and starsUsed emptied,
 // pixelReadError false, saturatedStarCount 0 and saturatedStars empty,
-// resultFileSet empty, sexStars emptied, the star table cleared
+// measuredRatios empty, resultFileSet empty, sexStars emptied, the star table cleared
 // (clearStarTable), "Remove Outliers" (Button7) and the NOMAD switch
 // (nomadBtn) disabled.
 void resetResults(CalibrationState& state, Ui& ui);

@@ -110,7 +110,17 @@ void HeadlessUi::setCell(Control g, int column, int row, const std::string& t) {
   gr.rows[row][column] = t;
 }
 
-void HeadlessUi::clearSelection(Control) {}
+void HeadlessUi::clearSelection(Control g) { grid(g).currentRow = 0; }
+
+int HeadlessUi::currentRow(Control g) const {
+  const Grid& gr = grid(g);
+  return gr.currentRow < static_cast<int>(gr.rows.size()) ? gr.currentRow : 0;
+}
+
+void HeadlessUi::setCurrentRow(Control g, int row) {
+  Grid& gr = grid(g);
+  gr.currentRow = row > 0 && row < static_cast<int>(gr.rows.size()) ? row : 0;
+}
 
 std::vector<std::string> HeadlessUi::messages() const {
   std::vector<std::string> out;

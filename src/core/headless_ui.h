@@ -68,6 +68,8 @@ class HeadlessUi : public Ui {
   std::string cell(Control grid, int column, int row) const override;
   void setCell(Control grid, int column, int row, const std::string& text) override;
   void clearSelection(Control grid) override;
+  int currentRow(Control grid) const override;
+  void setCurrentRow(Control grid, int row) override;
 
   // --- what a test or script sets up ---
   void queueAnswer(bool yes) { answers_.push_back(yes); }
@@ -94,6 +96,7 @@ class HeadlessUi : public Ui {
   struct Grid {
     int columns = 0;
     std::vector<std::vector<std::string>> rows;  // rows[row][column]
+    int currentRow = 0;
   };
   Grid& grid(Control control);
   const Grid& grid(Control control) const;

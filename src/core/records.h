@@ -86,6 +86,15 @@ struct GridCell {
   int32_t lastCol = 0;
 };
 
+// A measured star's flux ratios red / green and red / blue in full
+// precision, as the fill of the star table found them (the table shows them
+// with two decimals).
+struct StarRatios {
+  bool measured = false;  // the star has a row of the table
+  float green = 0;
+  float blue = 0;
+};
+
 // One SExtractor detection in one channel.
 struct tSexStar {
   float flux = 0;  // in SExtractor's units

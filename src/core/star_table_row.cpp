@@ -1,5 +1,7 @@
 #include "core/star_table_row.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "core/number_text.h"
@@ -22,6 +24,23 @@ void writeStarTableRow(Ui& ui, int row, const CatalogStar& star, float greenRati
   std::array<std::string, 4> starCells = starTableStarCells(star);
   for (int column = 4; column <= 7; ++column) put(column, starCells[column - 4]);
   put(8, std::string(aperture));
+}
+
+std::vector<int> traceStarRows(const std::vector<CatalogStar>& stars, const Ui& ui) {
+  using RowKey = std::array<std::string, 4>;
+  std::multimap<RowKey, int> byKey;
+  for (size_t i = 0; i < stars.size(); ++i) byKey.emplace(starTableStarCells(stars[i]), static_cast<int>(i));
+  const int rowCount = ui.rowCount(Control::StringGrid1);
+  std::vector<int> traced(static_cast<size_t>(std::max(rowCount, 0)), -1);
+  for (int row = 1; row < rowCount; ++row) {
+    if (!isStarRow(ui, row)) continue;
+    auto cell = [&](int column) { return ui.cell(Control::StringGrid1, column, row); };
+    auto found = byKey.find(RowKey{cell(4), cell(5), cell(6), cell(7)});
+    if (found == byKey.end()) continue;
+    traced[static_cast<size_t>(row)] = found->second;
+    byKey.erase(found);
+  }
+  return traced;
 }
 
 bool isStarRow(const Ui& ui, int row) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/records.h"
 #include "core/ui.h"
@@ -23,6 +24,15 @@ void writeStarTableRow(Ui& ui, int row, const CatalogStar& star, float greenRati
 // The cells 4 to 7 (bMag, b-v, X, Y) that writeStarTableRow writes for the
 // star: what ties a row of the table, sorted or not, to its star.
 std::array<std::string, 4> starTableStarCells(const CatalogStar& star);
+
+// traceStarRows: for each row of StringGrid1 (the vector's index; 0 is the
+// title row), the index in `stars` of the star whose cells
+// (starTableStarCells) the row shows, or -1 for a row that is no star row
+// (isStarRow) or shows no star of `stars`. Of two stars with the same cells
+// the first in `stars` is the one a fill measures (the second is crowded out
+// by it), and each star answers one row at most. Sorting moves rows, never
+// their cells, so a sorted table traces as well.
+std::vector<int> traceStarRows(const std::vector<CatalogStar>& stars, const Ui& ui);
 
 // isStarRow: whether row `row` of StringGrid1 is a measured star's, its use
 // flag reading "Yes" or "No" (a cleared row holds one blank).

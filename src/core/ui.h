@@ -78,6 +78,12 @@ class Ui {
   virtual void setCell(Control grid, int column, int row, const std::string& text) = 0;
   // Leaves no cell of the grid selected.
   virtual void clearSelection(Control grid) = 0;
+  // The row of the grid's current (selected) cell, from 1; 0 when no star
+  // row is current.
+  virtual int currentRow(Control grid) const = 0;
+  // Makes `row` (from 1) the current row, in the current cell's column (the
+  // first when none is current), and brings it into view; 0 leaves none.
+  virtual void setCurrentRow(Control grid, int row) = 0;
 };
 
 }  // namespace vellumar

@@ -16,7 +16,7 @@ void loadChannelThroughCfitsio(const std::filesystem::path& fileName, const Chos
   out.clear();
   CfitsioFile file = CfitsioFile::openForReading(fileName);
   refuseIfChanged(file.identity(), chosen, fileName);
-  file.moveTo(layout.hdu);
+  file.moveToPixels(layout.hdu);
   const size_t planeSize = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
   growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(planeSize, PixelStorage::int32); });
   constexpr size_t chunkValues = chunkBytes / 4;

@@ -51,7 +51,7 @@ std::vector<float> readPlaneValues(const std::filesystem::path& path, const Imag
                                    FileIdentity* opened) {
   CfitsioFile file = CfitsioFile::openForReading(path);
   if (opened) *opened = file.identity();
-  file.moveTo(layout.hdu);
+  file.moveToPixels(layout.hdu);
   const size_t planeSize = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
   std::vector<float> values;
   try {

@@ -183,6 +183,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     NearbyPositions clipped(crowdingDistance);
     state.results.greenRatios.assign(n, 0.0f);
     state.results.blueRatios.assign(n, 0.0f);
+    state.results.measuredRatios.assign(n, StarRatios{});
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n + 1));
     int64_t row = -1;
     state.measurements.saturatedStarCount = 0;
@@ -253,6 +254,7 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       float blueRatio = static_cast<float>(static_cast<long double>(red) / blue);
       state.results.greenRatios[row] = greenRatio;
       state.results.blueRatios[row] = blueRatio;
+      state.results.measuredRatios[t] = {true, greenRatio, blueRatio};
       writeStarTableRow(ui, static_cast<int>(row + 1), star, greenRatio, blueRatio, apertureTexts[hw - 1]);
     }
 

@@ -38,7 +38,8 @@ void setStarTableLayout(Ui& ui, int catalogMode);
 //           green and red / blue with two decimals, bMag and bvIndex with two
 //           decimals trimmed, x and y right-aligned in 4 characters, the
 //           aperture (" 3 x 3" .. " 11x11"); greenRatios and blueRatios (one
-//           entry per catalogue star, entry r for row r + 1). A star less
+//           entry per catalogue star, entry r for row r + 1); measuredRatios
+//           (one entry per catalogue star, by its index). A star less
 //           than crowdingDistance pixels in both directions from a measured
 //           or a saturated star is skipped; a star is dropped when a
 //           pixel its measurement read is blank (blankPixel, no value: its

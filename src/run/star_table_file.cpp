@@ -1,5 +1,6 @@
 #include "run/star_table_file.h"
 
+#include <charconv>
 #include <vector>
 
 #include "core/errors.h"
@@ -14,6 +15,14 @@ namespace {
 std::string quoted(const std::filesystem::path& path) { return '"' + path.string() + '"'; }
 
 std::string fixed(double value, int decimals) { return std::string(trimBlanks(formatFixed(value, 1, decimals))); }
+
+// A ratio as the fill measured it: the shortest text that reads back as
+// the same 32-bit float.
+std::string fullPrecision(float value) {
+  char text[32];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string();
+}
 
 // The side of the square aperture of a cell such as " 7 x 7" or " 11x11";
 // empty for any other text.
@@ -58,6 +67,12 @@ std::string starTableCsv(const CalibrationState& state, const Ui& ui) {
   for (const TableStar& entry : tableStars(state, ui)) {
     auto cell = [&](int column) { return ui.cell(Control::StringGrid1, column, entry.row); };
     std::vector<std::string> fields = {cell(0), cell(1), cell(2), cell(3)};
+    const size_t star = static_cast<size_t>(entry.catalogIndex);
+    if (entry.catalogIndex >= 0 && star < state.results.measuredRatios.size() &&
+        state.results.measuredRatios[star].measured) {
+      fields[2] = fullPrecision(state.results.measuredRatios[star].green);
+      fields[3] = fullPrecision(state.results.measuredRatios[star].blue);
+    }
     if (entry.catalogIndex >= 0) {
       const CatalogStar& star = state.catalogue.catalogStars[static_cast<size_t>(entry.catalogIndex)];
       fields.insert(fields.end(), {fixed(star.ra, 6), fixed(star.dec, 6), fixed(star.bMag, 3), fixed(star.vMag, 3),

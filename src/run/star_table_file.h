@@ -13,8 +13,10 @@ namespace vellumar {
 // The CSV text: a header row, then one line per star row of StringGrid1 in
 // table order, fields separated by commas, lines by LF, numbers with "." as
 // the decimal separator whatever the locale. Columns: use ("Yes"/"No"),
-// red_ratio, green_ratio, blue_ratio (as the table shows them), ra, dec (degrees,
-// 6 decimals), b_mag, v_mag, r_mag, b_v, v_r (3 decimals), x, y (pixels,
+// red_ratio (as the table shows it), green_ratio, blue_ratio (as the fill
+// measured them, measuredRatios: the shortest text that reads back as the
+// same 32-bit float; as the table shows them for a row traced to no
+// measured star), ra, dec (degrees, 6 decimals), b_mag, v_mag, r_mag, b_v, v_r (3 decimals), x, y (pixels,
 // columns and rows as the table shows them), aperture (the side of the
 // square aperture in pixels; empty for SExtractor's fluxes); after a
 // SExtractor method's run also flags_red, flags_green, flags_blue

@@ -1,6 +1,5 @@
 #include "run/table_stars.h"
 
-#include <map>
 #include <string>
 
 #include "core/star_table_row.h"
@@ -8,30 +7,13 @@
 
 namespace vellumar {
 
-namespace {
-
-using RowKey = std::array<std::string, 4>;
-
-RowKey keyOfRow(const Ui& ui, int row) {
-  auto cell = [&](int column) { return ui.cell(Control::StringGrid1, column, row); };
-  return {cell(4), cell(5), cell(6), cell(7)};
-}
-
-}  // namespace
-
 bool tableFromSExtractor(const Ui& ui) {
   std::string method = ui.text(Control::Label33);
   return method == "SExtractor" || method == "SExtractor Relaxed";
 }
 
 std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
-  // Catalogue stars by the cells their row would show, in array order: of
-  // two stars with the same cells the first one in the array is the one a
-  // fill measures (the second is crowded out by it).
-  std::multimap<RowKey, int> byKey;
-  for (size_t i = 0; i < state.catalogue.catalogStars.size(); ++i)
-    byKey.emplace(starTableStarCells(state.catalogue.catalogStars[i]), static_cast<int>(i));
-
+  const std::vector<int> traced = traceStarRows(state.catalogue.catalogStars, ui);
   const bool sextractor = tableFromSExtractor(ui);
   std::vector<TableStar> rows;
   const int rowCount = ui.rowCount(Control::StringGrid1);
@@ -40,11 +22,7 @@ std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
     TableStar entry;
     entry.row = row;
     entry.used = ui.cell(Control::StringGrid1, 0, row) == "Yes";
-    auto found = byKey.find(keyOfRow(ui, row));
-    if (found != byKey.end()) {
-      entry.catalogIndex = found->second;
-      byKey.erase(found);
-    }
+    entry.catalogIndex = traced[static_cast<size_t>(row)];
     if (sextractor && entry.catalogIndex >= 0) {
       const CatalogStar& star = state.catalogue.catalogStars[static_cast<size_t>(entry.catalogIndex)];
       for (int c = redIndex; c <= blueIndex; ++c)

@@ -153,6 +153,7 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
     const size_t n = state.catalogue.catalogStars.size();
     state.results.greenRatios.assign(n, 0.0f);
     state.results.blueRatios.assign(n, 0.0f);
+    state.results.measuredRatios.assign(n, StarRatios{});
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n) + 1);
 
     NearbyPositions taken(crowdingDistance, n);
@@ -198,6 +199,8 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
       const int row = static_cast<int>(taken.size());
       state.results.greenRatios[row - 1] = green;
       state.results.blueRatios[row - 1] = blue;
+      state.results.measuredRatios[static_cast<size_t>(&star - state.catalogue.catalogStars.data())] = {
+          true, green, blue};
       writeStarTableRow(ui, row, star, green, blue, "");
     }
 

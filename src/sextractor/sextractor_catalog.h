@@ -72,7 +72,8 @@ const tSexStar* findDetection(const CalibrationState& state, int channel, int x,
 //           it, when a matched detection is a saturation marker or a pixel
 //           within 5 of its position reaches the channel's level.
 //           greenRatios, blueRatios: one entry per catalogue star, entry
-//           r - 1 holding the factors of row r.
+//           r - 1 holding the factors of row r; measuredRatios: one entry
+//           per catalogue star, by its index.
 //   Returns: true when a star was entered, the table then holding those
 //            rows and the title row; false without a message otherwise
 //            (the table set to 10 rows).

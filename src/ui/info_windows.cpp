@@ -136,7 +136,7 @@ AboutWindow::AboutWindow(QtUi& ui, const CalibrationState& state, QWidget* centr
   text("Vellumar", 24, 34, true)->setObjectName("programName");
   text("Colour calibration with NOMAD photometry", 70, 13, false);
   text("Version 1.0", 104, 16, true)->setObjectName("versionLabel");
-  text("Released 22 December 2026", 128, 12, false)->setObjectName("releaseLabel");
+  text("Released " VELLUMAR_RELEASE_DATE_TEXT, 128, 12, false)->setObjectName("releaseLabel");
   text("Made by the Vellumar developers", 160, 12, false)->setObjectName("makerLabel");
   addReturnButton("&Return To Program", 40, 206, 150);
   auto* home = new QPushButton("&Home Page", this);

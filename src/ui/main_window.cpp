@@ -28,6 +28,7 @@
 #include "run/notices.h"
 #include "run/result_commands.h"
 #include "run/settings_file.h"
+#include "run/sky_orientation.h"
 #include "run/star_map_picture.h"
 #include "run/star_table_file.h"
 #include "run/table_stars.h"
@@ -467,7 +468,6 @@ void MainWindow::showFactorPlot() {
     // Beside the main window, which keeps the keyboard (a window manager
     // may activate a new window all the same).
     bool active = isActiveWindow();
-    factorPlot_->move(geometry().topRight() + QPoint(12, 0));
     factorPlot_->show();
     if (active) activateWindow();
   }
@@ -485,13 +485,12 @@ void MainWindow::refreshStarMap(bool newPicture) {
   std::string key = fileSetKey(ui_) + "|" + ui_.text(Control::rFact) + ui_.text(Control::gFact) +
                     ui_.text(Control::bFact) + "|" + ui_.text(Control::Label33);
   if (newPicture || key != starMapPictureKey_) {
-    QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize()
-                                                     : QSize(1280, 1024);
-    starMapPicture_ = starMapPicture(state_, ui_, std::min(900, screen.width() - 80),
-                                     std::min(700, screen.height() - 160));
+    const QSize limit = starMapPictureLimit(this);
+    starMapPicture_ = starMapPicture(state_, ui_, limit.width(), limit.height());
     starMapPictureKey_ = key;
   }
-  starMap_->setContent(starMapPicture_, starMapStars(state_, ui_), state_.plate.deadZoneWidth);
+  starMap_->setContent(starMapPicture_, starMapStars(state_, ui_), state_.plate.deadZoneWidth,
+                       skyOrientation(state_, ui_));
   auto* table = widget<QTableWidget>(Control::StringGrid1);
   if (table->currentRow() >= 0) starMap_->showRow(table->currentRow() + 1);
 }
@@ -634,6 +633,8 @@ void MainWindow::applyStayOnTop() {
   // The header viewer may be up beside the main window: it comes along, in
   // front of it (the other windows disable the main window and its menus).
   if (headerViewer_->isVisible()) ui_.setVisible(Control::Form3, true);
+  factorPlot_->followOwner();
+  starMap_->followOwner();
 }
 
 void MainWindow::calibrate() {

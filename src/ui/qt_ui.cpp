@@ -97,17 +97,20 @@ QWidget* QtUi::owner() const {
   return dialogParent_;
 }
 
+void QtUi::ownWindow(QWidget* window) {
+  if (!dialogParent_ || window == dialogParent_) return;
+  const bool onTop = dialogParent_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  // Owned without being a child widget: a child would be disabled with the
+  // main window, which the about, credits, disclaimer and calculator windows
+  // disable while they are up.
+  window->winId();
+  if (QWindow* handle = window->windowHandle()) handle->setTransientParent(dialogParent_->windowHandle());
+}
+
 void QtUi::showInFront(QWidget* window) {
-  if (dialogParent_ && window != dialogParent_) {
-    const bool onTop = dialogParent_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
-      window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    // Owned without being a child widget: a child would be disabled with
-    // the main window, which the about, credits, disclaimer and calculator
-    // windows disable while they are up.
-    window->winId();
-    if (QWindow* handle = window->windowHandle()) handle->setTransientParent(dialogParent_->windowHandle());
-  }
+  ownWindow(window);
   window->setVisible(true);
   window->raise();
   window->activateWindow();
@@ -398,6 +401,22 @@ void QtUi::clearSelection(Control grid) {
   QTableWidget* table = requireTable(object(grid), grid);
   table->clearSelection();
   table->setCurrentItem(nullptr);
+}
+
+int QtUi::currentRow(Control grid) const {
+  QTableWidget* table = requireTable(object(grid), grid);
+  return table->currentRow() >= 0 ? table->currentRow() + 1 : 0;
+}
+
+void QtUi::setCurrentRow(Control grid, int row) {
+  QTableWidget* table = requireTable(object(grid), grid);
+  if (row < 1 || row > table->rowCount()) {
+    clearSelection(grid);
+    return;
+  }
+  const int column = std::max(table->currentColumn(), 0);
+  table->setCurrentCell(row - 1, column);
+  if (QTableWidgetItem* item = table->item(row - 1, column)) table->scrollToItem(item);
 }
 
 }  // namespace vellumar::ui

@@ -47,6 +47,12 @@ class QtUi : public Ui {
     QtUi& ui_;
   };
 
+  // Makes `window` (a window of the program's own) owned by the main window:
+  // its transient window, above it whatever the window manager does with
+  // the main window, and staying on top exactly when the main window does.
+  // A change of stay-on-top hides a shown window; show it again.
+  void ownWindow(QWidget* window);
+
   // Makes `object` the control's widget, menu, action or window.
   void bind(Control control, QObject* object);
   QObject* object(Control control) const;
@@ -96,6 +102,8 @@ class QtUi : public Ui {
   std::string cell(Control grid, int column, int row) const override;
   void setCell(Control grid, int column, int row, const std::string& text) override;
   void clearSelection(Control grid) override;
+  int currentRow(Control grid) const override;
+  void setCurrentRow(Control grid, int row) override;
 
  private:
   struct Plain {
@@ -112,9 +120,7 @@ class QtUi : public Ui {
   // The window a message box or file dialog belongs to now.
   QWidget* owner() const;
   // Shows a window of the program's own in front of the window that owns it:
-  // owned by the main window (a transient window of it, above it whatever
-  // the window manager does with the main window), staying on top when the
-  // main window does, raised and made the active window.
+  // owned by the main window (ownWindow), raised and made the active window.
   void showInFront(QWidget* window);
 
   QWidget* dialogParent_;

@@ -90,6 +90,27 @@ TEST(SortStringGrid, OrdersTheRowsByTheColumnAndMovesWholeRows) {
   EXPECT_TRUE(ui.messages().empty());
 }
 
+TEST(SortStringGrid, TheSelectedStarStaysSelectedWhereverItsRowGoes) {
+  // Sorted by column 3, rows 1, 2, 3 move to rows 3, 1, 2.
+  constexpr int rowAfterSort[] = {0, 3, 1, 2};
+  for (int selected : {0, 1, 2, 3}) {
+    HeadlessUi ui;
+    writeStarTable(ui, {{"Yes", "1.00", "1.60"}, {"No", "1.40", "1.20"}, {"Yes", "1.10", "1.40"}});
+    ui.setCurrentRow(Control::StringGrid1, selected);
+    const std::vector<std::string> star = rowCells(ui, selected);
+
+    ASSERT_TRUE(SortStringGrid(ui, Control::StringGrid1, 3));
+
+    const int now = ui.currentRow(Control::StringGrid1);
+    if (selected == 0) {
+      EXPECT_EQ(now, 0) << "nothing selected stays so";
+      continue;
+    }
+    EXPECT_EQ(now, rowAfterSort[selected]) << "row " << selected;
+    EXPECT_EQ(rowCells(ui, now), star) << "row " << selected;
+  }
+}
+
 TEST(SortStringGrid, OrdersNegativeColourIndicesByValue) {
   HeadlessUi ui;
   writeStarTable(ui, {{"Yes", "1.00", "1.50", "-0.10"},

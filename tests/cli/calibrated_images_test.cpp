@@ -15,6 +15,7 @@
 #include <map>
 
 #include "cli/cli_harness.h"
+#include "core/number_text.h"
 #include "support/scratch_folder.h"
 
 namespace vellumar::testing {
@@ -405,9 +406,16 @@ TEST(StarTableFile, ReadsBackWithACsvReaderRowForRow) {
     }
     return nearest;
   };
+  int finer = 0;
   for (size_t r = 1; r < rows.size(); ++r) {
     ASSERT_EQ(rows[r].size(), 14u) << r;
-    for (int c : {0, 1, 2, 3}) EXPECT_EQ(rows[r][c], trimmed(table[r][c])) << r << ", " << c;
+    for (int c : {0, 1}) EXPECT_EQ(rows[r][c], trimmed(table[r][c])) << r << ", " << c;
+    // The ratios in full precision: the table's two decimals are theirs
+    // rounded.
+    for (int c : {2, 3}) {
+      EXPECT_EQ(trimBlanks(formatFixed(std::stof(rows[r][c]), 4, 2)), trimmed(table[r][c])) << r << ", " << c;
+      finer += rows[r][c].size() > trimmed(table[r][c]).size();
+    }
     EXPECT_EQ(rows[r][11], trimmed(table[r][6]));
     EXPECT_EQ(rows[r][12], trimmed(table[r][7]));
     EXPECT_EQ(rows[r][13], trimmed(table[r][8]).substr(0, trimmed(table[r][8]).find_first_of(" x")));
@@ -419,6 +427,7 @@ TEST(StarTableFile, ReadsBackWithACsvReaderRowForRow) {
     EXPECT_NEAR(std::stod(rows[r][9]), std::stod(table[r][5]), 0.0051);
   }
   EXPECT_EQ(rows[2][0], "No") << "the toggled row";
+  EXPECT_GT(finer, static_cast<int>(rows.size())) << "most ratios carry more than two decimals";
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "cli/action_table.h"
 #include "cli/cli_harness.h"
+#include "support/process_run.h"
 #include "support/scratch_folder.h"
 
 namespace vellumar {
@@ -79,6 +81,30 @@ TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndStopThere) {
 
   // A bad option before --help is still bad usage.
   EXPECT_EQ(testing::runCli({"--grid", "12", "--help"}).exitStatus, 2);
+}
+
+// --help and the manual page are both made from the action table: each
+// names every option, the manual page as man shows it to a reader.
+TEST(CommandLine, EveryOptionOfTheActionTableIsInHelpAndInTheManualPage) {
+  CliResult help = testing::runCli({"--help"});
+  ASSERT_EQ(help.exitStatus, 0);
+  testing::RunResult page = testing::runProgram(
+      {"/usr/bin/env", "MANWIDTH=80", "LC_ALL=C.UTF-8", "/usr/bin/man", "-l", VELLUMAR_CLI_MAN_PAGE});
+  ASSERT_EQ(page.status, 0) << page.output;
+  ASSERT_NE(page.output.find("OPTIONS"), std::string::npos) << page.output;
+  const std::string options = page.output.substr(page.output.find("OPTIONS"));
+  ASSERT_GE(cli::actionTable().size(), 26u);
+  for (const cli::ActionRow& row : cli::actionTable()) {
+    SCOPED_TRACE(row.name);
+    // In --help: the option with its argument at the start of its line.
+    EXPECT_NE(help.output.find("\n  " + cli::optionSynopsis(row) + " "), std::string::npos);
+    // In the page: the option with its argument as the tag of a paragraph,
+    // then its help.
+    const size_t tag = options.find("\n       " + cli::optionSynopsis(row));
+    ASSERT_NE(tag, std::string::npos);
+    const std::string firstWord = row.help.substr(0, row.help.find(' '));
+    EXPECT_NE(options.find(firstWord, tag + row.name.size()), std::string::npos);
+  }
 }
 
 struct Accepted {

@@ -323,11 +323,14 @@ TEST(CalibratedSet, LeftoversOfKilledSavesGoOnceOld) {
     std::vector<std::string> args = {"--folder", scene.program.path().string()};
     for (const std::string& a : scene.files()) args.push_back(a);
     args.insert(args.end(), {"--calibrate", "--answer", "yes", "--save-calibrated", out.path().string(), "--json"});
+    // Only a fresh file of this save counts: the earlier ones' stay behind.
+    const std::vector<std::string> before = entriesOf(out.path());
     CliProcess save(args);
     auto until = std::chrono::steady_clock::now() + 60s;
     bool seen = false;
     while (!seen && std::chrono::steady_clock::now() < until) {
-      for (const std::string& name : entriesOf(out.path())) seen |= isFreshName(name);
+      for (const std::string& name : entriesOf(out.path()))
+        seen |= isFreshName(name) && std::find(before.begin(), before.end(), name) == before.end();
       if (!seen) std::this_thread::sleep_for(1ms);
     }
     if (seen) {

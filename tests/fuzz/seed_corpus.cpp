@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "corrupted_tiles/corrupted_tiles.h"
 #include "sextractor/catalogue_lines.h"
 #include "small_field.h"
 #include "support/fits_writer.h"
@@ -142,6 +143,33 @@ void tinyImages(const fs::path& scratch) {
     writeFits(path, image);
     putFile(fitsTargets, f.name, path);
   }
+  // Tile-compressed images of every form fpack writes, with and without
+  // checksums, and damaged copies of each kind (codes, descriptors, table,
+  // tile keywords, a cut file) for the pixel loaders.
+  for (int bitpix : {16, -32}) {
+    FitsImage image;
+    image.bitpix = bitpix;
+    image.width = 40;
+    image.height = 20;
+    for (int i = 0; i < 800; ++i) image.stored.push_back(100 + (i * 37) % 211);
+    image.keywords = plateSolution(false);
+    const fs::path source = scratch / ("tiles_" + std::to_string(bitpix < 0 ? 32 : bitpix) + ".fit");
+    writeFits(source, image);
+    uint64_t index = 0;
+    for (const vellumar::corrupted::BaseForm& form : vellumar::corrupted::formsFor(bitpix)) {
+      for (bool sums : {false, true}) {
+        const std::string name = source.stem().string() + "_" + form.name + (sums ? "_sums" : "") + ".fits.fz";
+        vellumar::corrupted::compressImage(source, scratch / name, form,
+                                           sums ? vellumar::corrupted::Checksums::both : vellumar::corrupted::Checksums::none);
+        putFile({"pixel_loading"}, name, scratch / name);
+        if (sums) continue;
+        for (const std::string& kind : vellumar::corrupted::damageKinds()) {
+          vellumar::corrupted::Damage damage;
+          put("pixel_loading", kind + "_" + name, vellumar::corrupted::damagedCopy(scratch / name, 7, index++, damage, kind));
+        }
+      }
+    }
+  }
   std::vector<std::string> solution = {card("SIMPLE", "T"), card("BITPIX", "8"), card("NAXIS", "0"),
                                        card("IMAGEW", "4"), card("IMAGEH", "3"), card("CTYPE1", "'RA---TAN'"),
                                        card("CTYPE2", "'DEC--TAN'"), card("CRVAL1", "150.0"),
@@ -255,11 +283,13 @@ void smallFields(const fs::path& scratch) {
     auto options = vellumar::fuzz::smallFieldOptions(v.format);
     options.plateSolution = v.plate;
     options.pixInsight = v.pixInsight;
+    options.gaiaAnswer = v.format == PixelFormat::Unsigned16;
     auto field = vellumar::synthetic::generateField(options, scratch / v.name);
     putFile({"calibration"}, std::string("field_") + v.name + ".fit", field.red);
     putFile({"image_selection"}, std::string("field_wcs_") + v.name + ".fit", field.wcs);
     if (v.format == PixelFormat::Unsigned16) {
       putFile({"nomad_parser"}, "small_field_answer.tsv", field.answer);
+      putFile({"gaia_answer"}, "small_field_gaia.csv", field.gaiaAnswer);
       putFile({"pixel_loading"}, "field_u16.fit", field.red);
     }
   }
@@ -284,6 +314,18 @@ void catalogueAnswers() {
   for (int i = 0; i < 20; ++i) rows += "\t \t\n";
   rows += "#END#";
   put("nomad_parser", "edge_rows.tsv", rows);
+
+  // A Gaia answer as a service might write it: quotes, nulls, a byte order
+  // mark, columns in another order, proper motions; and a TAP error document.
+  put("gaia_answer", "odd_rows.csv",
+      "\xEF\xBB\xBF\"R_JKC_MAG\",dec,v_jkc_mag,ra,b_jkc_mag,pmdec,pmra,ref_epoch\r\n"
+      "16.6,30.1,17.0,150.1,17.65,10362.4,-801.6,2016.0\r\n"
+      "\"16.6\",\"30.2\",17.0,150.2,,,,\r\n"
+      "16.6,-89.99,17.0,359.99,17.65,5000,5000,\n"
+      "NaN,30.3,17.0,150.3,17.65\n\n");
+  put("gaia_answer", "error.xml",
+      "<?xml version=\"1.0\"?>\n<VOTABLE version=\"1.4\"><RESOURCE type=\"results\">"
+      "<INFO name=\"QUERY_STATUS\" value=\"ERROR\">a &lt; b &#233; <![CDATA[</x>]]></INFO></RESOURCE></VOTABLE>\n");
 }
 
 void sextractorCatalogues() {

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the project's tracked files in a fresh build
 # tree, unpacks it into a scratch root and checks what a user installing it
-# gets: the Depends and Recommends, the desktop entry, the AppStream file, the
-# icons and manual pages, vellumar-cli --help, and SExtractor calibrations (of
+# gets: lintian's verdict (no errors), the Depends and Recommends, the
+# desktop entry, the AppStream file, the icons and manual pages, the
+# copyright file and changelog, one release date in the AppStream file, the
+# manual pages and the changelog, vellumar-cli --help, and SExtractor
+# calibrations (of
 # the demo field and of a field of wide stars, whose width a first pass
 # measures) by the installed vellumar-cli run by a user who cannot write its
 # folder, which keeps its settings and working files in the user's own folders.
@@ -51,6 +54,14 @@ deb=$(ls "$work"/cpack/vellumar_*.deb)
 [ -f "$deb" ] || fail "no .deb in $work/cpack"
 echo "package: $(basename "$deb") ($(stat -c %s "$deb") bytes)"
 
+# --- Debian's own check of the package: no errors (warnings are shown)
+step "lintian"
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh installs it)"
+status=0
+lintian --tag-display-limit 0 --fail-on error "$deb" >"$work/lintian.out" 2>&1 || status=$?
+grep -v "running with root privileges" "$work/lintian.out" || true
+[ "$status" = 0 ] || fail "lintian finds errors in $(basename "$deb")"
+
 # --- its relations: every shared library the programs link comes from a
 # package named in Depends; SExtractor is recommended
 step "relations"
@@ -87,7 +98,8 @@ done
 step "desktop files"
 share=$root/usr/share
 for f in vellumar/default.nnw applications/com.vellumar.vellumar.desktop metainfo/com.vellumar.vellumar.metainfo.xml \
-  icons/hicolor/scalable/apps/vellumar.svg man/man1/vellumar.1.gz man/man1/vellumar-cli.1.gz; do
+  icons/hicolor/scalable/apps/vellumar.svg man/man1/vellumar.1.gz man/man1/vellumar-cli.1.gz \
+  doc/vellumar/copyright doc/vellumar/changelog.gz; do
   [ -f "$share/$f" ] || fail "usr/share/$f is missing"
 done
 # Every file shipped for SExtractor, as the build tree has them.
@@ -109,6 +121,18 @@ for page in vellumar vellumar-cli; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "manual page $page: $warnings"
 done
+
+# One release: the AppStream file's date is the changelog's and the manual
+# pages' (the about window takes the same, cmake/VellumarRelease.cmake).
+release=$(sed -n 's/.*<release version="[^"]*" date="\([0-9-]*\)".*/\1/p' "$share/metainfo/com.vellumar.vellumar.metainfo.xml")
+[ -n "$release" ] || fail "the AppStream file names no release date"
+changelog_date=$(zcat "$share/doc/vellumar/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -n 1)
+[ "$(date -u -d "$changelog_date" +%F)" = "$release" ] || fail "the changelog's date $changelog_date is not $release"
+for page in vellumar vellumar-cli; do
+  month=$(zcat "$share/man/man1/$page.1.gz" | sed -n '1s/^\.TH [^ ]* 1 "\([^"]*\)".*/\1/p')
+  [ "$month" = "$(LC_ALL=C date -u -d "$release" '+%B %Y')" ] || fail "manual page $page is dated $month, not $release"
+done
+echo "release: $release"
 
 # --- the installed command
 step "vellumar-cli --help"

@@ -50,15 +50,20 @@ class ResultFiles : public ::testing::Test {
       state.catalogue.catalogStars.push_back(star);
     }
     ui.setRowCount(Control::StringGrid1, 4);
-    const float greens[] = {1.30f, 1.10f, 1.20f};
     const char* apertures[] = {" 7 x 7", " 11x11", " 3 x 3"};
-    for (int row = 1; row <= 3; ++row)
-      writeStarTableRow(ui, row, state.catalogue.catalogStars[row - 1], greens[row - 1], 1.5f,
+    state.results.measuredRatios.resize(4);
+    for (int row = 1; row <= 3; ++row) {
+      writeStarTableRow(ui, row, state.catalogue.catalogStars[row - 1], greens[row - 1], blue,
                         apertures[row - 1]);
+      state.results.measuredRatios[row - 1] = {true, greens[row - 1], blue};
+    }
     ui.setCell(Control::StringGrid1, 0, 2, "No");
     ui.setText(Control::Label33, "Vellumar Classic");
   }
 
+  // The measured ratios; the table shows 1.30, 1.10, 1.20 and 1.50.
+  const float greens[3] = {1.3049383f, 1.0987654f, 1.2012345f};
+  const float blue = 1.4987653f;
   CalibrationState state;
   HeadlessUi ui;
   ScratchFolder scratch;
@@ -70,13 +75,29 @@ TEST_F(ResultFiles, CsvRowsFollowTheSortedTableWithTheirOwnStars) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"use", "red_ratio", "green_ratio", "blue_ratio", "ra", "dec",
                                                "b_mag", "v_mag", "r_mag", "b_v", "v_r", "x", "y", "aperture"}));
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"No", "1.000", "1.10", "1.50", "150.199997", "30.010000", "17.300",
-                                               "16.600", "16.200", "0.700", "0.400", "300", "80", "11"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"No", "1.000", "1.0987654", "1.4987653", "150.199997", "30.010000",
+                                               "17.300", "16.600", "16.200", "0.700", "0.400", "300", "80", "11"}));
+  // The ratios in full: each reads back as the float the fill measured.
+  EXPECT_EQ(std::stof(rows[2][2]), greens[2]);
+  EXPECT_EQ(std::stof(rows[3][2]), greens[0]);
+  EXPECT_EQ(std::stof(rows[3][3]), blue);
   EXPECT_EQ(rows[2][0], "Yes");
   EXPECT_EQ(rows[2][4], "149.899994");
   EXPECT_EQ(rows[2][13], "3");
   EXPECT_EQ(rows[3][4], "150.123459");
   EXPECT_EQ(rows[3][13], "7");
+}
+
+TEST_F(ResultFiles, ARowOfNoMeasuredStarKeepsTheRatiosTheTableShows) {
+  state.results.measuredRatios[1].measured = false;          // star 2: no measurement kept
+  ui.setCell(Control::StringGrid1, 7, 3, "  81");    // row 3 no longer shows star 3
+  auto rows = csvRows(starTableCsv(state, ui));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1][2], "1.3049383");
+  EXPECT_EQ(std::vector<std::string>(rows[2].begin() + 2, rows[2].begin() + 4),
+            (std::vector<std::string>{"1.10", "1.50"}));
+  EXPECT_EQ(std::vector<std::string>(rows[3].begin() + 2, rows[3].begin() + 4),
+            (std::vector<std::string>{"1.20", "1.50"}));
 }
 
 TEST_F(ResultFiles, SExtractorTablesCarryTheFlagsOfTheMatchedDetections) {

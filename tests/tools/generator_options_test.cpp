@@ -214,6 +214,15 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(l.options.blankStrip, 8);
                         EXPECT_EQ(l.options.outsideUnit, 0.001);
                       }},
+        ArgumentsCase{"Catalogues",
+                      {"--out", "f", "--gaia", "--catalogue-errors", "--date-obs", "2030-01-01T00:00:00",
+                       "--proper-motion", "5000"},
+                      [](const auto& l) {
+                        EXPECT_TRUE(l.options.gaiaAnswer);
+                        EXPECT_TRUE(l.options.catalogueErrors);
+                        EXPECT_EQ(l.options.observationDate, "2030-01-01T00:00:00");
+                        EXPECT_EQ(l.options.properMotion, 5000.0);
+                      }},
         ArgumentsCase{"HelpWithoutFolder", {"--help"}, [](const auto& l) { EXPECT_TRUE(l.help); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

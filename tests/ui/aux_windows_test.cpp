@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -441,7 +443,14 @@ TEST_F(AuxWindows, AboutShowsTheVersionAndOpensTheHomePage) {
   auto* version = about->findChild<QLabel*>("versionLabel");
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(version->text(), "Version 1.0");
-  EXPECT_FALSE(about->findChild<QLabel*>("releaseLabel")->text().isEmpty());
+  // The release date the AppStream file gives, as "22 December 2026".
+  const std::string metainfo = readFile(VELLUMAR_BINARY_DIR "/packaging/com.vellumar.vellumar.metainfo.xml");
+  const size_t date = metainfo.find("date=\"");
+  ASSERT_NE(date, std::string::npos);
+  const QDate released = QDate::fromString(QString::fromStdString(metainfo.substr(date + 6, 10)), Qt::ISODate);
+  ASSERT_TRUE(released.isValid());
+  EXPECT_EQ(about->findChild<QLabel*>("releaseLabel")->text(),
+            "Released " + QLocale::c().toString(released, "d MMMM yyyy"));
   EXPECT_FALSE(about->findChild<QLabel*>("makerLabel")->text().isEmpty());
   QTest::mouseClick(about->findChild<QPushButton*>("homePageButton"), Qt::LeftButton);
   EXPECT_EQ(catcher.opened, Names{"http://127.0.0.1:9/"});

@@ -22,6 +22,7 @@
 #include <cstdlib>
 
 #include "core/number_text.h"
+#include "core/star_table_row.h"
 #include "ui/factor_plot.h"
 #include "ui/star_map.h"
 #include "support/process_run.h"
@@ -60,14 +61,6 @@ class ResultViews : public FieldWindowFixture {
     return s && s->count() ? s->at(0).y() : NAN;
   }
   QTableWidget* table() { return w<QTableWidget>(Control::StringGrid1); }
-  // Double-clicks a cell of the star table as a user does: the first click
-  // selects it.
-  void doubleClickCell(int row, int column) {
-    QRect cell = table()->visualItemRect(table()->item(row - 1, column));
-    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
-    settle();
-  }
   // Presses a window's "Save Picture…" with the dialog answering `path`.
   void savePictureAs(QWidget* window, const std::filesystem::path& path) {
     chosen.push_back({path.string()});
@@ -179,10 +172,15 @@ TEST_F(ResultViews, TheFactorPlotShowsEveryStarAndFollowsTheResult) {
   EXPECT_EQ(points("greenUnused"), 0);
   EXPECT_NEAR(level("greenMean"), shown(Control::gFact), 0.005);
   EXPECT_NEAR(level("blueMean"), shown(Control::bFact), 0.005);
-  // Each star at its B - V and its factor with the NOMAD constant in force.
+  // Each star at its catalogue B - V and its measured factor (not the
+  // table's two decimals) with the NOMAD constant in force.
   QPointF first = series("greenUsed")->at(0);
-  EXPECT_NEAR(first.x(), *parseDecimal(port().cell(Control::StringGrid1, 5, 1)), 1e-6);
-  EXPECT_NEAR(first.y(), *parseDecimal(port().cell(Control::StringGrid1, 2, 1)) * 0.93, 1e-5);
+  const int firstStar = traceStarRows(state().catalogue.catalogStars, port())[1];
+  ASSERT_GE(firstStar, 0);
+  EXPECT_DOUBLE_EQ(first.x(), state().catalogue.catalogStars[firstStar].bvIndex);
+  EXPECT_DOUBLE_EQ(first.y(), double(state().results.measuredRatios[firstStar].green) *
+                                  double(state().results.greenNomadFactor));
+  EXPECT_NEAR(first.y(), *parseDecimal(port().cell(Control::StringGrid1, 2, 1)) * 0.93, 0.0051);
   EXPECT_NEAR(level("greenHigh") - level("greenMean"), *parseDecimal(port().text(Control::gStdDev)) * 0.93, 0.006);
   // The colour window spans the run's B - V window and the plot's height.
   QAreaSeries* window = nullptr;
@@ -205,7 +203,9 @@ TEST_F(ResultViews, TheFactorPlotShowsEveryStarAndFollowsTheResult) {
   QTest::mouseClick(w<QPushButton>(Control::nomadBtn), Qt::LeftButton);  // the NOMAD adjustment off
   settle();
   EXPECT_NEAR(level("greenMean"), shown(Control::gFact), 0.005);
-  EXPECT_NEAR(series("greenUsed")->at(0).y(), *parseDecimal(port().cell(Control::StringGrid1, 2, 2)), 1e-5);
+  const int secondStar = traceStarRows(state().catalogue.catalogStars, port())[2];
+  ASSERT_GE(secondStar, 0);
+  EXPECT_DOUBLE_EQ(series("greenUsed")->at(0).y(), state().results.measuredRatios[secondStar].green);
 
   QTest::mouseClick(w<QPushButton>(Control::Button7), Qt::LeftButton);  // Remove Outliers
   settle();
@@ -274,10 +274,16 @@ TEST_F(ResultViews, TheStarMapMarksEveryStarWhereTheImageHoldsItAndTiesItToTheTa
   EXPECT_EQ(view->highlightedRow(), 10);
 
   saveScreenshot(*map, "star-map.png");
+  // The saved picture is the map and its legend, not the window's button.
   ScratchFolder out;
   savePictureAs(map, out.file("map.png"));
   QImage saved(QString::fromStdString(out.file("map.png").string()), "PNG");
-  EXPECT_EQ(saved.size(), map->size());
+  QWidget* sheet = map->findChild<QWidget*>("starMapSheet");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(saved.size(), sheet->size());
+  EXPECT_EQ(saved.width(), view->width());
+  EXPECT_FALSE(sheet->isAncestorOf(map->findChild<QPushButton*>("savePicture")));
+  EXPECT_LT(saved.height(), map->height());
 }
 
 TEST_F(ResultViews, AFailedRunLeavesThePlotAndTheMapWithTheWholeResultOrNone) {

@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "core/number_text.h"
 #include "support/http_server.h"
@@ -119,6 +120,14 @@ double FieldWindowFixture::shown(Control label) {
   std::optional<double> value = parseDecimal(port().text(label));
   EXPECT_TRUE(value.has_value()) << controlName(label) << " shows \"" << port().text(label) << "\"";
   return value.value_or(0);
+}
+
+void FieldWindowFixture::doubleClickCell(int row, int column) {
+  auto* table = w<QTableWidget>(Control::StringGrid1);
+  QRect cell = table->visualItemRect(table->item(row - 1, column));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+  settle();
 }
 
 void saveScreenshot(QWidget& widget, const char* name) {

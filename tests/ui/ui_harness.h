@@ -121,6 +121,9 @@ class FieldWindowFixture : public WindowFixture {
   void calibrateField();
   // The number a label shows (a test failure when it shows none).
   double shown(Control label);
+  // Double-clicks a cell of the star table (row from 1) as a user does: the
+  // first click selects it.
+  void doubleClickCell(int row, int column);
 
   ScratchFolder images;
   synthetic::SyntheticField field;

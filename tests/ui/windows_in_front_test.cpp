@@ -1,7 +1,9 @@
 // The program's other windows and its message boxes open in front of the
 // window they belong to, owned by it and active, whether the main window
 // stays on top or not; after the calculator's own error message the
-// calculator is the active window again.
+// calculator is the active window again. The factor plot and the star map
+// stand above the main window too, however the user clicks between them,
+// and follow a change of StayOnTop. Each window opens inside the screen.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,7 +12,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <iostream>
 
+#include "ui/factor_plot.h"
+#include "ui/star_map.h"
 #include "ui_harness.h"
 
 namespace vellumar::testing {
@@ -43,6 +48,39 @@ std::vector<WId> stackingOrder() {
   return order;
 }
 
+// Whether the window is the active one: as the window manager has it under a
+// real X server (_NET_ACTIVE_WINDOW), as Qt has it elsewhere.
+bool activeWindowIs(QWidget& window) {
+  if (QGuiApplication::platformName() != "xcb") return QApplication::activeWindow() == &window;
+  QProcess xprop;
+  xprop.start("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+  if (!xprop.waitForFinished(5000)) return false;
+  const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+  const qsizetype hash = out.indexOf('#');
+  return hash >= 0 && window.windowHandle() &&
+         static_cast<WId>(out.mid(hash + 1).trimmed().toULongLong(nullptr, 16)) == window.windowHandle()->winId();
+}
+
+// The window is owned by the main window, stays on top exactly when the main
+// window does, and the window manager stacks it above the main window.
+void expectAboveTheMainWindow(QWidget& main, QWidget* window, bool stayOnTop) {
+  ASSERT_TRUE(window->isVisible());
+  ASSERT_NE(window->windowHandle(), nullptr);
+  EXPECT_EQ(window->windowHandle()->transientParent(), main.windowHandle()) << "not owned by the main window";
+  EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), stayOnTop);
+  EXPECT_EQ(main.windowFlags().testFlag(Qt::WindowStaysOnTopHint), stayOnTop);
+  if (QGuiApplication::platformName() == "xcb") {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      std::vector<WId> order = stackingOrder();
+      // The windows' X ids as they are now: switching StayOnTop makes the
+      // main window's anew.
+      auto below = std::find(order.begin(), order.end(), main.windowHandle()->winId());
+      auto own = std::find(order.begin(), order.end(), window->windowHandle()->winId());
+      return below != order.end() && own != order.end() && own > below;
+    })) << "not stacked above the main window";
+  }
+}
+
 class InFront : public WindowFixture {
  protected:
   void startWithStayOnTop(bool on) {
@@ -60,20 +98,7 @@ class InFront : public WindowFixture {
     // window owned by the active one counts as active for QWindow itself).
     EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
         << "not the active window";
-    ASSERT_NE(window->windowHandle(), nullptr);
-    EXPECT_EQ(window->windowHandle()->transientParent(), win().windowHandle()) << "not owned by the main window";
-    EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), stayOnTop);
-    // And the window manager stacks it above the main window.
-    if (QGuiApplication::platformName() == "xcb") {
-      EXPECT_TRUE(QTest::qWaitFor([&] {
-        std::vector<WId> order = stackingOrder();
-        // The windows' X ids as they are now: switching StayOnTop makes the
-        // main window's anew.
-        auto main = std::find(order.begin(), order.end(), win().windowHandle()->winId());
-        auto own = std::find(order.begin(), order.end(), window->windowHandle()->winId());
-        return main != order.end() && own != order.end() && own > main;
-      })) << "not stacked above the main window";
-    }
+    expectAboveTheMainWindow(win(), window, stayOnTop);
   }
 };
 
@@ -142,6 +167,86 @@ TEST_F(InFront, AfterItsOwnErrorTheCalculatorIsInFrontAgain) {
   // The calculator, not the disabled main window, has the user again.
   expectInFront(calculator, true);
   EXPECT_FALSE(port().enabled(Control::Form1));
+}
+
+// --- the factor plot and the star map ---
+
+struct ResultWindowCase {
+  const char* name;
+  bool map;  // the star map, else the factor plot
+  bool stayOnTop;
+};
+void PrintTo(const ResultWindowCase& c, std::ostream* out) { *out << c.name; }
+
+class ResultWindowsInFront : public FieldWindowFixture, public ::testing::WithParamInterface<ResultWindowCase> {};
+
+TEST_P(ResultWindowsInFront, StandAboveTheMainWindowWhereverTheUserClicksAndFollowStayOnTop) {
+  const ResultWindowCase& c = GetParam();
+  w<QAction>(c.stayOnTop ? Control::TurnOn1 : Control::TurnOff1)->trigger();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&win()));
+  win().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&win()));
+  calibrateField();  // shows the plot beside the window
+  ASSERT_EQ(dialogs->texts(), std::vector<std::string>{});
+  if (c.map) w<QAction>(Control::StarMap1)->trigger();
+  QWidget* window = c.map ? static_cast<QWidget*>(win().starMap()) : win().factorPlot();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  expectAboveTheMainWindow(win(), window, c.stayOnTop);
+
+  // A click on the main window, then on the window: it stays above.
+  auto click = [](QWidget& clicked) {
+    QTest::mouseClick(&clicked, Qt::LeftButton, {}, QPoint(clicked.width() / 2, 4));
+    clicked.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&clicked] { return activeWindowIs(clicked); }))
+        << clicked.objectName().toStdString() << " is not the active window";
+  };
+  click(win());
+  expectAboveTheMainWindow(win(), window, c.stayOnTop);
+  click(*window);
+  expectAboveTheMainWindow(win(), window, c.stayOnTop);
+
+  // StayOnTop turned over while it is up: it follows, where it stands.
+  const QPoint at = window->pos();
+  w<QAction>(c.stayOnTop ? Control::TurnOff1 : Control::TurnOn1)->trigger();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_TRUE(window->isVisible());
+  expectAboveTheMainWindow(win(), window, !c.stayOnTop);
+  EXPECT_EQ(window->pos(), at);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, ResultWindowsInFront,
+                         ::testing::Values(ResultWindowCase{"FactorPlotOnTop", false, true},
+                                           ResultWindowCase{"StarMapOnTop", true, true},
+                                           ResultWindowCase{"FactorPlotNormal", false, false},
+                                           ResultWindowCase{"StarMapNormal", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Run under a real X server at 1280 x 800 and 1600 x 1000 (tests/ui): the
+// main window, the plot and the map, frames included, inside the screen's
+// available area.
+class ScreenPlacement : public FieldWindowFixture {};
+
+TEST_F(ScreenPlacement, TheMainWindowThePlotAndTheMapOpenInsideTheScreen) {
+  calibrateField();
+  ASSERT_EQ(dialogs->texts(), std::vector<std::string>{});
+  w<QAction>(Control::StarMap1)->trigger();
+  QWidget* plot = win().factorPlot();
+  QWidget* map = win().starMap();
+  for (QWidget* window : {plot, map}) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // A window manager frames a window a moment after it shows.
+    if (QGuiApplication::platformName() == "xcb")
+      EXPECT_TRUE(QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }));
+  }
+  settle();
+  const QRect available = win().screen()->availableGeometry();
+  std::cout << "screen " << available.width() << " x " << available.height() << "\n";
+  for (QWidget* window : {static_cast<QWidget*>(&win()), plot, map}) {
+    const QRect frame = window->frameGeometry();
+    std::cout << window->objectName().toStdString() << ": " << frame.x() << ", " << frame.y() << ", " << frame.width()
+              << " x " << frame.height() << "\n";
+    EXPECT_TRUE(available.contains(frame)) << window->objectName().toStdString();
+  }
 }
 
 }  // namespace

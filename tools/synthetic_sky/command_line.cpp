@@ -104,6 +104,14 @@ BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
   --solar N, --border N, --off-image N, --off-colour N, --off-magnitude N,
   --crowded N             catalogue stars of each kind
                           (default 120, 12, 12, 40, 30, 10)
+  --gaia                  also write <name>_gaia.csv, the Gaia DR3 answer of a
+                          TAP service (CSV, positions at epoch 2016.0)
+  --catalogue-errors      give the NOMAD answer photographic errors (B and R
+                          0.25 mag, V 0.1, 1 sigma) and the Gaia answer Gaia's
+                          (0.01 to 0.02 mag), from the same true stars
+  --date-obs DATE         DATE-OBS of the images, YYYY-MM-DD[Thh:mm:ss]
+                          (default none: J2000)
+  --proper-motion MAS     proper motions up to MAS mas/yr (default 0)
   --seed N                random seed (default 1)
   --help                  this text
 )";
@@ -252,6 +260,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"--outliers", [&](auto& n, auto& v) { o.counts.outlier = count(n, v); }},
       {"--outlier-offset", [&](auto& n, auto& v) { o.outlierOffset = number(n, v); }},
       {"--clip", [&](auto& n, auto& v) { o.clipLevel = number(n, v); }},
+      {"--date-obs", [&](auto&, auto& v) { o.observationDate = v; }},
+      {"--proper-motion", [&](auto& n, auto& v) { o.properMotion = number(n, v); }},
       {"--seed",
        [&](auto& n, auto& v) {
          std::uint64_t value = 0;
@@ -268,6 +278,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"--mirror", [&] { o.mirrorRgb = true; }},
       {"--unsolved-colours", [&] { o.plateSolveColours = false; }},
       {"--cube", [&] { o.colourCube = true; }},
+      {"--gaia", [&] { o.gaiaAnswer = true; }},
+      {"--catalogue-errors", [&] { o.catalogueErrors = true; }},
       {"--help", [&] { line.help = true; }},
   };
 
@@ -296,6 +308,7 @@ std::string summaryText(const SyntheticField& field) {
   if (!field.cube.empty()) out += "cube " + field.cube.string() + "\n";
   if (!field.solution.empty()) out += "solution " + field.solution.string() + "\n";
   out += "answer " + field.answer.string() + "\n";
+  if (!field.gaiaAnswer.empty()) out += "gaia-answer " + field.gaiaAnswer.string() + "\n";
   std::snprintf(text, sizeof text,
                 "true-green %.4f\ntrue-blue %.4f\nexpected-gFact %.4f\nexpected-bFact %.4f\n"
                 "search-radius-arcmin %.3f\ndead-zone %d\n",

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <numbers>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+
+#include "decimal_text.h"
+#include "random_draws.h"
 
 namespace vellumar::synthetic {
 
@@ -28,32 +29,6 @@ constexpr double serverFaint = 20.0;
 // button sets, and the fainter end of its start-up window.
 constexpr double buttonMagMin = 14.0;
 constexpr double classicMagMax = 19.0;
-
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : engine_(seed) {}
-  double uniform(double a, double b) {
-    return a + (b - a) * (static_cast<double>(engine_() >> 11) * 0x1.0p-53);
-  }
-  double gaussian() {
-    const double u1 = 1.0 - uniform(0.0, 1.0);  // in (0, 1]
-    const double u2 = uniform(0.0, 1.0);
-    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
-  }
-  bool coin() { return (engine_() >> 63) != 0; }
-  std::size_t index(std::size_t n) { return static_cast<std::size_t>((engine_() >> 11) % n); }
-
- private:
-  std::mt19937_64 engine_;
-};
-
-// The value as the answer writes it with this many decimals, read back: the
-// star list then holds exactly what a reader of the answer gets.
-double decimal(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return std::strtod(text, nullptr);
-}
 
 struct Colours {
   double bv = 0, vr = 0;
@@ -336,6 +311,13 @@ void checkOptions(const FieldOptions& o) {
   if (c.border > 0 && dz < 4)
     throw bad("The image is too small for stars in its dead-zone border of " + std::to_string(dz) +
               " pixels.");
+  if (!finite({o.nomadBandError, o.nomadVError, o.gaiaErrorMin, o.gaiaErrorMax, o.properMotion}) ||
+      o.nomadBandError < 0 || o.nomadVError < 0 || o.nomadBandError > 1 || o.nomadVError > 1 ||
+      o.gaiaErrorMin < 0 || o.gaiaErrorMin > o.gaiaErrorMax || o.gaiaErrorMax > 1)
+    throw bad("Catalogue errors must lie between 0 and 1 magnitude, the least Gaia error not above the largest.");
+  if (o.properMotion < 0 || o.properMotion > 100000)
+    throw bad("The proper motion must lie between 0 and 100000 mas/yr.");
+  julianEpoch(o.observationDate);  // throws for a date it cannot read
   if (o.baseName.empty() || o.baseName.find_first_of("/\\") != std::string::npos || o.baseName == "." ||
       o.baseName == "..")
     throw bad("The base name must be a plain file name without folders: \"" + o.baseName + "\".");

@@ -33,6 +33,8 @@ HeaderKeywords commonKeywords(const FieldOptions& o) {
   };
   if (o.pixInsight)
     k.push_back({"PROGRAM", std::string("PixInsight 1.8.9"), "data in 0..1 like PixInsight's"});
+  if (!o.observationDate.empty())
+    k.push_back({"DATE-OBS", o.observationDate, "start of the exposure (UTC)"});
   return k;
 }
 
@@ -95,6 +97,7 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   field.middleRa = middle.ra;
   field.middleDec = middle.dec;
   field.stars = makeStars(options, projection);
+  drawCatalogueAnswers(options, field.stars);
 
   // The folder is made only once the options are known to make a field.
   std::error_code error;
@@ -110,6 +113,7 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   field.blue = folder / (base + "_blue" + suffix);
   field.wcs = folder / (base + "_wcs" + suffix);
   field.answer = folder / (base + "_nomad.tsv");
+  if (options.gaiaAnswer) field.gaiaAnswer = folder / (base + "_gaia.csv");
   if (options.colourCube) field.cube = folder / (base + "_rgb" + suffix);
   if (options.headerOnly != HeaderOnlySolution::None) field.solution = folder / (base + "_solution.wcs");
 
@@ -227,6 +231,7 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   if (failure) std::rethrow_exception(failure);
 
   writeText(field.answer, nomadAnswer(field.stars, field.middleRa, field.middleDec, field.searchRadiusArcmin));
+  if (options.gaiaAnswer) writeText(field.gaiaAnswer, gaiaAnswer(field.stars));
   return field;
 }
 

@@ -197,6 +197,32 @@ struct FieldOptions {
 
   StarCounts counts = {
       .solar = 120, .border = 12, .offImage = 12, .offColour = 40, .offMagnitude = 30, .crowded = 10};
+
+  // Catalogue errors: the NOMAD answer's B and R magnitudes off the truth by
+  // a Gaussian error of nomadBandError (1 sigma), V by nomadVError, as
+  // photographic plates give them; the Gaia answer's by a Gaussian error
+  // whose sigma each star draws between gaiaErrorMin and gaiaErrorMax, as
+  // Gaia DR3's synthetic photometry gives it. Off: both answers hold the
+  // true magnitudes. The errors come from a random stream of their own, so
+  // the stars, their places and fluxes stay those of the same seed without
+  // errors.
+  bool catalogueErrors = false;
+  double nomadBandError = 0.25;
+  double nomadVError = 0.10;
+  double gaiaErrorMin = 0.01;
+  double gaiaErrorMax = 0.02;
+  // Also write <base>_gaia.csv, the CSV answer of a TAP service to the Gaia
+  // DR3 query (positions at epoch 2016.0 with proper motions, JKC B, V, R).
+  bool gaiaAnswer = false;
+  // DATE-OBS of the four images ("YYYY-MM-DD" or "YYYY-MM-DDThh:mm:ss",
+  // UTC); empty: no date (the program then takes J2000.0). The stars lie in
+  // the images where they are at this date.
+  std::string observationDate;
+  // The largest proper motion, mas/yr: each star draws its motion uniformly
+  // in a disc of this radius (0: none). The Gaia answer gives the stars'
+  // positions at 2016.0, from which they move to their places in the images
+  // at the observation date; the NOMAD answer gives the places in the images.
+  double properMotion = 0.0;
   std::uint64_t seed = 1;
   std::string baseName = "field";  // <base>_red.fit, _green.fit, _blue.fit, _wcs.fit, _nomad.tsv
 };
@@ -212,6 +238,15 @@ struct SyntheticStar {
   // row 0 first stored (mirrored when `mirrorRgb`).
   double rgbX = 0, rgbY = 0;
   double redFlux = 0, greenFlux = 0, blueFlux = 0;  // total ADU
+  // The true magnitudes (3 decimals), which the fluxes follow; bMag, vMag
+  // and rMag are them with the NOMAD answer's errors.
+  double trueBMag = 0, trueVMag = 0, trueRMag = 0;
+  // The Gaia answer's values, exactly as written: the magnitudes with its
+  // errors, the position at epoch 2016.0 (degrees) and the proper motion
+  // (mas/yr, the one in right ascension times cos dec).
+  double gaiaBMag = 0, gaiaVMag = 0, gaiaRMag = 0;
+  double gaiaRa = 0, gaiaDec = 0;
+  double pmra = 0, pmdec = 0;
   bool onImage = false;                             // the centre lies inside the image
   // Flux ratios red ÷ green and red ÷ blue of this star.
   double greenRatio() const { return redFlux / greenFlux; }
@@ -223,6 +258,7 @@ struct SyntheticField {
   std::filesystem::path cube;                   // the colour image; empty unless asked for
   std::filesystem::path solution;               // the header-only plate solution; empty unless asked for
   std::filesystem::path answer;                 // "<base>_nomad.tsv", the NOMAD answer
+  std::filesystem::path gaiaAnswer;             // "<base>_gaia.csv"; empty unless asked for
   double trueGreen = 0, trueBlue = 0;           // as in the options
   double expectedGreenFactor = 0;               // trueGreen × greenNomad
   double expectedBlueFactor = 0;                // trueBlue × blueNomad
@@ -242,8 +278,8 @@ struct SyntheticField {
 // options at their defaults.
 FieldOptions benchmarkField();
 
-// Writes the five files (and the colour image and header-only solution when
-// asked for) into `folder` (created when missing) and returns
+// Writes the five files (and the colour image, header-only solution and Gaia
+// answer when asked for) into `folder` (created when missing) and returns
 // their paths, the truths and the stars. Deterministic for one seed. At most
 // 100 million pixels; the four images are drawn at once, about 16 bytes a
 // pixel of memory in all.
@@ -259,6 +295,17 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
 // is empty. `centreRa`, `centreDec` and `radiusArcmin` go into the header.
 std::string nomadAnswer(const std::vector<SyntheticStar>& stars, double centreRa, double centreDec,
                         double radiusArcmin);
+
+// The text of a TAP service's CSV answer to the Gaia DR3 query holding the
+// given stars in order (every one, whatever its magnitudes): a header line
+// "source_id,ra,dec,pmra,pmdec,ref_epoch,b_jkc_mag,v_jkc_mag,r_jkc_mag",
+// one row per star with its Gaia values, LF line ends.
+std::string gaiaAnswer(const std::vector<SyntheticStar>& stars);
+
+// The Julian epoch (J2000.0 = JD 2451545.0, years of 365.25 days) of an
+// observation date as FieldOptions::observationDate holds it, J2000.0 for
+// an empty one. Throws std::invalid_argument for any other text.
+double julianEpoch(const std::string& observationDate);
 
 // Search radius, arc minutes, that the program derives from a plate solution
 // of this size and scale: half the diagonal, at most 75. The answer covers

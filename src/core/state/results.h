@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
+
 namespace vellumar {
 
 struct Results {
@@ -17,6 +19,10 @@ struct Results {
   std::array<float, 4> stdDevs{};
   std::vector<float> greenRatios;  // per star of the table
   std::vector<float> blueRatios;
+  // Each catalogue star's ratios as the last fill measured them, by
+  // catalogStars index (measured false for a star without a row): what the
+  // factor plot and the star-table file show in full precision.
+  std::vector<StarRatios> measuredRatios;
   int32_t starsUsedCount = 0;
   // The NOMAD adjustment's factors (1 when off); set at start-up and kept
   // through the parser.
