@@ -257,7 +257,7 @@ std::vector<Step> classicSteps() {
       {"photometry", [](CalibrationState& s, HeadlessUi& ui) { return fillStarTable(s, ui); }},
       {"release pixels",
        [](CalibrationState& s, HeadlessUi& ui) {
-         releaseUnkeptImageData(s, ui);
+         releaseUnkeptImageData(s.pixels, s.reuse, ui);
          return true;
        }},
       {"statistics", [](CalibrationState& s, HeadlessUi& ui) { return showCalibration(s, ui); }},
@@ -285,7 +285,7 @@ std::string lastMessage(const HeadlessUi& ui) {
 }
 
 void releaseAllPixels(CalibrationState& state) {
-  for (int c = redIndex; c <= blueIndex; ++c) releaseImageData(state, c);
+  for (int c = redIndex; c <= blueIndex; ++c) releaseImageData(state.pixels, c);
   state.reuse.pixelFileSet.clear();
 }
 
@@ -322,7 +322,7 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
   }
 
   // The answer of an unchanged request, already on disk.
-  fs::path kept = programFile(state, "vizier.tsv");
+  fs::path kept = programFile(state.folders, "vizier.tsv");
   std::error_code ec;
   fs::copy_file(field.answer, kept, fs::copy_options::overwrite_existing, ec);
   if (ec) {
@@ -439,7 +439,8 @@ int main(int argc, char** argv) {
     ui.clearEvents();
     memory.reset();
     bool loaded = false;
-    fig.loadSeconds.push_back(seconds([&] { loaded = loadAllImageData(state, ui); }));
+    fig.loadSeconds.push_back(
+        seconds([&] { loaded = loadAllImageData(state.reuse, state.pixels, state.images, ui); }));
     fig.loadPeak.push_back(memory.peakBytes());
     if (!loaded) {
       std::fprintf(stderr, "The load failed in round %d: %s\n", round + 1, lastMessage(ui).c_str());
@@ -448,7 +449,8 @@ int main(int argc, char** argv) {
     // Again into the arrays just filled, which keep their memory: the part
     // of the load that is the first touch of fresh memory shows as the
     // difference. The run itself always loads into released arrays.
-    fig.reloadSeconds.push_back(seconds([&] { loaded = loadAllImageData(state, ui); }));
+    fig.reloadSeconds.push_back(
+        seconds([&] { loaded = loadAllImageData(state.reuse, state.pixels, state.images, ui); }));
     if (!loaded) {
       std::fprintf(stderr, "The second load failed in round %d: %s\n", round + 1, lastMessage(ui).c_str());
       return 2;

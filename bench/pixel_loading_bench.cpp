@@ -111,8 +111,12 @@ int main(int argc, char** argv) {
     int bitpix;
     bool (*load)(CalibrationState&, Ui&);
   };
-  const Format formats[] = {{"unsigned 16-bit", 16, loadAllImageData},
-                            {"32-bit float", -32, loadAllImageDataFloat32}};
+  const Format formats[] = {
+      {"unsigned 16-bit", 16,
+       [](CalibrationState& s, Ui& ui) { return loadAllImageData(s.reuse, s.pixels, s.images, ui); }},
+      {"32-bit float", -32, [](CalibrationState& s, Ui& ui) {
+         return loadAllImageDataFloat32(s.reuse, s.pixels, s.folders, s.images, ui);
+       }}};
 
   bool allFast = true;
   for (const Format& format : formats) {
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
     std::vector<double> reads, loads;
     for (int round = 0; round < rounds; ++round) {
       reads.push_back(seconds([&] { bench::plainRead(files); }));
-      for (int c = redIndex; c <= blueIndex; ++c) releaseImageData(state, c);
+      for (int c = redIndex; c <= blueIndex; ++c) releaseImageData(state.pixels, c);
       state.reuse.pixelFileSet.clear();  // float pixels would otherwise be kept from the last round
       bool ok = true;
       loads.push_back(seconds([&] { ok = format.load(state, ui); }));

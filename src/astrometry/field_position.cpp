@@ -134,8 +134,8 @@ void middleOfImage(CalibrationState& state, Ui& ui, int slot, int32_t width, int
   const double middleY = (height + 1.0) / 2.0;
   std::shared_ptr<PlateSolution> solution = state.plate.plateSolution;
   if (!solution) {
-    ra = getFitsDouble(state, ui, slot, "CRVAL1");
-    dec = getFitsDouble(state, ui, slot, "CRVAL2");
+    ra = getFitsDouble(state.images, ui, slot, "CRVAL1");
+    dec = getFitsDouble(state.images, ui, slot, "CRVAL2");
     if (std::fabs(state.plate.crpix[1] - middleX) <= 1.0 && std::fabs(state.plate.crpix[2] - middleY) <= 1.0)
       return;
     // An IRAF distortion serves by its linear part, as the transforms read it.
@@ -173,13 +173,13 @@ std::string decLabelText(float centerDec, const std::string& decimalSeparator) {
 
 bool plateImageSize(CalibrationState& state, Ui& ui, int slot, int32_t& width, int32_t& height) {
   state.plate.plateSizeFromRed = false;
-  width = getFitsInteger(state, ui, slot, "NAXIS1");
-  height = getFitsInteger(state, ui, slot, "NAXIS2");
+  width = getFitsInteger(state.images, ui, slot, "NAXIS1");
+  height = getFitsInteger(state.images, ui, slot, "NAXIS2");
   const ImageLayout& layout = state.images.imageLayouts[slot];
   const bool headerOnly = layout.known && layout.hdu == 0;
   if (!headerOnly || (width > 0 && height > 0)) return width > 0 && height > 0;
-  width = getFitsInteger(state, ui, slot, "IMAGEW");
-  height = getFitsInteger(state, ui, slot, "IMAGEH");
+  width = getFitsInteger(state.images, ui, slot, "IMAGEW");
+  height = getFitsInteger(state.images, ui, slot, "IMAGEH");
   if (width > 0 && height > 0) return true;
   state.plate.plateSizeFromRed = true;
   const ImageLayout& red = state.images.imageLayouts[redIndex];

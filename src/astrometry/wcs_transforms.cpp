@@ -48,7 +48,7 @@ void roundPosition(double column, double row, int32_t& x, int32_t& y) {
 // FITS positions for a SExtractor method, array positions (one less) for
 // the Classic method, rounded.
 void methodPosition(const CalibrationState& state, double column, double row, int32_t& x, int32_t& y) {
-  if (!sextractorMethodInForce(state)) {
+  if (!sextractorMethodInForce(state.settings)) {
     column -= 1.0;
     row -= 1.0;
   }
@@ -60,22 +60,22 @@ void methodPosition(const CalibrationState& state, double column, double row, in
 
 CdSolution readCdSolution(const CalibrationState& state, Ui& ui, int slot) {
   CdSolution s{};
-  s.crval1 = getFitsDouble(state, ui, slot, "CRVAL1");
-  s.crval2 = getFitsDouble(state, ui, slot, "CRVAL2");
-  s.cd11 = getFitsDouble(state, ui, slot, "CD1_1");
-  s.cd12 = getFitsDouble(state, ui, slot, "CD1_2");
-  s.cd21 = getFitsDouble(state, ui, slot, "CD2_1");
-  s.cd22 = getFitsDouble(state, ui, slot, "CD2_2");
-  s.crpix1 = getFitsDouble(state, ui, slot, "CRPIX1");
-  s.crpix2 = getFitsDouble(state, ui, slot, "CRPIX2");
+  s.crval1 = getFitsDouble(state.images, ui, slot, "CRVAL1");
+  s.crval2 = getFitsDouble(state.images, ui, slot, "CRVAL2");
+  s.cd11 = getFitsDouble(state.images, ui, slot, "CD1_1");
+  s.cd12 = getFitsDouble(state.images, ui, slot, "CD1_2");
+  s.cd21 = getFitsDouble(state.images, ui, slot, "CD2_1");
+  s.cd22 = getFitsDouble(state.images, ui, slot, "CD2_2");
+  s.crpix1 = getFitsDouble(state.images, ui, slot, "CRPIX1");
+  s.crpix2 = getFitsDouble(state.images, ui, slot, "CRPIX2");
   return s;
 }
 
 CdeltProjection readCdeltProjection(const CalibrationState& state, Ui& ui, int slot) {
   CdeltProjection p;
-  p.declinationFirst = !getFitsString(state, ui, slot, "CTYPE1", "DEC").empty();
-  p.tan1 = !getFitsString(state, ui, slot, "CTYPE1", "TAN").empty();
-  p.tan2 = !getFitsString(state, ui, slot, "CTYPE2", "TAN").empty();
+  p.declinationFirst = !getFitsString(state.images, ui, slot, "CTYPE1", "DEC").empty();
+  p.tan1 = !getFitsString(state.images, ui, slot, "CTYPE1", "TAN").empty();
+  p.tan2 = !getFitsString(state.images, ui, slot, "CTYPE2", "TAN").empty();
   return p;
 }
 
@@ -87,30 +87,30 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
     const char* cdNames[2][2] = {{"CD1_1", "CD1_2"}, {"CD2_1", "CD2_2"}};
     for (int i = 1; i <= 2; ++i) {
       for (int j = 1; j <= 2; ++j) {
-        const float value = getFitsDouble(state, ui, slot, cdNames[i - 1][j - 1]);
+        const float value = getFitsDouble(state.images, ui, slot, cdNames[i - 1][j - 1]);
         if (isMissing(value)) state.plate.haveCD = false;
         state.plate.cd[i][j] = value / degreesPerRadian;
       }
     }
 
     for (int i = 1; i <= 2; ++i) {
-      state.plate.cdelt[i] = getFitsDouble(state, ui, slot, i == 1 ? "CDELT1" : "CDELT2");
+      state.plate.cdelt[i] = getFitsDouble(state.images, ui, slot, i == 1 ? "CDELT1" : "CDELT2");
       if (isMissing(state.plate.cdelt[i])) state.plate.haveCDELT = false;
     }
 
     for (int i = 1; i <= 2; ++i) {
-      state.plate.crpix[i] = getFitsDouble(state, ui, slot, i == 1 ? "CRPIX1" : "CRPIX2");
+      state.plate.crpix[i] = getFitsDouble(state.images, ui, slot, i == 1 ? "CRPIX1" : "CRPIX2");
       if (isMissing(state.plate.crpix[i])) state.plate.haveCD = state.plate.haveCDELT = false;
     }
 
     for (int i = 1; i <= 2; ++i) {
-      const float value = getFitsDouble(state, ui, slot, i == 1 ? "CRVAL1" : "CRVAL2");
+      const float value = getFitsDouble(state.images, ui, slot, i == 1 ? "CRVAL1" : "CRVAL2");
       if (isMissing(value)) state.plate.haveCD = state.plate.haveCDELT = false;
       state.plate.crval[i] = value / degreesPerRadian;
     }
 
     for (int i = 1; i <= 2; ++i) {
-      state.plate.crota[i] = getFitsDouble(state, ui, slot, i == 1 ? "CROTA1" : "CROTA2");
+      state.plate.crota[i] = getFitsDouble(state.images, ui, slot, i == 1 ? "CROTA1" : "CROTA2");
       if (isMissing(state.plate.crota[i])) state.plate.haveCDELT = false;
     }
 

@@ -280,7 +280,7 @@ bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
 
 bool downloadVizier(CalibrationState& state, Ui& ui) {
   try {
-    state.catalogue.dataFileName = programFile(state, "vizier.tsv").string();
+    state.catalogue.dataFileName = programFile(state.folders, "vizier.tsv").string();
     // The key is taken now: the window runs during the transfer, and a field
     // or mirror chosen meanwhile must not be credited with this answer.
     std::string key = downloadKey(state, ui);

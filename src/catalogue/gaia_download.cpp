@@ -84,7 +84,7 @@ std::string gaiaDownloadKey(const Ui& ui, const GaiaQuery& query) {
 
 bool downloadGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& services) {
   try {
-    state.catalogue.dataFileName = programFile(state, gaiaAnswerFileName).string();
+    state.catalogue.dataFileName = programFile(state.folders, gaiaAnswerFileName).string();
     const std::filesystem::path file(state.catalogue.dataFileName);
     std::optional<MagnitudeLimits> limits = typedMagnitudeLimits(ui);
     if (!limits) return false;

@@ -201,8 +201,8 @@ double imageEpoch(const CalibrationState& state) {
 
 bool loadGaiaData(CalibrationState& state, Ui& ui, double epoch) {
   try {
-    releaseUnkeptImageData(state, ui);
-    std::filesystem::path file = programFile(state, gaiaAnswerFileName);
+    releaseUnkeptImageData(state.pixels, state.reuse, ui);
+    std::filesystem::path file = programFile(state.folders, gaiaAnswerFileName);
     if (!std::filesystem::exists(file)) {
       ui.showMessage("Data file not found.\nCalibrate again to download the Gaia answer afresh.");
       return false;

@@ -134,8 +134,8 @@ bool parseAnswerFile(CalibrationState& state, Ui& ui, TextLineFile& answer, size
 // to parse the rows.
 bool loadAladinData(CalibrationState& state, Ui& ui) {
   try {
-    releaseUnkeptImageData(state, ui);
-    std::filesystem::path file = programFile(state, "vizier.tsv");
+    releaseUnkeptImageData(state.pixels, state.reuse, ui);
+    std::filesystem::path file = programFile(state.folders, "vizier.tsv");
     if (!std::filesystem::exists(file)) {
       ui.showMessage("Data file not found.\nSelecting a different server may help.");
       return false;

@@ -2,11 +2,11 @@
 
 namespace vellumar {
 
-bool sextractorMethodInForce(const CalibrationState& state) {
-  return state.settings.calibrationMethod == 2 || state.settings.calibrationMethod == 3;
+bool sextractorMethodInForce(const MenuSettings& settings) {
+  return settings.calibrationMethod == 2 || settings.calibrationMethod == 3;
 }
 
-bool relaxedMethodInForce(const CalibrationState& state) { return state.settings.calibrationMethod == 3; }
+bool relaxedMethodInForce(const MenuSettings& settings) { return settings.calibrationMethod == 3; }
 
 std::string defaultServerAddress(int serverIndex) {
   const char* host = nullptr;
@@ -35,18 +35,18 @@ std::string fileSetKey(const Ui& ui) {
          ui.text(Control::Edit3);
 }
 
-void resetResults(CalibrationState& state, Ui& ui) {
+void resetResults(RunFlags& run, Measurements& measurements, Results& results, Ui& ui) {
   // rFact too: after a change of reference it shows a factor of its own.
   for (Control c : {Control::Label33, Control::rFact, Control::gFact, Control::gStdDev, Control::bFact,
                     Control::bStdDev, Control::gRMS, Control::bRMS, Control::starsUsed}) {
     ui.setText(c, "");
   }
-  state.run.pixelReadError = false;
-  state.measurements.saturatedStarCount = 0;
-  state.measurements.saturatedStars.clear();
-  state.results.measuredRatios.clear();
-  state.results.resultFileSet.clear();
-  for (int c = redIndex; c <= blueIndex; ++c) state.measurements.sexStars[c].clear();
+  run.pixelReadError = false;
+  measurements.saturatedStarCount = 0;
+  measurements.saturatedStars.clear();
+  results.measuredRatios.clear();
+  results.resultFileSet.clear();
+  for (int c = redIndex; c <= blueIndex; ++c) measurements.sexStars[c].clear();
   // With the table cleared no star is used: there is nothing to remove, and
   // no factors for the NOMAD switch to bring back.
   ui.setEnabled(Control::Button7, false);
@@ -63,18 +63,18 @@ void clearStarTable(Ui& ui) {
     for (int col = 0; col < columns; ++col) ui.setCell(Control::StringGrid1, col, row, " ");
 }
 
-void releaseImageData(CalibrationState& state, int channel) {
-  state.pixels.imageData[channel].release();
+void releaseImageData(LoadedPixels& pixels, int channel) {
+  pixels.imageData[channel].release();
 }
 
-void releaseUnkeptImageData(CalibrationState& state, const Ui& ui) {
-  if (state.reuse.pixelFileSet == fileSetKey(ui)) return;
+void releaseUnkeptImageData(LoadedPixels& pixels, const ReuseKeys& reuse, const Ui& ui) {
+  if (reuse.pixelFileSet == fileSetKey(ui)) return;
   for (int c = redIndex; c <= blueIndex; ++c)
-    if (!state.pixels.imageData[c].empty()) releaseImageData(state, c);
+    if (!pixels.imageData[c].empty()) releaseImageData(pixels, c);
 }
 
-std::filesystem::path programFile(const CalibrationState& state, const std::string& name) {
-  return state.folders.programFolder / name;
+std::filesystem::path programFile(const WorkFolders& folders, const std::string& name) {
+  return folders.programFolder / name;
 }
 
 }  // namespace vellumar

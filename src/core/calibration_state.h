@@ -48,10 +48,10 @@ struct CalibrationState {
 // sextractorMethodInForce: calibrationMethod is 2 ("SExtractor") or 3
 // ("SExtractor Relaxed"): the stars are measured from SExtractor's
 // catalogues, placed in its convention (first pixel 1) and not refined.
-bool sextractorMethodInForce(const CalibrationState& state);
+bool sextractorMethodInForce(const MenuSettings& settings);
 // relaxedMethodInForce: calibrationMethod is 3 ("SExtractor Relaxed"): its
 // catalogues are read with the relaxed quality criteria, fresh or re-used.
-bool relaxedMethodInForce(const CalibrationState& state);
+bool relaxedMethodInForce(const MenuSettings& settings);
 
 // fileSetKey: the texts of Edit5, Edit1, Edit2 and Edit3 concatenated in that
 // order; equal keys mean the same four files are chosen. Never fails.
@@ -63,7 +63,7 @@ std::string fileSetKey(const Ui& ui);
 // measuredRatios empty, resultFileSet empty, sexStars emptied, the star table cleared
 // (clearStarTable), "Remove Outliers" (Button7) and the NOMAD switch
 // (nomadBtn) disabled.
-void resetResults(CalibrationState& state, Ui& ui);
+void resetResults(RunFlags& run, Measurements& measurements, Results& results, Ui& ui);
 
 // clearStarTable: StringGrid1 with 10 rows, rows 1 to 9 holding one blank in
 // every cell. The rows beyond 2 are dropped first and window messages run
@@ -71,13 +71,13 @@ void resetResults(CalibrationState& state, Ui& ui);
 void clearStarTable(Ui& ui);
 
 // releaseImageData: imageData[channel] emptied and its memory returned.
-void releaseImageData(CalibrationState& state, int channel);
+void releaseImageData(LoadedPixels& pixels, int channel);
 
 // releaseUnkeptImageData: releaseImageData for each colour channel, unless
 // the pixels are kept for the chosen files (pixelFileSet equals fileSetKey).
-void releaseUnkeptImageData(CalibrationState& state, const Ui& ui);
+void releaseUnkeptImageData(LoadedPixels& pixels, const ReuseKeys& reuse, const Ui& ui);
 
 // programFile: programFolder / name.
-std::filesystem::path programFile(const CalibrationState& state, const std::string& name);
+std::filesystem::path programFile(const WorkFolders& folders, const std::string& name);
 
 }  // namespace vellumar

@@ -24,18 +24,18 @@ double largestPhysical(int bitpix, double bzero, double bscale) {
 
 }  // namespace
 
-void setChannelRanges(CalibrationState& state, int formatCode, double loadedPerPhysical, bool unitFloats,
-                      const ChannelCensus& census) {
+void setChannelRanges(LoadedPixels& pixels, const ChosenImages& images, int formatCode,
+                      double loadedPerPhysical, bool unitFloats, const ChannelCensus& census) {
   for (int c = redIndex; c <= blueIndex; ++c) {
-    const ImageLayout& l = state.images.imageLayouts[c];
-    ChannelRange& range = state.pixels.channelRanges[c];
+    const ImageLayout& l = images.imageLayouts[c];
+    ChannelRange& range = pixels.channelRanges[c];
     range.loadedPerPhysical = loadedPerPhysical;
     range.blankPixels = census[c].blanks;
     if (l.known && l.bitpix != 0) {
       range.fullScale = unitFloats && l.bitpix < 0 ? 1.0 : largestPhysical(l.bitpix, l.bzero, l.bscale);
     } else {
       switch (formatCode) {
-        case formatUnsigned16: range.fullScale = 32767.0 + state.images.imageInfo[c].bzero; break;
+        case formatUnsigned16: range.fullScale = 32767.0 + images.imageInfo[c].bzero; break;
         case formatSigned16: range.fullScale = 32767.0; break;
         case formatInteger32: range.fullScale = 2147483647.0; break;
         default: range.fullScale = unitFloats ? 1.0 : std::numeric_limits<double>::infinity(); break;

@@ -2,14 +2,15 @@
 // every load.
 #pragma once
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
 #include "fits/float_values.h"
 
 namespace vellumar::loading {
 
 // The channels' ranges after a load; their blank pixels from the census of
 // floating-point data (integer data have none).
-void setChannelRanges(CalibrationState& state, int formatCode, double loadedPerPhysical, bool unitFloats,
-                      const ChannelCensus& census = {});
+void setChannelRanges(LoadedPixels& pixels, const ChosenImages& images, int formatCode,
+                      double loadedPerPhysical, bool unitFloats, const ChannelCensus& census = {});
 
 }  // namespace vellumar::loading

@@ -13,11 +13,11 @@ namespace {
 
 // The kept cards of a slot; an empty list when the slot's header has not
 // been read. Raises OperationError for a slot outside 1..4.
-const std::vector<std::string>& headerOf(const CalibrationState& state, int slot) {
+const std::vector<std::string>& headerOf(const ChosenImages& images, int slot) {
   static const std::vector<std::string> none;
   if (slot < redIndex || slot > wcsIndex)
     throw OperationError("Image slot " + std::to_string(slot) + " does not exist");
-  const auto& cards = state.images.fitsHeaders[slot];
+  const auto& cards = images.fitsHeaders[slot];
   return cards ? *cards : none;
 }
 
@@ -75,13 +75,13 @@ bool isEndCard(std::string_view card) {
   return true;
 }
 
-bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot) {
+bool loadFitsHeader(ChosenImages& images, Ui& ui, int slot) {
   try {
-    headerOf(state, slot);
-    auto& cards = state.images.fitsHeaders[slot];
+    headerOf(images, slot);
+    auto& cards = images.fitsHeaders[slot];
     if (!cards) cards.emplace();
     cards->clear();
-    TimageData& image = state.images.imageInfo[slot];
+    TimageData& image = images.imageInfo[slot];
     image.identity.reset();
     RawFileReader file(image.fileName);
     image.identity = file.identity();
@@ -96,9 +96,9 @@ bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot) {
   }
 }
 
-bool chosenFileUnchanged(const CalibrationState& state, int slot) {
+bool chosenFileUnchanged(const ChosenImages& images, int slot) {
   if (slot < redIndex || slot > wcsIndex) return true;
-  const TimageData& image = state.images.imageInfo[slot];
+  const TimageData& image = images.imageInfo[slot];
   if (!image.identity || image.identityOf != image.fileName || image.fileName.empty()) return true;
   try {
     RawFileReader file(image.fileName);
@@ -126,10 +126,10 @@ std::string slotImageName(int slot) {
   }
 }
 
-float getFitsDouble(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
+float getFitsDouble(const ChosenImages& images, Ui& ui, int slot, std::string_view keyword) {
   try {
     std::string key = wantedKeyword(keyword);
-    const std::string* card = findCard(headerOf(state, slot), key);
+    const std::string* card = findCard(headerOf(images, slot), key);
     if (!card) return missingKeywordValue;
     std::string_view token = cardValueToken(*card);
     std::optional<double> value = parseDecimal(token);
@@ -144,11 +144,11 @@ float getFitsDouble(const CalibrationState& state, Ui& ui, int slot, std::string
   }
 }
 
-int32_t getFitsInteger(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
+int32_t getFitsInteger(const ChosenImages& images, Ui& ui, int slot, std::string_view keyword) {
   try {
     ui.processMessages();
     std::string key = wantedKeyword(keyword);
-    const std::string* card = findCard(headerOf(state, slot), key);
+    const std::string* card = findCard(headerOf(images, slot), key);
     if (!card) return 0;
     std::string_view token = cardValueToken(*card);
     std::optional<int> value = isDecimalInteger(token) ? parseInteger(token) : std::nullopt;
@@ -163,11 +163,11 @@ int32_t getFitsInteger(const CalibrationState& state, Ui& ui, int slot, std::str
   }
 }
 
-std::string getFitsString(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword,
+std::string getFitsString(const ChosenImages& images, Ui& ui, int slot, std::string_view keyword,
                           std::string_view wanted) {
   try {
     ui.processMessages();
-    const std::string* card = findCard(headerOf(state, slot), wantedKeyword(keyword));
+    const std::string* card = findCard(headerOf(images, slot), wantedKeyword(keyword));
     if (!card) return {};
     std::string upperWanted = upperAscii(wanted);
     if (cardValueToken(*card).find(upperWanted) == std::string_view::npos) return {};
@@ -178,10 +178,10 @@ std::string getFitsString(const CalibrationState& state, Ui& ui, int slot, std::
   }
 }
 
-bool fitsKeywordPresent(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword) {
+bool fitsKeywordPresent(const ChosenImages& images, Ui& ui, int slot, std::string_view keyword) {
   try {
     ui.processMessages();
-    return findCard(headerOf(state, slot), wantedKeyword(keyword)) != nullptr;
+    return findCard(headerOf(images, slot), wantedKeyword(keyword)) != nullptr;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function fitsKeywordPresent");
     return false;

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -33,7 +33,7 @@ namespace vellumar {
 //   Also writes imageInfo[slot].identity, identityOf and headerDigest: the
 //   file opened and its header cards, as they were then (no identity when it
 //   could not be opened).
-bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot);
+bool loadFitsHeader(ChosenImages& images, Ui& ui, int slot);
 
 // chosenFileUnchanged: whether a chosen file is still the one that was chosen.
 //   Reads:  imageInfo[slot] (fileName, identity, identityOf, headerDigest)
@@ -44,7 +44,7 @@ bool loadFitsHeader(CalibrationState& state, Ui& ui, int slot);
 //           same, and when nothing can be compared (no header read; the file
 //           gone or unreadable: what reads it later reports that).
 //   Fails:  never.
-bool chosenFileUnchanged(const CalibrationState& state, int slot);
+bool chosenFileUnchanged(const ChosenImages& images, int slot);
 
 // changedFileText: the refusal of a chosen file that changed, `image` naming
 // it ("The Red image"): <image> "<path>" has changed since it was chosen.
@@ -66,22 +66,22 @@ bool isEndCard(std::string_view card);
 //            is no such number ("Keyword, X, not found in the FITS header.").
 //   Fails:   a slot outside 1..4 or a value beyond the float range: its text
 //            with "... in function getFitsDouble", 20000.0.
-float getFitsDouble(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword);
+float getFitsDouble(const ChosenImages& images, Ui& ui, int slot, std::string_view keyword);
 
 // getFitsInteger: the keyword's value as a signed decimal 32-bit integer;
 // 0 when absent (no message) or not one (the not-found message). Lets window
 // messages run once first. Fails: "... in function getFitsInteger", 0.
-int32_t getFitsInteger(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword);
+int32_t getFitsInteger(const ChosenImages& images, Ui& ui, int slot, std::string_view keyword);
 
 // getFitsString: `wanted` upper-cased when the keyword's value token contains
 // it, else empty (also when the keyword is absent). The token is not
 // upper-cased: 'ra---tan' does not contain "TAN". Lets window messages run
 // once first. Fails: "... in function getFitsString", empty.
-std::string getFitsString(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword,
+std::string getFitsString(const ChosenImages& images, Ui& ui, int slot, std::string_view keyword,
                           std::string_view wanted);
 
 // fitsKeywordPresent: true when a card has the keyword. Lets window messages
 // run once first. Fails: "... in function fitsKeywordPresent", false.
-bool fitsKeywordPresent(const CalibrationState& state, Ui& ui, int slot, std::string_view keyword);
+bool fitsKeywordPresent(const ChosenImages& images, Ui& ui, int slot, std::string_view keyword);
 
 }  // namespace vellumar

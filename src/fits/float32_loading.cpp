@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/calibration_state.h"
 #include "core/errors.h"
 #include "core/message_pump.h"
 #include "fits/channel_ranges.h"
@@ -52,16 +53,17 @@ struct Float32 {
 
 }  // namespace
 
-bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
+bool loadAllImageDataFloat32(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                             const ChosenImages& images, Ui& ui) {
   try {
     std::string key = fileSetKey(ui);
-    if (key == state.reuse.pixelFileSet) return true;
-    LoadSet set = chosenFiles(state, formatFloat32);
-    const bool pixInsight = isPixInsight(state, ui);
+    if (key == reuse.pixelFileSet) return true;
+    LoadSet set = chosenFiles(images, formatFloat32);
+    const bool pixInsight = isPixInsight(images, ui);
     if (pixInsight) {
-      if (!copyTimes40k(state, ui)) return false;
+      if (!copyTimes40k(folders, images, ui)) return false;
       for (int c = redIndex; c <= blueIndex; ++c) {
-        set.files[c] = programFile(state, state.images.tempFileNames[c]);
+        set.files[c] = programFile(folders, images.tempFileNames[c]);
         set.asStored[c] = true;
         set.dataBytes[c] = 0;
         set.chosen[c].identity.reset();
@@ -69,7 +71,10 @@ bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
     }
     MessagePump pump(ui);
     const ChannelCensus census = loadChannels(
-        state, set, [&](int c) { return Float32{&set.files[c], !pixInsight, 1.0, set.imagePixels[c]}; },
+        reuse, pixels, set,
+        [&](int c) {
+          return Float32{&set.files[c], !pixInsight, 1.0, set.imagePixels[c]};
+        },
         PhysicalValues{true, 1.0, nullptr, !pixInsight}, &pump);
     // Normalised data are loaded again scaled to 0..65535.
     const std::optional<FloatScale> scale = dataScale(ui, census, !pixInsight);
@@ -77,12 +82,15 @@ bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
     const bool normalised = *scale == FloatScale::normalised;
     if (normalised) {
       loadChannels(
-          state, set, [&](int c) { return Float32{&set.files[c], false, normalisedScale, set.imagePixels[c]}; },
+          reuse, pixels, set,
+          [&](int c) {
+            return Float32{&set.files[c], false, normalisedScale, set.imagePixels[c]};
+          },
           PhysicalValues{true, normalisedScale}, &pump);
     }
-    setChannelRanges(state, formatFloat32, pixInsight ? 65000.0 : normalised ? normalisedScale : 1.0,
+    setChannelRanges(pixels, images, formatFloat32, pixInsight ? 65000.0 : normalised ? normalisedScale : 1.0,
                      pixInsight || normalised, census);
-    state.reuse.pixelFileSet = key;
+    reuse.pixelFileSet = key;
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageDataFloat32.");

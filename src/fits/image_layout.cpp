@@ -19,8 +19,8 @@ namespace vellumar {
 
 namespace {
 
-std::string fileName(const CalibrationState& state, int slot) {
-  return "\"" + state.images.imageInfo[slot].fileName + "\"";
+std::string fileName(const ChosenImages& images, int slot) {
+  return "\"" + images.imageInfo[slot].fileName + "\"";
 }
 
 // The bytes of the kept header as stored: whole 2880-byte records.
@@ -186,11 +186,11 @@ bool refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
 
 // The first extension, when it is an image: its header replaces the kept one,
 // with the primary header's plate solution when it holds none of its own.
-bool takeImageExtension(CalibrationState& state, int slot, ImageLayout& layout) {
-  const std::filesystem::path path = state.images.imageInfo[slot].fileName;
+bool takeImageExtension(ChosenImages& images, int slot, ImageLayout& layout) {
+  const std::filesystem::path path = images.imageInfo[slot].fileName;
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
-  if (error || size <= headerBytes(*state.images.fitsHeaders[slot])) return false;
+  if (error || size <= headerBytes(*images.fitsHeaders[slot])) return false;
   const bool compressed = refuseWhatCfitsioCannotRead(path);
   CfitsioFile file = CfitsioFile::openForReading(path);
   if (file.hduCount() < 2) {
@@ -202,23 +202,23 @@ bool takeImageExtension(CalibrationState& state, int slot, ImageLayout& layout) 
   file.moveTo(2);
   if (!file.currentIsImage()) return false;
   layout.compressed = file.currentIsCompressed();
-  state.images.fitsHeaders[slot] =
-      withPrimaryPlateSolution(file.imageHeaderCards(), *state.images.fitsHeaders[slot]);
+  images.fitsHeaders[slot] =
+      withPrimaryPlateSolution(file.imageHeaderCards(), *images.fitsHeaders[slot]);
   layout.hdu = 2;
   return true;
 }
 
 }  // namespace
 
-ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem) {
+ImageForm readImageForm(ChosenImages& images, int slot, std::string& problem) {
   ImageLayout layout;
   layout.known = true;
   layout.hdu = 1;
-  if (!state.images.fitsHeaders[slot]) state.images.fitsHeaders[slot].emplace();
-  std::optional<long long> naxis = cardInteger(*state.images.fitsHeaders[slot], "NAXIS");
-  if (naxis == 0 && takeImageExtension(state, slot, layout))
-    naxis = cardInteger(*state.images.fitsHeaders[slot], "NAXIS");
-  const std::vector<std::string>& cards = *state.images.fitsHeaders[slot];
+  if (!images.fitsHeaders[slot]) images.fitsHeaders[slot].emplace();
+  std::optional<long long> naxis = cardInteger(*images.fitsHeaders[slot], "NAXIS");
+  if (naxis == 0 && takeImageExtension(images, slot, layout))
+    naxis = cardInteger(*images.fitsHeaders[slot], "NAXIS");
+  const std::vector<std::string>& cards = *images.fitsHeaders[slot];
   layout.bitpix = static_cast<int32_t>(cardInteger(cards, "BITPIX").value_or(0));
   layout.bzero = cardNumber(cards, "BZERO").value_or(0.0);
   layout.bscale = cardNumber(cards, "BSCALE").value_or(1.0);
@@ -228,7 +228,7 @@ ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem)
   ImageForm form = ImageForm::image;
   if (!naxis) {
     // No NAXIS that reads as a number: read as before, size unknown.
-    state.images.imageLayouts[slot] = layout;
+    images.imageLayouts[slot] = layout;
     return ImageForm::image;
   }
   const long long width = cardInteger(cards, "NAXIS1").value_or(0);
@@ -241,14 +241,14 @@ ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem)
     // No pixels by its axes, or axes beyond the 32-bit range: read as
     // before (the size queries report it), size unknown.
     layout.width = layout.height = 0;
-    state.images.imageLayouts[slot] = layout;
+    images.imageLayouts[slot] = layout;
     return ImageForm::image;
   } else if (*naxis == 1) {
-    problem = "The file " + fileName(state, slot) + " holds a row of " + std::to_string(width) +
+    problem = "The file " + fileName(images, slot) + " holds a row of " + std::to_string(width) +
               " values (NAXIS = 1), not an image.";
     form = ImageForm::unusable;
   } else if (*naxis > 3) {
-    problem = "The file " + fileName(state, slot) + " has " + std::to_string(*naxis) +
+    problem = "The file " + fileName(images, slot) + " has " + std::to_string(*naxis) +
               " axes (NAXIS = " + std::to_string(*naxis) +
               "); Vellumar reads images of 2 axes and colour images of 3 planes.";
     form = ImageForm::unusable;
@@ -256,8 +256,9 @@ ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem)
     form = ImageForm::colourImage;
     layout.planes = 3;
   } else if (depth != 1) {
-    problem = "The file " + fileName(state, slot) + " holds " + std::to_string(depth) + " image planes (NAXIS3 = " +
-              std::to_string(depth) + "); a colour image has 3: red, green and blue.";
+    problem = "The file " + fileName(images, slot) + " holds " + std::to_string(depth) +
+              " image planes (NAXIS3 = " + std::to_string(depth) +
+              "); a colour image has 3: red, green and blue.";
     form = ImageForm::unusable;
   }
   if (form == ImageForm::image || form == ImageForm::colourImage) {
@@ -267,12 +268,12 @@ ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem)
     layout = ImageLayout{};
     layout.known = true;
   }
-  state.images.imageLayouts[slot] = layout;
+  images.imageLayouts[slot] = layout;
   return form;
 }
 
-bool readAsStored(const CalibrationState& state, int slot, int formatCode) {
-  const ImageLayout& layout = state.images.imageLayouts[slot];
+bool readAsStored(const ChosenImages& images, int slot, int formatCode) {
+  const ImageLayout& layout = images.imageLayouts[slot];
   if (!layout.known) return true;
   if (layout.hdu != 1 || layout.planes != 1 || layout.compressed) return false;
   switch (formatCode) {

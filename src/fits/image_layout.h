@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
 
 namespace vellumar {
 
@@ -33,7 +33,7 @@ enum class ImageForm {
 // For unusable, `problem` holds a sentence naming the file and the shape
 // found. Errors: a file cfitsio cannot read past its primary header raises
 // OperationError.
-ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem);
+ImageForm readImageForm(ChosenImages& images, int slot, std::string& problem);
 
 // True when the slot's pixels are read byte by byte as they always were: an
 // image in the primary array, not a plane of a colour image, not compressed,
@@ -41,7 +41,7 @@ ImageForm readImageForm(CalibrationState& state, int slot, std::string& problem)
 // that format's loader applies (BZERO 32768 or 32767 and BSCALE 1 for
 // unsigned 16-bit; neither, or 0 and 1, for the others). A slot whose layout
 // was never read counts as such an image.
-bool readAsStored(const CalibrationState& state, int slot, int formatCode);
+bool readAsStored(const ChosenImages& images, int slot, int formatCode);
 
 // "W x H" of a layout, for messages.
 std::string sizeText(const ImageLayout& layout);

@@ -16,17 +16,17 @@ namespace vellumar {
 
 using namespace loading;
 
-bool loadAllImageDataInt32(CalibrationState& state, Ui& ui) {
+bool loadAllImageDataInt32(ReuseKeys& reuse, LoadedPixels& pixels, const ChosenImages& images, Ui& ui) {
   try {
-    if (isPixInsight(state, ui)) {
+    if (isPixInsight(images, ui)) {
       showPixInsightIntegerMessage(ui);
       return false;
     }
-    LoadSet set = chosenFiles(state, formatInteger32);
+    LoadSet set = chosenFiles(images, formatInteger32);
     MessagePump pump(ui);
     loadChannels(
-        state, set, [](int) { return Integer32{}; }, PhysicalValues{}, &pump);
-    setChannelRanges(state, formatInteger32, 1.0, false);
+        reuse, pixels, set, [](int) { return Integer32{}; }, PhysicalValues{}, &pump);
+    setChannelRanges(pixels, images, formatInteger32, 1.0, false);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageDataInt32.");

@@ -29,20 +29,20 @@ size_t headerPixels(const std::optional<std::vector<std::string>>& cards) {
 
 }  // namespace
 
-LoadSet chosenFiles(const CalibrationState& state, int formatCode) {
+LoadSet chosenFiles(const ChosenImages& images, int formatCode) {
   LoadSet set;
   for (int c = redIndex; c <= blueIndex; ++c) {
-    const TimageData& image = state.images.imageInfo[c];
+    const TimageData& image = images.imageInfo[c];
     set.files[c] = image.fileName;
     set.chosen[c].slot = c;
     if (image.identityOf == image.fileName) set.chosen[c].identity = image.identity;
     set.bzero[c] = image.bzero;
-    set.layouts[c] = state.images.imageLayouts[c];
-    set.asStored[c] = readAsStored(state, c, formatCode);
+    set.layouts[c] = images.imageLayouts[c];
+    set.asStored[c] = readAsStored(images, c, formatCode);
     const ImageLayout& l = set.layouts[c];
     set.imagePixels[c] = l.known && l.width > 0 && l.height > 0
                              ? static_cast<size_t>(l.width) * static_cast<size_t>(l.height)
-                             : headerPixels(state.images.fitsHeaders[c]);
+                             : headerPixels(images.fitsHeaders[c]);
     if (l.known && l.width > 0 && l.height > 0 && l.bitpix != 0) {
       const unsigned long long bytes = static_cast<unsigned long long>(l.width) * static_cast<unsigned long long>(l.height) *
                                        static_cast<unsigned long long>(std::abs(l.bitpix) / 8);

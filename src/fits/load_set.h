@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
 #include "fits/pixel_chunks.h"
 
 namespace vellumar::loading {
@@ -29,6 +29,6 @@ struct LoadSet {
 
 // The load set of the colour channels of the chosen images, read as the
 // format `formatCode` says (readAsStored) or through cfitsio.
-LoadSet chosenFiles(const CalibrationState& state, int formatCode);
+LoadSet chosenFiles(const ChosenImages& images, int formatCode);
 
 }  // namespace vellumar::loading

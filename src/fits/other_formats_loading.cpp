@@ -19,25 +19,28 @@ namespace vellumar {
 
 using namespace loading;
 
-bool loadAllImageDataOtherFormats(CalibrationState& state, Ui& ui) {
+bool loadAllImageDataOtherFormats(ReuseKeys& reuse, LoadedPixels& pixels, const ChosenImages& images,
+                                  Ui& ui) {
   try {
-    LoadSet set = chosenFiles(state, state.images.fileType);
+    LoadSet set = chosenFiles(images, images.fileType);
     for (int c = redIndex; c <= blueIndex; ++c) set.asStored[c] = false;
     MessagePump pump(ui);
     const auto none = [](int) { return Integer32{}; };
     // 8-bit data are loaded on the 16-bit scale, so that the sky levels and
     // fluxes keep their fractions and the minimum flux its meaning.
-    const double scale = state.images.fileType == formatUnsigned8 ? eightBitScale : 1.0;
-    const bool floating = state.images.fileType == formatFloat64;
-    const ChannelCensus census = loadChannels(state, set, none, PhysicalValues{false, scale, nullptr, true}, &pump);
+    const double scale = images.fileType == formatUnsigned8 ? eightBitScale : 1.0;
+    const bool floating = images.fileType == formatFloat64;
+    const ChannelCensus census =
+        loadChannels(reuse, pixels, set, none, PhysicalValues{false, scale, nullptr, true}, &pump);
     bool normalised = false;
     if (floating) {
       const std::optional<FloatScale> found = dataScale(ui, census, true);
       if (!found) return false;
       normalised = *found == FloatScale::normalised;
     }
-    if (normalised) loadChannels(state, set, none, PhysicalValues{false, normalisedScale}, &pump);
-    setChannelRanges(state, state.images.fileType, normalised ? normalisedScale : scale, normalised, census);
+    if (normalised) loadChannels(reuse, pixels, set, none, PhysicalValues{false, normalisedScale}, &pump);
+    setChannelRanges(pixels, images, images.fileType, normalised ? normalisedScale : scale, normalised,
+                     census);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageDataOtherFormats.");

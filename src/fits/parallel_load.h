@@ -12,7 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/calibration_state.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/reuse_keys.h"
 #include "core/message_pump.h"
 #include "core/pixel_array.h"
 #include "fits/cfitsio_loading.h"
@@ -166,22 +167,22 @@ class ParallelLoad {
 // after the other. Returns the census of each channel's floating-point
 // values (none for integer data).
 template <class MakeConversion>
-ChannelCensus loadChannels(CalibrationState& state, const LoadSet& set, MakeConversion makeConversion,
-                           const PhysicalValues& physical, MessagePump* pump) {
-  state.reuse.pixelFileSet.clear();
+ChannelCensus loadChannels(ReuseKeys& reuse, LoadedPixels& pixels, const LoadSet& set,
+                           MakeConversion makeConversion, const PhysicalValues& physical, MessagePump* pump) {
+  reuse.pixelFileSet.clear();
   ParallelLoad load(pump);
   ChannelCensus census;
   for (int c = redIndex; c <= blueIndex; ++c) {
     try {
       if (set.asStored[c]) {
-        load.addStored(c, set.files[c], set.chosen[c], makeConversion(c), state.pixels.imageData[c],
+        load.addStored(c, set.files[c], set.chosen[c], makeConversion(c), pixels.imageData[c],
                        set.dataBytes[c]);
       } else {
         PhysicalValues conversion = physical;
         conversion.file = &set.files[c];
         conversion.floating = set.layouts[c].bitpix < 0;
         load.addThroughCfitsio(c, set.files[c], set.chosen[c], set.layouts[c], conversion,
-                               state.pixels.imageData[c]);
+                               pixels.imageData[c]);
       }
     } catch (...) {
       load.run(nullptr);

@@ -14,16 +14,17 @@ namespace {
 // Works in floating point, so huge or infinite values simply do not match.
 bool integerPartIs(float value, int n) { return std::trunc(value) == static_cast<float>(n); }
 
-bool bitpixIs(const CalibrationState& state, Ui& ui, int slot, int32_t bitpix) {
-  return fitsKeywordPresent(state, ui, slot, "BITPIX") && getFitsInteger(state, ui, slot, "BITPIX") == bitpix;
+bool bitpixIs(const ChosenImages& images, Ui& ui, int slot, int32_t bitpix) {
+  return fitsKeywordPresent(images, ui, slot, "BITPIX") &&
+         getFitsInteger(images, ui, slot, "BITPIX") == bitpix;
 }
 
 // BZERO and BSCALE, where present, hold numbers.
-bool scalingReadable(const CalibrationState& state, int slot) {
-  if (!state.images.fitsHeaders[slot]) return false;
+bool scalingReadable(const ChosenImages& images, int slot) {
+  if (!images.fitsHeaders[slot]) return false;
   for (const char* keyword : {"BZERO", "BSCALE"}) {
-    if (!findCard(*state.images.fitsHeaders[slot], keyword)) continue;
-    const auto value = cardNumber(*state.images.fitsHeaders[slot], keyword);
+    if (!findCard(*images.fitsHeaders[slot], keyword)) continue;
+    const auto value = cardNumber(*images.fitsHeaders[slot], keyword);
     if (!value || !std::isfinite(*value)) return false;
   }
   return true;
@@ -36,12 +37,12 @@ void checkSlot(int slot) {
 
 }  // namespace
 
-bool unsigned16Bit(CalibrationState& state, Ui& ui, int slot) {
+bool unsigned16Bit(ChosenImages& images, Ui& ui, int slot) {
   try {
     checkSlot(slot);
-    if (!bitpixIs(state, ui, slot, 16)) return false;
-    if (!fitsKeywordPresent(state, ui, slot, "BZERO")) return false;
-    float bzero = getFitsDouble(state, ui, slot, "BZERO");
+    if (!bitpixIs(images, ui, slot, 16)) return false;
+    if (!fitsKeywordPresent(images, ui, slot, "BZERO")) return false;
+    float bzero = getFitsDouble(images, ui, slot, "BZERO");
     int32_t offset;
     if (integerPartIs(bzero, 32767))
       offset = 32767;
@@ -49,65 +50,65 @@ bool unsigned16Bit(CalibrationState& state, Ui& ui, int slot) {
       offset = 32768;
     else
       return false;
-    state.images.imageInfo[slot].bzero = offset;
-    if (!fitsKeywordPresent(state, ui, slot, "BSCALE")) return true;
-    return integerPartIs(getFitsDouble(state, ui, slot, "BSCALE"), 1);
+    images.imageInfo[slot].bzero = offset;
+    if (!fitsKeywordPresent(images, ui, slot, "BSCALE")) return true;
+    return integerPartIs(getFitsDouble(images, ui, slot, "BSCALE"), 1);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function unsigned16Bit.");
     return false;
   }
 }
 
-bool signed16BitFile(const CalibrationState& state, Ui& ui, int slot) {
+bool signed16BitFile(const ChosenImages& images, Ui& ui, int slot) {
   try {
     checkSlot(slot);
-    if (!bitpixIs(state, ui, slot, 16)) return false;
-    bool haveBzero = fitsKeywordPresent(state, ui, slot, "BZERO");
-    bool haveBscale = fitsKeywordPresent(state, ui, slot, "BSCALE");
+    if (!bitpixIs(images, ui, slot, 16)) return false;
+    bool haveBzero = fitsKeywordPresent(images, ui, slot, "BZERO");
+    bool haveBscale = fitsKeywordPresent(images, ui, slot, "BSCALE");
     if (!haveBzero && !haveBscale) return true;
     if (!haveBzero || !haveBscale) return false;
-    return integerPartIs(getFitsDouble(state, ui, slot, "BZERO"), 0) &&
-           integerPartIs(getFitsDouble(state, ui, slot, "BSCALE"), 1);
+    return integerPartIs(getFitsDouble(images, ui, slot, "BZERO"), 0) &&
+           integerPartIs(getFitsDouble(images, ui, slot, "BSCALE"), 1);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function signed16BitFile.");
     return false;
   }
 }
 
-bool float32File(const CalibrationState& state, Ui& ui, int slot) {
+bool float32File(const ChosenImages& images, Ui& ui, int slot) {
   try {
     checkSlot(slot);
-    return bitpixIs(state, ui, slot, -32);
+    return bitpixIs(images, ui, slot, -32);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function float32File.");
     return false;
   }
 }
 
-bool integer32File(const CalibrationState& state, Ui& ui, int slot) {
+bool integer32File(const ChosenImages& images, Ui& ui, int slot) {
   try {
     checkSlot(slot);
-    return bitpixIs(state, ui, slot, 32);
+    return bitpixIs(images, ui, slot, 32);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function integer32File.");
     return false;
   }
 }
 
-int32_t getTypeofFile(CalibrationState& state, Ui& ui, int slot) {
+int32_t getTypeofFile(ChosenImages& images, Ui& ui, int slot) {
   try {
     checkSlot(slot);
-    state.images.imageInfo[slot].bzero = 0;
-    if (unsigned16Bit(state, ui, slot)) return formatUnsigned16;
-    if (integer32File(state, ui, slot)) return formatInteger32;
-    if (float32File(state, ui, slot)) return formatFloat32;
-    if (signed16BitFile(state, ui, slot)) return formatSigned16;
+    images.imageInfo[slot].bzero = 0;
+    if (unsigned16Bit(images, ui, slot)) return formatUnsigned16;
+    if (integer32File(images, ui, slot)) return formatInteger32;
+    if (float32File(images, ui, slot)) return formatFloat32;
+    if (signed16BitFile(images, ui, slot)) return formatSigned16;
     // The formats read through cfitsio with their BZERO and BSCALE, which
     // must then be numbers.
-    if (!fitsKeywordPresent(state, ui, slot, "BITPIX")) return formatUnsupported;
-    if (!scalingReadable(state, slot)) return formatUnsupported;
-    state.images.imageInfo[slot].bzero = 0;  // unsigned16Bit may have stored one before refusing
-    switch (getFitsInteger(state, ui, slot, "BITPIX")) {
+    if (!fitsKeywordPresent(images, ui, slot, "BITPIX")) return formatUnsupported;
+    if (!scalingReadable(images, slot)) return formatUnsupported;
+    images.imageInfo[slot].bzero = 0;  // unsigned16Bit may have stored one before refusing
+    switch (getFitsInteger(images, ui, slot, "BITPIX")) {
       case 8: return formatUnsigned8;
       case 16: return formatScaled16;
       case 64: return formatInteger64;
@@ -141,10 +142,10 @@ int32_t filterColor(Ui& ui, const std::string& path) {
   }
 }
 
-bool isPixInsight(const CalibrationState& state, Ui& ui) {
+bool isPixInsight(const ChosenImages& images, Ui& ui) {
   try {
     if (ui.checked(Control::forcePixInsight)) return true;
-    const auto& header = state.images.fitsHeaders[wcsIndex];
+    const auto& header = images.fitsHeaders[wcsIndex];
     if (!header) return false;
     const std::string* program = nullptr;
     bool haveCd11 = false;

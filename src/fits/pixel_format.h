@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -20,14 +20,14 @@ namespace vellumar {
 //   Writes: imageInfo[slot].bzero := that BZERO once it matches (also when
 //           BSCALE then fails the test).
 //   Suffix: "... in function unsigned16Bit.".
-bool unsigned16Bit(CalibrationState& state, Ui& ui, int slot);
+bool unsigned16Bit(ChosenImages& images, Ui& ui, int slot);
 // signed16BitFile: BITPIX 16 with neither BZERO nor BSCALE, or both, 0 and 1.
 // Suffix "... in function signed16BitFile.".
-bool signed16BitFile(const CalibrationState& state, Ui& ui, int slot);
+bool signed16BitFile(const ChosenImages& images, Ui& ui, int slot);
 // float32File: BITPIX -32. Suffix "... in function float32File.".
-bool float32File(const CalibrationState& state, Ui& ui, int slot);
+bool float32File(const ChosenImages& images, Ui& ui, int slot);
 // integer32File: BITPIX 32. Suffix "... in function integer32File.".
-bool integer32File(const CalibrationState& state, Ui& ui, int slot);
+bool integer32File(const ChosenImages& images, Ui& ui, int slot);
 
 // getTypeofFile: the pixel-format code of the slot's header, the first test
 // that holds of unsigned16Bit (formatUnsigned16, 1), integer32File (3),
@@ -39,7 +39,7 @@ bool integer32File(const CalibrationState& state, Ui& ui, int slot);
 //   Writes: imageInfo[slot].bzero := 0, then as unsigned16Bit (0 again for
 //           codes 5 to 8).
 //   Fails:  "... in function getTypeofFile", 0.
-int32_t getTypeofFile(CalibrationState& state, Ui& ui, int slot);
+int32_t getTypeofFile(ChosenImages& images, Ui& ui, int slot);
 
 // filterColor: the colour slot a file's FILTER keyword names.
 //   Reads:   the header of the file at `path` itself (not fitsHeaders).
@@ -58,6 +58,6 @@ int32_t filterColor(Ui& ui, const std::string& path);
 //            it has a CD1_1 card; in that case it ticks forcePixInsight, so
 //            that the treatment stays for later images.
 //   Fails:   "... in function isPixInsight", false.
-bool isPixInsight(const CalibrationState& state, Ui& ui);
+bool isPixInsight(const ChosenImages& images, Ui& ui);
 
 }  // namespace vellumar

@@ -10,16 +10,17 @@
 
 namespace vellumar {
 
-bool loadAllImageDataByFormat(CalibrationState& state, Ui& ui) {
-  switch (state.images.fileType) {
-    case formatUnsigned16: return loadAllImageData(state, ui);
-    case formatFloat32: return loadAllImageDataFloat32(state, ui);
-    case formatInteger32: return loadAllImageDataInt32(state, ui);
-    case formatSigned16: return loadAllImageDataFloat16(state, ui);
+bool loadAllImageDataByFormat(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                              const ChosenImages& images, Ui& ui) {
+  switch (images.fileType) {
+    case formatUnsigned16: return loadAllImageData(reuse, pixels, images, ui);
+    case formatFloat32: return loadAllImageDataFloat32(reuse, pixels, folders, images, ui);
+    case formatInteger32: return loadAllImageDataInt32(reuse, pixels, images, ui);
+    case formatSigned16: return loadAllImageDataFloat16(reuse, pixels, images, ui);
     case formatUnsigned8:
     case formatScaled16:
     case formatInteger64:
-    case formatFloat64: return loadAllImageDataOtherFormats(state, ui);
+    case formatFloat64: return loadAllImageDataOtherFormats(reuse, pixels, images, ui);
     default:
       // Image selection accepts no other code; there is nothing to load.
       return false;

@@ -5,10 +5,11 @@
 // float32_loading.cpp, other_formats_loading.cpp, pixinsight_copy.cpp), the
 // entry point loadAllImageDataByFormat in pixel_loading.cpp.
 //
-// Every loader
-//   Reads:  imageInfo[redIndex..blueIndex].fileName and .bzero, and
+// Every loader takes (ReuseKeys& reuse, LoadedPixels& pixels, [const
+// WorkFolders& folders,] const ChosenImages& images, Ui& ui).
+//   Reads:  images: imageInfo[redIndex..blueIndex].fileName and .bzero, and
 //           imageLayouts[1..3], as they are when it starts, red to blue.
-//   Writes: imageData[c] for c = 1..3. An image in the primary array stored
+//   Writes: pixels: imageData[c] for c = 1..3. An image in the primary array stored
 //           as its format says (readAsStored) is read byte by byte: every
 //           whole value of the primary data unit, FITS padding included (up
 //           to the end of the file when the header gives no size), in file
@@ -20,9 +21,9 @@
 //           says: NaN and infinite ones are blank pixels (blankPixel).
 //           Pixel (x, y), both from 0, is element x +
 //           y * imageInfo[redIndex].naxis1, row 0 first as stored: no row is
-//           flipped. channelRanges[1..3] := the format's full scale, the
-//           loader's scale and the channel's blank pixels. Clears
-//           pixelFileSet when it starts loading.
+//           flipped. pixels.channelRanges[1..3] := the format's full scale,
+//           the loader's scale and the channel's blank pixels. Clears
+//           reuse.pixelFileSet when it starts loading.
 //           Lets window messages run at a bounded rate while it loads.
 //   Fails:  false after the error's text and the loader's suffix below (a
 //           file that cannot be opened or read, a folder, a file that ends
@@ -33,7 +34,10 @@
 //           are neither normalised nor in ADU (floatScaleOf).
 #pragma once
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/reuse_keys.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -41,31 +45,33 @@ namespace vellumar {
 // loadAllImageData: unsigned 16-bit (format 1). Each value is the stored
 // big-endian one plus bzero, less 65536 above 65535 (BZERO 32768 gives
 // 0..65535). Suffix "... in function loadAllImageData".
-bool loadAllImageData(CalibrationState& state, Ui& ui);
+bool loadAllImageData(ReuseKeys& reuse, LoadedPixels& pixels, const ChosenImages& images, Ui& ui);
 
 // loadAllImageDataFloat32: 32-bit float (format 2). Each value rounded to
 // the nearest integer, halves to even (2.5 gives 2); NaN and infinite values
 // are blank pixels; a finite value outside the 32-bit range is an error.
 // Normalised data (not PixInsight data; floatScaleOf over the image's pixels,
 // FITS padding left out) are read again multiplied by 65535 first.
-//   Reads:  also pixelFileSet: when it equals fileSetKey() the arrays hold
-//           these images already and nothing is read. PixInsight data
-//           (isPixInsight) are read from the copies copyTimes40k makes.
-//   Writes: also pixelFileSet := the fileSetKey() of the start, once all
-//           three channels are in.
+//   Reads:  also reuse.pixelFileSet: when it equals fileSetKey() the arrays
+//           hold these images already and nothing is read. PixInsight data
+//           (isPixInsight) are read from the copies copyTimes40k makes in
+//           folders.programFolder.
+//   Writes: also reuse.pixelFileSet := the fileSetKey() of the start, once
+//           all three channels are in.
 // Suffix "... in function loadAllImageDataFloat32.".
-bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui);
+bool loadAllImageDataFloat32(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                             const ChosenImages& images, Ui& ui);
 
 // loadAllImageDataInt32: 32-bit integer (format 3), the values unchanged (no
 // BZERO/BSCALE). PixInsight data (isPixInsight) are refused with
 // showPixInsightIntegerMessage and nothing is loaded. Suffix "... in
 // function loadAllImageDataInt32.".
-bool loadAllImageDataInt32(CalibrationState& state, Ui& ui);
+bool loadAllImageDataInt32(ReuseKeys& reuse, LoadedPixels& pixels, const ChosenImages& images, Ui& ui);
 
 // loadAllImageDataFloat16: signed 16-bit (format 4). Each value is the
 // stored big-endian one plus bzero, less 65536 above 32767; negative values
 // stay. Suffix "... in function loadAllImageDataFloat16".
-bool loadAllImageDataFloat16(CalibrationState& state, Ui& ui);
+bool loadAllImageDataFloat16(ReuseKeys& reuse, LoadedPixels& pixels, const ChosenImages& images, Ui& ui);
 
 // loadAllImageDataOtherFormats: the formats read through cfitsio (5 to 8:
 // 8-bit, 16-bit with another scaling, 64-bit integer, 64-bit float), every
@@ -76,21 +82,22 @@ bool loadAllImageDataFloat16(CalibrationState& state, Ui& ui);
 // channelRanges' loadedPerPhysical 257); normalised 64-bit float data
 // (floatScaleOf) times 65535. Lets window messages run at a bounded rate.
 // Suffix "... in function loadAllImageDataOtherFormats.".
-bool loadAllImageDataOtherFormats(CalibrationState& state, Ui& ui);
+bool loadAllImageDataOtherFormats(ReuseKeys& reuse, LoadedPixels& pixels, const ChosenImages& images, Ui& ui);
 
 // loadAllImageDataByFormat: the loader of the red image's format code
 // (fileType). False as that loader reports; false without a message for
 // code 0, which image selection refuses.
-bool loadAllImageDataByFormat(CalibrationState& state, Ui& ui);
+bool loadAllImageDataByFormat(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                              const ChosenImages& images, Ui& ui);
 
 // copyTimes40k: the scaled copies of PixInsight 32-bit float data.
-//   Reads:  imageInfo[redIndex..blueIndex].fileName, imageLayouts[1..3],
-//           tempFileNames[1..3].
-//   Writes: the files tempFileNames[1..3] in the program's folder, red to
+//   Reads:  images: imageInfo[redIndex..blueIndex].fileName,
+//           imageLayouts[1..3], tempFileNames[1..3].
+//   Writes: the files tempFileNames[1..3] in folders.programFolder, red to
 //           blue, replacing any such file: the image with every value
 //           multiplied by 65000 (in 32-bit floats), header unchanged; for a
 //           plane of a colour image or an image in an extension a mono copy
-//           with the image's own keywords (writeMonoCopy). The state is not
+//           with the image's own keywords (writeMonoCopy). Nothing else is
 //           changed.
 //   Fails:  a channel whose largest value exceeds 1.0 shows "The red|green|
 //           blue data are not within the floating-point range of 0.0 to
@@ -98,7 +105,7 @@ bool loadAllImageDataByFormat(CalibrationState& state, Ui& ui);
 //           other errors show their text with "... in function
 //           copyTimes40k.", false.
 // Lets window messages run at a bounded rate.
-bool copyTimes40k(const CalibrationState& state, Ui& ui);
+bool copyTimes40k(const WorkFolders& folders, const ChosenImages& images, Ui& ui);
 
 // showPixInsightIntegerMessage: the refusal of 32-bit integer PixInsight
 // images, one message of the lines "Vellumar does not use PixInsight",

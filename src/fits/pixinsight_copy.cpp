@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/calibration_state.h"
 #include "core/errors.h"
 #include "core/file_replace.h"
 #include "core/message_pump.h"
@@ -130,18 +131,18 @@ bool writeCopyTimes65000(const CopyJob& job, unsigned char* buffer) {
 
 }  // namespace
 
-bool copyTimes40k(const CalibrationState& state, Ui& ui) {
+bool copyTimes40k(const WorkFolders& folders, const ChosenImages& images, Ui& ui) {
   try {
-    LoadSet set = chosenFiles(state, formatFloat32);
+    LoadSet set = chosenFiles(images, formatFloat32);
     std::array<CopyJob, 4> jobs;
     for (int c = redIndex; c <= blueIndex; ++c) {
       CopyJob& job = jobs[c];
       job.source = set.files[c];
       job.chosen = set.chosen[c];
-      job.copy = programFile(state, state.images.tempFileNames[c]);
-      job.asStored = readAsStored(state, c, formatFloat32);
-      job.layout = state.images.imageLayouts[c];
-      if (!job.asStored) job.cards = *state.images.fitsHeaders[c];
+      job.copy = programFile(folders, images.tempFileNames[c]);
+      job.asStored = readAsStored(images, c, formatFloat32);
+      job.layout = images.imageLayouts[c];
+      if (!job.asStored) job.cards = *images.fitsHeaders[c];
     }
     // The three copies at once, the window breathing meanwhile; then their
     // outcomes in channel order, as if made one after the other: the first

@@ -139,9 +139,10 @@ int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak) {
   return plateau ? std::min<int64_t>(peak.maximum, formatLevel) : formatLevel;
 }
 
-void findSaturationLevels(CalibrationState& state, bool pixInsight) {
-  const size_t size = static_cast<size_t>(std::max(state.images.imageInfo[redIndex].naxis1, 0)) *
-                      static_cast<size_t>(std::max(state.images.imageInfo[redIndex].naxis2, 0));
+void findSaturationLevels(LoadedPixels& pixels, const MeasurementSettings& measuring,
+                          const ChosenImages& images, bool pixInsight) {
+  const size_t size = static_cast<size_t>(std::max(images.imageInfo[redIndex].naxis1, 0)) *
+                      static_cast<size_t>(std::max(images.imageInfo[redIndex].naxis2, 0));
   // The channels whose level comes from their own peak, cut into parts.
   struct Part {
     int channel;
@@ -150,20 +151,20 @@ void findSaturationLevels(CalibrationState& state, bool pixInsight) {
   std::vector<Part> parts;
   std::array<std::vector<ChannelPeak>, 4> peaks;
   for (int c = redIndex; c <= blueIndex; ++c) {
-    const PixelArray& pixels = state.pixels.imageData[c];
-    if (pixels.empty()) {
-      state.pixels.saturationLevels[c] = noSaturationLevel;
-    } else if (state.measuring.saturationLevelSetting) {
+    const PixelArray& channel = pixels.imageData[c];
+    if (channel.empty()) {
+      pixels.saturationLevels[c] = noSaturationLevel;
+    } else if (measuring.saturationLevelSetting) {
       // The setting is in the data's own units; the loaded values are those
       // times the loader's scale (65000 for PixInsight data, 65535 for
       // normalised floats).
-      const ChannelRange& range = state.pixels.channelRanges[c];
+      const ChannelRange& range = pixels.channelRanges[c];
       const double scale = range.fullScale > 0 ? range.loadedPerPhysical : pixInsight ? pixInsightScale : 1.0;
-      const double level = *state.measuring.saturationLevelSetting * scale;
+      const double level = *measuring.saturationLevelSetting * scale;
       // A level is reached by whole pixel values: 60000.5 by 60001 and up.
-      state.pixels.saturationLevels[c] = static_cast<int64_t>(std::ceil(std::min(level, 9.0e18)));
+      pixels.saturationLevels[c] = static_cast<int64_t>(std::ceil(std::min(level, 9.0e18)));
     } else {
-      const size_t count = std::min(size, pixels.size());
+      const size_t count = std::min(size, channel.size());
       size_t first = 0;
       do {
         size_t n = std::min(peakPartPixels, count - first);
@@ -177,36 +178,37 @@ void findSaturationLevels(CalibrationState& state, bool pixInsight) {
   for (size_t k = 0, counted[4] = {}; k < parts.size(); ++k) slot[k] = counted[parts[k].channel]++;
   forEachInParallel(parts.size(), usableCores(), [&](size_t k, unsigned) {
     const Part& part = parts[k];
-    const bool blanks = state.pixels.channelRanges[part.channel].blankPixels != 0;
-    peaks[part.channel][slot[k]] = state.pixels.imageData[part.channel].visit(
-        [&](const auto* pixels) { return peakOf(pixels + part.first, part.count, blanks); });
+    const bool blanks = pixels.channelRanges[part.channel].blankPixels != 0;
+    peaks[part.channel][slot[k]] = pixels.imageData[part.channel].visit(
+        [&](const auto* values) { return peakOf(values + part.first, part.count, blanks); });
   });
   for (int c = redIndex; c <= blueIndex; ++c) {
     if (peaks[c].empty()) continue;
-    const ChannelRange& range = state.pixels.channelRanges[c];
+    const ChannelRange& range = pixels.channelRanges[c];
     const int64_t format =
         range.fullScale > 0
             ? loadedSaturationLevel(range)
-            : formatSaturationLevel(state.images.fileTypes[c], state.images.imageInfo[c].bzero, pixInsight);
-    state.pixels.saturationLevels[c] = saturationLevel(format, joinedPeak(peaks[c]));
+            : formatSaturationLevel(images.fileTypes[c], images.imageInfo[c].bzero, pixInsight);
+    pixels.saturationLevels[c] = saturationLevel(format, joinedPeak(peaks[c]));
   }
 }
 
-bool squareSaturated(const CalibrationState& state, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  const int64_t width = state.images.imageInfo[redIndex].naxis1;
+bool squareSaturated(const ChosenImages& images, const LoadedPixels& pixels, int64_t x0, int64_t y0,
+                     int64_t x1, int64_t y1) {
+  const int64_t width = images.imageInfo[redIndex].naxis1;
   if (width <= 0) return false;
   x0 = std::max<int64_t>(x0, 0);
   y0 = std::max<int64_t>(y0, 0);
   x1 = std::min<int64_t>(x1, width - 1);
   for (int c = redIndex; c <= blueIndex; ++c) {
-    int64_t level = state.pixels.saturationLevels[c];
+    int64_t level = pixels.saturationLevels[c];
     if (level == noSaturationLevel) continue;
     // A blank pixel has no value: it never reaches a level.
-    if (state.pixels.channelRanges[c].blankPixels != 0)
+    if (pixels.channelRanges[c].blankPixels != 0)
       level = std::max<int64_t>(level, int64_t{blankPixel} + 1);
-    const PixelArray& pixels = state.pixels.imageData[c];
-    const int64_t rows = static_cast<int64_t>(pixels.size()) / width;
-    const bool reached = pixels.visit([&](const auto* elements) {
+    const PixelArray& channel = pixels.imageData[c];
+    const int64_t rows = static_cast<int64_t>(channel.size()) / width;
+    const bool reached = channel.visit([&](const auto* elements) {
       for (int64_t y = y0; y <= std::min(y1, rows - 1); ++y) {
         const auto* row = elements + y * width;
         for (int64_t x = x0; x <= x1; ++x)

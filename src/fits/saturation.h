@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/measurement_settings.h"
 
 namespace vellumar {
 
@@ -68,11 +70,13 @@ int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak);
 // format level: loadedSaturationLevel of channelRanges when a loader wrote
 // it (fullScale above 0), else the format code's (fileTypes, imageInfo
 // bzero, pixInsight). A channel without pixels gets noSaturationLevel.
-void findSaturationLevels(CalibrationState& state, bool pixInsight);
+void findSaturationLevels(LoadedPixels& pixels, const MeasurementSettings& measuring,
+                          const ChosenImages& images, bool pixInsight);
 
 // True when a pixel of the square x0..x1, y0..y1 (array positions from 0,
 // the part inside the image) reaches its channel's level in any of the three
 // channels.
-bool squareSaturated(const CalibrationState& state, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+bool squareSaturated(const ChosenImages& images, const LoadedPixels& pixels, int64_t x0, int64_t y0,
+                     int64_t x1, int64_t y1);
 
 }  // namespace vellumar

@@ -58,13 +58,13 @@ using Signed16 = Sixteen<32767>;
 
 }  // namespace
 
-bool loadAllImageData(CalibrationState& state, Ui& ui) {
+bool loadAllImageData(ReuseKeys& reuse, LoadedPixels& pixels, const ChosenImages& images, Ui& ui) {
   try {
-    LoadSet set = chosenFiles(state, formatUnsigned16);
+    LoadSet set = chosenFiles(images, formatUnsigned16);
     MessagePump pump(ui);
     loadChannels(
-        state, set, [&](int c) { return Unsigned16{set.bzero[c]}; }, PhysicalValues{}, &pump);
-    setChannelRanges(state, formatUnsigned16, 1.0, false);
+        reuse, pixels, set, [&](int c) { return Unsigned16{set.bzero[c]}; }, PhysicalValues{}, &pump);
+    setChannelRanges(pixels, images, formatUnsigned16, 1.0, false);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageData");
@@ -72,13 +72,13 @@ bool loadAllImageData(CalibrationState& state, Ui& ui) {
   }
 }
 
-bool loadAllImageDataFloat16(CalibrationState& state, Ui& ui) {
+bool loadAllImageDataFloat16(ReuseKeys& reuse, LoadedPixels& pixels, const ChosenImages& images, Ui& ui) {
   try {
-    LoadSet set = chosenFiles(state, formatSigned16);
+    LoadSet set = chosenFiles(images, formatSigned16);
     MessagePump pump(ui);
     loadChannels(
-        state, set, [&](int c) { return Signed16{set.bzero[c]}; }, PhysicalValues{}, &pump);
-    setChannelRanges(state, formatSigned16, 1.0, false);
+        reuse, pixels, set, [&](int c) { return Signed16{set.bzero[c]}; }, PhysicalValues{}, &pump);
+    setChannelRanges(pixels, images, formatSigned16, 1.0, false);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageDataFloat16");

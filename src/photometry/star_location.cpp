@@ -37,7 +37,7 @@ void gappedSort(std::vector<CatalogStar>& stars, OutOfOrder outOfOrder) {
 bool wcsTransformGivesFitsPositions(const CalibrationState& state) {
   // The CDELT transform and the one through wcslib give array positions for
   // the Classic method; the CD matrix transform always gives FITS positions.
-  return state.plate.plateSolution || state.plate.haveCDELT ? sextractorMethodInForce(state) : true;
+  return state.plate.plateSolution || state.plate.haveCDELT ? sextractorMethodInForce(state.settings) : true;
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
     int64_t width = state.images.imageInfo[redIndex].naxis1;
     int64_t height = state.images.imageInfo[redIndex].naxis2;
     int64_t dz = state.plate.deadZoneWidth;
-    bool sextractorMethod = sextractorMethodInForce(state);
+    bool sextractorMethod = sextractorMethodInForce(state.settings);
     // Mirrored RGB data: the star's row is mirrored before it is tested and
     // refined, so the refinement searches around the star itself. The mirror
     // is taken against the WCS image's height Hw: Hw - 1 - y for array

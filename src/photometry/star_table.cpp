@@ -233,7 +233,8 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
 
       // A star whose aperture reaches a channel's saturation level has lost
       // light in that channel: it is dropped like a faint one and counted.
-      if (squareSaturated(state, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw, int64_t(y) + hw)) {
+      if (squareSaturated(state.images, state.pixels, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw,
+                          int64_t(y) + hw)) {
         ++state.measurements.saturatedStarCount;
         state.measurements.saturatedStars.push_back(static_cast<int32_t>(t));
         clipped.add(x, y);

@@ -38,13 +38,13 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
   // Both methods load the pixels: the saturation levels and each star's
   // test against them need them.
   if (!loadChannelPixels(state, ui)) return false;
-  if (sextractorMethodInForce(state)) {
+  if (sextractorMethodInForce(state.settings)) {
     readSExtractorCatalogues(state);
   } else if (!measureBackground(state, ui)) {
     return false;
   }
   if (!getCCDsoftXYstarLocations(state, ui) || !fillStarTable(state, ui)) return false;
-  releaseUnkeptImageData(state, ui);
+  releaseUnkeptImageData(state.pixels, state.reuse, ui);
   return showCalibration(state, ui);
 }
 
@@ -62,14 +62,14 @@ bool runSteps(CalibrationState& state, Ui& ui) {
   try {
     // The method is asked for at each branch: the window runs during the
     // download, and the run follows the menu as it stands at that point.
-    if (sextractorMethodInForce(state) && !prepareAndRunSExtractor(state, ui)) return false;
+    if (sextractorMethodInForce(state.settings) && !prepareAndRunSExtractor(state, ui)) return false;
     clearLastResults(state, ui);
     cleared = true;
     if (measureAndShow(state, ui)) return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function Button3Click.");
   }
-  if (cleared) resetResults(state, ui);
+  if (cleared) resetResults(state.run, state.measurements, state.results, ui);
   return false;
 }
 

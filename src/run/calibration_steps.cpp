@@ -47,7 +47,7 @@ constexpr size_t catalogueHeaderLines = 11;
 bool checkChosenFiles(const CalibrationState& state, Ui& ui) {
   for (int slot = redIndex; slot <= wcsIndex; ++slot) {
     if (slot == wcsIndex && usingRedFile(state, ui)) continue;
-    if (chosenFileUnchanged(state, slot)) continue;
+    if (chosenFileUnchanged(state.images, slot)) continue;
     std::string name = slot == wcsIndex ? "The " + ui.text(Control::Label28) : slotImageName(slot);
     ui.showMessage(changedFileText(name, state.images.imageInfo[slot].fileName));
     return false;
@@ -71,7 +71,7 @@ bool checkChannelFiles(const CalibrationState& state, Ui& ui) {
   };
   std::vector<Image> images = {{redIndex, "Red"}, {greenIndex, "Green"}, {blueIndex, "Blue"}};
   // The SExtractor runs detect the stars on the plate-solved ("Sum") image.
-  if (sextractorMethodInForce(state)) images.push_back({wcsIndex, "Sum"});
+  if (sextractorMethodInForce(state.settings)) images.push_back({wcsIndex, "Sum"});
   for (const Image& image : images) {
     const std::string& path = state.images.imageInfo[image.slot].fileName;
     if (path.empty()) {
@@ -100,9 +100,9 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
   // copies scaled to the 16-bit range; PixInsight's 32-bit integer data it
   // cannot take.
   if (state.images.fileType == formatFloat32) {
-    if (isPixInsight(state, ui) && !copyTimes40k(state, ui)) return false;
+    if (isPixInsight(state.images, ui) && !copyTimes40k(state.folders, state.images, ui)) return false;
   } else if (state.images.fileType == formatInteger32) {
-    if (isPixInsight(state, ui)) {
+    if (isPixInsight(state.images, ui)) {
       showPixInsightIntegerMessage(ui);
       return false;
     }
@@ -132,7 +132,7 @@ void readSExtractorCatalogues(CalibrationState& state) {
 
 void clearLastResults(CalibrationState& state, Ui& ui) {
   showFileNameEnds(ui);
-  resetResults(state, ui);
+  resetResults(state.run, state.measurements, state.results, ui);
   state.scratch.workList.clear();
   // The SExtractor runs before this may have shown the normal cursor.
   ui.setBusyCursor(true);
@@ -153,8 +153,9 @@ bool loadChannelPixels(CalibrationState& state, Ui& ui) {
     showUnsupportedFormatMessage(ui);
     return false;
   }
-  if (!loadAllImageDataByFormat(state, ui)) return false;
-  findSaturationLevels(state, state.images.fileType == formatFloat32 && isPixInsight(state, ui));
+  if (!loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui)) return false;
+  findSaturationLevels(state.pixels, state.measuring, state.images,
+                       state.images.fileType == formatFloat32 && isPixInsight(state.images, ui));
   return true;
 }
 
@@ -167,7 +168,7 @@ bool measureBackground(CalibrationState& state, Ui& ui) {
 }
 
 bool fillStarTable(CalibrationState& state, Ui& ui) {
-  if (sextractorMethodInForce(state)) {
+  if (sextractorMethodInForce(state.settings)) {
     if (SExtractorFillGrid(state, ui)) return true;
   } else if (fillGrid(state, ui, state.settings.ApertureSize) || state.run.pixelReadError) {
     return true;

@@ -169,7 +169,7 @@ bool mayReplace(const PlacedFile& found, Ui& ui) {
 
 std::filesystem::path settingsFilePath(const CalibrationState& state) {
   if (!state.folders.settingsFolder.empty()) return state.folders.settingsFolder / settingsFileName;
-  return programFile(state, settingsFileName);
+  return programFile(state.folders, settingsFileName);
 }
 
 bool readIniFile(CalibrationState& state, Ui& ui) {

@@ -59,7 +59,7 @@ void showEmptyStarTable(CalibrationState& state, Ui& ui) {
 
 // No results, no position captions, the normal cursor.
 void clearResultCaptions(CalibrationState& state, Ui& ui) {
-  resetResults(state, ui);
+  resetResults(state.run, state.measurements, state.results, ui);
   for (Control c : {Control::Label33, Control::raLabel, Control::decLabel, Control::searLabel}) ui.setText(c, "");
   ui.setBusyCursor(false);
 }
@@ -101,7 +101,7 @@ void keepTypedLimits(CalibrationState& state, Ui& ui) {
 void deleteTemporaryCopies(const CalibrationState& state) {
   for (const char* name : temporaryFileNames) {
     std::error_code ec;
-    std::filesystem::path path = programFile(state, name);
+    std::filesystem::path path = programFile(state.folders, name);
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) ||
         std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
       std::filesystem::remove(path, ec);
@@ -110,7 +110,7 @@ void deleteTemporaryCopies(const CalibrationState& state) {
 
 void releaseImages(CalibrationState& state, Ui& ui) {
   for (int channel = redIndex; channel <= blueIndex; ++channel) state.images.fitsHeaders[channel].reset();
-  releaseUnkeptImageData(state, ui);
+  releaseUnkeptImageData(state.pixels, state.reuse, ui);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ const Control colourFields[] = {Control::Edit5, Control::Edit1, Control::Edit2, 
 // image Vellumar can measure (no pixels, or a shape that is no image).
 bool colourImageForm(CalibrationState& state, Ui& ui, int slot, ImageForm& form) {
   std::string problem;
-  form = readImageForm(state, slot, problem);
+  form = readImageForm(state.images, slot, problem);
   if (form == ImageForm::unusable) {
     ui.showMessage(problem);
     return false;
@@ -85,7 +85,7 @@ void takePlane(CalibrationState& state, Ui& ui, int source, int slot, int plane)
 void loadColourImage(CalibrationState& state, Ui& ui, int slot, Control field, const std::string& path,
                      const char* headerFailure) {
   chooseFile(state, ui, slot, field, path);
-  if (!loadFitsHeader(state, ui, slot)) {
+  if (!loadFitsHeader(state.images, ui, slot)) {
     ui.showMessage(headerFailure);
     rejectFile(state, ui, slot, field);
     return;
@@ -95,7 +95,7 @@ void loadColourImage(CalibrationState& state, Ui& ui, int slot, Control field, c
     rejectFile(state, ui, slot, field);
     return;
   }
-  state.images.fileTypes[slot] = getTypeofFile(state, ui, slot);
+  state.images.fileTypes[slot] = getTypeofFile(state.images, ui, slot);
   if (state.images.fileTypes[slot] == formatUnsupported) {
     showUnsupportedFormatMessage(ui);
     rejectFile(state, ui, slot, field);
@@ -109,7 +109,7 @@ void loadColourImage(CalibrationState& state, Ui& ui, int slot, Control field, c
 // stays in the field with format code 0; a colour image gives the plane of
 // the field's colour.
 void chooseColourField(CalibrationState& state, Ui& ui, int slot, bool testFormatAfterFailedHeader) {
-  const bool headerRead = loadFitsHeader(state, ui, slot);
+  const bool headerRead = loadFitsHeader(state.images, ui, slot);
   if (!headerRead) {
     ui.showMessage("function loadFitsheader failed.");
     if (!testFormatAfterFailedHeader) return;
@@ -120,7 +120,7 @@ void chooseColourField(CalibrationState& state, Ui& ui, int slot, bool testForma
     state.images.imageLayouts[slot] = ImageLayout{};
     return;
   }
-  state.images.fileTypes[slot] = getTypeofFile(state, ui, slot);
+  state.images.fileTypes[slot] = getTypeofFile(state.images, ui, slot);
   if (state.images.fileTypes[slot] == formatUnsupported) {
     showUnsupportedFormatMessage(ui);
     return;
@@ -175,12 +175,12 @@ bool loadRedImage(CalibrationState& state, Ui& ui, const std::string& path) {
     ui.setBusyCursor(true);
     ImageForm form = ImageForm::image;
     const bool accepted = [&] {
-      if (!loadFitsHeader(state, ui, redIndex)) {
+      if (!loadFitsHeader(state.images, ui, redIndex)) {
         ui.showMessage("function loadFitsheader failed the RED image.");
         return false;
       }
       if (!colourImageForm(state, ui, redIndex, form)) return false;
-      state.images.fileType = getTypeofFile(state, ui, redIndex);
+      state.images.fileType = getTypeofFile(state.images, ui, redIndex);
       state.images.fileTypes[redIndex] = state.images.fileType;
       if (state.images.fileType == formatUnsupported) {
         showUnsupportedFormatMessage(ui);
@@ -290,7 +290,7 @@ void chooseBlueFile(CalibrationState& state, Ui& ui, const std::string& path) {
 }
 
 void chooseWcsFile(CalibrationState& state, Ui& ui, const std::string& path) {
-  if (loadWcsImage(state, ui, path) && isPixInsight(state, ui))
+  if (loadWcsImage(state, ui, path) && isPixInsight(state.images, ui))
     ui.setChecked(Control::flipForPixInsight, ui.askYesNo(pixInsightQuestion));
 }
 
@@ -351,19 +351,19 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
     ui.setBusyCursor(true);
     bool waiting = false;
     const bool accepted = [&] {
-      if (!loadFitsHeader(state, ui, wcsIndex)) {
+      if (!loadFitsHeader(state.images, ui, wcsIndex)) {
         ui.showMessage("function loadFitsheader failed the WCS image.");
         return false;
       }
       std::string problem;
-      const ImageForm form = readImageForm(state, wcsIndex, problem);
+      const ImageForm form = readImageForm(state.images, wcsIndex, problem);
       if (form == ImageForm::unusable) {
         ui.showMessage(problem);
         return false;
       }
       // A plate solution without pixels (a ".wcs" file) has no format to test.
       const bool headerOnly = form == ImageForm::noPixels;
-      state.images.wcsFileType = headerOnly ? formatUnsupported : getTypeofFile(state, ui, wcsIndex);
+      state.images.wcsFileType = headerOnly ? formatUnsupported : getTypeofFile(state.images, ui, wcsIndex);
       if (!headerOnly && state.images.wcsFileType == formatUnsupported) {
         showUnsupportedFormatMessage(ui);
         return false;

@@ -19,7 +19,8 @@ const char* const detectionCopyName = "wcs_temp_vell.FIT";
 // A file whose form was never read is passed on as it always was.
 bool takenAsItIs(const CalibrationState& state, int slot, int formatCode) {
   if (!state.images.imageLayouts[slot].known) return true;
-  return formatCode >= formatUnsigned16 && formatCode <= formatSigned16 && readAsStored(state, slot, formatCode);
+  return formatCode >= formatUnsigned16 && formatCode <= formatSigned16 &&
+         readAsStored(state.images, slot, formatCode);
 }
 
 }  // namespace
@@ -37,20 +38,22 @@ bool prepareSExtractorImages(CalibrationState& state, Ui& ui, bool pixInsightCop
   if (!pixInsightCopies && !anyCopy && state.images.fileType == formatFloat32) {
     // Normalised 32-bit floats are measured on copies scaled to 0..65535.
     const std::string keptSet = state.reuse.pixelFileSet;
-    if (!loadAllImageDataByFormat(state, ui)) return false;
+    if (!loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui)) return false;
     loaded = true;
     if (state.pixels.channelRanges[redIndex].loadedPerPhysical == 65535.0) {
       copy = {false, true, true, true};
       anyCopy = true;
     } else if (keptSet != state.reuse.pixelFileSet) {
-      for (int c = redIndex; c <= blueIndex; ++c) releaseImageData(state, c);
+      for (int c = redIndex; c <= blueIndex; ++c) releaseImageData(state.pixels, c);
       state.reuse.pixelFileSet = keptSet;
     }
   }
-  if (anyCopy && !loaded && !loadAllImageDataByFormat(state, ui)) return false;
+  if (anyCopy && !loaded &&
+      !loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui))
+    return false;
   // The fill checks loaded pixels against the levels of these pixels, not
   // those an earlier run left.
-  if (anyCopy) findSaturationLevels(state, false);
+  if (anyCopy) findSaturationLevels(state.pixels, state.measuring, state.images, false);
   for (int c = redIndex; c <= blueIndex; ++c) {
     if (!copy[c]) continue;
     const ImageLayout& layout = state.images.imageLayouts[c];

@@ -78,7 +78,7 @@ bool readSExtractorCatalog(CalibrationState& state, int channel) {
     throw std::out_of_range("readSExtractorCatalog: no colour channel " + std::to_string(channel));
   }
   std::vector<tSexStar>& detections = state.measurements.sexStars[channel];
-  const bool strict = !relaxedMethodInForce(state);
+  const bool strict = !relaxedMethodInForce(state.settings);
   size_t count = 0;
   for (size_t i = headerLines; i < state.scratch.workList.size(); ++i) {
     tSexStar detection;
@@ -142,8 +142,8 @@ namespace {
 bool clippedAround(const CalibrationState& state, const tSexStar& detection) {
   const int64_t x = std::llround(static_cast<double>(detection.x)) - 1;
   const int64_t y = std::llround(static_cast<double>(detection.y)) - 1;
-  return squareSaturated(state, x - saturationHalfWidth, y - saturationHalfWidth, x + saturationHalfWidth,
-                         y + saturationHalfWidth);
+  return squareSaturated(state.images, state.pixels, x - saturationHalfWidth, y - saturationHalfWidth,
+                         x + saturationHalfWidth, y + saturationHalfWidth);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ std::string detectionImage(Ui& ui, const fs::path& startFolder, const SExtractor
 // loader scales), the mean copy of a colour image in the data's own units.
 SExtractorSettings detectionSettings(const CalibrationState& state, Ui& ui, const SExtractorImages& images) {
   SExtractorSettings settings;
-  const bool pixInsight = state.images.wcsFileType == formatFloat32 && isPixInsight(state, ui);
+  const bool pixInsight = state.images.wcsFileType == formatFloat32 && isPixInsight(state.images, ui);
   const std::optional<double>& setting = state.measuring.saturationLevelSetting;
   if (images.detectOnRed && !images.detection.empty()) {
     const ChannelRange& red = state.pixels.channelRanges[redIndex];
@@ -292,7 +292,7 @@ double measurementSaturationLevel(const CalibrationState& state, int channel, bo
 std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, int channel,
                                         const std::string& detection, const SExtractorSettings& settings,
                                         const fs::path& startFolder, const SExtractorImages& images) {
-  const bool pixInsightCopies = state.images.fileType == formatFloat32 && isPixInsight(state, ui);
+  const bool pixInsightCopies = state.images.fileType == formatFloat32 && isPixInsight(state.images, ui);
   const fs::path programFolder = fs::current_path();
   std::string measurement = pixInsightCopies                        ? state.images.tempFileNames[channel]
                             : !images.measurement[channel].empty() ? images.measurement[channel]
@@ -392,7 +392,8 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   // wrote before (copyTimes40k); planes of colour images, other image forms
   // and formats, and normalised data on copies written now.
   SExtractorImages images;
-  if (!prepareSExtractorImages(state, ui, state.images.fileType == formatFloat32 && isPixInsight(state, ui),
+  if (!prepareSExtractorImages(state, ui,
+                               state.images.fileType == formatFloat32 && isPixInsight(state.images, ui),
                                programFolder, images)) {
     ui.setBusyCursor(false);
     return false;

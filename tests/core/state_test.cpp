@@ -44,7 +44,7 @@ TEST(ResetResults, EmptiesTheCaptionsTheFlagAndTheDetections) {
   ui.setText(Control::starsUsed, "3 star(s) used.");
   state.run.pixelReadError = true;
   state.measurements.sexStars[greenIndex].push_back({});
-  resetResults(state, ui);
+  resetResults(state.run, state.measurements, state.results, ui);
   EXPECT_EQ(ui.text(Control::gFact), "");
   EXPECT_EQ(ui.text(Control::starsUsed), "");
   EXPECT_FALSE(state.run.pixelReadError);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calibration_state.h"
 #include "core/constants.h"
 #include "core/headless_ui.h"
 #include "fits/fits_header.h"
@@ -175,7 +176,7 @@ TEST_P(LongHeaders, AreReadUpToTheLongestHeaderAndGivenUpBeyond) {
   CalibrationState state;
   HeadlessUi ui;
   state.images.imageInfo[wcsIndex].fileName = path.string();
-  EXPECT_EQ(loadFitsHeader(state, ui, wcsIndex), row.accepted);
+  EXPECT_EQ(loadFitsHeader(state.images, ui, wcsIndex), row.accepted);
   EXPECT_TRUE(ui.messages().empty());
   ASSERT_TRUE(state.images.fitsHeaders[wcsIndex].has_value());
   // Accepted: every card up to END. Refused: the whole records read, 2778.

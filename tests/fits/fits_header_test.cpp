@@ -31,7 +31,7 @@ TEST_F(FitsHeaderTest, HeaderFillingOneRecordWithEndAsCard36) {
   ASSERT_EQ(std::filesystem::file_size(path), 2u * 2880);  // header record + data record
   choose(redIndex, path);
 
-  ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, redIndex));
 
   const auto& cards = *state.images.fitsHeaders[redIndex];
   ASSERT_EQ(cards.size(), 36u);
@@ -93,12 +93,12 @@ TEST_F(FitsHeaderTest, EndtimeDoesNotEndTheHeader) {
                                    }));
   choose(wcsIndex, path);
 
-  ASSERT_TRUE(loadFitsHeader(state, ui, wcsIndex));
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, wcsIndex));
 
   const auto& cards = *state.images.fitsHeaders[wcsIndex];
   EXPECT_EQ(cards.size(), cardsBeforeEnd(path) + 1);
   EXPECT_TRUE(cards.back().starts_with("END     "));
-  EXPECT_FLOAT_EQ(getFitsDouble(state, ui, wcsIndex, "CRVAL2"), 45.0f);
+  EXPECT_FLOAT_EQ(getFitsDouble(state.images, ui, wcsIndex, "CRVAL2"), 45.0f);
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -112,12 +112,12 @@ TEST_F(FitsHeaderTest, EndInAnyLetterCaseEndsTheHeader) {
                         std::string(2880, '\0'));
     choose(wcsIndex, path);
 
-    ASSERT_TRUE(loadFitsHeader(state, ui, wcsIndex));
+    ASSERT_TRUE(loadFitsHeader(state.images, ui, wcsIndex));
 
     const auto& cards = *state.images.fitsHeaders[wcsIndex];
     ASSERT_EQ(cards.size(), 3u);
     EXPECT_EQ(cards[2], card(end));
-    EXPECT_FALSE(fitsKeywordPresent(state, ui, wcsIndex, "CRVAL2"));
+    EXPECT_FALSE(fitsKeywordPresent(state.images, ui, wcsIndex, "CRVAL2"));
   }
 }
 
@@ -141,7 +141,7 @@ TEST_F(FitsHeaderTest, FileEndingInsideItsHeaderIsFalseWithoutMessage) {
     choose(greenIndex, path);
     ui.clearEvents();
 
-    EXPECT_FALSE(loadFitsHeader(state, ui, greenIndex));
+    EXPECT_FALSE(loadFitsHeader(state.images, ui, greenIndex));
 
     ASSERT_TRUE(state.images.fitsHeaders[greenIndex].has_value());
     EXPECT_EQ(state.images.fitsHeaders[greenIndex]->size(), c.cardsKept);
@@ -180,7 +180,7 @@ TEST_F(FitsHeaderTest, FileThatCannotBeReadShowsTwoMessages) {
     choose(blueIndex, c.path);
     ui.clearEvents();
 
-    EXPECT_FALSE(loadFitsHeader(state, ui, blueIndex));
+    EXPECT_FALSE(loadFitsHeader(state.images, ui, blueIndex));
 
     EXPECT_EQ(ui.messages(), (std::vector<std::string>{c.firstMessage, "Function loadFitsHeader failed."}));
   }
@@ -188,12 +188,12 @@ TEST_F(FitsHeaderTest, FileThatCannotBeReadShowsTwoMessages) {
 
 TEST_F(FitsHeaderTest, ReloadingASlotReplacesItsCards) {
   choose(redIndex, write("a.fit", headerOnly({{"OBJECT", std::string("M31"), ""}})));
-  ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, redIndex));
   choose(redIndex, write("b.fit", headerOnly({{"TELESCOP", std::string("C14"), ""}})));
-  ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, redIndex));
 
-  EXPECT_FALSE(fitsKeywordPresent(state, ui, redIndex, "OBJECT"));
-  EXPECT_TRUE(fitsKeywordPresent(state, ui, redIndex, "TELESCOP"));
+  EXPECT_FALSE(fitsKeywordPresent(state.images, ui, redIndex, "OBJECT"));
+  EXPECT_TRUE(fitsKeywordPresent(state.images, ui, redIndex, "TELESCOP"));
   EXPECT_EQ(state.images.fitsHeaders[redIndex]->size(), cardsBeforeEnd(scratch.file("b.fit")) + 1);
 }
 
@@ -203,7 +203,7 @@ class KeywordQueryTest : public FitsTest {
  protected:
   void load(std::vector<FitsKeyword> keywords, int bitpix = 16) {
     choose(wcsIndex, write("wcs.fit", headerOnly(std::move(keywords), bitpix)));
-    ASSERT_TRUE(loadFitsHeader(state, ui, wcsIndex));
+    ASSERT_TRUE(loadFitsHeader(state.images, ui, wcsIndex));
   }
   std::string notFound(const std::string& keyword) {
     return "Keyword, " + keyword + ", not found in the FITS header.";
@@ -213,25 +213,25 @@ class KeywordQueryTest : public FitsTest {
 TEST_F(KeywordQueryTest, NumbersReadAsThirtyTwoBitValues) {
   load({{"CRVAL1", 123.456789, "reference RA"}, raw("BZERO   =             3.2768E4")}, -32);
 
-  EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, "CRVAL1"), 123.45679f);
-  EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, "crval1"), 123.45679f);
-  EXPECT_EQ(getFitsInteger(state, ui, wcsIndex, "BITPIX"), -32);
-  EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, "BITPIX"), -32.0f);
-  EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, "BZERO"), 32768.0f);
+  EXPECT_EQ(getFitsDouble(state.images, ui, wcsIndex, "CRVAL1"), 123.45679f);
+  EXPECT_EQ(getFitsDouble(state.images, ui, wcsIndex, "crval1"), 123.45679f);
+  EXPECT_EQ(getFitsInteger(state.images, ui, wcsIndex, "BITPIX"), -32);
+  EXPECT_EQ(getFitsDouble(state.images, ui, wcsIndex, "BITPIX"), -32.0f);
+  EXPECT_EQ(getFitsDouble(state.images, ui, wcsIndex, "BZERO"), 32768.0f);
   EXPECT_TRUE(ui.messages().empty());
 
-  EXPECT_EQ(getFitsInteger(state, ui, wcsIndex, "BZERO"), 0);
+  EXPECT_EQ(getFitsInteger(state.images, ui, wcsIndex, "BZERO"), 0);
   EXPECT_EQ(ui.messages(), std::vector<std::string>{notFound("BZERO")});
 }
 
 TEST_F(KeywordQueryTest, AbsentKeywordGivesTheMissingValueSilently) {
   load({});
-  EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, "CDELT1"), missingKeywordValue);
-  EXPECT_EQ(getFitsInteger(state, ui, wcsIndex, "NAXIS3"), 0);
-  EXPECT_EQ(getFitsString(state, ui, wcsIndex, "CTYPE1", "TAN"), "");
-  EXPECT_FALSE(fitsKeywordPresent(state, ui, wcsIndex, "CTYPE1"));
+  EXPECT_EQ(getFitsDouble(state.images, ui, wcsIndex, "CDELT1"), missingKeywordValue);
+  EXPECT_EQ(getFitsInteger(state.images, ui, wcsIndex, "NAXIS3"), 0);
+  EXPECT_EQ(getFitsString(state.images, ui, wcsIndex, "CTYPE1", "TAN"), "");
+  EXPECT_FALSE(fitsKeywordPresent(state.images, ui, wcsIndex, "CTYPE1"));
   // A slot whose header was never read has no cards at all.
-  EXPECT_EQ(getFitsDouble(state, ui, greenIndex, "BITPIX"), missingKeywordValue);
+  EXPECT_EQ(getFitsDouble(state.images, ui, greenIndex, "BITPIX"), missingKeywordValue);
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -239,8 +239,8 @@ TEST_F(KeywordQueryTest, FirstMatchingCardDecidesEvenWhenNotANumber) {
   load({raw("CRVAL2  = 'north'"), raw("CRVAL2  =                 45.5"),
         raw("CDELT1  =               0.0002"), raw("CDELT1  = 'second'")});
 
-  EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, "CRVAL2"), missingKeywordValue);
-  EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, "CDELT1"), 0.0002f);
+  EXPECT_EQ(getFitsDouble(state.images, ui, wcsIndex, "CRVAL2"), missingKeywordValue);
+  EXPECT_EQ(getFitsDouble(state.images, ui, wcsIndex, "CDELT1"), 0.0002f);
   EXPECT_EQ(ui.messages(), std::vector<std::string>{notFound("CRVAL2")});
 }
 
@@ -277,7 +277,7 @@ TEST_F(KeywordQueryTest, NumberGrammarOfDoubleValues) {
   for (size_t i = 0; i < cases.size(); ++i) {
     ui.clearEvents();
     std::string key = "VAL" + std::to_string(i);
-    EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, key), cases[i].expected) << cases[i].value;
+    EXPECT_EQ(getFitsDouble(state.images, ui, wcsIndex, key), cases[i].expected) << cases[i].value;
     bool fails = cases[i].expected == missingKeywordValue;
     EXPECT_EQ(ui.messages().size(), fails ? 1u : 0u) << cases[i].value;
   }
@@ -285,7 +285,7 @@ TEST_F(KeywordQueryTest, NumberGrammarOfDoubleValues) {
 
 TEST_F(KeywordQueryTest, ValueBeyondTheFloatRangeIsAnError) {
   load({raw("CDELT1  =               1E39")});
-  EXPECT_EQ(getFitsDouble(state, ui, wcsIndex, "CDELT1"), missingKeywordValue);
+  EXPECT_EQ(getFitsDouble(state.images, ui, wcsIndex, "CDELT1"), missingKeywordValue);
   EXPECT_EQ(ui.messages(),
             std::vector<std::string>{"The value 1E39 of keyword CDELT1 is outside the 32-bit floating-point "
                                      "range... in function getFitsDouble"});
@@ -316,7 +316,7 @@ TEST_F(KeywordQueryTest, NumberGrammarOfIntegerValues) {
   for (size_t i = 0; i < cases.size(); ++i) {
     ui.clearEvents();
     std::string key = "INT" + std::to_string(i);
-    EXPECT_EQ(getFitsInteger(state, ui, wcsIndex, key), cases[i].expected) << cases[i].value;
+    EXPECT_EQ(getFitsInteger(state.images, ui, wcsIndex, key), cases[i].expected) << cases[i].value;
     EXPECT_EQ(ui.messages(),
               cases[i].fails ? std::vector<std::string>{notFound(key)} : std::vector<std::string>{})
         << cases[i].value;
@@ -343,7 +343,7 @@ TEST_F(KeywordQueryTest, ContainmentIsTestedOnTheValueTokenAsStored) {
            {"CTYPE4", "TAN", ""},  // the comment is not part of the token
            {"CTYPE9", "TAN", ""},
        }) {
-    EXPECT_EQ(getFitsString(state, ui, wcsIndex, c.keyword, c.wanted), c.result)
+    EXPECT_EQ(getFitsString(state.images, ui, wcsIndex, c.keyword, c.wanted), c.result)
         << c.keyword << " " << c.wanted;
   }
   EXPECT_TRUE(ui.messages().empty());
@@ -352,18 +352,18 @@ TEST_F(KeywordQueryTest, ContainmentIsTestedOnTheValueTokenAsStored) {
 TEST_F(KeywordQueryTest, QueriesLetTheWindowRunOnce) {
   load({{"BITPIX2", (long long)5, ""}});
   int before = ui.processMessagesCount();
-  getFitsInteger(state, ui, wcsIndex, "BITPIX");
-  getFitsString(state, ui, wcsIndex, "CTYPE1", "TAN");
-  fitsKeywordPresent(state, ui, wcsIndex, "CTYPE1");
+  getFitsInteger(state.images, ui, wcsIndex, "BITPIX");
+  getFitsString(state.images, ui, wcsIndex, "CTYPE1", "TAN");
+  fitsKeywordPresent(state.images, ui, wcsIndex, "CTYPE1");
   EXPECT_EQ(ui.processMessagesCount() - before, 3);
 }
 
 TEST_F(KeywordQueryTest, SlotOutsideTheTableIsReportedWithTheQuerysSuffix) {
-  EXPECT_EQ(getFitsDouble(state, ui, 5, "BITPIX"), missingKeywordValue);
-  EXPECT_EQ(getFitsInteger(state, ui, 0, "BITPIX"), 0);
-  EXPECT_EQ(getFitsString(state, ui, -1, "CTYPE1", "TAN"), "");
-  EXPECT_FALSE(fitsKeywordPresent(state, ui, 9, "BITPIX"));
-  EXPECT_FALSE(loadFitsHeader(state, ui, 0));
+  EXPECT_EQ(getFitsDouble(state.images, ui, 5, "BITPIX"), missingKeywordValue);
+  EXPECT_EQ(getFitsInteger(state.images, ui, 0, "BITPIX"), 0);
+  EXPECT_EQ(getFitsString(state.images, ui, -1, "CTYPE1", "TAN"), "");
+  EXPECT_FALSE(fitsKeywordPresent(state.images, ui, 9, "BITPIX"));
+  EXPECT_FALSE(loadFitsHeader(state.images, ui, 0));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{
                                "Image slot 5 does not exist... in function getFitsDouble",
                                "Image slot 0 does not exist... in function getFitsInteger",

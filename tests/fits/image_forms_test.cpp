@@ -32,11 +32,11 @@ class ImageFormsTest : public FitsTest {
   // format code.
   ImageForm chooseForm(int slot, const std::filesystem::path& path, std::string* problem = nullptr) {
     choose(slot, path);
-    EXPECT_TRUE(loadFitsHeader(state, ui, slot));
+    EXPECT_TRUE(loadFitsHeader(state.images, ui, slot));
     std::string text;
-    ImageForm form = readImageForm(state, slot, text);
+    ImageForm form = readImageForm(state.images, slot, text);
     if (problem) *problem = text;
-    state.images.fileTypes[slot] = getTypeofFile(state, ui, slot);
+    state.images.fileTypes[slot] = getTypeofFile(state.images, ui, slot);
     if (slot == redIndex) state.images.fileType = state.images.fileTypes[slot];
     return form;
   }
@@ -108,9 +108,9 @@ TEST_P(Forms, AreReadFromTheImagesOwnHeader) {
   EXPECT_EQ(layout.bzero, 32768.0);
   // The keyword queries read the image's header, also from an extension
   // (for a compressed one, the header of the image it holds).
-  EXPECT_EQ(getTypeofFile(state, ui, greenIndex), formatUnsigned16);
-  EXPECT_EQ(getFitsInteger(state, ui, greenIndex, "NAXIS1"), 4);
-  EXPECT_EQ(getFitsString(state, ui, greenIndex, "OBJECT", "HERE"), "HERE");
+  EXPECT_EQ(getTypeofFile(state.images, ui, greenIndex), formatUnsigned16);
+  EXPECT_EQ(getFitsInteger(state.images, ui, greenIndex, "NAXIS1"), 4);
+  EXPECT_EQ(getFitsString(state.images, ui, greenIndex, "OBJECT", "HERE"), "HERE");
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -170,10 +170,10 @@ TEST_F(ImageFormsTest, AnExtensionHeaderCfitsioCannotReadIsRefusedBeforeItDoes) 
     const std::filesystem::path path = written.parent_path() / "tiles_changed.fit";
     writeFile(path, changed);
     choose(redIndex, path);
-    ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+    ASSERT_TRUE(loadFitsHeader(state.images, ui, redIndex));
     std::string problem;
     try {
-      readImageForm(state, redIndex, problem);
+      readImageForm(state.images, redIndex, problem);
       ADD_FAILURE() << "not refused";
     } catch (const OperationError& e) {
       EXPECT_EQ(std::string(e.what()), "Cannot read part 2 of \"" + path.string() + "\": " + refusal);
@@ -199,9 +199,9 @@ TEST_F(ImageFormsTest, AnExtensionHeaderWithUtf8InItsTextsIsRead) {
   const std::filesystem::path path = written.parent_path() / "utf8.fit";
   writeFile(path, bytes);
   choose(redIndex, path);
-  ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, redIndex));
   std::string problem;
-  EXPECT_EQ(readImageForm(state, redIndex, problem), ImageForm::image) << problem;
+  EXPECT_EQ(readImageForm(state.images, redIndex, problem), ImageForm::image) << problem;
   EXPECT_EQ(state.images.imageLayouts[redIndex].hdu, 2);
 }
 
@@ -247,7 +247,8 @@ TEST_P(Formats, LoadWithBzeroAndBscaleApplied) {
   chooseChannels(path, false);
   ASSERT_EQ(state.images.fileType, c.code);
 
-  ASSERT_TRUE(loadAllImageDataByFormat(state, ui)) << (ui.messages().empty() ? "" : ui.messages().front());
+  ASSERT_TRUE(loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui))
+      << (ui.messages().empty() ? "" : ui.messages().front());
 
   for (int channel = redIndex; channel <= blueIndex; ++channel)
     EXPECT_EQ(first(channel, c.loaded.size()), c.loaded) << channel;
@@ -333,7 +334,7 @@ TEST_P(FloatScales, AreNormalisedByWhereThePixelsLie) {
   chooseForm(greenIndex, other);
   chooseForm(blueIndex, other);
 
-  const bool loaded = loadAllImageDataByFormat(state, ui);
+  const bool loaded = loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui);
 
   if (c.loadedPerPhysical == 0) {
     EXPECT_FALSE(loaded);
@@ -391,7 +392,8 @@ TEST_F(ImageFormsTest, NanAndInfinityLoadAsBlankPixels) {
         const auto path = write("blanks.fit", placed(image(bitpix, 5, 1, {nan, 0.5 * top, inf, top, -inf}), placement));
         chooseChannels(path, false);
         state.reuse.pixelFileSet.clear();
-        ASSERT_TRUE(loadAllImageDataByFormat(state, ui)) << ui.messages().front();
+        ASSERT_TRUE(loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui))
+            << ui.messages().front();
         const int32_t peak = normalised ? 65535 : 4000;
         EXPECT_EQ(first(greenIndex, 5), (std::vector<int32_t>{blankPixel, peak / 2 + normalised, blankPixel, peak,
                                                               blankPixel}));
@@ -400,7 +402,7 @@ TEST_F(ImageFormsTest, NanAndInfinityLoadAsBlankPixels) {
       const auto empty = write("empty.fit", placed(image(bitpix, 2, 1, {nan, inf}), placement));
       chooseChannels(empty, false);
       state.reuse.pixelFileSet.clear();
-      EXPECT_FALSE(loadAllImageDataByFormat(state, ui));
+      EXPECT_FALSE(loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui));
       EXPECT_EQ(ui.messages(), std::vector<std::string>{"The red image has no pixel with a value: every one is NaN "
                                                         "or infinite."});
     }
@@ -408,7 +410,7 @@ TEST_F(ImageFormsTest, NanAndInfinityLoadAsBlankPixels) {
   const auto plain = write("plain.fit", image(-32, 2, 1, {0.25, 0.5}));
   chooseChannels(plain, false);
   state.reuse.pixelFileSet.clear();
-  ASSERT_TRUE(loadAllImageDataByFormat(state, ui));
+  ASSERT_TRUE(loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui));
   EXPECT_EQ(state.pixels.channelRanges[redIndex].blankPixels, 0u);
 }
 
@@ -423,7 +425,7 @@ TEST_F(ImageFormsTest, EachChannelTakesItsPlaneOfAColourImage) {
     SCOPED_TRACE(static_cast<int>(placement));
     cube.placement = placement;
     chooseChannels(write("cube.fit", cube), true);
-    ASSERT_TRUE(loadAllImageDataByFormat(state, ui));
+    ASSERT_TRUE(loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui));
     EXPECT_EQ(state.pixels.imageData[redIndex], (std::vector<int32_t>{1, 2, 3, 4}));
     EXPECT_EQ(state.pixels.imageData[greenIndex], (std::vector<int32_t>{11, 12, 13, 14}));
     EXPECT_EQ(state.pixels.imageData[blueIndex], (std::vector<int32_t>{21, 22, 23, 24}));
@@ -447,7 +449,8 @@ TEST_F(ImageFormsTest, AFloatImageFollowedByAnExtensionReadsOnlyItsPrimaryData) 
     ASSERT_EQ(status, 0);
   }
   chooseChannels(path, false);
-  ASSERT_TRUE(loadAllImageDataFloat32(state, ui)) << ui.messages().front();
+  ASSERT_TRUE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui))
+      << ui.messages().front();
   EXPECT_EQ(first(redIndex, 6), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(state.pixels.imageData[redIndex].size(), 720u);  // the data unit with its padding
 }
@@ -458,20 +461,20 @@ TEST_F(ImageFormsTest, MonoCopyKeepsThePlateSolutionAndDropsTheStorage) {
                           {"CTYPE3", std::string("RGB"), ""}, {"CRVAL1", 150.0, ""}, {"WCSAXES", 3ll, ""}});
   cube.planes = 3;
   choose(redIndex, write("cube.fit", cube));
-  ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, redIndex));
   const auto copy = scratch.file("copy.fit");
   writeMonoCopy(copy, *state.images.fitsHeaders[redIndex], 3, 2, {1, 2, 3, 4, 5, 6.5f});
 
   choose(greenIndex, copy);
   std::string problem;
-  ASSERT_TRUE(loadFitsHeader(state, ui, greenIndex));
-  EXPECT_EQ(readImageForm(state, greenIndex, problem), ImageForm::image);
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, greenIndex));
+  EXPECT_EQ(readImageForm(state.images, greenIndex, problem), ImageForm::image);
   EXPECT_EQ(state.images.imageLayouts[greenIndex].bitpix, -32);
   EXPECT_EQ(state.images.imageLayouts[greenIndex].planes, 1);
-  EXPECT_FALSE(fitsKeywordPresent(state, ui, greenIndex, "BZERO"));
-  EXPECT_FALSE(fitsKeywordPresent(state, ui, greenIndex, "CTYPE3"));
-  EXPECT_FALSE(fitsKeywordPresent(state, ui, greenIndex, "WCSAXES"));
-  EXPECT_EQ(getFitsDouble(state, ui, greenIndex, "CRVAL1"), 150.0f);
+  EXPECT_FALSE(fitsKeywordPresent(state.images, ui, greenIndex, "BZERO"));
+  EXPECT_FALSE(fitsKeywordPresent(state.images, ui, greenIndex, "CTYPE3"));
+  EXPECT_FALSE(fitsKeywordPresent(state.images, ui, greenIndex, "WCSAXES"));
+  EXPECT_EQ(getFitsDouble(state.images, ui, greenIndex, "CRVAL1"), 150.0f);
   EXPECT_EQ(readPlaneValues(copy, state.images.imageLayouts[greenIndex], 1),
             (std::vector<float>{1, 2, 3, 4, 5, 6.5f}));
 }

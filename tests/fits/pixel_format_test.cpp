@@ -23,10 +23,10 @@ class PixelFormatTest : public FitsTest, public ::testing::WithParamInterface<Fo
 TEST_P(PixelFormatTest, CodeAndOffset) {
   const FormatCase& c = GetParam();
   choose(greenIndex, write("image.fit", headerOnly(c.keywords, c.bitpix)));
-  ASSERT_TRUE(loadFitsHeader(state, ui, greenIndex));
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, greenIndex));
   state.images.imageInfo[greenIndex].bzero = 12345;  // left from an earlier image
 
-  EXPECT_EQ(getTypeofFile(state, ui, greenIndex), c.code);
+  EXPECT_EQ(getTypeofFile(state.images, ui, greenIndex), c.code);
   if (c.code != formatUnsupported) {
     EXPECT_EQ(state.images.imageInfo[greenIndex].bzero, c.bzero);
   }
@@ -69,25 +69,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FitsTest, UnreadHeaderIsUnsupportedWithoutMessage) {
-  EXPECT_EQ(getTypeofFile(state, ui, blueIndex), formatUnsupported);
-  EXPECT_FALSE(signed16BitFile(state, ui, blueIndex));
+  EXPECT_EQ(getTypeofFile(state.images, ui, blueIndex), formatUnsupported);
+  EXPECT_FALSE(signed16BitFile(state.images, ui, blueIndex));
   EXPECT_TRUE(ui.messages().empty());
 }
 
 TEST_F(FitsTest, MalformedScalingShowsTheNotFoundMessage) {
   choose(redIndex, write("bad.fit", headerOnly({raw("BZERO   = 'half'")})));
-  ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, redIndex));
 
-  EXPECT_EQ(getTypeofFile(state, ui, redIndex), formatUnsupported);
+  EXPECT_EQ(getTypeofFile(state.images, ui, redIndex), formatUnsupported);
   EXPECT_EQ(ui.messages().front(), "Keyword, BZERO, not found in the FITS header.");
 }
 
 TEST_F(FitsTest, FormatTestOfMissingSlotIsReportedWithItsSuffix) {
-  EXPECT_FALSE(unsigned16Bit(state, ui, 0));
-  EXPECT_FALSE(signed16BitFile(state, ui, 5));
-  EXPECT_FALSE(float32File(state, ui, 5));
-  EXPECT_FALSE(integer32File(state, ui, 5));
-  EXPECT_EQ(getTypeofFile(state, ui, 5), 0);
+  EXPECT_FALSE(unsigned16Bit(state.images, ui, 0));
+  EXPECT_FALSE(signed16BitFile(state.images, ui, 5));
+  EXPECT_FALSE(float32File(state.images, ui, 5));
+  EXPECT_FALSE(integer32File(state.images, ui, 5));
+  EXPECT_EQ(getTypeofFile(state.images, ui, 5), 0);
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{
                                "Image slot 0 does not exist... in function unsigned16Bit.",
                                "Image slot 5 does not exist... in function signed16BitFile.",
@@ -177,10 +177,10 @@ class PixInsightTest : public FitsTest, public ::testing::WithParamInterface<Pix
 TEST_P(PixInsightTest, DetectionAndForceBox) {
   const PixInsightCase& c = GetParam();
   choose(wcsIndex, write("wcs.fit", headerOnly(c.keywords, -32)));
-  ASSERT_TRUE(loadFitsHeader(state, ui, wcsIndex));
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, wcsIndex));
   ui.setChecked(Control::forcePixInsight, c.forced);
 
-  EXPECT_EQ(isPixInsight(state, ui), c.pixInsight);
+  EXPECT_EQ(isPixInsight(state.images, ui), c.pixInsight);
   EXPECT_EQ(ui.checked(Control::forcePixInsight), c.pixInsight);
   EXPECT_TRUE(ui.messages().empty());
 }
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FitsTest, PixInsightWithoutWcsHeaderIsFalse) {
-  EXPECT_FALSE(isPixInsight(state, ui));
+  EXPECT_FALSE(isPixInsight(state.images, ui));
   EXPECT_TRUE(ui.messages().empty());
 }
 

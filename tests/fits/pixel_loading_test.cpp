@@ -19,6 +19,17 @@ namespace {
 
 using Values = std::vector<double>;
 
+// The loaders on a whole state, as the tables of loaders below hold them.
+bool unsigned16(CalibrationState& s, Ui& ui) { return loadAllImageData(s.reuse, s.pixels, s.images, ui); }
+bool signed16(CalibrationState& s, Ui& ui) {
+  return loadAllImageDataFloat16(s.reuse, s.pixels, s.images, ui);
+}
+bool integer32(CalibrationState& s, Ui& ui) { return loadAllImageDataInt32(s.reuse, s.pixels, s.images, ui); }
+bool float32(CalibrationState& s, Ui& ui) {
+  return loadAllImageDataFloat32(s.reuse, s.pixels, s.folders, s.images, ui);
+}
+bool pixInsightCopies(CalibrationState& s, Ui& ui) { return copyTimes40k(s.folders, s.images, ui); }
+
 const Control fileField[] = {Control::Edit5, Control::Edit1, Control::Edit2, Control::Edit3};
 
 class PixelLoadingTest : public FitsTest {
@@ -43,12 +54,12 @@ class PixelLoadingTest : public FitsTest {
   void choosePath(int channel, const std::filesystem::path& path) {
     choose(channel, path);
     ui.setText(fileField[channel], path.string());
-    ASSERT_TRUE(loadFitsHeader(state, ui, channel));
-    state.images.fileTypes[channel] = getTypeofFile(state, ui, channel);
+    ASSERT_TRUE(loadFitsHeader(state.images, ui, channel));
+    state.images.fileTypes[channel] = getTypeofFile(state.images, ui, channel);
     if (channel == redIndex) {
       choose(wcsIndex, path);
       ui.setText(Control::Edit5, path.string());
-      ASSERT_TRUE(loadFitsHeader(state, ui, wcsIndex));
+      ASSERT_TRUE(loadFitsHeader(state.images, ui, wcsIndex));
     }
   }
 
@@ -84,7 +95,7 @@ TEST_F(PixelLoadingTest, UnsignedSixteenBitPairsWithEitherOffset) {
     chooseAll(16, {Values{}, pairs, {pairs[1]}, {pairs[3]}}, {{"BZERO", c.bzero, ""}});
     ASSERT_EQ(state.images.fileTypes[redIndex], formatUnsigned16);
 
-    ASSERT_TRUE(loadAllImageData(state, ui));
+    ASSERT_TRUE(loadAllImageData(state.reuse, state.pixels, state.images, ui));
 
     EXPECT_EQ(first(redIndex, 4), c.expected);
     EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{c.expected[1]});
@@ -101,7 +112,7 @@ TEST_F(PixelLoadingTest, SignedSixteenBitKeepsNegativeValues) {
   chooseAll(16, {Values{}, stored, stored, stored});
   ASSERT_EQ(state.images.fileTypes[redIndex], formatSigned16);
 
-  ASSERT_TRUE(loadAllImageDataFloat16(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat16(state.reuse, state.pixels, state.images, ui));
 
   for (int c = redIndex; c <= blueIndex; ++c)
     EXPECT_EQ(first(c, 5), (std::vector<int32_t>{-1, -32768, 32767, 1, 0}));
@@ -112,7 +123,7 @@ TEST_F(PixelLoadingTest, ThirtyTwoBitIntegersUnchangedWithoutScaling) {
   const Values stored = {INT32_MIN, -1, 0, 1, INT32_MAX};
   chooseAll(32, {Values{}, stored, stored, stored}, {{"BZERO", 1000.0, ""}});
 
-  ASSERT_TRUE(loadAllImageDataInt32(state, ui));
+  ASSERT_TRUE(loadAllImageDataInt32(state.reuse, state.pixels, state.images, ui));
 
   for (int c = redIndex; c <= blueIndex; ++c)
     EXPECT_EQ(first(c, 5), (std::vector<int32_t>{INT32_MIN, -1, 0, 1, INT32_MAX}));
@@ -146,7 +157,7 @@ TEST_F(PixelLoadingTest, FloatsRoundToNearestWithTiesToEven) {
   for (const Case& c : cases) stored.push_back(c.value);
   chooseAll(-32, {Values{}, stored, stored, stored});
 
-  ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
 
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(state.pixels.imageData[greenIndex][i], cases[i].expected) << cases[i].value;
@@ -168,7 +179,7 @@ TEST_F(PixelLoadingTest, FloatOutsideTheIntegerRangeIsAnErrorOfTheLoader) {
     state.reuse.pixelFileSet.clear();
     ui.clearEvents();
 
-    EXPECT_FALSE(loadAllImageDataFloat32(state, ui));
+    EXPECT_FALSE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
 
     EXPECT_EQ(ui.messages(),
               std::vector<std::string>{std::string("The value ") + c.shown + " of pixel 1 in \"" +
@@ -198,7 +209,7 @@ TEST_F(PixelLoadingTest, TheFirstValueOutOfRangeInFileOrderIsTheOneReported) {
   }
   chooseChannel(redIndex, -32, {2.0});
 
-  EXPECT_FALSE(loadAllImageDataFloat32(state, ui));
+  EXPECT_FALSE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"The value 3e+09 of pixel " + std::to_string(count - 5) +
                                                     " in \"" + state.images.imageInfo[greenIndex].fileName +
@@ -216,8 +227,8 @@ TEST_F(PixelLoadingTest, DataPartThatIsAWholeNumberOfChunks) {
     std::function<bool(CalibrationState&, Ui&)> load;
   };
   for (const Case& c : std::vector<Case>{
-           {16, 3000, 1500, loadAllImageDataFloat16},
-           {-32, 1500, 1500, loadAllImageDataFloat32},
+           {16, 3000, 1500, signed16},
+           {-32, 1500, 1500, float32},
        }) {
     SCOPED_TRACE(c.bitpix);
     FitsImage big;
@@ -252,7 +263,7 @@ TEST_F(PixelLoadingTest, EndtimeInTheFirstRecordDoesNotStartTheData) {
   chooseAll(16, {Values{}, {-32768, 32767}, {-1}, {0}}, keywords);
   ASSERT_EQ(std::filesystem::file_size(state.images.imageInfo[redIndex].fileName), 3u * 2880);
 
-  ASSERT_TRUE(loadAllImageData(state, ui));
+  ASSERT_TRUE(loadAllImageData(state.reuse, state.pixels, state.images, ui));
 
   EXPECT_EQ(first(redIndex, 2), (std::vector<int32_t>{0, 65535}));
   EXPECT_EQ(state.pixels.imageData[redIndex].size(), 1440u);
@@ -270,7 +281,7 @@ TEST_F(PixelLoadingTest, HeaderClaimingAHugeImageLoadsOnlyTheDataPresent) {
                       data);
   for (int c = redIndex; c <= blueIndex; ++c) choosePath(c, path);
 
-  ASSERT_TRUE(loadAllImageDataFloat16(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat16(state.reuse, state.pixels, state.images, ui));
 
   EXPECT_EQ(state.pixels.imageData[blueIndex].size(), 1440u);
   EXPECT_EQ(state.pixels.imageData[blueIndex][0], 32767);
@@ -287,11 +298,11 @@ TEST_F(PixelLoadingTest, UnusableFileGivesAClearMessageAndFalse) {
     bool loadsPixels = true;  // false: writes the scaled copies only
   };
   const std::vector<Loader> loaders = {
-      {"unsigned 16", 16, loadAllImageData, "... in function loadAllImageData", bzero32768},
-      {"signed 16", 16, loadAllImageDataFloat16, "... in function loadAllImageDataFloat16", {}},
-      {"integer 32", 32, loadAllImageDataInt32, "... in function loadAllImageDataInt32.", {}},
-      {"float 32", -32, loadAllImageDataFloat32, "... in function loadAllImageDataFloat32.", {}},
-      {"PixInsight copies", -32, copyTimes40k, "... in function copyTimes40k.", pixInsightWcs, false},
+      {"unsigned 16", 16, unsigned16, "... in function loadAllImageData", bzero32768},
+      {"signed 16", 16, signed16, "... in function loadAllImageDataFloat16", {}},
+      {"integer 32", 32, integer32, "... in function loadAllImageDataInt32.", {}},
+      {"float 32", -32, float32, "... in function loadAllImageDataFloat32.", {}},
+      {"PixInsight copies", -32, pixInsightCopies, "... in function copyTimes40k.", pixInsightWcs, false},
   };
   auto folder = scratch.file("folder.fit");
   std::filesystem::create_directory(folder);
@@ -338,18 +349,18 @@ TEST_F(PixelLoadingTest, UnusableFileGivesAClearMessageAndFalse) {
 
 TEST_F(PixelLoadingTest, FloatPixelsAreKeptForTheSameFilesAndReloadedWhenOneChanges) {
   chooseAll(-32, {Values{}, {10}, {20}, {30}});
-  ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
   EXPECT_EQ(state.reuse.pixelFileSet, fileSetKey(ui));
 
   // The same four files: nothing is read, even when a file went away.
   std::filesystem::remove(state.images.imageInfo[redIndex].fileName);
-  ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
   EXPECT_EQ(first(redIndex, 1), std::vector<int32_t>{10});
 
   // Another green file: all three are read again.
   chooseAll(-32, {Values{}, {11}, {21}, {31}});
   chooseChannel(greenIndex, -32, {22}, {}, "other_green.fit");
-  ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
   EXPECT_EQ(first(redIndex, 1), std::vector<int32_t>{11});
   EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{22});
   EXPECT_EQ(state.reuse.pixelFileSet, fileSetKey(ui));
@@ -363,25 +374,25 @@ TEST_F(PixelLoadingTest, PixelsOverwrittenByAnotherLoadAreNotTakenForKeptOnes) {
     chooseChannel(blueIndex, -32, {30}, {}, "float_b.fit");
   };
   chooseFloatSet();
-  ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
 
   // A signed 16-bit set takes the arrays over.
   chooseChannel(redIndex, 16, {1}, {}, "int_r.fit");
   chooseChannel(greenIndex, 16, {2}, {}, "int_g.fit");
   chooseChannel(blueIndex, 16, {3}, {}, "int_b.fit");
-  ASSERT_TRUE(loadAllImageDataFloat16(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat16(state.reuse, state.pixels, state.images, ui));
   EXPECT_EQ(state.reuse.pixelFileSet, "");
 
   chooseFloatSet();
-  ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
   EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{20});
 
   // A failed float load of other files leaves no key behind either.
   chooseChannel(greenIndex, -32, {std::numeric_limits<double>::infinity()}, {}, "bad_g.fit");
-  EXPECT_FALSE(loadAllImageDataFloat32(state, ui));
+  EXPECT_FALSE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
   EXPECT_EQ(state.reuse.pixelFileSet, "");
   chooseFloatSet();
-  ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
   EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{20});
 }
 
@@ -397,7 +408,7 @@ TEST_F(PixelLoadingTest, FileChosenWhileTheLoadLetsTheWindowRunWaitsForTheNextLo
     ui.setText(Control::Edit2, other.string());
   };
 
-  ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
 
   ASSERT_TRUE(chosen);
   EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{20});
@@ -409,8 +420,8 @@ TEST_F(PixelLoadingTest, EveryLoaderLetsTheWindowRun) {
     int bitpix;
     bool (*load)(CalibrationState&, Ui&);
   };
-  for (Loader loader : {Loader{16, loadAllImageData}, Loader{16, loadAllImageDataFloat16},
-                        Loader{32, loadAllImageDataInt32}, Loader{-32, loadAllImageDataFloat32}}) {
+  for (Loader loader :
+       {Loader{16, unsigned16}, Loader{16, signed16}, Loader{32, integer32}, Loader{-32, float32}}) {
     SCOPED_TRACE(loader.bitpix);
     chooseAll(loader.bitpix, {Values{}, {10}, {20}, {30}});
     state.reuse.pixelFileSet.clear();
@@ -438,7 +449,7 @@ TEST_F(PixelLoadingTest, PixInsightIntegersAreRefused) {
     state.pixels.imageData[redIndex] = {-7};
     ui.clearEvents();
 
-    EXPECT_FALSE(loadAllImageDataInt32(state, ui));
+    EXPECT_FALSE(loadAllImageDataInt32(state.reuse, state.pixels, state.images, ui));
 
     EXPECT_EQ(ui.messages(), std::vector<std::string>{refusal});
     EXPECT_EQ(state.pixels.imageData[redIndex], std::vector<int32_t>{-7});
@@ -469,7 +480,7 @@ TEST_F(PixelLoadingTest, CopiesScaledBy65000WithTheHeaderUnchanged) {
   // A copy left from before is replaced.
   writeFile(scratch.file("red_temp_Vell.FIT"), std::string(5 * 2880, 'x'));
 
-  ASSERT_TRUE(copyTimes40k(state, ui));
+  ASSERT_TRUE(copyTimes40k(state.folders, state.images, ui));
 
   EXPECT_TRUE(ui.messages().empty());
   for (int c = redIndex; c <= blueIndex; ++c) {
@@ -494,9 +505,9 @@ TEST_F(PixelLoadingTest, CopyOfDataCutShortIsPaddedWithZeroBytes) {
   std::string cutShort = readFile(state.images.imageInfo[redIndex].fileName).substr(0, 2880 + 8);
   writeFile(state.images.imageInfo[redIndex].fileName, cutShort);
   // Cut after it was chosen: chosen again, as the run refuses a changed file.
-  ASSERT_TRUE(loadFitsHeader(state, ui, redIndex));
+  ASSERT_TRUE(loadFitsHeader(state.images, ui, redIndex));
 
-  ASSERT_TRUE(copyTimes40k(state, ui));
+  ASSERT_TRUE(copyTimes40k(state.folders, state.images, ui));
 
   std::string written = readFile(scratch.file("red_temp_Vell.FIT"));
   ASSERT_EQ(written.size(), 2u * 2880);
@@ -509,7 +520,7 @@ TEST_F(PixelLoadingTest, CopyOfDataCutShortIsPaddedWithZeroBytes) {
 TEST_F(PixelLoadingTest, GreenAboveOneIsRefusedAfterTheRedCopyWasWritten) {
   chooseAll(-32, {Values{}, {1.0}, {0.2, 1.0001}, {0.3}}, pixInsightWcs);
 
-  EXPECT_FALSE(copyTimes40k(state, ui));
+  EXPECT_FALSE(copyTimes40k(state.folders, state.images, ui));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{
                                "The green data are not within the floating-point range of 0.0 to 1.00."});
@@ -521,7 +532,7 @@ TEST_F(PixelLoadingTest, GreenAboveOneIsRefusedAfterTheRedCopyWasWritten) {
 TEST_F(PixelLoadingTest, PixInsightFloatsAreLoadedFromTheScaledCopies) {
   chooseAll(-32, {Values{}, {0.5, 1.0, 1e-5, 0.25}, {0.1}, {0.0}}, pixInsightWcs);
 
-  ASSERT_TRUE(loadAllImageDataFloat32(state, ui));
+  ASSERT_TRUE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
 
   EXPECT_EQ(first(redIndex, 4), (std::vector<int32_t>{32500, 65000, 1, 16250}));
   EXPECT_EQ(first(greenIndex, 1), std::vector<int32_t>{6500});
@@ -536,7 +547,7 @@ TEST_F(PixelLoadingTest, PixInsightFloatsOutOfRangeLoadNothing) {
   state.pixels.imageData[redIndex] = {-7};
   state.reuse.pixelFileSet = "earlier files";
 
-  EXPECT_FALSE(loadAllImageDataFloat32(state, ui));
+  EXPECT_FALSE(loadAllImageDataFloat32(state.reuse, state.pixels, state.folders, state.images, ui));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{
                                "The green data are not within the floating-point range of 0.0 to 1.00."});

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "core/calibration_state.h"
+
 namespace vellumar {
 namespace {
 
@@ -94,7 +96,7 @@ class Levels : public ::testing::Test {
 TEST_F(Levels, ComeFromEachChannelsFormatAndPlateau) {
   for (int i = 0; i < 4; ++i) state.pixels.imageData[greenIndex][50 + i] = 30000;  // 4 of 200 pixels: 2 %
   for (int i = 0; i < 2; ++i) state.pixels.imageData[blueIndex][50 + i] = 30000;
-  findSaturationLevels(state, false);
+  findSaturationLevels(state.pixels, state.measuring, state.images, false);
   EXPECT_EQ(state.pixels.saturationLevels[redIndex], 65535);
   // Four at the maximum, but more than 1 % of this tiny channel: no plateau.
   EXPECT_EQ(state.pixels.saturationLevels[greenIndex], 65535);
@@ -103,7 +105,7 @@ TEST_F(Levels, ComeFromEachChannelsFormatAndPlateau) {
   state.images.imageInfo[redIndex].naxis1 = 1000;
   state.images.imageInfo[redIndex].naxis2 = 100;
   for (int i = 0; i < 5; ++i) state.pixels.imageData[redIndex][500 + i] = 52000;
-  findSaturationLevels(state, false);
+  findSaturationLevels(state.pixels, state.measuring, state.images, false);
   EXPECT_EQ(state.pixels.saturationLevels[redIndex], 52000);
 
   // A channel long enough to be searched in parts: the plateau's pixels lie
@@ -113,22 +115,22 @@ TEST_F(Levels, ComeFromEachChannelsFormatAndPlateau) {
   state.pixels.imageData[redIndex].assign(1000000, 100);
   for (size_t at : {size_t{10}, size_t{20}, size_t{300000}, size_t{999990}, size_t{999999}})
     state.pixels.imageData[redIndex][at] = 52000;
-  findSaturationLevels(state, false);
+  findSaturationLevels(state.pixels, state.measuring, state.images, false);
   EXPECT_EQ(state.pixels.saturationLevels[redIndex], 52000);
   state.pixels.imageData[redIndex][600000] = 52001;  // one pixel: no plateau
-  findSaturationLevels(state, false);
+  findSaturationLevels(state.pixels, state.measuring, state.images, false);
   EXPECT_EQ(state.pixels.saturationLevels[redIndex], 65535);
 }
 
 TEST_F(Levels, TheUsersSettingStandsForEveryChannel) {
   state.measuring.saturationLevelSetting = 60000.5;
-  findSaturationLevels(state, false);
+  findSaturationLevels(state.pixels, state.measuring, state.images, false);
   EXPECT_EQ(state.pixels.saturationLevels[blueIndex], 60001);
   state.measuring.saturationLevelSetting = 0.9;  // PixInsight data: in 0..1, loaded x 65000
-  findSaturationLevels(state, true);
+  findSaturationLevels(state.pixels, state.measuring, state.images, true);
   EXPECT_EQ(state.pixels.saturationLevels[redIndex], 58500);
   state.pixels.imageData[greenIndex].clear();
-  findSaturationLevels(state, false);
+  findSaturationLevels(state.pixels, state.measuring, state.images, false);
   EXPECT_EQ(state.pixels.saturationLevels[greenIndex], noSaturationLevel);
 }
 
@@ -151,32 +153,32 @@ TEST_F(Levels, BlankPixelsNeitherMakeNorHideAPlateauNorReachALevel) {
   for (size_t i = 0; i < 300; ++i) state.pixels.imageData[greenIndex][1000 * i] = i < 4 ? 30000 : 100;
   // Blue: blanks only.
   state.pixels.imageData[blueIndex].assign(1000000, blankPixel);
-  findSaturationLevels(state, false);
+  findSaturationLevels(state.pixels, state.measuring, state.images, false);
   EXPECT_EQ(state.pixels.saturationLevels[redIndex], 52000);
   EXPECT_EQ(state.pixels.saturationLevels[greenIndex], 65535);
   EXPECT_EQ(state.pixels.saturationLevels[blueIndex], 65535);
 
   // A level every value reaches: a square of blanks still holds none.
   state.pixels.saturationLevels = {0, INT32_MIN, noSaturationLevel, noSaturationLevel};
-  EXPECT_FALSE(squareSaturated(state, 0, 0, 9, 9));
-  EXPECT_TRUE(squareSaturated(state, 0, 300, 9, 309));
+  EXPECT_FALSE(squareSaturated(state.images, state.pixels, 0, 0, 9, 9));
+  EXPECT_TRUE(squareSaturated(state.images, state.pixels, 0, 300, 9, 309));
   state.pixels.channelRanges[redIndex].blankPixels = 0;  // the same values read as the lowest ones
-  EXPECT_TRUE(squareSaturated(state, 0, 0, 9, 9));
+  EXPECT_TRUE(squareSaturated(state.images, state.pixels, 0, 0, 9, 9));
 }
 
 TEST_F(Levels, ASquareIsSaturatedWhenAnyPixelOfAnyChannelReachesItsLevel) {
   state.pixels.saturationLevels = {0, 1000, 2000, 3000};
   state.pixels.imageData[blueIndex][5 * 20 + 7] = 3000;  // (7, 5)
   state.pixels.imageData[greenIndex][2 * 20 + 2] = 1999;
-  EXPECT_TRUE(squareSaturated(state, 6, 4, 8, 6));
-  EXPECT_TRUE(squareSaturated(state, 7, 5, 7, 5));
-  EXPECT_FALSE(squareSaturated(state, 8, 5, 10, 9));
-  EXPECT_FALSE(squareSaturated(state, 0, 0, 3, 3));  // 1999 stays below green's 2000
+  EXPECT_TRUE(squareSaturated(state.images, state.pixels, 6, 4, 8, 6));
+  EXPECT_TRUE(squareSaturated(state.images, state.pixels, 7, 5, 7, 5));
+  EXPECT_FALSE(squareSaturated(state.images, state.pixels, 8, 5, 10, 9));
+  EXPECT_FALSE(squareSaturated(state.images, state.pixels, 0, 0, 3, 3));  // 1999 stays below green's 2000
   // Squares reaching beyond the image are cut to it.
-  EXPECT_TRUE(squareSaturated(state, -5, -5, 40, 40));
-  EXPECT_FALSE(squareSaturated(state, 25, 12, 40, 40));
+  EXPECT_TRUE(squareSaturated(state.images, state.pixels, -5, -5, 40, 40));
+  EXPECT_FALSE(squareSaturated(state.images, state.pixels, 25, 12, 40, 40));
   state.pixels.saturationLevels[blueIndex] = noSaturationLevel;
-  EXPECT_FALSE(squareSaturated(state, -5, -5, 40, 40));
+  EXPECT_FALSE(squareSaturated(state.images, state.pixels, -5, -5, 40, 40));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& answer = catalogueAnswer();
   fuzz::writeInput("vizier.tsv", reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
   state.reuse.lastDownloadKey = downloadKey(state, ui);
-  state.reuse.answerFile = fileIdentity(programFile(state, "vizier.tsv"));
+  state.reuse.answerFile = fileIdentity(programFile(state.folders, "vizier.tsv"));
   if (ui.enabled(Control::Button3)) calibrateImage(state, ui);
   shutDown(state, ui, false);
   return 0;

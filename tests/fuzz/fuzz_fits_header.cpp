@@ -20,17 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (int slot : {redIndex, wcsIndex}) {
     state.images.imageInfo[slot].fileName = path;
-    if (!loadFitsHeader(state, ui, slot)) continue;
+    if (!loadFitsHeader(state.images, ui, slot)) continue;
     for (const char* keyword : {"BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "BZERO", "BSCALE", "CRVAL1",
                                 "CRPIX2", "CD1_1", "CDELT2", "CROTA2", "end", " ", ""}) {
-      getFitsDouble(state, ui, slot, keyword);
-      getFitsInteger(state, ui, slot, keyword);
-      getFitsString(state, ui, slot, keyword, "TAN");
-      fitsKeywordPresent(state, ui, slot, keyword);
+      getFitsDouble(state.images, ui, slot, keyword);
+      getFitsInteger(state.images, ui, slot, keyword);
+      getFitsString(state.images, ui, slot, keyword, "TAN");
+      fitsKeywordPresent(state.images, ui, slot, keyword);
     }
-    getTypeofFile(state, ui, slot);
+    getTypeofFile(state.images, ui, slot);
   }
-  isPixInsight(state, ui);
+  isPixInsight(state.images, ui);
   filterColor(ui, path);
   return 0;
 }

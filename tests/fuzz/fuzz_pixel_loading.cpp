@@ -19,8 +19,8 @@ namespace {
 void chooseForAllSlots(CalibrationState& state, HeadlessUi& ui, const std::string& path) {
   for (int slot = redIndex; slot <= wcsIndex; ++slot) {
     state.images.imageInfo[slot].fileName = path;
-    loadFitsHeader(state, ui, slot);
-    if (slot <= blueIndex) state.images.fileTypes[slot] = getTypeofFile(state, ui, slot);
+    loadFitsHeader(state.images, ui, slot);
+    if (slot <= blueIndex) state.images.fileTypes[slot] = getTypeofFile(state.images, ui, slot);
   }
   for (Control field : {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5}) ui.setText(field, path);
 }
@@ -34,9 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::World world;
   chooseForAllSlots(world.state, world.ui, path);
   using Loader = bool (*)(CalibrationState&, Ui&);
-  const Loader loaders[] = {loadAllImageData, loadAllImageDataFloat32, loadAllImageDataInt32,
-                            loadAllImageDataFloat16,
-                            [](CalibrationState& state, Ui& ui) { return copyTimes40k(state, ui); }};
+  const Loader loaders[] = {
+      [](CalibrationState& s, Ui& ui) { return loadAllImageData(s.reuse, s.pixels, s.images, ui); },
+      [](CalibrationState& s, Ui& ui) {
+        return loadAllImageDataFloat32(s.reuse, s.pixels, s.folders, s.images, ui);
+      },
+      [](CalibrationState& s, Ui& ui) { return loadAllImageDataInt32(s.reuse, s.pixels, s.images, ui); },
+      [](CalibrationState& s, Ui& ui) { return loadAllImageDataFloat16(s.reuse, s.pixels, s.images, ui); },
+      [](CalibrationState& s, Ui& ui) { return copyTimes40k(s.folders, s.images, ui); }};
   for (Loader loader : loaders) {
     world.state.reuse.pixelFileSet.clear();
     for (auto& channel : world.state.pixels.imageData) channel.clear();

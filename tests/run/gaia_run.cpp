@@ -18,10 +18,10 @@ bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& s
   const bool measured = downloadGaia(state, ui, services) && loadGaiaData(state, ui, imageEpoch(state)) &&
                         loadChannelPixels(state, ui) && measureBackground(state, ui) &&
                         getCCDsoftXYstarLocations(state, ui) && fillStarTable(state, ui);
-  if (measured) releaseUnkeptImageData(state, ui);
+  if (measured) releaseUnkeptImageData(state.pixels, state.reuse, ui);
   const bool shown = measured && showCalibration(state, ui);
   ui.setBusyCursor(false);
-  if (!shown) resetResults(state, ui);
+  if (!shown) resetResults(state.run, state.measurements, state.results, ui);
   return shown;
 }
 
