@@ -326,6 +326,11 @@ void checkOptions(const FieldOptions& o) {
   if (c.border > 0 && dz < 4)
     throw bad("The image is too small for stars in its dead-zone border of " + std::to_string(dz) +
               " pixels.");
+  if (o.withoutSolution && o.headerOnly != HeaderOnlySolution::None)
+    throw bad("A field without a plate solution has no header-only solution to write: leave out one of the two.");
+  for (const ListedStar& s : o.listedStars)
+    if (!std::isfinite(s.ra) || !std::isfinite(s.dec) || !std::isfinite(s.vMag) || std::abs(s.dec) > 90.0)
+      throw bad("Every listed star needs a finite position on the sky and a finite magnitude.");
   if (o.baseName.empty() || o.baseName.find_first_of("/\\") != std::string::npos || o.baseName == "." ||
       o.baseName == "..")
     throw bad("The base name must be a plain file name without folders: \"" + o.baseName + "\".");
