@@ -72,7 +72,7 @@ FitCheck checkSolutionFit(const PixelArray& pixels, int32_t width, int32_t heigh
                           std::span<const PlacedStar> stars) {
   FitCheck check;
   if (width <= 2 * margin || height <= 2 * margin ||
-      pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+      pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
     return check;
 
   // The brightest stars inside the margins; mirroring keeps a row inside.

@@ -64,7 +64,8 @@ struct FitCheck {
 // the mirrored rows; otherwise undecided when chance alone reaches a half
 // or fewer than fitCheckFewestStars were tested; otherwise otherField.
 // Reads only the pixels around the tested positions. Never fails; an image
-// smaller than the margins, or `pixels` not of width × height values,
+// smaller than the margins, or `pixels` of fewer than width × height values
+// (more are fine: a loader may keep the file's padding after the image),
 // gives undecided with nothing tested.
 FitCheck checkSolutionFit(const PixelArray& pixels, int32_t width, int32_t height,
                           std::span<const PlacedStar> stars);

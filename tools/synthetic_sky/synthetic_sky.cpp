@@ -40,16 +40,19 @@ HeaderKeywords commonKeywords(const FieldOptions& o) {
 // "HH MM SS.SS" of a right ascension or "+DD MM SS.S" of a declination,
 // degrees given.
 std::string sexagesimal(double degrees, bool hours) {
-  double value = hours ? degrees / 15.0 : std::abs(degrees);
-  int whole = static_cast<int>(value);
-  double minutes = (value - whole) * 60.0;
-  int m = static_cast<int>(minutes);
-  double seconds = (minutes - m) * 60.0;
+  // Rounded to the last written figure first (0.01 s, 0.1"), so that no
+  // field reads 60.
+  const double steps = hours ? 360000.0 : 36000.0;  // per hour or per degree
+  const long long total = std::llround((hours ? degrees / 15.0 : std::abs(degrees)) * steps);
+  const long long perMinute = static_cast<long long>(steps) / 60;
+  const long long whole = total / static_cast<long long>(steps);
+  const long long minutes = total % static_cast<long long>(steps) / perMinute;
+  const double seconds = static_cast<double>(total % perMinute) / (perMinute / 60.0);
   char text[32];
   if (hours)
-    std::snprintf(text, sizeof text, "%02d %02d %05.2f", whole, m, seconds);
+    std::snprintf(text, sizeof text, "%02lld %02lld %05.2f", whole, minutes, seconds);
   else
-    std::snprintf(text, sizeof text, "%c%02d %02d %04.1f", degrees < 0 ? '-' : '+', whole, m, seconds);
+    std::snprintf(text, sizeof text, "%c%02lld %02lld %04.1f", degrees < 0 ? '-' : '+', whole, minutes, seconds);
   return text;
 }
 

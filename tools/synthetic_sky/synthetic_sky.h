@@ -285,6 +285,14 @@ double searchRadiusArcmin(const FieldOptions& options);
 // nearest pixel.
 int defaultDeadZone(const FieldOptions& options);
 
+// The stars of an astrometry.net index file (its star tree's points and its
+// MAG_VT or MAG column) within `radius` degrees of (ra, dec), J2000 degrees,
+// in the file's order: Debian's Tycho-2 index files hold real stars'
+// positions and VT magnitudes, for fields of real stars (listedStars). Throws std::runtime_error when the file is
+// no index file of a layout this reads (little-endian 32-bit star tree).
+std::vector<ListedStar> readIndexStars(const std::filesystem::path& indexFile, double ra, double dec,
+                                       double radius);
+
 // Number of header lines before the first data row of `nomadAnswer`.
 inline constexpr int nomadHeaderLines = 52;
 
