@@ -100,7 +100,10 @@ std::vector<ListedStar> readIndexStars(const std::filesystem::path& indexFile, d
   int hdus = 0;
   fits_get_num_hdus(fits.file, &hdus, &status);
   // Each part of an index file is a one-column table named by its column.
-  std::vector<unsigned char> points, range, magnitudes;
+  // The star tree's parts hold raw native-endian values; the magnitudes are
+  // an ordinary FITS column (big-endian), read through cfitsio.
+  std::vector<unsigned char> points, range;
+  std::vector<float> magnitudes;
   long long count = 0;
   for (int hdu = 2; hdu <= hdus && status == 0; ++hdu) {
     int type = 0;
@@ -116,10 +119,15 @@ std::vector<ListedStar> readIndexStars(const std::filesystem::path& indexFile, d
     fits_read_key(fits.file, TLONG, "NAXIS1", &width, nullptr, &keyStatus);
     if (keyStatus != 0) continue;
     const std::string column = name;
+    if (column == "MAG_VT" || column == "MAG") {
+      magnitudes.resize(static_cast<size_t>(rows));
+      if (rows > 0)
+        fits_read_col(fits.file, TFLOAT, 1, 1, 1, rows, nullptr, magnitudes.data(), nullptr, &status);
+      continue;
+    }
     std::vector<unsigned char>* into = column == "kdtree_data_stars"    ? &points
                                        : column == "kdtree_range_stars" ? &range
-                                       : (column == "MAG_VT" || column == "MAG") ? &magnitudes
-                                                                                  : nullptr;
+                                                                        : nullptr;
     if (!into) continue;
     into->resize(static_cast<size_t>(rows) * static_cast<size_t>(width));
     if (!into->empty()) fits_read_tblbytes(fits.file, 1, 1, static_cast<LONGLONG>(into->size()), into->data(), &status);
@@ -128,7 +136,7 @@ std::vector<ListedStar> readIndexStars(const std::filesystem::path& indexFile, d
   if (status != 0) throw fail(reason(status));
   if (points.size() != static_cast<size_t>(count) * 12 || range.size() != 7 * sizeof(double) || count == 0)
     throw fail("it holds no star tree of 32-bit points");
-  if (magnitudes.size() != static_cast<size_t>(count) * sizeof(float)) throw fail("it holds no magnitudes");
+  if (magnitudes.size() != static_cast<size_t>(count)) throw fail("it holds no magnitudes");
   double minimum[3], scale;
   std::memcpy(minimum, range.data(), sizeof minimum);
   std::memcpy(&scale, range.data() + 6 * sizeof(double), sizeof scale);
@@ -142,8 +150,7 @@ std::vector<ListedStar> readIndexStars(const std::filesystem::path& indexFile, d
     const double x = minimum[0] + q[0] / scale, y = minimum[1] + q[1] / scale, z = minimum[2] + q[2] / scale;
     const double norm = std::sqrt(x * x + y * y + z * z);
     if ((x * cx + y * cy + z * cz) / norm < within) continue;
-    float mag;
-    std::memcpy(&mag, magnitudes.data() + i * sizeof(float), sizeof mag);
+    const float mag = magnitudes[static_cast<size_t>(i)];
     double starRa = std::atan2(y, x) / degree;
     if (starRa < 0) starRa += 360.0;
     stars.push_back({starRa, std::asin(std::clamp(z / norm, -1.0, 1.0)) / degree, mag});
