@@ -133,7 +133,7 @@ SolveOutcome runSolveField(const SolveSetup& setup, const SolveControl& control)
     }
   };
 
-  const auto deadline = started + setup.timeBound;
+  const auto deadline = started + std::chrono::seconds(seconds);
   int status = -1;
   bool stopped = false;
   SolveFailure stopReason = SolveFailure::none;

@@ -46,7 +46,7 @@ struct SolveSetup {
   // The PATH that solve-field is looked for on.
   std::string searchPath;
   SolveHints hints;
-  std::chrono::seconds timeBound{defaultSolveSeconds};
+  std::chrono::seconds timeBound{defaultSolveSeconds};  // below 1 s counts as 1 s
 };
 
 // What the caller is told while it runs.
