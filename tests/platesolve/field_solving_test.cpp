@@ -92,7 +92,9 @@ TEST_P(SolvesGeneratedFields, PlacingTheStarsWithinAThirdOfAPixel) {
     request.hints.scale = parseScaleText(std::to_string(c.scale));
   }
   std::vector<std::string> stages;
-  const PlateSolveResult result = solvePlate(request, {.progress = [&](const std::string& s) { stages.push_back(s); }});
+  SolveControl control;
+  control.progress = [&](const std::string& s) { stages.push_back(s); };
+  const PlateSolveResult result = solvePlate(request, control);
   ASSERT_TRUE(result.solved()) << result.outcome.message;
   EXPECT_FALSE(result.fromCache);
   EXPECT_EQ(result.outcome.stages, stages);
@@ -144,8 +146,9 @@ TEST(SolutionCache, TheSameImageIsSolvedOnceAndAChangedOneAgain) {
 
   std::vector<std::string> stages;
   const auto start = std::chrono::steady_clock::now();
-  const PlateSolveResult second =
-      solvePlate(request, {.progress = [&](const std::string& s) { stages.push_back(s); }});
+  SolveControl control;
+  control.progress = [&](const std::string& s) { stages.push_back(s); };
+  const PlateSolveResult second = solvePlate(request, control);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   EXPECT_TRUE(second.fromCache);
   EXPECT_EQ(second.solution, first.solution);

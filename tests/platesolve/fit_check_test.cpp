@@ -60,7 +60,9 @@ void load(LoadedField& f, const std::vector<std::string>& options, const std::fi
     ASSERT_TRUE(loadBlueImage(f.state, ui, file("blue" + ext)));
   }
   ASSERT_TRUE(loadWcsImage(f.state, ui, file(wcs)));
-  if (f.state.fileType == formatFloat32 && isPixInsight(f.state, ui)) ASSERT_TRUE(copyTimes40k(f.state, ui));
+  if (f.state.fileType == formatFloat32 && isPixInsight(f.state, ui)) {
+    ASSERT_TRUE(copyTimes40k(f.state, ui));
+  }
   ASSERT_TRUE(loadChannelPixels(f.state, ui)) << (ui.messages().empty() ? "" : ui.messages().back());
 }
 
@@ -150,7 +152,9 @@ TEST(FitCheck, SaysWhichWayASolutionIsWrong) {
   // Another field's solution (other stars), and this field's at a scale 3 %
   // off (the stars drift off towards the edges).
   ScratchFolder other;
-  const auto otherField = synthetic::generateField({.seed = 11}, other.path());
+  synthetic::FieldOptions otherOptions;
+  otherOptions.seed = 11;
+  const auto otherField = synthetic::generateField(otherOptions, other.path());
   const FitCheck another = checkSolutionFit(red, w, h, placed(otherField.stars, true));
   EXPECT_EQ(another.verdict, SolutionFit::otherField);
   EXPECT_EQ(fitWarningText(another),

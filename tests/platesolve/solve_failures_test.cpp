@@ -85,8 +85,12 @@ TEST_F(SolveFailures, FoundBeforeAnythingRunsWithWhatToDo) {
   small.pixelScale = 1.0;
   small.counts = {.solar = 40};
   const auto smallField = testing::makeSolvingField(small, folder.file("small"));
-  testing::writeFits(folder.file("sky.fit"), {.bitpix = -32, .width = 1200, .height = 900,
-                                              .stored = std::vector<double>(1200 * 900, 100.0)});
+  testing::FitsImage flat;
+  flat.bitpix = -32;
+  flat.width = 1200;
+  flat.height = 900;
+  flat.stored.assign(1200 * 900, 100.0);
+  testing::writeFits(folder.file("sky.fit"), flat);
   struct Case {
     const char* name;
     std::string searchPath;
@@ -135,7 +139,12 @@ TEST_F(SolveFailures, AnImageWithoutStarsSaysSo) {
   std::normal_distribution<double> noise(1000.0, 5.0);
   std::vector<double> sky(800 * 600);
   for (double& v : sky) v = noise(random);
-  testing::writeFits(folder.file("sky.fit"), {.bitpix = -32, .width = 800, .height = 600, .stored = sky});
+  testing::FitsImage image;
+  image.bitpix = -32;
+  image.width = 800;
+  image.height = 600;
+  image.stored = sky;
+  testing::writeFits(folder.file("sky.fit"), image);
   const PlateSolveResult result = solvePlate(requestFor(folder.file("sky.fit"), 800, 600), {});
   EXPECT_EQ(result.outcome.failure, SolveFailure::noStars);
   EXPECT_GE(result.outcome.starsFound, 0);

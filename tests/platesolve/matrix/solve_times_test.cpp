@@ -106,7 +106,9 @@ TEST(SolveTimes, TheProgramsPartIsSmallBesideSolveFieldByHand) {
                   large ? "6000 x 4000, 0.5\"" : "1200 x 900, 1.5\"", hinted ? "hinted" : "blind", program,
                   handSeconds, own, 100.0 * own / handSeconds);
       EXPECT_LE(own, 0.10 * handSeconds);
-      if (large && hinted) EXPECT_LE(program, 5.0);
+      if (large && hinted) {
+        EXPECT_LE(program, 5.0);
+      }
     }
   }
 }
