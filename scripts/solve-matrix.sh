@@ -2,8 +2,8 @@
 # The long plate-solving set, not part of the CI run: every generated field
 # combination solved with hints and blind (1200 x 900 and 6000 x 4000; 0.5,
 # 1.5 and 5 arc seconds a pixel; rotated 0, 37 and 180 degrees; both
-# parities; SIP distortion), real Tycho-2 stars solved blind with Debian's
-# index files, and the table of solve times beside solve-field run by hand.
+# parities; SIP distortion) and the table of solve times beside solve-field
+# run by hand.
 # Prints each case's RMS and time and the table; fails when a case fails.
 #
 #   scripts/solve-matrix.sh [BUILD_TREE]     (default build/release)
@@ -18,6 +18,6 @@ cmake --build "$tree" --target test_platesolve_matrix
 log=$(mktemp)
 status=0
 "$tree/bin/test_platesolve_matrix" >"$log" 2>&1 || status=$?
-grep -E '^(matrix|tycho2|field|[0-9]+ x [0-9]+)|Failure|FAILED|PASSED' "$log" || true
+grep -E '^(matrix|field|[0-9]+ x [0-9]+)|Failure|FAILED|PASSED' "$log" || true
 rm -f "$log"
 exit $status

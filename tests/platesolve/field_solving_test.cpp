@@ -3,7 +3,8 @@
 // whether the image is solved as the chosen file or as the sum of the colour
 // channels (then in the colour images' own frame, mirrored or not); the
 // cache keeps it; the user's images are only read. Also a field of real
-// Tycho-2 stars against Debian's Tycho-2 index files.
+// Tycho-2 stars solved blind and with its header's hints against Debian's
+// Tycho-2 index files.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -175,7 +176,7 @@ TEST(SolutionCache, TheSameImageIsSolvedOnceAndAChangedOneAgain) {
   EXPECT_EQ(testing::readFile(folder.file("mine.wcs")), testing::readFile(again.solution));
 }
 
-TEST(RealStars, AFieldOfTycho2StarsIsSolvedWithDebiansIndexFiles) {
+TEST(RealStars, AFieldOfTycho2StarsIsSolvedWithDebiansIndexFilesBlindAndFromItsHeadersHints) {
   // 5 x 3.75 degrees around the Pleiades, the stars of Debian's Tycho-2
   // index file at their real positions; the header says where the camera
   // pointed and its optics, as a capture program writes them.
@@ -197,20 +198,27 @@ TEST(RealStars, AFieldOfTycho2StarsIsSolvedWithDebiansIndexFiles) {
   ASSERT_GT(options.listedStars.size(), 100u);
   const auto field = synthetic::generateField(options, folder.file("field"));
 
-  PlateSolveRequest request;
-  request.programFolder = folder.file("program");
-  request.imageFile = field.wcs;
-  request.layout = {.known = true, .hdu = 1, .planes = 1, .plane = 1, .width = 1200, .height = 900};
-  request.identities = {*fileIdentity(field.wcs)};
-  request.form = "plane 1";
-  request.searchPath = testing::machinePath();
-  request.hints = readSolveHints(testing::readImageCards(field.wcs));
-  ASSERT_TRUE(request.hints.position && request.hints.scale) << hintsText(request.hints);
-  const PlateSolveResult result = solvePlate(request, {});
-  ASSERT_TRUE(result.solved()) << result.outcome.message;
-  EXPECT_NE(result.outcome.indexUsed.find("tycho2"), std::string::npos);
-  const testing::Placement placement = testing::solutionPlacement(result.solution, field.stars, false);
-  EXPECT_LT(placement.rms, 0.3) << "worst " << placement.worst;
+  for (bool hinted : {false, true}) {
+    PlateSolveRequest request;
+    request.programFolder = folder.file(hinted ? "hinted" : "blind");
+    request.imageFile = field.wcs;
+    request.layout = {.known = true, .hdu = 1, .planes = 1, .plane = 1, .width = 1200, .height = 900};
+    request.identities = {*fileIdentity(field.wcs)};
+    request.form = "plane 1";
+    request.searchPath = testing::machinePath();
+    if (hinted) {
+      request.hints = readSolveHints(testing::readImageCards(field.wcs));
+      ASSERT_TRUE(request.hints.position && request.hints.scale) << hintsText(request.hints);
+      EXPECT_NEAR(request.hints.position->ra, field.middleRa, 0.001);
+      EXPECT_NEAR(request.hints.scale->low, 13.5, 1e-6);
+    }
+    const PlateSolveResult result = solvePlate(request, {});
+    ASSERT_TRUE(result.solved()) << result.outcome.message;
+    EXPECT_NE(result.outcome.indexUsed.find("tycho2"), std::string::npos);
+    const testing::Placement placement = testing::solutionPlacement(result.solution, field.stars, false);
+    EXPECT_GT(placement.stars, 100);
+    EXPECT_LT(placement.rms, 0.3) << "worst " << placement.worst;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Every combination the plate solving must handle, each solved with hints
 // and blind from an index of the field's own stars: the solution places the
-// generator's stars within 0.3 pixels RMS. And real Tycho-2 stars solved
-// blind with Debian's Tycho-2 index files.
+// generator's stars within 0.3 pixels RMS.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,37 +86,6 @@ std::vector<MatrixCase> matrixCases() {
 
 INSTANTIATE_TEST_SUITE_P(Fields, SolvingMatrix, ::testing::ValuesIn(matrixCases()),
                          [](const auto& info) { return caseName(info.param); });
-
-TEST(RealStarsBlind, Tycho2StarsAreSolvedBlindWithDebiansIndexFiles) {
-  testing::ScratchFolder folder;
-  synthetic::FieldOptions options;
-  options.width = 1200;
-  options.height = 900;
-  options.pixelScale = 15.0;
-  options.centreRa = 56.75;
-  options.centreDec = 24.12;
-  options.rotation = 20.0;
-  options.format = synthetic::PixelFormat::Float32;
-  options.referenceMag = 12.0;
-  options.referenceRedFlux = 20000.0;
-  options.withoutSolution = true;
-  const double radius = std::hypot(1200.0, 900.0) / 2.0 * 15.0 / 3600.0 * 1.2;
-  options.listedStars = synthetic::readIndexStars(testing::tycho2StarIndex, 56.75, 24.12, radius);
-  const auto field = synthetic::generateField(options, folder.file("field"));
-  PlateSolveRequest request;
-  request.programFolder = folder.file("program");
-  request.imageFile = field.wcs;
-  request.layout = {.known = true, .hdu = 1, .planes = 1, .plane = 1, .width = 1200, .height = 900};
-  request.identities = {*fileIdentity(field.wcs)};
-  request.form = "plane 1";
-  request.searchPath = testing::machinePath();
-  const PlateSolveResult result = solvePlate(request, {});
-  ASSERT_TRUE(result.solved()) << result.outcome.message;
-  const testing::Placement placement = testing::solutionPlacement(result.solution, field.stars, false);
-  EXPECT_LT(placement.rms, 0.3);
-  std::printf("tycho2 blind: index %s, %d stars, RMS %.4f px, solve %.2f s\n", result.outcome.indexUsed.c_str(),
-              placement.stars, placement.rms, result.outcome.solveTime.count() / 1000.0);
-}
 
 }  // namespace
 }  // namespace vellumar
