@@ -297,25 +297,25 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
   state.shippedFolder = programFolder;
   StartupOptions startup;
   startup.fetchNotices = false;
-  if (!FormCreate(state, ui, startup)) {
+  if (!startUp(state, ui, startup)) {
     error = "start-up failed: " + lastMessage(ui);
     return false;
   }
-  Vellumar1Click(state, ui);
-  UseLocalBackground1Click(state, ui);
-  GridSizeClick(state, ui, *gridSizeItem(10));
-  ApertureSizeClick(state, ui, *apertureSizeItem(0));
+  chooseClassicMethod(state, ui);
+  chooseLocalBackground(state, ui);
+  chooseGridSize(state, ui, *gridSizeItem(10));
+  chooseApertureSize(state, ui, *apertureSizeItem(0));
   selectServer(state, ui, mirrorTable[0].item);
 
   ui.clearEvents();
   ui.queueFiles({field.red});
-  Edit1DblClick(state, ui);
+  askAndChooseRedImages(state, ui);
   ui.queueFiles({field.green});
-  Edit2DblClick(state, ui);
+  askAndChooseGreenImage(state, ui);
   ui.queueFiles({field.blue});
-  Edit3DblClick(state, ui);
+  askAndChooseBlueImage(state, ui);
   ui.queueFiles({field.wcs});
-  Edit5DblClick(state, ui);
+  askAndChooseWcsFile(state, ui);
   if (!ui.messages().empty() || !ui.enabled(Control::Button3)) {
     error = "choosing the files failed: " + lastMessage(ui);
     return false;
@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
     memory.reset();
     fig.runStartResident.push_back(memory.residentBytes());
     bool ran = false;
-    fig.runSeconds.push_back(seconds([&] { ran = Button3Click(state, ui); }));
+    fig.runSeconds.push_back(seconds([&] { ran = calibrateImage(state, ui); }));
     fig.runPeak.push_back(memory.peakBytes());
     if (!ran || !ui.messages().empty() || state.lastDownloadKey != keptKey) {
       std::fprintf(stderr, "The whole run failed in round %d: %s\n", round + 1, lastMessage(ui).c_str());
@@ -511,6 +511,6 @@ int main(int argc, char** argv) {
               megabytes(runPeak), megabytes(runPeakAbove), memoryBound, megabytes(pixelArrays),
               megabytes(memoryBound * pixelArrays), width, height, memoryOk ? "PASS" : "FAIL");
 
-  FormClose(state, ui, false);
+  shutDown(state, ui, false);
   return timeOk && memoryOk ? 0 : 1;
 }

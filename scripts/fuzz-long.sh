@@ -36,7 +36,7 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(fits_header pixel_loading image_selection calibration nomad_parser sextractor_catalog
+  targets=(fits_header plate_solution pixel_loading image_selection calibration nomad_parser gaia_answer sextractor_catalog
            settings_file http_answer)
 fi
 
@@ -52,8 +52,9 @@ fi
 
 dictionary() {
   case "$1" in
-    fits_header|pixel_loading|image_selection|calibration) echo tests/fuzz/fits.dict ;;
+    fits_header|plate_solution|pixel_loading|image_selection|calibration) echo tests/fuzz/fits.dict ;;
     nomad_parser|sextractor_catalog) echo tests/fuzz/nomad.dict ;;
+    gaia_answer) echo tests/fuzz/gaia.dict ;;
     settings_file) echo tests/fuzz/ini.dict ;;
     http_answer) echo tests/fuzz/http.dict ;;
   esac

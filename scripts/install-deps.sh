@@ -10,6 +10,8 @@ packages=(
   # the program (cfitsio for image forms beyond a primary array, wcslib for
   # plate solutions beyond TAN with CD or CDELT and CROTA)
   qt6-base-dev libcurl4-openssl-dev libcfitsio-dev wcslib-dev
+  # zlib, for checking the gzip-compressed tiles of compressed images
+  zlib1g-dev
   # the factor plot (Qt Charts needs the OpenGL development files)
   qt6-charts-dev libqt6opengl6-dev
   # SExtractor, started by the SExtractor methods

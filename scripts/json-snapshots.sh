@@ -76,6 +76,9 @@ field f64n --format f64-normalised
 field extension --layout extension
 field compressed --layout compressed
 field picd --format pixinsight --plate cd --cube
+# Blank (NaN) pixels, normalised data a little outside 0..1.
+field f32blank --format f32 --blank-border 30 --blank-strip 20
+field f32nout --format f32-normalised --outside-unit 0.001
 
 # All fields share one answer: the server serves the catalogue of "plain"
 # unless a case says otherwise, so every field is generated with the same
@@ -163,6 +166,13 @@ for f in pc cdeltonly sip sin zea galactic b1950 offcentre s16scaled u32 i64 f64
   run "real-classic-$f" "$f" --calibrate
 done
 run real-classic-u8 u8 --set minStar=5 --calibrate
+run real-classic-u8-defaults u8 --calibrate
+run real-classic-f32blank f32blank --set deadZone=10 --calibrate
+run real-classic-f32nout f32nout --calibrate
+for m in sextractor relaxed; do
+  run "real-$m-f32blank" f32blank --method "$m" "${limits[@]}" --calibrate
+done
+run real-sextractor-f32nout f32nout --method sextractor "${limits[@]}" --calibrate
 NO_FILES=1 run real-cube-red cube --red "$scratch/fields/cube_rgb.fit" --calibrate
 NO_FILES=1 run real-cube-rgb cube --rgb "$scratch/fields/cube_rgb.fit" --calibrate
 NO_FILES=1 run real-solution-sized solution --red "$scratch/fields/solution_red.fit" \

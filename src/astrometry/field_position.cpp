@@ -127,7 +127,8 @@ double angularDistance(double ra1, double dec1, double ra2, double dec2) {
 // in FITS pixels. Through wcslib's solution when one was read. For the two
 // documented forms, CRVAL itself when the reference pixel lies within a
 // pixel of the middle (so the query stays exactly what it always was),
-// else the same header read by wcslib (CRVAL when wcslib cannot read it).
+// else the same header read by wcslib (an IRAF distortion by its linear
+// part; CRVAL when wcslib cannot read it).
 void middleOfImage(CalibrationState& state, Ui& ui, int slot, int32_t width, int32_t height, float& ra, float& dec) {
   const double middleX = (width + 1.0) / 2.0;
   const double middleY = (height + 1.0) / 2.0;
@@ -136,8 +137,9 @@ void middleOfImage(CalibrationState& state, Ui& ui, int slot, int32_t width, int
     ra = getFitsDouble(state, ui, slot, "CRVAL1");
     dec = getFitsDouble(state, ui, slot, "CRVAL2");
     if (std::fabs(state.crpix[1] - middleX) <= 1.0 && std::fabs(state.crpix[2] - middleY) <= 1.0) return;
+    // An IRAF distortion serves by its linear part, as the transforms read it.
     std::string refusal;
-    if (state.fitsHeaders[slot]) solution = PlateSolution::read(*state.fitsHeaders[slot], refusal);
+    if (state.fitsHeaders[slot]) solution = PlateSolution::read(irafLinearPart(*state.fitsHeaders[slot]), refusal);
     if (!solution) return;
   }
   double middleRa = 0;

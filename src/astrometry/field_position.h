@@ -28,8 +28,8 @@ bool plateImageSize(CalibrationState& state, Ui& ui, int slot, int32_t& width, i
 //           wcslib's solution when state.plateSolution holds one; for the two
 //           documented forms CRVAL1, CRVAL2 of the slot's kept header when
 //           CRPIX lies within a pixel of the middle, else the middle through
-//           wcslib's reading of the same header (CRVAL when it cannot read
-//           it).
+//           wcslib's reading of the same header (of an IRAF distortion's
+//           linear part; CRVAL when it cannot read it).
 //   Writes: naxis1, naxis2, centerRA, centerDec of both imageInfo[redIndex]
 //           and imageInfo[wcsIndex]; deadZoneWidth := a tenth of the height
 //           (nearest integer, ties to even), also into deadZone;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "astrometry/celestial_frames.h"
+#include "astrometry/wcslib_header.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "fits/header_cards.h"
@@ -70,87 +71,6 @@ void freeWcs(wcsprm* wcs) {
   std::free(wcs);
 }
 
-// A SIP coefficient's card: keyword A_p_q, B_p_q, AP_p_q or BP_p_q.
-bool isSipCoefficient(std::string_view record) {
-  std::string_view keyword = record.substr(0, 8);
-  keyword = keyword.substr(0, keyword.find_last_not_of(' ') + 1);
-  for (std::string_view prefix : {"AP_", "BP_", "A_", "B_"}) {
-    if (keyword.substr(0, prefix.size()) != prefix) continue;
-    std::string_view orders = keyword.substr(prefix.size());
-    const size_t cut = orders.find('_');
-    if (cut == 0 || cut == std::string_view::npos || cut + 1 == orders.size()) return false;
-    return orders.find_first_not_of("0123456789_") == std::string_view::npos &&
-           orders.find('_', cut + 1) == std::string_view::npos;
-  }
-  return false;
-}
-
-// Whether a card's value field (columns 11 to 80) is one number, integer or
-// real with an E or D exponent, followed by blanks or a comment.
-bool isOneNumber(std::string_view value) {
-  size_t i = value.find_first_not_of(' ');
-  if (i == std::string_view::npos) return false;
-  auto digits = [&] {
-    const size_t from = i;
-    while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
-    return i > from;
-  };
-  if (value[i] == '+' || value[i] == '-') ++i;
-  bool mantissa = digits();
-  if (i < value.size() && value[i] == '.') {
-    ++i;
-    mantissa = digits() || mantissa;
-  }
-  if (!mantissa) return false;
-  if (i < value.size() && (value[i] == 'E' || value[i] == 'e' || value[i] == 'D' || value[i] == 'd')) {
-    ++i;
-    if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
-    if (!digits()) return false;
-  }
-  i = value.find_first_not_of(' ', i);
-  return i == std::string_view::npos || value[i] == '/';
-}
-
-// The cards as wcslib's header parser can take them: 80 characters each,
-// bytes outside printable ASCII made blanks, and a card whose string value
-// has no closing quote left out (the parser runs past the card on it). A SIP
-// coefficient whose card is anything but "= " and one number is left out
-// too: the parser would reject it, but crashes on it when the header holds
-// no order for it.
-std::string parserSafeHeader(const std::vector<std::string>& cards) {
-  std::string header;
-  header.reserve(cards.size() * 80);
-  for (const std::string& card : cards) {
-    std::string record = card.substr(0, 80);
-    record.resize(80, ' ');
-    for (char& c : record)
-      if (c < ' ' || c > '~') c = ' ';
-    if (isSipCoefficient(record) && !(record.compare(8, 2, "= ") == 0 && isOneNumber(std::string_view(record).substr(10))))
-      continue;
-    if (record.compare(8, 2, "= ") == 0) {
-      const size_t open = record.find_first_not_of(' ', 10);
-      if (open != std::string::npos && record[open] == '\'') {
-        // A doubled quote inside a string stands for one quote.
-        size_t i = open + 1;
-        bool closed = false;
-        while (i < record.size()) {
-          if (record[i] == '\'' && i + 1 < record.size() && record[i + 1] == '\'') {
-            i += 2;
-          } else if (record[i] == '\'') {
-            closed = true;
-            break;
-          } else {
-            ++i;
-          }
-        }
-        if (!closed) continue;
-      }
-    }
-    header += record;
-  }
-  return header;
-}
-
 struct Parsed {
   wcsprm* all = nullptr;
   int count = 0;
@@ -193,25 +113,43 @@ bool isClassicTanForm(const std::vector<std::string>& cards) {
   return true;
 }
 
-bool holdsPlateSolutionKeywords(const std::vector<std::string>& cards) {
-  for (const char* keyword : {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1", "CRPIX2", "CDELT1", "CDELT2",
-                              "CD1_1", "CD1_2", "CD2_1", "CD2_2", "PC1_1", "PC1_2", "PC2_1", "PC2_2"})
-    if (present(cards, keyword)) return true;
-  return false;
-}
-
-std::shared_ptr<PlateSolution> PlateSolution::read(const std::vector<std::string>& cards, std::string& refusal) {
-  // What wcslib would fill in with defaults must be in the header.
+std::string irafDistortion(const std::vector<std::string>& cards) {
   for (const char* keyword : {"CTYPE1", "CTYPE2"}) {
     const auto ctype = cardString(cards, keyword);
     if (!ctype) continue;
     const AxisType t = splitAxisType(*ctype);
-    if (t.suffix == "TNX" || t.suffix == "ZPX" || t.projection == "TNX" || t.projection == "ZPX") {
-      refusal = "The plate solution uses the IRAF distortion " + (t.suffix.empty() ? t.projection : t.suffix) + " (" +
-                keyword + " '" + *ctype + "'), which Vellumar cannot read; solve the image again with SIP or TPV "
-                "distortion.";
-      return nullptr;
+    for (const char* code : {"TNX", "ZPX"})
+      if (t.suffix == code || t.projection == code)
+        return std::string(code) + " (" + keyword + " '" + *ctype + "')";
+  }
+  return {};
+}
+
+std::vector<std::string> irafLinearPart(const std::vector<std::string>& cards) {
+  std::vector<std::string> linear = cards;
+  for (std::string& card : linear) {
+    for (const char* keyword : {"CTYPE1", "CTYPE2"}) {
+      if (!cardKeywordIs(card, keyword)) continue;
+      const auto ctype = cardString(std::vector<std::string>{card}, keyword);
+      if (!ctype) continue;
+      const AxisType t = splitAxisType(*ctype);
+      const bool iraf = t.suffix == "TNX" || t.suffix == "ZPX" || t.projection == "TNX" || t.projection == "ZPX";
+      if (!iraf) continue;
+      std::string type = t.coordinate;
+      type.resize(std::max<size_t>(type.size() + 1, 5), '-');
+      card = std::string(keyword) + "  = '" + type + "TAN'";
+      card.resize(80, ' ');
     }
+  }
+  return linear;
+}
+
+std::shared_ptr<PlateSolution> PlateSolution::read(const std::vector<std::string>& cards, std::string& refusal) {
+  // What wcslib would fill in with defaults must be in the header.
+  if (const std::string iraf = irafDistortion(cards); !iraf.empty()) {
+    refusal = "The plate solution uses the IRAF distortion " + iraf +
+              ", which Vellumar cannot read; solve the image again with SIP or TPV distortion.";
+    return nullptr;
   }
   if (!present(cards, "CRVAL1") || !present(cards, "CRVAL2")) {
     refusal = "The plate solution has no reference position on the sky (CRVAL1, CRVAL2).";
@@ -241,30 +179,13 @@ std::shared_ptr<PlateSolution> PlateSolution::read(const std::vector<std::string
     }
   }
 
-  // wcslib sizes its matrices by the count of axes (NAXIS, WCSAXES or
-  // WCSAXESa): a count beyond the 999 axes a FITS header may have would take
-  // gigabytes before a single keyword is read. The cards are looked at as
-  // the parser gets them, other bytes made blanks.
-  std::string header = parserSafeHeader(cards);
-  for (size_t at = 0; at + 80 <= header.size(); at += 80) {
-    const std::string_view record = std::string_view(header).substr(at, 80);
-    const std::string_view keyword = trimBlanks(record.substr(0, 8));
-    if (keyword != "NAXIS" && keyword.substr(0, 7) != "WCSAXES") continue;
-    // wcslib's scanner reads the leading digits of the value as the count.
-    const std::string_view token = cardValueToken(record);
-    const size_t digit = token.find_first_not_of("+0");
-    const size_t digitsEnd = std::min(token.find_first_not_of("0123456789", digit), token.size());
-    if (digit != std::string_view::npos && digit < digitsEnd &&
-        (digitsEnd - digit > 3 || leadingDigitsValue(token.substr(digit, digitsEnd - digit)) > 999)) {
-      refusal = "The plate solution's " + std::string(keyword) + " (" + std::string(token) +
-                ") counts more axes than a FITS image may have.";
-      return nullptr;
-    }
-  }
+  // Only what wcslib reads safely reaches it (wcslib_header.h).
+  WcslibHeader header;
+  if (!wcslibHeader(cards, header, refusal)) return nullptr;
 
   Parsed parsed;
   int rejected = 0;
-  int status = wcspih(header.data(), static_cast<int>(header.size() / 80), WCSHDR_all, 0, &rejected, &parsed.count,
+  int status = wcspih(header.records.data(), static_cast<int>(header.records.size() / 80), WCSHDR_all, 0, &rejected, &parsed.count,
                       &parsed.all);
   if (status != 0) {
     refusal = std::string("wcslib cannot read the plate solution's keywords: ") +
@@ -345,6 +266,7 @@ std::shared_ptr<PlateSolution> PlateSolution::read(const std::vector<std::string
     frame += " turned into FK5 J2000";
   }
   solution->description_ = std::string(wcs->ctype[0]) + " / " + wcs->ctype[1] + ", " + frame;
+  solution->passedOver_ = header.passedOver;
   return solution;
 }
 

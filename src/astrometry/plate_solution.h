@@ -27,7 +27,10 @@ class PlateSolution {
   // Gives the solution, or nullptr with `refusal` set to a sentence a user
   // understands: no celestial axes, no reference position or pixel, no
   // scale, a singular matrix, an unknown projection, an IRAF distortion
-  // (TNX, ZPX), a frame that cannot be turned into J2000. Nothing is shown.
+  // (TNX, ZPX), a frame that cannot be turned into J2000, an axis count
+  // below 0 or beyond 999. Nothing is shown. Distortion functions (HST's
+  // lookup tables, CPDISja and their DPja records) are passed over, and
+  // passedOver() says so.
   static std::shared_ptr<PlateSolution> read(const std::vector<std::string>& cards, std::string& refusal);
 
   ~PlateSolution();
@@ -44,11 +47,16 @@ class PlateSolution {
 
   // What was read, for reports: "RA---TAN-SIP / DEC--TAN-SIP, FK5 J2000".
   const std::string& description() const { return description_; }
+  // The distortion of the header that the solution does not apply (lookup
+  // tables, other distortion functions and their records; wcslib_header.h),
+  // as a sentence for the user; empty when there is none.
+  const std::string& passedOver() const { return passedOver_; }
 
  private:
   explicit PlateSolution(wcsprm* wcs) : wcs_(wcs) {}
   wcsprm* wcs_;
   std::string description_;
+  std::string passedOver_;
 };
 
 // True when the header holds one of the two forms the documented transforms
@@ -59,8 +67,15 @@ class PlateSolution {
 // EPOCH) absent or 2000 unless RADESYS is ICRS. Quiet; reads the cards only.
 bool isClassicTanForm(const std::vector<std::string>& cards);
 
-// True when the header holds any plate-solution keyword at all (CTYPEi,
-// CRVALi, CRPIXi, CDELTi, CDi_j, PCi_j for the first two axes).
-bool holdsPlateSolutionKeywords(const std::vector<std::string>& cards);
+// The IRAF distortion the axis types name (TNX or ZPX, as the projection
+// or as a suffix), with the card that names it: "TNX (CTYPE1 'RA---TNX')";
+// empty when they name none.
+std::string irafDistortion(const std::vector<std::string>& cards);
+
+// The cards with the axis types of an IRAF distortion read as their linear
+// part, the gnomonic projection: CTYPE1 'RA---TNX' becomes 'RA---TAN'; the
+// distortion terms (WAT cards) are not read in any case. Other cards, and
+// every card of a header without such a distortion, stay as they are.
+std::vector<std::string> irafLinearPart(const std::vector<std::string>& cards);
 
 }  // namespace vellumar

@@ -10,6 +10,7 @@
 #include "core/constants.h"
 #include "core/errors.h"
 #include "fits/fits_header.h"
+#include "fits/header_cards.h"
 
 namespace vellumar {
 
@@ -119,9 +120,23 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
     static const std::vector<std::string> noCards;
     const std::vector<std::string>& cards = state.fitsHeaders[slot] ? *state.fitsHeaders[slot] : noCards;
     if ((state.haveCD || state.haveCDELT) && isClassicTanForm(cards)) return true;
+    // An IRAF distortion (TNX, ZPX) with a CD matrix: its linear part,
+    // through the documented transforms of the CD matrix (the gnomonic
+    // projection), as they always read it; not through CDELT and CROTA,
+    // whose projection test finds no TAN in its axis types.
+    if (const std::string iraf = irafDistortion(cards); state.haveCD && !iraf.empty()) {
+      state.haveCDELT = false;
+      ui.showMessage("The plate solution's IRAF distortion " + iraf +
+                     " is not applied; Vellumar reads its linear part: the CD matrix in the gnomonic (TAN) "
+                     "projection.");
+      return true;
+    }
     std::string refusal;
     state.plateSolution = PlateSolution::read(cards, refusal);
-    if (state.plateSolution) return true;
+    if (state.plateSolution) {
+      if (!state.plateSolution->passedOver().empty()) ui.showMessage(state.plateSolution->passedOver());
+      return true;
+    }
     // A header without any plate-solution keyword needs no explanation.
     if (holdsPlateSolutionKeywords(cards)) ui.showMessage(refusal);
     return false;

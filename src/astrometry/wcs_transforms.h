@@ -34,6 +34,12 @@ inline constexpr float degreesPerRadian = 57.29578f;
 //           for a documented form (a flag true and isClassicTanForm), whose
 //           own transforms then serve; else wcslib's reading of the header
 //           (PC, CDELT alone, SIP, TPV, other projections and frames).
+//           An IRAF distortion (TNX, ZPX) with a CD matrix is read by its
+//           linear part, the documented transforms of the CD matrix
+//           (haveCDELT := false, plateSolution empty), and a message says
+//           that the distortion is not applied; so does one for the
+//           distortion functions wcslib's reading passes over (lookup
+//           tables: PlateSolution::passedOver).
 //   Returns: true when a documented form or wcslib's solution serves.
 //   Fails:  a solution wcslib cannot use shows why (no celestial axes, no
 //           scale, ...) when the header holds plate-solution keywords, and

@@ -30,7 +30,7 @@ bool applyNomadAdjustment(CalibrationState& state, Ui& ui, bool turnOn) {
   }
 }
 
-bool nomadBtnClick(CalibrationState& state, Ui& ui) {
+bool toggleNomadAdjustment(CalibrationState& state, Ui& ui) {
   const bool turnOn = ui.text(Control::nomadBtn) != nomadInForceCaption;
   if (!applyNomadAdjustment(state, ui, turnOn)) return false;
   ui.setText(Control::nomadBtn, turnOn ? nomadInForceCaption : nomadSwitchedOffCaption);

@@ -27,10 +27,11 @@ inline constexpr const char* nomadSwitchedOffCaption = "Turn NOMAD Adj ON";
 //           by zero" is shown, nothing changes, false.
 bool applyNomadAdjustment(CalibrationState& state, Ui& ui, bool turnOn);
 
-// nomadBtnClick: the NOMAD button. Switches the adjustment off when nomadBtn
-// reads "Turn NOMAD Adj OFF", on otherwise (applyNomadAdjustment), then
-// flips the caption. Fails as applyNomadAdjustment, the caption unchanged.
-bool nomadBtnClick(CalibrationState& state, Ui& ui);
+// toggleNomadAdjustment (the NOMAD button nomadBtn): switches the adjustment
+// off when nomadBtn reads "Turn NOMAD Adj OFF", on otherwise
+// (applyNomadAdjustment), then flips the caption. Fails as
+// applyNomadAdjustment, the caption unchanged.
+bool toggleNomadAdjustment(CalibrationState& state, Ui& ui);
 
 // restoreNomadAdjustment: brings a switched-off adjustment back into force
 // before a recomputation, which always applies the constants: "Turn NOMAD

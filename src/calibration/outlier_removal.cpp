@@ -17,7 +17,7 @@ constexpr int flagColumn = 0;
 
 }  // namespace
 
-bool removeOutLiners(CalibrationState& state, Ui& ui, int channel) {
+bool flagChannelOutliers(CalibrationState& state, Ui& ui, int channel) {
   try {
     if (channel != greenIndex && channel != blueIndex) {
       throw OperationError("Channel " + std::to_string(channel) + " is not green or blue");
@@ -44,11 +44,11 @@ bool removeOutLiners(CalibrationState& state, Ui& ui, int channel) {
   }
 }
 
-bool Button7Click(CalibrationState& state, Ui& ui) {
+bool removeOutliers(CalibrationState& state, Ui& ui) {
   try {
     restoreNomadAdjustment(state, ui);
-    removeOutLiners(state, ui, blueIndex);
-    removeOutLiners(state, ui, greenIndex);
+    flagChannelOutliers(state, ui, blueIndex);
+    flagChannelOutliers(state, ui, greenIndex);
     const std::pair<int, Control> channels[] = {
         {redIndex, Control::rFact}, {greenIndex, Control::gFact}, {blueIndex, Control::bFact}};
     for (const auto& [channel, label] : channels) {

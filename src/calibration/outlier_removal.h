@@ -7,7 +7,7 @@
 
 namespace vellumar {
 
-// removeOutLiners: flags the outliers of one channel (greenIndex or
+// flagChannelOutliers: flags the outliers of one channel (greenIndex or
 // blueIndex) in column 0 of the star table.
 //   Reads:  colorFactors[channel] and stdDevs[channel] as the last
 //           computation left them; nomadBtn; greenNomadFactor,
@@ -21,9 +21,9 @@ namespace vellumar {
 //   Fails:  a cell holding no number, a zero constant in force, a channel
 //           other than green or blue: its text with "... in function
 //           removeOutLiners", false; the rows flagged so far stay flagged.
-bool removeOutLiners(CalibrationState& state, Ui& ui, int channel);
+bool flagChannelOutliers(CalibrationState& state, Ui& ui, int channel);
 
-// Button7Click: the "Remove Outliers" button. Brings a switched-off NOMAD
+// removeOutliers: the "Remove Outliers" button. Brings a switched-off NOMAD
 // adjustment back (restoreNomadAdjustment), flags the blue and then the
 // green outliers (both against the previous computation's statistics),
 // recomputes red, green and blue into rFact, gFact, bFact and
@@ -31,6 +31,6 @@ bool removeOutLiners(CalibrationState& state, Ui& ui, int channel);
 // while more than one star is used).
 //   Fails: a raised error: its text with "... in procedure Button7Click.",
 //          false.
-bool Button7Click(CalibrationState& state, Ui& ui);
+bool removeOutliers(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -30,7 +30,7 @@ bool makeReference(Ui& ui, Control reference, const std::array<Control, 4>& resc
 
 }  // namespace
 
-bool StringGrid1DblClick(CalibrationState& state, Ui& ui, int column, int row) {
+bool toggleStarOrSortColumn(CalibrationState& state, Ui& ui, int column, int row) {
   try {
     restoreNomadAdjustment(state, ui);
     ui.processMessages();
@@ -61,15 +61,15 @@ void rescaleLabel(Ui& ui, Control base, Control target) {
   ui.setText(target, std::string(trimBlanks(formatFixed(checked::quotient(value, divisor), 8, 2))));
 }
 
-bool rFactDblClick(Ui& ui) {
+bool makeRedReference(Ui& ui) {
   return makeReference(ui, Control::rFact, {Control::bFact, Control::gFact, Control::gRMS, Control::bRMS});
 }
 
-bool gFactDblClick(Ui& ui) {
+bool makeGreenReference(Ui& ui) {
   return makeReference(ui, Control::gFact, {Control::rFact, Control::bFact, Control::gRMS, Control::bRMS});
 }
 
-bool bFactDblClick(Ui& ui) {
+bool makeBlueReference(Ui& ui) {
   return makeReference(ui, Control::bFact, {Control::rFact, Control::gFact, Control::gRMS, Control::bRMS});
 }
 

@@ -7,10 +7,10 @@
 
 namespace vellumar {
 
-// StringGrid1DblClick: a double-click on the star table at (column, row),
-// both from 0, row 0 being the column titles. First brings a switched-off
-// NOMAD adjustment back into force (restoreNomadAdjustment, on every
-// double-click, also one that only sorts) and lets window messages run.
+// toggleStarOrSortColumn (a double-click on the star table StringGrid1): at
+// (column, row), both from 0, row 0 being the column titles. First brings a
+// switched-off NOMAD adjustment back into force (restoreNomadAdjustment, on
+// every double-click, also one that only sorts) and lets window messages run.
 // Then:
 // - column 0 of a star row: a flag that is empty or blank (the rows of a
 //   cleared table hold no star) is left alone; otherwise "Yes" becomes "No"
@@ -23,7 +23,7 @@ namespace vellumar {
 //   Returns: that of the recomputation or the sort; true otherwise.
 //   Fails:   an error escaping these steps is shown with its own text,
 //            false.
-bool StringGrid1DblClick(CalibrationState& state, Ui& ui, int column, int row);
+bool toggleStarOrSortColumn(CalibrationState& state, Ui& ui, int column, int row);
 
 // rescaleLabel: target's caption := (number target shows) / (number base
 // shows), two decimals in at least 8 characters, blanks removed. A caption
@@ -33,8 +33,9 @@ bool StringGrid1DblClick(CalibrationState& state, Ui& ui, int column, int row);
 //          shows 0 or no number, before any caption changes.
 void rescaleLabel(Ui& ui, Control base, Control target);
 
-// rFactDblClick, gFactDblClick, bFactDblClick: make red, green or blue the
-// reference channel.
+// makeRedReference, makeGreenReference, makeBlueReference (a double-click on
+// rFact, on gFact, gRMS or gStdDev, on bFact, bRMS or bStdDev): make red,
+// green or blue the reference channel.
 //   Reads:  the numbers rFact, gFact, bFact, gRMS, bRMS show.
 //   Writes: nothing when the reference label already shows exactly "1.00".
 //           Otherwise every other factor label and both RMS labels are
@@ -46,8 +47,8 @@ void rescaleLabel(Ui& ui, Control base, Control target);
 //           recomputation shows red-referenced factors again.
 //   Fails:  a reference showing 0 or no number changes nothing: the error's
 //           text is shown, false.
-bool rFactDblClick(Ui& ui);
-bool gFactDblClick(Ui& ui);
-bool bFactDblClick(Ui& ui);
+bool makeRedReference(Ui& ui);
+bool makeGreenReference(Ui& ui);
+bool makeBlueReference(Ui& ui);
 
 }  // namespace vellumar

@@ -1,16 +1,13 @@
 #include "catalogue/catalogue_download.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "catalogue/web_request.h"
@@ -61,7 +58,9 @@ struct Transfer {
   CalibrationState& state;
   Ui& ui;
   std::filesystem::path fileName;
-  std::FILE* file = nullptr;
+  // The answer, written afresh beside its name and renamed into place when
+  // the transfer ends.
+  std::unique_ptr<FreshFile> file;
   int32_t kilobytes = 0;
   unsigned long long received = 0;
   bool cancelled = false;
@@ -75,27 +74,24 @@ struct Transfer {
   Clock::time_point lastByte = Clock::now();
   Clock::time_point windowStart = Clock::now();
 
-  // The answer's file, created or truncated; never written through a link
-  // at its name, nor into a pipe or device put there.
+  // The answer's file: a fresh file beside the name, created exclusively
+  // (never a link, a pipe or a device someone put at the name, and none
+  // they could foretell), renamed over the name once the transfer ends.
   bool openFile() {
     if (file) return true;
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      fileError = cannotOpenFileText(fileName, errno);
+    int folderError = 0;
+    std::shared_ptr<const OpenFolder> folder = OpenFolder::tryOpen(fileName.parent_path(), folderError);
+    if (!folder) {
+      fileError = cannotOpenFileText(fileName, folderError);
       return false;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(fd);
-      fileError = "Cannot open file \"" + fileName.string() + "\". It is not a plain file";
+    try {
+      file = std::make_unique<FreshFile>(folder, fileName.filename().string());
+    } catch (const std::exception& e) {
+      fileError = e.what();
       return false;
     }
-    file = ::fdopen(fd, "wb");
-    if (!file) {
-      fileError = cannotOpenFileText(fileName, errno);
-      ::close(fd);
-    }
-    return file != nullptr;
+    return true;
   }
 
   // The mirror has gone silent, or trickles too slowly to bring an answer.
@@ -108,10 +104,18 @@ struct Transfer {
     return stall != MirrorStall::none;
   }
 
+  // Puts what was received in place under the answer's name: the whole
+  // answer, or the part received before the transfer stopped (as a partial
+  // answer is kept for the viewer; the next run downloads again).
   void closeFile() {
     if (!file) return;
-    if (std::fclose(file) != 0 && !fileError) fileError = cannotWriteFileText(fileName, errno);
-    file = nullptr;
+    try {
+      // The fresh file gone meanwhile leaves no answer: "try again".
+      if (entryAt(file->folder(), file->freshName(), fileName)) file->commit();
+    } catch (const std::exception& e) {
+      if (!fileError) fileError = e.what();
+    }
+    file.reset();
   }
 
   void runWindow() {
@@ -130,8 +134,10 @@ struct Transfer {
       windowBytes = 0;
     }
     if (received > maxAnswerBytes) return false;
-    if (std::fwrite(data, 1, size, file) != size) {
-      fileError = cannotWriteFileText(fileName, errno);
+    try {
+      file->write(data, size);
+    } catch (const std::exception& e) {
+      fileError = e.what();
       return false;
     }
     ui.setEnabled(Control::Button8, true);

@@ -68,9 +68,12 @@ bool downloadVizier(CalibrationState& state, Ui& ui);
 // downloadUrlToFile: GET an http or https `url` into `fileName` as raw
 // bytes, with the agent "Vellumar", the system's proxy settings (loopback
 // never through a proxy) and up to 10 redirects.
-// Writes: fileName, created or truncated when the answer starts (an empty
-// answer gives an empty file; a link, pipe or device at the name is an error
-// of the file, never written through); while it runs ftpPanel shows, Animate
+// Writes: fileName, written afresh beside its name from the answer's start
+// (FreshFile: created exclusively under a name nobody can foretell) and
+// renamed over the name when the transfer ends, also with the part received
+// when it stopped early (an empty answer gives an empty file; a link, pipe
+// or device at the name is replaced, never written through, even when it
+// is put there during the transfer); while it runs ftpPanel shows, Animate
 // animates, Button8 ("Cancel Download", which Esc clicks) is enabled from
 // the start, and FTPlabel shows "N KB", the running sum of each piece's size
 // (at most 1024 bytes) in KB rounded half to even. Window messages run after

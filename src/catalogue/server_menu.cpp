@@ -46,7 +46,9 @@ void setTryOtherMirrors(CalibrationState& state, Ui& ui, bool on) {
   ui.setChecked(Control::TryOtherMirrors1, on);
 }
 
-void TryOtherMirrors1Click(CalibrationState& state, Ui& ui) { setTryOtherMirrors(state, ui, !state.tryOtherMirrors); }
+void toggleTryOtherMirrors(CalibrationState& state, Ui& ui) {
+  setTryOtherMirrors(state, ui, !state.tryOtherMirrors);
+}
 
 std::vector<MirrorEntry> mirrorsToTry(const CalibrationState& state) {
   std::vector<MirrorEntry> order;

@@ -47,8 +47,8 @@ std::string serverBaseAddress(const CalibrationState& state, int32_t serverIndex
 // setTryOtherMirrors: the Server menu check "Try Other Mirrors": sets
 // tryOtherMirrors and the check of TryOtherMirrors1. Never fails.
 void setTryOtherMirrors(CalibrationState& state, Ui& ui, bool on);
-// TryOtherMirrors1Click: a click on that check turns it over.
-void TryOtherMirrors1Click(CalibrationState& state, Ui& ui);
+// toggleTryOtherMirrors: a click on that check turns it over.
+void toggleTryOtherMirrors(CalibrationState& state, Ui& ui);
 
 // mirrorsToTry: the mirrors a download tries, in order: the chosen one
 // (serverIndex), then, with tryOtherMirrors, every other Server entry in

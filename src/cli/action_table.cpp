@@ -108,7 +108,8 @@ std::string checkTick(const std::string& value) {
 // --- window actions ---
 
 void chooseMethod(Session& s, const Action& a) {
-  void (*const click[])(CalibrationState&, Ui&) = {Vellumar1Click, SExtractor1Click, SExtractor2Click};
+  void (*const click[])(CalibrationState&, Ui&) = {chooseClassicMethod, chooseSExtractorMethod,
+                                                   chooseSExtractorRelaxedMethod};
   click[a.choice](s.state, s.ui);
 }
 
@@ -116,17 +117,17 @@ void chooseMirror(Session& s, const Action& a) {
   selectServer(s.state, s.ui, *serverEntry(static_cast<int>(a.number)));
 }
 
-void chooseGrid(Session& s, const Action& a) { GridSizeClick(s.state, s.ui, gridSizeItems[a.choice].item); }
+void chooseGrid(Session& s, const Action& a) { chooseGridSize(s.state, s.ui, gridSizeItems[a.choice].item); }
 
 void chooseAperture(Session& s, const Action& a) {
-  ApertureSizeClick(s.state, s.ui, apertureSizeItems[a.choice].item);
+  chooseApertureSize(s.state, s.ui, apertureSizeItems[a.choice].item);
 }
 
 void choosePhotometry(Session& s, const Action& a) {
   if (a.choice == 0)
-    UseLocalBackground1Click(s.state, s.ui);
+    chooseLocalBackground(s.state, s.ui);
   else
-    StarCentersOnly1Click(s.state, s.ui);
+    chooseStarCentersOnly(s.state, s.ui);
 }
 
 // Typing into a field; the WCS field reacts to the change, the dead zone
@@ -135,8 +136,8 @@ void typeText(Session& s, const Action& a) {
   auto [name, typed] = splitAssignment(a.values[0]);
   const Control control = *controlByName(name);
   s.ui.setText(control, typed);
-  if (control == Control::Edit5) Edit5Change(s.ui);
-  if (control == Control::deadZone) deadZoneExit(s.state, s.ui);
+  if (control == Control::Edit5) disableCalibrateIfNoWcs(s.ui);
+  if (control == Control::deadZone) takeTypedDeadZone(s.state, s.ui);
 }
 
 void tick(Session& s, const Action& a) {
@@ -144,17 +145,17 @@ void tick(Session& s, const Action& a) {
   Control control = *controlByName(name);
   // The menu check is turned over by its click, when it is not already so.
   if (control == Control::TryOtherMirrors1) {
-    if (s.state.tryOtherMirrors != (state == "on")) TryOtherMirrors1Click(s.state, s.ui);
+    if (s.state.tryOtherMirrors != (state == "on")) toggleTryOtherMirrors(s.state, s.ui);
     return;
   }
   s.ui.setChecked(control, state == "on");
 }
 
 // A double-click on a file field, the file dialog answering with the values.
-template <void (*DblClick)(CalibrationState&, Ui&)>
+template <void (*AskAndChoose)(CalibrationState&, Ui&)>
 void chooseFiles(Session& s, const Action& a) {
   s.ui.queueFiles(a.values);
-  DblClick(s.state, s.ui);
+  AskAndChoose(s.state, s.ui);
 }
 
 void queueAnswer(Session& s, const Action& a) { s.ui.queueAnswer(a.choice == 0); }
@@ -170,37 +171,42 @@ bool clickable(Session& s, Control button) {
 
 void calibrate(Session& s, const Action&) {
   s.result.calibrationAsked = true;
-  s.result.lastCalibrationSucceeded = clickable(s, Control::Button3) && Button3Click(s.state, s.ui);
+  s.result.lastCalibrationSucceeded = clickable(s, Control::Button3) && calibrateImage(s.state, s.ui);
 }
 
-void removeOutliers(Session& s, const Action&) {
-  if (clickable(s, Control::Button7)) Button7Click(s.state, s.ui);
+void pressRemoveOutliers(Session& s, const Action&) {
+  if (clickable(s, Control::Button7)) removeOutliers(s.state, s.ui);
 }
 
 void adjustForNomad(Session& s, const Action&) {
-  if (clickable(s, Control::nomadBtn)) nomadBtnClick(s.state, s.ui);
+  if (clickable(s, Control::nomadBtn)) toggleNomadAdjustment(s.state, s.ui);
 }
 
 void toggleStar(Session& s, const Action& a) {
-  StringGrid1DblClick(s.state, s.ui, 0, static_cast<int>(a.number));
+  toggleStarOrSortColumn(s.state, s.ui, 0, static_cast<int>(a.number));
 }
 
 void sortColumn(Session& s, const Action& a) {
-  StringGrid1DblClick(s.state, s.ui, static_cast<int>(a.number), 1);
+  toggleStarOrSortColumn(s.state, s.ui, static_cast<int>(a.number), 1);
 }
 
 void chooseReference(Session& s, const Action& a) {
-  bool (*const click[])(Ui&) = {rFactDblClick, gFactDblClick, bFactDblClick};
+  bool (*const click[])(Ui&) = {makeRedReference, makeGreenReference, makeBlueReference};
   click[a.choice](s.ui);
 }
 
 // A File menu item whose dialog answers with the action's path; a disabled
 // item (no result yet) is noted and does nothing.
-template <Control Item, void (*Click)(CalibrationState&, Ui&)>
+// A save that did not write its files (refused, failed, answered "no", or
+// its item disabled) is one a script must hear of.
+template <Control Item, bool (*AskAndSave)(CalibrationState&, Ui&)>
 void saveThrough(Session& s, const Action& a) {
-  if (!clickable(s, Item)) return;
-  s.ui.queueFiles(a.values);
-  Click(s.state, s.ui);
+  bool saved = false;
+  if (clickable(s, Item)) {
+    s.ui.queueFiles(a.values);
+    saved = AskAndSave(s.state, s.ui);
+  }
+  if (!saved) s.result.saveFailed = true;
 }
 
 // --- settings of the run ---
@@ -235,24 +241,28 @@ std::vector<ActionRow> makeTable() {
        "type TEXT into an edit field (edMinMag, deadZone, bvMin, Edit5, ...)", typeText},
       {"--check", text("CONTROL=on|off", checkTick),
        "tick or clear flipForPixInsight, forcePixInsight or TryOtherMirrors1", tick},
-      {"--red", path("PATH"), "double-click the Red field and choose PATH", chooseFiles<Edit1DblClick>},
-      {"--green", path("PATH"), "double-click the Green field and choose PATH", chooseFiles<Edit2DblClick>},
-      {"--blue", path("PATH"), "double-click the Blue field and choose PATH", chooseFiles<Edit3DblClick>},
-      {"--wcs", path("PATH"), "double-click the WCS File field and choose PATH", chooseFiles<Edit5DblClick>},
+      {"--red", path("PATH"), "double-click the Red field and choose PATH",
+       chooseFiles<askAndChooseRedImages>},
+      {"--green", path("PATH"), "double-click the Green field and choose PATH",
+       chooseFiles<askAndChooseGreenImage>},
+      {"--blue", path("PATH"), "double-click the Blue field and choose PATH",
+       chooseFiles<askAndChooseBlueImage>},
+      {"--wcs", path("PATH"), "double-click the WCS File field and choose PATH",
+       chooseFiles<askAndChooseWcsFile>},
       {"--rgb", paths("PATH..."), "choose several files at once in the Red field (sorted by FILTER)",
-       chooseFiles<Edit1DblClick>},
+       chooseFiles<askAndChooseRedImages>},
       {"--answer", words({"yes", "no"}), "the answer to the next yes/no question (default no)", queueAnswer},
       {"--calibrate", nothing(), "\"Calibrate Image\"", calibrate},
-      {"--remove-outliers", nothing(), "\"Remove Outliers\"", removeOutliers},
+      {"--remove-outliers", nothing(), "\"Remove Outliers\"", pressRemoveOutliers},
       {"--nomad", nothing(), "the NOMAD adjustment button", adjustForNomad},
       {"--toggle", number("ROW", 0, largestRow), "double-click a star's use flag; row 0 is the title row",
        toggleStar},
       {"--sort", number("COLUMN", 1, 8), "double-click a cell of a column", sortColumn},
       {"--reference", words({"red", "green", "blue"}), "double-click a factor label", chooseReference},
       {"--save-calibrated", folder("FOLDER"), "File -> Save Calibrated Images into FOLDER",
-       saveThrough<Control::SaveCalibratedImages1, SaveCalibratedImages1Click>},
+       saveThrough<Control::SaveCalibratedImages1, askAndSaveCalibratedImages>},
       {"--save-table", path("FILE"), "File -> Save Star Table as FILE (CSV)",
-       saveThrough<Control::SaveStarTable1, SaveStarTable1Click>},
+       saveThrough<Control::SaveStarTable1, askAndSaveStarTable>},
       {"--json", nothing(), "print the final window as JSON instead of text", nullptr,
        turnOn<&Options::json>},
       {"--save-settings", nothing(), "write the settings file at the end", nullptr,

@@ -1,7 +1,10 @@
 // vellumar-cli's options as one table: each row names an option, the
 // argument it takes and the values it accepts, what it does, and its line of
 // the usage text. The command-line reader, the session and --help all work
-// from this table; a new option is one more row.
+// from this table; a new option is one more row. It is the headless front
+// end's binding table: its actions press the controls by their names
+// (Button3, Edit1, ...) and run the commands named for what they do
+// (calibrateImage, askAndChooseRedImages, ...).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // vellumar-cli: the calibration without the window. Each option is one user
 // action on the main window, applied in order; the final window is printed.
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -14,6 +15,10 @@
 
 int main(int argc, char** argv) {
   using namespace vellumar;
+  // A write beyond a file-size limit (ulimit -f) fails with its reason
+  // ("File too large"), reported like a full disk, rather than ending the
+  // program half way through a save.
+  std::signal(SIGXFSZ, SIG_IGN);
   // File paths are taken from the folder the command was started in, before
   // the settings file may change the working folder: the reader makes them
   // absolute.
@@ -50,7 +55,9 @@ int main(int argc, char** argv) {
   else cli::printTextReport(std::cout, state, ui);
   for (const std::string& note : result.notes) std::cerr << "vellumar-cli: " << note << "\n";
   // A calibration asked for has failed whenever the window ends without
-  // factors, whatever step left them out.
-  const bool failed = result.calibrationAsked && !(result.lastCalibrationSucceeded && result.factorsShown);
+  // factors, whatever step left them out; so has a run whose asked-for save
+  // did not write its files.
+  const bool failed =
+      (result.calibrationAsked && !(result.lastCalibrationSucceeded && result.factorsShown)) || result.saveFailed;
   return failed ? 1 : 0;
 }

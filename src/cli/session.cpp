@@ -10,7 +10,7 @@ SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options&
   Session session{state, ui, {}};
   StartupOptions startup;
   startup.fetchNotices = false;
-  FormCreate(state, ui, startup);
+  startUp(state, ui, startup);
   // After each action the items that use a result are enabled as the
   // window enables them.
   for (const Action& action : options.actions) {
@@ -18,7 +18,7 @@ SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options&
     showResultCommands(state, ui);
   }
   session.result.factorsShown = !ui.text(Control::gFact).empty() && !ui.text(Control::bFact).empty();
-  FormClose(state, ui, options.saveSettings);
+  shutDown(state, ui, options.saveSettings);
   return session.result;
 }
 

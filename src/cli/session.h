@@ -16,6 +16,8 @@ struct SessionResult {
   bool lastCalibrationSucceeded = false;
   // The window shows factors at the end (gFact and bFact are not empty).
   bool factorsShown = false;
+  // A save asked for (--save-calibrated, --save-table) did not write its files.
+  bool saveFailed = false;
   // Clicks that could not be made (a disabled button), for standard error.
   std::vector<std::string> notes;
 };

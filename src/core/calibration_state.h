@@ -14,6 +14,7 @@
 
 #include "core/constants.h"
 #include "core/pixel_array.h"
+#include "core/private_folder.h"
 #include "core/records.h"
 #include "core/ui.h"
 
@@ -64,6 +65,11 @@ struct CalibrationState {
   // then they are made again rather than taken over.
   std::optional<FileIdentity> answerFile;
   std::array<std::optional<FileIdentity>, 4> sextractorCatalogueFiles;
+  // The folder of this window's own in the program's folder where SExtractor
+  // writes its catalogues and from which they are read: made afresh (mode
+  // 0700) by each set of SExtractor runs, removed with the window. None
+  // before the first runs.
+  std::shared_ptr<PrivateFolder> sextractorFolder;
   // A run is in progress (it lets window messages run): a second one is refused.
   bool runInProgress = false;
 

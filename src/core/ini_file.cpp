@@ -33,69 +33,55 @@ bool equalNoCase(std::string_view a, std::string_view b) {
   throw OperationError("Cannot read file \"" + path.string() + "\". " + std::strerror(errorNumber));
 }
 
-// What a settings file must be before it is opened or read: a plain file
-// (a folder is left to the open, which reports it) of at most the largest
-// size. Raises UnusableIniFile otherwise.
-void checkFileKind(const struct stat& info, const std::filesystem::path& path) {
-  if (S_ISDIR(info.st_mode)) return;
-  if (!S_ISREG(info.st_mode)) throw UnusableIniFile(UnusableIniFile::Reason::notPlainFile, path);
-  if (static_cast<unsigned long long>(info.st_size) > largestIniFileBytes)
-    throw UnusableIniFile(UnusableIniFile::Reason::tooLarge, path);
-}
+}  // namespace
 
-struct FdCloser {
-  int fd;
-  ~FdCloser() { ::close(fd); }
-};
+namespace {
+
+std::string unusableText(UnusableIniFile::Reason reason, const std::filesystem::path& path) {
+  const std::string file = "The settings file \"" + path.string() + "\"";
+  switch (reason) {
+    case UnusableIniFile::Reason::tooLarge: return file + " is larger than 1 MB";
+    case UnusableIniFile::Reason::wouldBeTooLarge: return file + " would be larger than 1 MB";
+    case UnusableIniFile::Reason::changedMeanwhile: return file + " was changed by someone else while it was saved";
+    default: return file + " is not a plain file";
+  }
+}
 
 }  // namespace
 
 UnusableIniFile::UnusableIniFile(Reason reason, const std::filesystem::path& path)
-    : OperationError(reason == Reason::tooLarge
-                         ? "The settings file \"" + path.string() + "\" is larger than 1 MB"
-                         : "The settings file \"" + path.string() + "\" is not a plain file"),
-      reason_(reason),
-      path_(path) {}
+    : OperationError(unusableText(reason, path)), reason_(reason), path_(path) {}
 
-void IniFile::checkUsable(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return;
-  checkFileKind(info, path);
-}
-
-// The file is looked at before it is opened, so that a device is never
-// opened at all; it is opened without waiting, so that a named pipe swapped
-// in meanwhile does not hold the start-up, and what was opened is looked at
-// again. The read stops one byte past the largest size, for a file that
-// grows while it is read.
-IniFile IniFile::load(const std::filesystem::path& path) {
-  checkUsable(path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return IniFile();
-    throwCannotOpen(path, errno);
-  }
-  FdCloser closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throwCannotOpen(path, errno);
-  if (S_ISDIR(info.st_mode)) throwCannotOpen(path, EISDIR);
-  checkFileKind(info, path);
-
+// The file was found once (PlacedFile::find) and is read through the
+// descriptor opened then. The read stops one byte past the largest size,
+// for a file that grows while it is read.
+IniFile IniFile::read(const PlacedFile& placed) {
+  const std::filesystem::path& path = placed.path();
+  if (placed.refusal() == PlacedFile::Refusal::folder) throwCannotOpen(path, EISDIR);
+  if (placed.refusal() != PlacedFile::Refusal::none)
+    throw UnusableIniFile(UnusableIniFile::Reason::notPlainFile, path);
+  if (!placed.exists()) return IniFile();
+  const struct stat& info = *placed.found();
+  if (static_cast<unsigned long long>(info.st_size) > largestIniFileBytes)
+    throw UnusableIniFile(UnusableIniFile::Reason::tooLarge, path);
   std::string contents;
   contents.reserve(static_cast<size_t>(info.st_size));
   char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+  for (off_t at = 0;;) {
+    ssize_t got = ::pread(placed.descriptor(), buffer, sizeof buffer, at);
     if (got < 0) {
       if (errno == EINTR) continue;
       throwCannotRead(path, errno);
     }
     if (got == 0) break;
+    at += got;
     contents.append(buffer, static_cast<size_t>(got));
     if (contents.size() > largestIniFileBytes) throw UnusableIniFile(UnusableIniFile::Reason::tooLarge, path);
   }
   return parseOwned(std::move(contents));
 }
+
+IniFile IniFile::load(const std::filesystem::path& path) { return read(PlacedFile::find(path)); }
 
 IniFile IniFile::parse(std::string_view text) { return parseOwned(std::string(text)); }
 
@@ -260,13 +246,16 @@ std::string IniFile::text() const {
   return out;
 }
 
-// The text replaces the file in one step (replaceFileContents): a complete
-// temporary file in the same folder, flushed to disk, renamed over the old
-// one, the folder flushed so that the rename itself lasts. Then the fresh
-// files of earlier saves that were killed half way go.
-void IniFile::save(const std::filesystem::path& path) const {
-  replaceFileContents(path, text());
-  FreshFile::removeLeftovers(path);
+void IniFile::saveOver(const PlacedFile& placed) const {
+  if (placed.refusal() == PlacedFile::Refusal::notPlainFile)
+    throw UnusableIniFile(UnusableIniFile::Reason::notPlainFile, placed.path());
+  // A file the next start could not read is not written: the old one stays.
+  std::string bytes = text();
+  if (bytes.size() > largestIniFileBytes) throw UnusableIniFile(UnusableIniFile::Reason::wouldBeTooLarge, placed.path());
+  if (!placed.replaceWith(bytes)) throw UnusableIniFile(UnusableIniFile::Reason::changedMeanwhile, placed.path());
+  FreshFile::removeLeftovers(placed.path());
 }
+
+void IniFile::save(const std::filesystem::path& path) const { saveOver(PlacedFile::find(path)); }
 
 }  // namespace vellumar

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/placed_file.h"
 
 namespace vellumar {
 
@@ -29,11 +30,15 @@ namespace vellumar {
 inline constexpr unsigned long long largestIniFileBytes = 1ull << 20;
 
 // A settings file that is there but is no file of settings: something other
-// than a plain file (a named pipe, a device, a link to one), or one larger
-// than largestIniFileBytes. Such a file is neither read nor written.
+// than a plain file (a named pipe, a device, a link to one, a link that is
+// not the user's own), or one larger than largestIniFileBytes. Such a file
+// is neither read nor written. Also raised by a save that would make the
+// file larger than that (so that it could not be read again), and by one
+// that finds another file at the name than the one it read (put there
+// meanwhile); the file is then left as it is.
 class UnusableIniFile : public OperationError {
  public:
-  enum class Reason { notPlainFile, tooLarge };
+  enum class Reason { notPlainFile, tooLarge, wouldBeTooLarge, changedMeanwhile };
   UnusableIniFile(Reason reason, const std::filesystem::path& path);
   Reason reason() const { return reason_; }
   const std::filesystem::path& path() const { return path_; }
@@ -48,18 +53,16 @@ class IniFile {
   // An empty file.
   IniFile() = default;
 
-  // load: the file at `path` (a link: the file linked to); a file that does
-  // not exist reads as an empty one. Looks at the file before it opens it
-  // (a device is never opened), opens it without waiting (a named pipe
-  // swapped in meanwhile cannot block) and reads at most largestIniFileBytes.
-  // Raises UnusableIniFile when the file is no plain file or is larger than
-  // that; OperationError (cannotOpenFileText, or "Cannot read file ...")
-  // when it exists but cannot be opened or read (a folder among them).
+  // read: the file found at a path (PlacedFile::find: a link followed only
+  // when it and its file are the user's own; a device never opened, a named
+  // pipe never waited on), at most largestIniFileBytes of it; a missing file
+  // reads as an empty one. Raises UnusableIniFile when the file is no plain
+  // file or is larger than that; OperationError (cannotOpenFileText, or
+  // "Cannot read file ...") when it exists but cannot be opened or read (a
+  // folder among them).
+  static IniFile read(const PlacedFile& placed);
+  // load: read of the file found at `path` now.
   static IniFile load(const std::filesystem::path& path);
-  // checkUsable: raises what load raises for a file that is there but is no
-  // plain file or too large, without opening it; nothing for a missing file,
-  // a folder or a usable file.
-  static void checkUsable(const std::filesystem::path& path);
   // parse: the file whose contents are `text`. Raises OperationError for a
   // text of 4 GB or more (load never hands one over); never fails otherwise.
   static IniFile parse(std::string_view text);
@@ -80,13 +83,20 @@ class IniFile {
   // text: the whole file as text, byte order mark and line breaks as read.
   std::string text() const;
 
-  // save: writes the file to `path` (through a link, to the file linked to),
-  // replacing the old file in one step with the old file's permissions: a
-  // crash or a full disk leaves either the old or the new file, never a
-  // truncated one (FreshFile, flushed to disk). Afterwards the fresh files of
-  // earlier saves that were killed half way go (FreshFile::removeLeftovers).
-  // Raises OperationError ("Cannot write file \"<path>\". <reason>") on
-  // failure; the old file is then unchanged.
+  // saveOver: replaces the file found (`placed`, the one read) by this
+  // text in one step with the old file's permissions, only while the name
+  // still holds that file (PlacedFile::replaceWith): a crash or a full disk
+  // leaves either the old or the new file, never a truncated one, and
+  // nothing else put at the name is ever replaced. Afterwards the fresh
+  // files of earlier saves that were killed half way go
+  // (FreshFile::removeLeftovers). Raises UnusableIniFile when the file found
+  // is not to be written (notPlainFile), when the text is larger than
+  // largestIniFileBytes (wouldBeTooLarge: the file could not be read again)
+  // and when another file stands at the name by now (changedMeanwhile);
+  // OperationError ("Cannot write file \"<path>\". <reason>") when it cannot
+  // be written. The old file is then unchanged.
+  void saveOver(const PlacedFile& placed) const;
+  // save: saveOver of the file found at `path` now.
   void save(const std::filesystem::path& path) const;
 
  private:

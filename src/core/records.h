@@ -61,13 +61,22 @@ struct ImageLayout {
 // 16-bit, 32767 for signed 16-bit, 4294967295 for unsigned 32-bit, 1.0 for
 // normalised or PixInsight floats, infinity for other floats), and the
 // factor from physical to loaded values (65535 for normalised floats, 65000
-// for PixInsight copies, else 1). Loaded values are limited to the 32-bit
+// for PixInsight copies, 257 for 8-bit data, else 1). Loaded values are limited to the 32-bit
 // range, so the loaded full scale is min(fullScale * loadedPerPhysical,
-// 2147483647).
+// 2147483647). blankPixels counts the channel's blank pixels (below).
 struct ChannelRange {
   double fullScale = 0.0;
   double loadedPerPhysical = 1.0;
+  uint64_t blankPixels = 0;
 };
+
+// A blank pixel, one without a value (NaN or infinite in floating-point
+// data, as a stack's border or a masked strip holds them), loads as this.
+// Only a channel whose ChannelRange counts blank pixels holds any: there no
+// other value loads as it (a floating-point value that rounds to it loads
+// one above), so code that reads such a channel tells them apart, and code
+// that reads any other channel needs no test at all.
+inline constexpr int32_t blankPixel = INT32_MIN;
 
 // Bounds of one background grid cell in pixels of the red image, inclusive.
 struct GridCell {

@@ -4,13 +4,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
 #include "core/errors.h"
 #include "core/file_replace.h"
 #include "core/plain_file.h"
+#include "fits/compressed_tiles.h"
 
 namespace vellumar {
 
@@ -48,6 +51,24 @@ CfitsioFile CfitsioFile::openForReading(const std::filesystem::path& path) {
   result.fd_ = fd;
   if (identity) result.identity_ = *identity;
   return result;
+}
+
+CfitsioFile CfitsioFile::openAgain() const {
+  int fd = ::dup(fd_);
+  if (fd < 0) throw OperationError("Cannot read the FITS file \"" + path_.string() + "\": " + std::strerror(errno));
+  std::string opened = "/proc/self/fd/" + std::to_string(fd);
+  fitsfile* file = nullptr;
+  int status = 0, hdu = 1;
+  if (fits_open_diskfile(&file, opened.c_str(), READONLY, &status) != 0) {
+    ::close(fd);
+    raise("Cannot read the FITS file", path_, status);
+  }
+  CfitsioFile again(file, path_);
+  again.fd_ = fd;
+  again.identity_ = identity_;
+  fits_get_hdu_num(file_, &hdu);
+  again.moveTo(hdu);
+  return again;
 }
 
 CfitsioFile CfitsioFile::create(const std::filesystem::path& path) {
@@ -98,6 +119,11 @@ void CfitsioFile::moveTo(int hdu) {
   int type = 0, status = 0;
   fits_movabs_hdu(file_, hdu, &type, &status);
   check(status, "Cannot read part " + std::to_string(hdu) + " of");
+}
+
+void CfitsioFile::moveToPixels(int hdu) {
+  moveTo(hdu);
+  if (currentIsCompressed()) checkCompressedTiles(*this);
 }
 
 bool CfitsioFile::currentIsImage() {

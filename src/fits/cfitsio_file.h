@@ -23,6 +23,10 @@ class CfitsioFile {
   // file only) and cfitsio reads that very file, whatever is put at the
   // path meanwhile.
   static CfitsioFile openForReading(const std::filesystem::path& path);
+  // Another handle on the very file this one reads, at its current HDU,
+  // with cfitsio's state of its own (cfitsio shares one state between two
+  // handles of one name): what is done through it leaves this one as it is.
+  CfitsioFile openAgain() const;
   // Creates the file: cfitsio writes it in memory, and close() writes it
   // afresh and renames it into place (core/file_replace.h), replacing any file
   // or link of that name, never writing through a link.
@@ -42,6 +46,10 @@ class CfitsioFile {
   int hduCount();
   // Moves to HDU `hdu` (1 the primary); raises when there is none.
   void moveTo(int hdu);
+  // Moves to HDU `hdu` to read its pixels: a tile-compressed image is
+  // checked first (checkCompressedTiles, fits/compressed_tiles.h) and
+  // refused when cfitsio could not decompress it safely.
+  void moveToPixels(int hdu);
   // True when the current HDU is an image, plain or tile-compressed.
   bool currentIsImage();
   bool currentIsCompressed();

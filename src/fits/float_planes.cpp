@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -44,9 +45,16 @@ struct OpenFits {
   }
 };
 
+// The memory cfitsio writes a file into; freed on every path.
+struct MemoryFile {
+  void* bytes = nullptr;
+  size_t size = 0;
+  ~MemoryFile() { std::free(bytes); }
+};
+
 }  // namespace
 
-FloatPlane readFloatPlane(const std::filesystem::path& path, int plane) {
+FloatPlane readFloatPlane(const std::filesystem::path& path, int plane, FileIdentity* opened) {
   auto fail = [&](const std::string& reason) -> FloatPlane {
     throw OperationError("Cannot read the image in \"" + path.string() + "\". " + reason);
   };
@@ -72,23 +80,20 @@ FloatPlane readFloatPlane(const std::filesystem::path& path, int plane) {
     layout.width = static_cast<int32_t>(axes[0]);
     layout.height = static_cast<int32_t>(axes[1]);
   }
-  return readFloatPlane(path, layout);
+  return readFloatPlane(path, layout, opened);
 }
 
-FloatPlane readFloatPlane(const std::filesystem::path& path, const ImageLayout& layout) {
+FloatPlane readFloatPlane(const std::filesystem::path& path, const ImageLayout& layout, FileIdentity* opened) {
   FloatPlane out;
   out.width = layout.width;
   out.height = layout.height;
-  out.values = readPlaneValues(path, layout, layout.plane);
+  out.values = readPlaneValues(path, layout, layout.plane, opened);
   return out;
 }
 
-void writeFloatPlanes(const std::filesystem::path& path, const std::vector<const FloatPlane*>& planes,
-                      const std::vector<std::string>& cards, const std::vector<std::string>& history,
-                      const std::filesystem::path& shownPath) {
-  std::string fileName = path.string();
-  const char* file = fileName.c_str();
-  std::string name = shownPath.empty() ? fileName : shownPath.string();
+void writeFloatPlanes(FreshFile& out, const std::vector<const FloatPlane*>& planes,
+                      const std::vector<std::string>& cards, const std::vector<std::string>& history) {
+  const std::string name = out.target().string();
   auto fail = [&](int status) {
     int errorNumber = errno;
     std::string reason = cfitsioReason(status);
@@ -102,12 +107,23 @@ void writeFloatPlanes(const std::filesystem::path& path, const std::vector<const
     if (!p || p->width != firstPlane.width || p->height != firstPlane.height)
       throw OperationError("Cannot write file \"" + name + "\". The planes differ in size.");
 
+  // The memory is sized for the whole file at once (a header far larger
+  // than the cards need, the data in full records), so that cfitsio need
+  // not grow it piece by piece.
+  const size_t dataBytes = firstPlane.values.size() * sizeof(float) * planes.size();
+  const size_t headerCards = 64 + cards.size() + 4 * history.size();
+  size_t size = (headerCards * 80 + dataBytes) / 2880 * 2880 + 2 * 2880;
+  MemoryFile memory;
+  memory.bytes = std::malloc(size);
+  if (!memory.bytes) throw OperationError("Cannot write file \"" + name + "\". Not enough memory");
+  memory.size = size;
+
   // errno is cleared before each call, so that a reason the system gives
   // belongs to the call that failed.
   OpenFits fits;
   int status = 0;
   errno = 0;
-  if (fits_create_diskfile(&fits.file, file, &status)) fail(status);
+  if (fits_create_memfile(&fits.file, &memory.bytes, &memory.size, 1 << 20, std::realloc, &status)) fail(status);
   long axes[3] = {firstPlane.width, firstPlane.height, static_cast<long>(planes.size())};
   errno = 0;
   if (fits_create_img(fits.file, FLOAT_IMG, planes.size() > 1 ? 3 : 2, axes, &status)) fail(status);
@@ -127,9 +143,16 @@ void writeFloatPlanes(const std::filesystem::path& path, const std::vector<const
                        const_cast<float*>(values.data()), &status))
       fail(status);
   }
+  // The file ends with its one data unit, filled to a whole record.
+  LONGLONG headerStart = 0, dataStart = 0, dataEnd = 0;
+  errno = 0;
+  if (fits_get_hduaddrll(fits.file, &headerStart, &dataStart, &dataEnd, &status)) fail(status);
   errno = 0;
   status = fits.close();
   if (status) fail(status);
+  if (dataEnd <= 0 || static_cast<size_t>(dataEnd) > memory.size)
+    throw OperationError("Cannot write file \"" + name + "\". The file made in memory is incomplete.");
+  out.write(memory.bytes, static_cast<size_t>(dataEnd));
 }
 
 }  // namespace vellumar

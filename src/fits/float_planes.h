@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_replace.h"
 #include "core/records.h"
 
 namespace vellumar {
@@ -23,30 +24,31 @@ struct FloatPlane {
 };
 
 // Reads plane `plane` (from 1; 1 for an image of two axes, 1..NAXIS3 for a
-// cube) of the file's primary image, BZERO and BSCALE applied. Raises
+// cube) of the file's primary image, BZERO and BSCALE applied; `opened`,
+// when given, receives the identity of the file read. Raises
 // OperationError naming the file and the reason when it cannot be opened
 // or read ("Cannot read the image in \"PATH\". It has no plane 2 (it holds
 // 1).", for one), has no image of two or three axes, or lacks the plane.
-FloatPlane readFloatPlane(const std::filesystem::path& path, int plane = 1);
+FloatPlane readFloatPlane(const std::filesystem::path& path, int plane = 1, FileIdentity* opened = nullptr);
 
 // Reads the plane a chosen image's layout names (its HDU, its plane, its
 // size: an extension, a tile-compressed image, a plane of a colour image),
-// BZERO and BSCALE applied (readPlaneValues). Raises OperationError naming
-// the file when it cannot be read.
-FloatPlane readFloatPlane(const std::filesystem::path& path, const ImageLayout& layout);
+// BZERO and BSCALE applied (readPlaneValues); `opened` as above. Raises
+// OperationError naming the file when it cannot be read.
+FloatPlane readFloatPlane(const std::filesystem::path& path, const ImageLayout& layout,
+                          FileIdentity* opened = nullptr);
 
-// Writes a new FITS file at `path` (which must not exist) holding the planes
-// as BITPIX -32: NAXIS 2 for one plane, NAXIS 3 with NAXIS3 = count for
-// several, all of the first plane's size. The header is the mandatory
-// keywords, then `cards` in order (80-character cards, no structural
-// keyword, no END), then one HISTORY card per `history` line (longer lines
-// continue on further HISTORY cards). Raises OperationError
-// ("Cannot write file \"PATH\". REASON", with cfitsio's and the system's
-// reason) on any failure, a full disk included; the caller removes the file.
-// The message names `shownPath` when one is given (the file that a
-// temporary `path` is to become).
-void writeFloatPlanes(const std::filesystem::path& path, const std::vector<const FloatPlane*>& planes,
-                      const std::vector<std::string>& cards, const std::vector<std::string>& history,
-                      const std::filesystem::path& shownPath = {});
+// Writes a FITS file holding the planes as BITPIX -32 into `out` (a fresh
+// file, created beforehand, not yet finished): NAXIS 2 for one plane,
+// NAXIS 3 with NAXIS3 = count for several, all of the first plane's size.
+// The header is the mandatory keywords, then `cards` in order
+// (80-character cards, no structural keyword, no END), then one HISTORY
+// card per `history` line (longer lines continue on further HISTORY
+// cards). cfitsio makes the file in memory and its bytes go to `out`
+// through its descriptor, so the file is written nowhere else. Raises
+// OperationError ("Cannot write file \"<target>\". REASON", with cfitsio's
+// or the system's reason) on any failure, a full disk included.
+void writeFloatPlanes(FreshFile& out, const std::vector<const FloatPlane*>& planes,
+                      const std::vector<std::string>& cards, const std::vector<std::string>& history);
 
 }  // namespace vellumar

@@ -38,6 +38,13 @@ const std::string* findCard(const std::vector<std::string>& cards, std::string_v
   return nullptr;
 }
 
+bool holdsPlateSolutionKeywords(const std::vector<std::string>& cards) {
+  for (const char* keyword : {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1", "CRPIX2", "CDELT1", "CDELT2",
+                              "CD1_1", "CD1_2", "CD2_1", "CD2_2", "PC1_1", "PC1_2", "PC2_1", "PC2_2"})
+    if (findCard(cards, keyword)) return true;
+  return false;
+}
+
 namespace {
 
 template <typename Number>

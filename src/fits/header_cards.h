@@ -45,6 +45,10 @@ std::optional<double> cardNumber(const std::vector<std::string>& cards, std::str
 std::optional<long long> cardInteger(const std::vector<std::string>& cards, std::string_view upperKeyword);
 std::optional<std::string> cardString(const std::vector<std::string>& cards, std::string_view upperKeyword);
 
+// True when the header holds any plate-solution keyword at all (CTYPEi,
+// CRVALi, CRPIXi, CDELTi, CDi_j, PCi_j for the first two axes). Quiet.
+bool holdsPlateSolutionKeywords(const std::vector<std::string>& cards);
+
 // Which cards readHeaderRecords hands back.
 enum class KeptCards {
   none,          // skip the header only

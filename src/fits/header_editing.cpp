@@ -1,5 +1,6 @@
 #include "fits/header_editing.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/number_text.h"
@@ -147,6 +148,21 @@ std::vector<std::string> withPlateSolutionOf(const std::vector<std::string>& car
   }
   if (!inserted) out.insert(out.end(), solutionCards.begin(), solutionCards.end());
   return out;
+}
+
+std::vector<std::string> withPrimaryPlateSolution(std::vector<std::string> extension,
+                                                  const std::vector<std::string>& primary) {
+  if (holdsPlateSolutionKeywords(extension) || !holdsPlateSolutionKeywords(primary)) return extension;
+  std::vector<std::string> inherited;
+  for (const std::string& card : primary) {
+    const std::string keyword = cardKeyword(card);
+    if (keyword == "END") break;
+    if (isPlateSolutionKeyword(keyword) && !findCard(extension, keyword)) inherited.push_back(padded(card));
+  }
+  auto end = std::find_if(extension.begin(), extension.end(),
+                          [](const std::string& card) { return cardKeyword(card) == "END"; });
+  extension.insert(end, inherited.begin(), inherited.end());
+  return extension;
 }
 
 std::optional<std::vector<std::string>> mirroredPlateSolution(const std::vector<std::string>& cards,

@@ -36,6 +36,15 @@ std::vector<std::string> carriedCards(const std::vector<std::string>& header);
 std::vector<std::string> withPlateSolutionOf(const std::vector<std::string>& cards,
                                              const std::vector<std::string>& solution);
 
+// An image extension's header with the plate solution of the file's primary
+// header, when the extension holds none (holdsPlateSolutionKeywords) and the
+// primary holds one (the pixels of an HST "_wcs.fits" lie in an extension,
+// their plate solution in the primary header): the primary's plate-solution
+// cards (isPlateSolutionKeyword) that the extension lacks, put before its END
+// card. Otherwise the extension's cards as they are.
+std::vector<std::string> withPrimaryPlateSolution(std::vector<std::string> extension,
+                                                  const std::vector<std::string>& primary);
+
 // The plate-solution cards of `cards` changed to describe the same sky on
 // an image whose rows are stored in reverse order (row r holds row
 // height + 1 - r, FITS rows from 1): CRPIX2 mirrored, the second column of

@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "fits/cfitsio_file.h"
 #include "fits/header_cards.h"
+#include "fits/header_editing.h"
 #include "fits/raw_file.h"
 
 namespace vellumar {
@@ -77,15 +78,16 @@ std::optional<long long> strictWholeNumber(const std::string* card) {
 // Raises OperationError ("Cannot read part 2 of "<path>": NAXIS2 (x) is no
 // length of an axis", "... its NAXIS is no whole number", "... its header
 // holds bytes that are no text", "... ZTILE2 (0) is no size of tiles").
-// Nothing for a file that ends inside its first header.
-void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
+// Nothing for a file that ends inside its first header. True when part 2
+// is a tile-compressed image.
+bool refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
   RawFileReader raw(path);
   std::vector<std::string> cards;
-  if (!readHeaderRecords(raw, KeptCards::none, nullptr)) return;
+  if (!readHeaderRecords(raw, KeptCards::none, nullptr)) return false;
   // Without its END card too: cfitsio reads what there is.
   readHeaderRecords(raw, KeptCards::upToEnd, &cards);
   // Bytes after the first part that begin no extension are no part to cfitsio.
-  if (!findCard(cards, "XTENSION")) return;
+  if (!findCard(cards, "XTENSION")) return false;
   const std::string part = "Cannot read part 2 of \"" + path.string() + "\": ";
   if (!std::all_of(cards.begin(), cards.end(), isValueText))
     throw OperationError(part + "its header holds bytes that are no text");
@@ -134,8 +136,11 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
     }
   }
   const std::string* zimage = findCard(cards, "ZIMAGE");
-  if (!zimage || cardValueToken(*zimage) != "T") return;
+  if (!zimage || cardValueToken(*zimage) != "T") return false;
   const long long axes = requireCount("ZNAXIS");
+  // cfitsio wants a row of the table for each tile (a tile size left out is
+  // the image's width along the first axis, 1 along the others).
+  long long tiles = 1;
   for (long long axis = 1; axis <= std::min(axes, 999LL); ++axis) {
     for (const char* keyword : {"ZNAXIS", "ZTILE"}) {
       const std::string name = keyword + std::to_string(axis);
@@ -144,7 +149,16 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
       // Every axis has a length; a tile size may be left to cfitsio.
       if (card || keyword[1] == 'N') requireCount(name);
     }
+    const long long length = *strictWholeNumber(findCard(cards, "ZNAXIS" + std::to_string(axis)));
+    const std::optional<long long> tile = strictWholeNumber(findCard(cards, "ZTILE" + std::to_string(axis)));
+    const long long size = tile ? *tile : axis == 1 ? length : 1;
+    const long long along = (length + size - 1) / size;
+    tiles = along > (1LL << 40) / tiles ? 1LL << 40 : tiles * along;
   }
+  const std::optional<long long> rows = strictWholeNumber(findCard(cards, "NAXIS2"));
+  if (axes >= 1 && axes <= 999 && rows && *rows != tiles)
+    throw OperationError(part + "its table has " + std::to_string(*rows) + " rows for the " + std::to_string(tiles) +
+                         " tiles of its compressed image");
   // The compression's block size and bytes a pixel, which cfitsio divides by.
   for (int n = 1; n <= 999; ++n) {
     const std::optional<std::string> name = cardString(cards, "ZNAME" + std::to_string(n));
@@ -155,21 +169,40 @@ void refuseWhatCfitsioCannotRead(const std::filesystem::path& path) {
     if (!size || *size < 1) throw OperationError(part + "its " + value + " (" + *name + ") is no whole number from 1");
     requireCount(value);
   }
+  // cfitsio takes a Rice image's block size from ZVAL1 whatever ZNAME1 says
+  // (from ZVAL2 when the two look swapped: a block size below 16 and more
+  // than 8 bytes a pixel), as a whole number, and divides by it.
+  const std::optional<std::string> method = cardString(cards, "ZCMPTYPE");
+  const std::optional<double> first = cardNumber(cards, "ZVAL1");
+  if (method && (upperAscii(*method) == "RICE_1" || upperAscii(*method) == "RICE_ONE") && first) {
+    const auto whole = [](double v) { return v > 1e9 ? 1000000000LL : v < -1e9 ? -1000000000LL : static_cast<long long>(v); };
+    long long block = whole(*first);
+    const std::optional<double> second = cardNumber(cards, "ZVAL2");
+    if (block < 16 && second && whole(*second) > 8) block = whole(*second);
+    if (block < 1) refuse("ZVAL1", *findCard(cards, "ZVAL1"), "Rice block size");
+  }
+  return true;
 }
 
-// The first extension, when it is an image: its header replaces the kept one.
+// The first extension, when it is an image: its header replaces the kept one,
+// with the primary header's plate solution when it holds none of its own.
 bool takeImageExtension(CalibrationState& state, int slot, ImageLayout& layout) {
   const std::filesystem::path path = state.imageInfo[slot].fileName;
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error || size <= headerBytes(*state.fitsHeaders[slot])) return false;
-  refuseWhatCfitsioCannotRead(path);
+  const bool compressed = refuseWhatCfitsioCannotRead(path);
   CfitsioFile file = CfitsioFile::openForReading(path);
-  if (file.hduCount() < 2) return false;
+  if (file.hduCount() < 2) {
+    // A compressed image cfitsio cannot read is refused with its reason,
+    // not taken for a file without pixels.
+    if (compressed) file.moveTo(2);
+    return false;
+  }
   file.moveTo(2);
   if (!file.currentIsImage()) return false;
   layout.compressed = file.currentIsCompressed();
-  state.fitsHeaders[slot] = file.imageHeaderCards();
+  state.fitsHeaders[slot] = withPrimaryPlateSolution(file.imageHeaderCards(), *state.fitsHeaders[slot]);
   layout.hdu = 2;
   return true;
 }

@@ -21,7 +21,9 @@ enum class ImageForm {
 // header with NAXIS 0 followed by an image extension is replaced in
 // fitsHeaders[slot] by that extension's header (for a tile-compressed image,
 // the header of the image it holds, read through cfitsio), so that every
-// keyword query reads the image's own keywords. Writes imageLayouts[slot]:
+// keyword query reads the image's own keywords; an extension without a
+// plate solution takes the primary header's (withPrimaryPlateSolution).
+// Writes imageLayouts[slot]:
 // hdu 1 or 2, the size, the planes (plane 1 of a colour image), BITPIX,
 // BZERO, BSCALE; hdu 0 for noPixels and unusable. A header without NAXIS
 // (or with a value that is no number), or with an axis of length 0 or

@@ -47,9 +47,11 @@ bool describesStorage(const std::string& card) {
   return thirdAxisKeyword(k);
 }
 
-std::vector<float> readPlaneValues(const std::filesystem::path& path, const ImageLayout& layout, int plane) {
+std::vector<float> readPlaneValues(const std::filesystem::path& path, const ImageLayout& layout, int plane,
+                                   FileIdentity* opened) {
   CfitsioFile file = CfitsioFile::openForReading(path);
-  file.moveTo(layout.hdu);
+  if (opened) *opened = file.identity();
+  file.moveToPixels(layout.hdu);
   const size_t planeSize = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
   std::vector<float> values;
   try {

@@ -14,8 +14,10 @@ namespace vellumar {
 
 // The physical values (BZERO and BSCALE applied) of one plane (1..planes) of
 // the image `layout` describes, as 32-bit floats, read through cfitsio.
-// Errors raise OperationError naming the file.
-std::vector<float> readPlaneValues(const std::filesystem::path& path, const ImageLayout& layout, int plane);
+// `opened`, when given, receives the identity of the file read (as it was
+// when opened). Errors raise OperationError naming the file.
+std::vector<float> readPlaneValues(const std::filesystem::path& path, const ImageLayout& layout, int plane,
+                                   FileIdentity* opened = nullptr);
 
 // Writes `path` (replacing any file) as a width x height BITPIX -32 image
 // holding `values` (width * height of them, row 0 first), with every card

@@ -27,6 +27,7 @@
 #include "core/parallel_work.h"
 #include "fits/cfitsio_file.h"
 #include "fits/fits_header.h"
+#include "fits/float_values.h"
 #include "fits/header_cards.h"
 #include "fits/image_layout.h"
 #include "fits/mono_copy.h"
@@ -41,6 +42,8 @@ namespace {
 constexpr size_t chunkBytes = 500000;
 // Normalised floating-point data: 0..1 standing for 0..65535.
 constexpr double normalisedScale = 65535.0;
+// 8-bit data: 0..255 standing for 0..65535.
+constexpr double eightBitScale = 257.0;
 using ChunkBuffer = std::unique_ptr<unsigned char[]>;
 ChunkBuffer newChunkBuffer() { return ChunkBuffer(new unsigned char[chunkBytes]); }
 
@@ -51,26 +54,6 @@ inline uint32_t bigEndian16(Bytes p) { return (uint32_t{p[0]} << 8) | p[1]; }
 inline uint32_t bigEndian32(Bytes p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
-
-inline float bigEndianFloat(Bytes p) {
-  uint32_t bits = bigEndian32(p);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-// The nearest integer, a half going to the even neighbour, for a value in the
-// 32-bit range. Below 2^23 adding and removing 2^23 leaves the float rounded
-// to an integer in the default rounding mode; from 2^23 on every float is an
-// integer already.
-inline int32_t roundToInt32(float value) {
-  constexpr float twoTo23 = 8388608.0f;
-  float magnitude = std::fabs(value);
-  float rounded = magnitude < twoTo23 ? std::copysign((magnitude + twoTo23) - twoTo23, value) : value;
-  return static_cast<int32_t>(rounded);
-}
-
-inline bool inInt32Range(float value) { return value >= -2147483648.0f && value < 2147483648.0f; }
 
 #if defined(__SSE2__)
 // Four 32-bit big-endian words as numbers. The compiler cannot turn the
@@ -97,62 +80,6 @@ void bigEndianWords(Bytes in, size_t count, void* out) {
     uint32_t word = bigEndian32(in + 4 * i);
     std::memcpy(to + 4 * i, &word, sizeof word);
   }
-}
-
-inline float floatOfBits(int32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-// Whether every one of the floats whose bits words[0 .. count - 1] hold
-// lies within 0..1 (NaN does not).
-bool allWithinUnit(const int32_t* words, size_t count) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128 zero = _mm_setzero_ps();
-  const __m128 one = _mm_set1_ps(1.0f);
-  __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
-  for (; i + 4 <= count; i += 4) {
-    __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(words + i));
-    inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmple_ps(v, one)));
-  }
-  if (_mm_movemask_ps(inside) != 0xF) return false;
-#endif
-  for (; i < count; ++i) {
-    float value = floatOfBits(words[i]);
-    if (!(value >= 0.0f && value <= 1.0f)) return false;
-  }
-  return true;
-}
-
-// The floats whose bits words[0 .. count - 1] hold, each replaced by its
-// nearest integer (halves to even), 0 where it lies outside the 32-bit
-// range or is NaN; true when every one was inside. Four at a time where the
-// processor's vector instructions allow: their conversion rounds to the
-// nearest integer with halves to even, as roundToInt32 does.
-bool roundWordsInPlace(int32_t* words, size_t count) {
-  size_t i = 0;
-  bool allInRange = true;
-#if defined(__SSE2__)
-  const __m128 lowest = _mm_set1_ps(-2147483648.0f);
-  const __m128 beyond = _mm_set1_ps(2147483648.0f);
-  __m128i refused = _mm_setzero_si128();
-  for (; i + 4 <= count; i += 4) {
-    __m128 value = _mm_loadu_ps(reinterpret_cast<const float*>(words + i));
-    __m128i inRange = _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(value, lowest), _mm_cmplt_ps(value, beyond)));
-    refused = _mm_or_si128(refused, _mm_andnot_si128(inRange, _mm_set1_epi32(-1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i), _mm_and_si128(_mm_cvtps_epi32(value), inRange));
-  }
-  allInRange = _mm_movemask_epi8(refused) == 0;
-#endif
-  for (; i < count; ++i) {
-    float value = floatOfBits(words[i]);
-    bool ok = inInt32Range(value);
-    allInRange &= ok;
-    words[i] = ok ? roundToInt32(value) : 0;
-  }
-  return allInRange;
 }
 
 // How one loader turns the bytes of a chunk into stored values.
@@ -202,64 +129,45 @@ struct Integer32 {
   }
 };
 
-[[noreturn]] void throwOutOfRange(double value, size_t pixel, const std::filesystem::path& file) {
-  char number[64];
-  std::snprintf(number, sizeof number, "%g", value);
-  throw OperationError("The value " + std::string(number) + " of pixel " + std::to_string(pixel) + " in \"" +
-                       file.string() + "\" is outside the range of 32-bit integers");
-}
-
-// Whether every value of a floating-point channel lies within 0..1
-// (normalised data); cleared by the first value outside.
-struct UnitRange {
-  bool all = true;
-};
-
+// 32-bit floats as the file stores them: blank pixels (NaN, infinite) loaded
+// as blankPixel and counted, the others rounded (float_values.h); where the
+// values lie counted too when countRange (to tell normalised data).
 struct Float32 {
   static constexpr size_t bytesPerValue = 4;
   static constexpr bool narrowable = false;
   PixelStorage storage() const { return PixelStorage::int32; }
   const std::filesystem::path* file;
-  UnitRange* unit = nullptr;  // tracked when given
+  bool countRange = false;
   // Loaded value per stored value: 1, or 65535 for normalised data, whose
   // values are multiplied in double precision before rounding.
   double scale = 1.0;
+  size_t imagePixels = SIZE_MAX;  // the values counted in the census
+  FloatCensus* census = nullptr;  // the piece's own (withCensus)
   void convert(Bytes in, size_t count, int32_t* out, size_t first) const {
     // The words turned into the floats' bits in place first; then each pass
-    // reads them in order from there.
+    // reads them in order from there. Values beyond the image (padding) are
+    // converted alike, not counted.
     bigEndianWords(in, count, out);
-    if (unit && unit->all) unit->all = allWithinUnit(out, count);
-    bool allInRange = true;
-    if (scale == 1.0) {
-      allInRange = roundWordsInPlace(out, count);
-    } else {
-      for (size_t i = 0; i < count; ++i) {
-        double value = static_cast<double>(floatOfBits(out[i])) * scale;
-        bool ok = value >= -2147483648.0 && value < 2147483648.0;
-        allInRange &= ok;
-        out[i] = ok ? static_cast<int32_t>(std::nearbyint(value)) : 0;
-      }
-    }
-    if (allInRange) return;
-    for (size_t i = 0; i < count; ++i) {
-      float value = bigEndianFloat(in + 4 * i);
-      if (scale == 1.0 ? inInt32Range(value) : (value * scale >= -2147483648.0 && value * scale < 2147483648.0))
-        continue;
-      throwOutOfRange(value, first + i, *file);
-    }
+    const size_t counted = first >= imagePixels ? 0 : std::min(count, imagePixels - first);
+    if (countRange) countFloatRanges(out, counted, first, *census);
+    roundFloatWords(out, counted, scale, first, *file, *census);
+    FloatCensus beyond;
+    roundFloatWords(out + counted, count - counted, scale, first + counted, *file, beyond);
   }
 };
 
 // Physical values (BZERO and BSCALE applied by cfitsio) to loaded values:
 // multiplied by the scale, rounded to the nearest integer (ties to even).
 // Integer data are limited to the 32-bit range (an unsigned 32-bit value
-// above 2147483647 is kept as 2147483647); a floating-point value outside
-// it, or NaN, is an error, as for the 32-bit float loader.
+// above 2147483647 is kept as 2147483647); floating-point data as
+// roundPhysicalFloats says (blanks, the census, a value outside the range
+// an error).
 struct PhysicalValues {
   bool floating = false;
   double scale = 1.0;
   const std::filesystem::path* file = nullptr;
-  UnitRange* unit = nullptr;
+  bool countRange = false;
+  FloatCensus* census = nullptr;  // the piece's own (withCensus)
   void convert(const double* in, size_t count, int32_t* out, size_t first) const {
     if (!floating) {
       for (size_t i = 0; i < count; ++i) {
@@ -268,16 +176,7 @@ struct PhysicalValues {
       }
       return;
     }
-    if (unit && unit->all) {
-      bool inUnit = true;
-      for (size_t i = 0; i < count; ++i) inUnit &= in[i] >= 0.0 && in[i] <= 1.0;
-      unit->all = inUnit;
-    }
-    for (size_t i = 0; i < count; ++i) {
-      double value = in[i] * scale;
-      if (!(value >= -2147483648.0 && value < 2147483648.0)) throwOutOfRange(in[i], first + i, *file);
-      out[i] = static_cast<int32_t>(std::nearbyint(value));
-    }
+    roundPhysicalFloats(in, count, out, scale, countRange, first, *file, *census);
   }
 };
 
@@ -328,18 +227,18 @@ void convertInto(const Conversion& conversion, PixelStorage storage, Bytes in, s
   conversion.convert(in, count, static_cast<int32_t*>(into) + done, first);
 }
 
-// A conversion with the unit-range tracking of its own piece: the pieces of
-// a load are converted at once, each keeping its own record.
+// A conversion with the census of its own piece: the pieces of a load are
+// converted at once, each keeping its own record.
 template <class Conversion>
-Conversion withUnitRange(Conversion conversion, UnitRange*) {
+Conversion withCensus(Conversion conversion, FloatCensus*) {
   return conversion;
 }
-Float32 withUnitRange(Float32 conversion, UnitRange* unit) {
-  if (conversion.unit) conversion.unit = unit;
+Float32 withCensus(Float32 conversion, FloatCensus* census) {
+  conversion.census = census;
   return conversion;
 }
-PhysicalValues withUnitRange(PhysicalValues conversion, UnitRange* unit) {
-  if (conversion.unit) conversion.unit = unit;
+PhysicalValues withCensus(PhysicalValues conversion, FloatCensus* census) {
+  conversion.census = census;
   return conversion;
 }
 
@@ -351,7 +250,7 @@ void loadChannelThroughCfitsio(const std::filesystem::path& fileName, const Chos
   out.clear();
   CfitsioFile file = CfitsioFile::openForReading(fileName);
   refuseIfChanged(file.identity(), chosen, fileName);
-  file.moveTo(layout.hdu);
+  file.moveToPixels(layout.hdu);
   const size_t planeSize = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
   growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(planeSize, PixelStorage::int32); });
   constexpr size_t chunkValues = chunkBytes / 4;
@@ -380,7 +279,25 @@ struct LoadSet {
   std::array<bool, 4> asStored{};
   std::array<unsigned long long, 4> dataBytes{};
   std::array<ChosenIdentity, 4> chosen;
+  // The image's pixels (width x height) among the values read: the census
+  // of floating-point data counts those alone, not the padding after them.
+  std::array<size_t, 4> imagePixels{};
 };
+
+// The pixels of the primary array the header describes (the product of its
+// axis lengths); every value read when the header is not kept or says no
+// size.
+size_t headerPixels(const std::optional<std::vector<std::string>>& cards) {
+  const std::optional<long long> axes = cards ? cardInteger(*cards, "NAXIS") : std::nullopt;
+  if (!axes || *axes < 1 || *axes > 999) return SIZE_MAX;
+  size_t pixels = 1;
+  for (long long k = 1; k <= *axes; ++k) {
+    const std::optional<long long> length = cardInteger(*cards, "NAXIS" + std::to_string(k));
+    if (!length || *length < 1 || static_cast<unsigned long long>(*length) > SIZE_MAX / pixels) return SIZE_MAX;
+    pixels *= static_cast<size_t>(*length);
+  }
+  return pixels;
+}
 
 LoadSet chosenFiles(const CalibrationState& state, int formatCode) {
   LoadSet set;
@@ -393,6 +310,9 @@ LoadSet chosenFiles(const CalibrationState& state, int formatCode) {
     set.layouts[c] = state.imageLayouts[c];
     set.asStored[c] = readAsStored(state, c, formatCode);
     const ImageLayout& l = set.layouts[c];
+    set.imagePixels[c] = l.known && l.width > 0 && l.height > 0
+                             ? static_cast<size_t>(l.width) * static_cast<size_t>(l.height)
+                             : headerPixels(state.fitsHeaders[c]);
     if (l.known && l.width > 0 && l.height > 0 && l.bitpix != 0) {
       const unsigned long long bytes = static_cast<unsigned long long>(l.width) * static_cast<unsigned long long>(l.height) *
                                        static_cast<unsigned long long>(std::abs(l.bitpix) / 8);
@@ -413,12 +333,13 @@ class ParallelLoad {
  public:
   explicit ParallelLoad(MessagePump* pump) : pump_(pump) {}
 
-  // A channel stored as its format says: its header skipped here, its data
-  // (every whole value of at most dataBytes bytes, 0 for up to the end of the
-  // file) cut into pieces. Raises what opening and the header raise.
+  // A channel (colour slot `slot`) stored as its format says: its header
+  // skipped here, its data (every whole value of at most dataBytes bytes, 0
+  // for up to the end of the file) cut into pieces. Raises what opening and
+  // the header raise.
   template <class Conversion>
-  void addStored(const std::filesystem::path& fileName, const ChosenIdentity& chosen, const Conversion& conversion,
-                 PixelArray& out, unsigned long long dataBytes) {
+  void addStored(int slot, const std::filesystem::path& fileName, const ChosenIdentity& chosen,
+                 const Conversion& conversion, PixelArray& out, unsigned long long dataBytes) {
     out.clear();
     auto file = std::make_shared<RawFileReader>(fileName);
     refuseIfChanged(file->identity(), chosen, fileName);
@@ -431,17 +352,17 @@ class ParallelLoad {
     const PixelStorage storage = conversion.storage();
     growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(values, storage); });
     const size_t channel = channels_.size();
-    channels_.push_back({&out, valueBytes, values});
+    channels_.push_back({slot, &out, valueBytes, values});
     size_t first = 0;
     do {
       const size_t count = std::min(pieceValues(valueBytes), values - first);
       const size_t piece = pieces_.size();
-      pieces_.push_back({channel, first, count, count, UnitRange{}});
+      pieces_.push_back({channel, first, count, count, FloatCensus{}});
       void* into = elementsFrom(out, first);
       const unsigned long long at = start + static_cast<unsigned long long>(first) * valueBytes;
       work_.push_back([this, file, conversion, storage, piece, into, at, count](unsigned worker) {
         Piece& p = pieces_[piece];
-        const Conversion convert = withUnitRange(conversion, &p.unit);
+        const Conversion convert = withCensus(conversion, &p.census);
         unsigned char* buffer = bufferOf(worker);
         constexpr size_t chunkValues = chunkBytes / valueBytes;
         for (size_t done = 0; done < count;) {
@@ -461,15 +382,15 @@ class ParallelLoad {
     } while (first < values);
   }
 
-  // A channel read through cfitsio, as one piece.
-  void addThroughCfitsio(const std::filesystem::path& fileName, const ChosenIdentity& chosen,
+  // A channel (colour slot `slot`) read through cfitsio, as one piece.
+  void addThroughCfitsio(int slot, const std::filesystem::path& fileName, const ChosenIdentity& chosen,
                          const ImageLayout& layout, const PhysicalValues& conversion, PixelArray& out) {
     out.clear();
     const size_t piece = pieces_.size();
-    pieces_.push_back({channels_.size(), 0, 0, 0, UnitRange{}});
-    channels_.push_back({&out, 0, 0});
+    pieces_.push_back({channels_.size(), 0, 0, 0, FloatCensus{}});
+    channels_.push_back({slot, &out, 0, 0});
     work_.push_back([this, fileName, chosen, layout, conversion, piece, &out](unsigned) {
-      loadChannelThroughCfitsio(fileName, chosen, layout, withUnitRange(conversion, &pieces_[piece].unit), out,
+      loadChannelThroughCfitsio(fileName, chosen, layout, withCensus(conversion, &pieces_[piece].census), out,
                                 nullptr);
     });
     cfitsioPieces_.push_back(piece);
@@ -477,9 +398,9 @@ class ParallelLoad {
 
   // Runs the pieces added so far, the window's thread letting window
   // messages run through the pump between its own pieces, and forgets them.
-  // `unit`, when given, is cleared when a piece found a value outside 0..1.
-  // Raises the first failure in file order.
-  void run(UnitRange* unit) {
+  // `census`, when given, gets each channel's census, by its slot, the
+  // pieces' joined in file order. Raises the first failure in file order.
+  void run(ChannelCensus* census) {
     // cfitsio reads one file on several threads only where it was built for
     // it; elsewhere its channels are read one after the other.
     const unsigned threads = !cfitsioPieces_.empty() && !fits_is_reentrant() ? 1 : usableCores();
@@ -490,8 +411,8 @@ class ParallelLoad {
           if (pump_) pump_->tick(static_cast<uint32_t>(std::min<size_t>(pieces_[k].count, UINT32_MAX)));
         });
     for (const Piece& p : pieces_) {
-      if (unit && !p.unit.all) unit->all = false;
       Channel& c = channels_[p.channel];
+      if (census) (*census)[c.slot].add(p.census);
       if (p.read < p.count) c.values = std::min(c.values, p.first + p.read);
     }
     for (const Channel& c : channels_)
@@ -505,6 +426,7 @@ class ParallelLoad {
 
  private:
   struct Channel {
+    int slot;
     PixelArray* out;
     size_t valueBytes;  // 0 for a channel read through cfitsio
     size_t values;      // whole values read
@@ -514,7 +436,7 @@ class ParallelLoad {
     size_t first;  // the piece's first value in its channel
     size_t count;  // values it should read
     size_t read;   // values it read
-    UnitRange unit;
+    FloatCensus census;
   };
 
   // Pieces of about 4 MB of file: enough of them for every core, few
@@ -540,33 +462,31 @@ class ParallelLoad {
 // no longer hold the pixels of a kept image set once loading begins, so the
 // re-use key is cleared. A channel that cannot be opened is reported after
 // the channels before it have been loaded, as when they were loaded one
-// after the other.
+// after the other. Returns the census of each channel's floating-point
+// values (none for integer data).
 template <class MakeConversion>
-void loadChannels(CalibrationState& state, const LoadSet& set, MakeConversion makeConversion,
-                  const PhysicalValues& physical, MessagePump* pump) {
+ChannelCensus loadChannels(CalibrationState& state, const LoadSet& set, MakeConversion makeConversion,
+                           const PhysicalValues& physical, MessagePump* pump) {
   state.pixelFileSet.clear();
   ParallelLoad load(pump);
-  UnitRange* unit = physical.unit;
+  ChannelCensus census;
   for (int c = redIndex; c <= blueIndex; ++c) {
     try {
       if (set.asStored[c]) {
-        auto conversion = makeConversion(c);
-        if constexpr (std::is_same_v<decltype(conversion), Float32>) {
-          if (conversion.unit) unit = conversion.unit;
-        }
-        load.addStored(set.files[c], set.chosen[c], conversion, state.imageData[c], set.dataBytes[c]);
+        load.addStored(c, set.files[c], set.chosen[c], makeConversion(c), state.imageData[c], set.dataBytes[c]);
       } else {
         PhysicalValues conversion = physical;
         conversion.file = &set.files[c];
         conversion.floating = set.layouts[c].bitpix < 0;
-        load.addThroughCfitsio(set.files[c], set.chosen[c], set.layouts[c], conversion, state.imageData[c]);
+        load.addThroughCfitsio(c, set.files[c], set.chosen[c], set.layouts[c], conversion, state.imageData[c]);
       }
     } catch (...) {
-      load.run(unit);
+      load.run(nullptr);
       throw;
     }
   }
-  load.run(unit);
+  load.run(&census);
+  return census;
 }
 
 // The largest physical value of a stored format.
@@ -582,12 +502,15 @@ double largestPhysical(int bitpix, double bzero, double bscale) {
   return std::max(low * bscale + bzero, high * bscale + bzero);
 }
 
-// The channels' ranges after a load.
-void setChannelRanges(CalibrationState& state, int formatCode, double loadedPerPhysical, bool unitFloats) {
+// The channels' ranges after a load; their blank pixels from the census of
+// floating-point data (integer data have none).
+void setChannelRanges(CalibrationState& state, int formatCode, double loadedPerPhysical, bool unitFloats,
+                      const ChannelCensus& census = {}) {
   for (int c = redIndex; c <= blueIndex; ++c) {
     const ImageLayout& l = state.imageLayouts[c];
     ChannelRange& range = state.channelRanges[c];
     range.loadedPerPhysical = loadedPerPhysical;
+    range.blankPixels = census[c].blanks;
     if (l.known && l.bitpix != 0) {
       range.fullScale = unitFloats && l.bitpix < 0 ? 1.0 : largestPhysical(l.bitpix, l.bzero, l.bscale);
     } else {
@@ -613,11 +536,12 @@ const char* channelName(int channel) {
 }
 
 // Whether the channel's largest value, sought from 0.0 (so data at or below
-// 0 pass), is at most 1.0.
+// 0 pass), is at most 1.0. NaN and infinite values are blank pixels, no
+// value.
 bool withinUnitRange(const std::vector<float>& values) {
   float largest = 0.0f;
   for (float v : values)
-    if (v > largest) largest = v;
+    if (v > largest && std::isfinite(v)) largest = v;
   return largest <= 1.0f;
 }
 
@@ -701,6 +625,23 @@ bool writeCopyTimes65000(const CopyJob& job, unsigned char* buffer) {
   return true;
 }
 
+// How the floating-point data just loaded are to be read, from their census
+// (float_values.h): nothing, after the message naming the cause, for a
+// channel without a value and for data neither normalised nor in ADU. Without
+// the range counted (PixInsight data, already scaled) they are as they are.
+std::optional<FloatScale> dataScale(Ui& ui, const ChannelCensus& census, bool rangeCounted) {
+  std::string refusal;
+  if (std::optional<std::string> empty = channelWithoutValues(census)) {
+    refusal = *empty;
+  } else if (!rangeCounted) {
+    return FloatScale::asTheyAre;
+  } else if (FloatScale scale = floatScaleOf(census, refusal); scale != FloatScale::refused) {
+    return scale;
+  }
+  ui.showMessage(refusal);
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool loadAllImageData(CalibrationState& state, Ui& ui) {
@@ -765,20 +706,20 @@ bool loadAllImageDataFloat32(CalibrationState& state, Ui& ui) {
       }
     }
     MessagePump pump(ui);
-    UnitRange unit;
-    loadChannels(
-        state, set, [&](int c) { return Float32{&set.files[c], pixInsight ? nullptr : &unit}; },
-        PhysicalValues{true, 1.0, nullptr, pixInsight ? nullptr : &unit}, &pump);
-    // Normalised data (every value of the three channels within 0..1) are
-    // loaded again scaled to 0..65535.
-    const bool normalised = !pixInsight && unit.all;
+    const ChannelCensus census = loadChannels(
+        state, set, [&](int c) { return Float32{&set.files[c], !pixInsight, 1.0, set.imagePixels[c]}; },
+        PhysicalValues{true, 1.0, nullptr, !pixInsight}, &pump);
+    // Normalised data are loaded again scaled to 0..65535.
+    const std::optional<FloatScale> scale = dataScale(ui, census, !pixInsight);
+    if (!scale) return false;
+    const bool normalised = *scale == FloatScale::normalised;
     if (normalised) {
       loadChannels(
-          state, set, [&](int c) { return Float32{&set.files[c], nullptr, normalisedScale}; },
+          state, set, [&](int c) { return Float32{&set.files[c], false, normalisedScale, set.imagePixels[c]}; },
           PhysicalValues{true, normalisedScale}, &pump);
     }
     setChannelRanges(state, formatFloat32, pixInsight ? 65000.0 : normalised ? normalisedScale : 1.0,
-                     pixInsight || normalised);
+                     pixInsight || normalised, census);
     state.pixelFileSet = key;
     return true;
   } catch (const std::exception& e) {
@@ -792,12 +733,20 @@ bool loadAllImageDataOtherFormats(CalibrationState& state, Ui& ui) {
     LoadSet set = chosenFiles(state, state.fileType);
     for (int c = redIndex; c <= blueIndex; ++c) set.asStored[c] = false;
     MessagePump pump(ui);
-    UnitRange unit;
     const auto none = [](int) { return Integer32{}; };
-    loadChannels(state, set, none, PhysicalValues{false, 1.0, nullptr, &unit}, &pump);
-    const bool normalised = state.fileType == formatFloat64 && unit.all;
+    // 8-bit data are loaded on the 16-bit scale, so that the sky levels and
+    // fluxes keep their fractions and the minimum flux its meaning.
+    const double scale = state.fileType == formatUnsigned8 ? eightBitScale : 1.0;
+    const bool floating = state.fileType == formatFloat64;
+    const ChannelCensus census = loadChannels(state, set, none, PhysicalValues{false, scale, nullptr, true}, &pump);
+    bool normalised = false;
+    if (floating) {
+      const std::optional<FloatScale> found = dataScale(ui, census, true);
+      if (!found) return false;
+      normalised = *found == FloatScale::normalised;
+    }
     if (normalised) loadChannels(state, set, none, PhysicalValues{false, normalisedScale}, &pump);
-    setChannelRanges(state, state.fileType, normalised ? normalisedScale : 1.0, normalised);
+    setChannelRanges(state, state.fileType, normalised ? normalisedScale : scale, normalised, census);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAllImageDataOtherFormats.");

@@ -13,15 +13,21 @@
 //           extension or tile-compressed, another BZERO or BSCALE) is read
 //           through cfitsio as physical values (BZERO and BSCALE applied),
 //           rounded to the nearest integer, ties to even, integers limited
-//           to the 32-bit range. Pixel (x, y), both from 0, is element x +
+//           to the 32-bit range. Floating-point values as float_values.h
+//           says: NaN and infinite ones are blank pixels (blankPixel).
+//           Pixel (x, y), both from 0, is element x +
 //           y * imageInfo[redIndex].naxis1, row 0 first as stored: no row is
-//           flipped. channelRanges[1..3] := the format's full scale and the
-//           loader's scale. Clears pixelFileSet when it starts loading.
+//           flipped. channelRanges[1..3] := the format's full scale, the
+//           loader's scale and the channel's blank pixels. Clears
+//           pixelFileSet when it starts loading.
 //           Lets window messages run at a bounded rate while it loads.
 //   Fails:  false after the error's text and the loader's suffix below (a
 //           file that cannot be opened or read, a folder, a file that ends
 //           inside its header, a value out of range, no memory); the channels
-//           before the failing one keep what they loaded.
+//           before the failing one keep what they loaded. Floating-point
+//           data are refused after a message of their own, without the
+//           suffix, when a channel holds no pixel with a value or when they
+//           are neither normalised nor in ADU (floatScaleOf).
 #pragma once
 
 #include "core/calibration_state.h"
@@ -35,10 +41,10 @@ namespace vellumar {
 bool loadAllImageData(CalibrationState& state, Ui& ui);
 
 // loadAllImageDataFloat32: 32-bit float (format 2). Each value rounded to
-// the nearest integer, halves to even (2.5 gives 2); NaN or a value outside
-// the 32-bit range is an error. Normalised data (not PixInsight data, every
-// value of the three channels within 0..1) are read again multiplied by
-// 65535 first.
+// the nearest integer, halves to even (2.5 gives 2); NaN and infinite values
+// are blank pixels; a finite value outside the 32-bit range is an error.
+// Normalised data (not PixInsight data; floatScaleOf over the image's pixels,
+// FITS padding left out) are read again multiplied by 65535 first.
 //   Reads:  also pixelFileSet: when it equals fileSetKey() the arrays hold
 //           these images already and nothing is read. PixInsight data
 //           (isPixInsight) are read from the copies copyTimes40k makes.
@@ -62,10 +68,11 @@ bool loadAllImageDataFloat16(CalibrationState& state, Ui& ui);
 // 8-bit, 16-bit with another scaling, 64-bit integer, 64-bit float), every
 // channel with BZERO and BSCALE applied, rounded to the nearest integer
 // (ties to even); integers beyond the 32-bit range are limited to it, a
-// floating-point value beyond it (or NaN) is an error. 64-bit float data
-// whose values all lie within 0..1 in the three channels are scaled to
-// 0..65535. Lets window messages run at a bounded rate. Suffix "... in
-// function loadAllImageDataOtherFormats.".
+// finite floating-point value beyond it is an error, NaN and infinite ones
+// are blank pixels. 8-bit data are loaded times 257 (255 as 65535:
+// channelRanges' loadedPerPhysical 257); normalised 64-bit float data
+// (floatScaleOf) times 65535. Lets window messages run at a bounded rate.
+// Suffix "... in function loadAllImageDataOtherFormats.".
 bool loadAllImageDataOtherFormats(CalibrationState& state, Ui& ui);
 
 // loadAllImageDataByFormat: the loader of the red image's format code

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "core/parallel_work.h"
@@ -60,9 +61,31 @@ double physicalSaturationLevel(const ImageLayout& layout, int32_t fileType, int3
 
 namespace {
 
-// channelPeak over elements of any storage type.
+// The peak of the values other than blank pixels (32-bit channels only hold
+// any): `pixels` counts those values.
+ChannelPeak peakWithoutBlanks(const int32_t* pixels, size_t count) {
+  ChannelPeak peak;
+  int32_t largest = INT32_MIN, smallest = INT32_MAX;
+  for (size_t i = 0; i < count; ++i) {
+    if (pixels[i] == blankPixel) continue;
+    ++peak.pixels;
+    largest = std::max(largest, pixels[i]);
+    smallest = std::min(smallest, pixels[i]);
+  }
+  if (peak.pixels == 0) return peak;
+  peak.maximum = largest;
+  peak.minimum = smallest;
+  peak.atMaximum = static_cast<size_t>(std::count(pixels, pixels + count, largest));
+  return peak;
+}
+
+// channelPeak over elements of any storage type; blank pixels passed over
+// when the channel holds any.
 template <class T>
-ChannelPeak peakOf(const T* pixels, size_t count) {
+ChannelPeak peakOf(const T* pixels, size_t count, bool blanks = false) {
+  if constexpr (std::is_same_v<T, int32_t>) {
+    if (blanks) return peakWithoutBlanks(pixels, count);
+  }
   ChannelPeak peak;
   peak.pixels = count;
   if (count == 0) return peak;
@@ -88,10 +111,14 @@ namespace {
 // parts' peaks then give the channel's exactly.
 constexpr size_t peakPartPixels = size_t{1} << 18;
 
+// Parts without a value (blank pixels only) play no part.
 ChannelPeak joinedPeak(const std::vector<ChannelPeak>& parts) {
-  ChannelPeak peak = parts.front();
-  for (size_t k = 1; k < parts.size(); ++k) {
+  size_t first = 0;
+  while (first + 1 < parts.size() && parts[first].pixels == 0) ++first;
+  ChannelPeak peak = parts[first];
+  for (size_t k = first + 1; k < parts.size(); ++k) {
     const ChannelPeak& part = parts[k];
+    if (part.pixels == 0) continue;
     if (part.maximum > peak.maximum) {
       peak.maximum = part.maximum;
       peak.atMaximum = part.atMaximum;
@@ -150,8 +177,9 @@ void findSaturationLevels(CalibrationState& state, bool pixInsight) {
   for (size_t k = 0, counted[4] = {}; k < parts.size(); ++k) slot[k] = counted[parts[k].channel]++;
   forEachInParallel(parts.size(), usableCores(), [&](size_t k, unsigned) {
     const Part& part = parts[k];
+    const bool blanks = state.channelRanges[part.channel].blankPixels != 0;
     peaks[part.channel][slot[k]] = state.imageData[part.channel].visit(
-        [&](const auto* pixels) { return peakOf(pixels + part.first, part.count); });
+        [&](const auto* pixels) { return peakOf(pixels + part.first, part.count, blanks); });
   });
   for (int c = redIndex; c <= blueIndex; ++c) {
     if (peaks[c].empty()) continue;
@@ -170,8 +198,10 @@ bool squareSaturated(const CalibrationState& state, int64_t x0, int64_t y0, int6
   y0 = std::max<int64_t>(y0, 0);
   x1 = std::min<int64_t>(x1, width - 1);
   for (int c = redIndex; c <= blueIndex; ++c) {
-    const int64_t level = state.saturationLevels[c];
+    int64_t level = state.saturationLevels[c];
     if (level == noSaturationLevel) continue;
+    // A blank pixel has no value: it never reaches a level.
+    if (state.channelRanges[c].blankPixels != 0) level = std::max<int64_t>(level, int64_t{blankPixel} + 1);
     const PixelArray& pixels = state.imageData[c];
     const int64_t rows = static_cast<int64_t>(pixels.size()) / width;
     const bool reached = pixels.visit([&](const auto* elements) {

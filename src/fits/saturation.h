@@ -3,8 +3,9 @@
 // A clipped star has the wrong colour, so the fills leave it out.
 //
 // Levels are in the units of the loaded pixels (imageData): the data's own
-// values after BZERO/BSCALE, PixInsight floating-point data scaled by 65000
-// as the loader reads them. noSaturationLevel (constants.h) means no level.
+// values after BZERO/BSCALE, times the loader's scale (channelRanges: 65000
+// for PixInsight floating-point data, 65535 for normalised floats, 257 for
+// 8-bit data). noSaturationLevel (constants.h) means no level.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +57,12 @@ ChannelPeak channelPeak(const int32_t* pixels, size_t count);
 // formatLevel.
 int64_t saturationLevel(int64_t formatLevel, const ChannelPeak& peak);
 
+// Blank pixels (blankPixel, no value) never count: they play no part in a
+// channel's peak and never reach a level.
+//
 // Sets saturationLevels[redIndex..blueIndex] for the loaded channels: from
 // saturationLevelSetting when the user set one (times the loader's scale:
-// 65000 for PixInsight data, 65535 for normalised floats), otherwise
+// 65000 for PixInsight data, 65535 for normalised floats, 257 for 8-bit data), otherwise
 // saturationLevel over the first naxis1 * naxis2 pixels of imageData (the
 // red image's size; fewer when the array is shorter) and the channel's
 // format level: loadedSaturationLevel of channelRanges when a loader wrote

@@ -308,13 +308,32 @@ PixelBlock insideBlock(const CalibrationState& state, int channel, const GridCel
   return checkPixelBlock(state, channel, cell.firstCol, cell.firstRow, cell.lastCol, cell.lastRow);
 }
 
-// The level of a cell inside the loaded pixels (insideBlock). Reads the
-// pixels and the scratch only, so cells may be measured on several threads,
-// each with scratch of its own.
-int32_t levelOfInsideCell(const PixelBlock& block, const GridCell& cell, LevelScratch& scratch) {
+// The level of a cell of a channel that holds blank pixels: its other
+// values alone, by selection; 0 for a cell of blanks only (a star there
+// reads a blank and is not measured).
+int32_t levelWithoutBlanks(const PixelBlock& block, const GridCell& cell, LevelScratch& scratch) {
+  std::vector<int32_t>& buffer = scratch.buffer;
+  buffer.clear();
+  block.visit([&](const auto* pixels) {
+    for (int64_t y = cell.firstRow; y <= cell.lastRow; ++y) {
+      const auto* row = pixels + y * block.width;
+      for (int64_t x = cell.firstCol; x <= cell.lastCol; ++x)
+        if (row[x] != blankPixel) buffer.push_back(row[x] < 0 ? 0 : row[x]);
+    }
+  });
+  if (buffer.empty()) return 0;
+  return levelBySelection(buffer, static_cast<int64_t>(buffer.size()));
+}
+
+// The level of a cell inside the loaded pixels (insideBlock), blank pixels
+// passed over where the channel holds any. Reads the pixels and the scratch
+// only, so cells may be measured on several threads, each with scratch of
+// its own.
+int32_t levelOfInsideCell(const PixelBlock& block, const GridCell& cell, bool blanks, LevelScratch& scratch) {
   // The cell lies inside the loaded pixels, so its values fit in memory.
   int64_t k = spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow);
   scratch.bufferSize = std::max(scratch.bufferSize, size_t(k));
+  if (blanks) return levelWithoutBlanks(block, cell, scratch);
   if (k >= selectionBelow)
     return block.visit([&](const auto* pixels) { return levelOfBlock(pixels, block.width, cell, k, scratch); });
   std::vector<int32_t>& buffer = scratch.buffer;
@@ -355,6 +374,7 @@ bool reportingCellLevel(CalibrationState& state, Ui& ui, int channel, const Grid
 struct CellTask {
   const GridCell* cell;
   PixelBlock block;
+  bool blanks;  // the channel holds blank pixels
   int channel;
   int32_t i, j;
   int32_t level;
@@ -496,19 +516,20 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
           batch.size(), cores,
           [&](size_t k, unsigned worker) {
             CellTask& t = batch[k];
-            t.level = levelOfInsideCell(t.block, *t.cell, scratch[worker]);
+            t.level = levelOfInsideCell(t.block, *t.cell, t.blanks, scratch[worker]);
           },
           [&](size_t k) { tick(*batch[k].cell); });
       for (const CellTask& t : batch) state.bgLevels[t.channel - 1][t.i][t.j] = t.level;
       batch.clear();
     };
-    for (int channel = redIndex; channel <= blueIndex; ++channel)
+    for (int channel = redIndex; channel <= blueIndex; ++channel) {
+      const bool blanks = holdsBlankPixels(state, channel);
       for (int32_t i = 0; i < n; ++i)
         for (int32_t j = 0; j < n; ++j) {
           const GridCell& cell = state.bgGrid[i][j];
           PixelBlock block = insideBlock(state, channel, cell);
           if (block.inside()) {
-            batch.push_back({&cell, block, channel, i, j, 0});
+            batch.push_back({&cell, block, blanks, channel, i, j, 0});
             continue;
           }
           measureBatch();
@@ -517,6 +538,7 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
           state.bgLevels[channel - 1][i][j] = level;
           tick(cell);
         }
+    }
     measureBatch();
     ui.processMessages();
     ui.processMessages();

@@ -38,6 +38,8 @@ bool createGrids(CalibrationState& state, Ui& ui);
 // getBackGroundLevel: the sky level of every cell in the three channels,
 // the mean of the values from 1 % to 16 % of the cell's sorted values
 // (negatives read as 0), truncated toward zero; in 32-bit floats, exactly.
+// Blank pixels (blankPixel, no value) are passed over: the cell's other
+// values give its level, 0 when it holds blanks only.
 //   Reads:  GridSize, bgGrid, imageData[1..3].
 //   Writes: bgLevels (3 x GridSize x GridSize, reallocated), channel, i, j
 //           in ascending order.

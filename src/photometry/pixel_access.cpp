@@ -49,4 +49,22 @@ PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x
   return block;
 }
 
+bool holdsBlankPixels(const CalibrationState& state, int channel) {
+  return channelPixels(state, channel) != nullptr && state.channelRanges[channel].blankPixels != 0;
+}
+
+bool rectangleHoldsBlank(const CalibrationState& state, int channel, int64_t x0, int64_t y0, int64_t x1,
+                         int64_t y1) {
+  if (!holdsBlankPixels(state, channel)) return false;
+  const PixelArray& pixels = state.imageData[channel];
+  const int64_t width = state.imageInfo[redIndex].naxis1;
+  const int64_t size = static_cast<int64_t>(pixels.size());
+  for (int64_t y = y0; y <= y1; ++y)
+    for (int64_t x = x0; x <= x1; ++x) {
+      const int64_t index = y * width + x;
+      if (index >= 0 && index < size && pixels[static_cast<size_t>(index)] == blankPixel) return true;
+    }
+  return false;
+}
+
 }  // namespace vellumar

@@ -53,4 +53,15 @@ struct PixelBlock {
 PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x0, int64_t y0, int64_t x1,
                            int64_t y1);
 
+// Whether the channel holds blank pixels (blankPixel: no value), as its
+// loader counted them (channelRanges).
+bool holdsBlankPixels(const CalibrationState& state, int channel);
+
+// Whether a pixel of the rectangle x0..x1, y0..y1 of the channel is blank,
+// each pixel being element y * W + x as the reads above take it (elements
+// outside the array hold none). False at once for a channel without blank
+// pixels.
+bool rectangleHoldsBlank(const CalibrationState& state, int channel, int64_t x0, int64_t y0, int64_t x1,
+                         int64_t y1);
+
 }  // namespace vellumar

@@ -46,8 +46,10 @@ PixelPosition pinPointStar(CalibrationState& state, Ui& ui, int32_t x, int32_t y
   try {
     int64_t x0 = int64_t(x) - pinPointHalfWidth, x1 = int64_t(x) + pinPointHalfWidth;
     int64_t y0 = int64_t(y) - pinPointHalfWidth, y1 = int64_t(y) + pinPointHalfWidth;
+    // A window without a pixel above 0 leaves the star where it was put,
+    // not at the image's corner, whose square reaches outside the image.
     int32_t best = 0;
-    PixelPosition bestPosition;
+    PixelPosition bestPosition{x, y};
     PixelBlock block = checkPixelBlock(state, redIndex, x0, y0, x1, y1);
     for (int64_t cx = x0; cx <= x1; ++cx)
       for (int64_t cy = y0; cy <= y1; ++cy) {

@@ -32,7 +32,9 @@ inline constexpr int32_t pinPointFailed = -100;
 //   Reads:   imageData[redIndex] (through getPixelValues outside the array).
 //   Returns: the first strictly brightest pixel, columns outer and rows
 //            inner, so equal maxima go to the smallest column and then the
-//            smallest row; (0, 0) when no pixel is above 0.
+//            smallest row; (x, y) itself when no pixel is above 0 (a
+//            window of blank pixels, say), where the star's measurement
+//            then tells what it holds.
 //   Fails:   (pinPointFailed, pinPointFailed) after a failed pixel read
 //            (getPixelValues has reported it and set pixelReadError), or
 //            after "... in function pinPointStar." following a raised

@@ -76,15 +76,17 @@ bool ringFlux(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y
 // The Auto aperture: rings grow from half-width 2 while their mean stays at
 // or above a third of the 3 x 3 mean; the first ring below a third is kept
 // when it is at or above the 3 x 3 mean / 4.5, else dropped; at most 5. A
-// failed read stops the search and sets readFailed.
+// failed read stops the search and sets readFailed. `lastRing`, when given,
+// := the half-width of the last ring read (the aperture's, or one more).
 int32_t apertureHalfWidth(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int32_t background,
-                          bool& readFailed) {
+                          bool& readFailed, int32_t* lastRing = nullptr) {
   readFailed = false;
   int32_t centre = 0;
   if (!ringFlux(state, ui, redIndex, x, y, 1, background, centre)) {
     readFailed = true;
     return 1;
   }
+  if (lastRing) *lastRing = 1;
   int32_t third = centre / 3;
   int64_t limit = static_cast<int64_t>(std::trunc(static_cast<double>(centre) / 4.5));
   int32_t r = 1;
@@ -95,6 +97,7 @@ int32_t apertureHalfWidth(CalibrationState& state, Ui& ui, int32_t x, int32_t y,
       readFailed = true;
       return std::min(r, maxHalfWidth);
     }
+    if (lastRing) *lastRing = r;
     if (ring < limit) {
       --r;
       break;
@@ -114,6 +117,18 @@ int32_t cellLevel(const CalibrationState& state, int channel, const GridIndex& c
       size_t(cell.j) >= levels[c][cell.i].size())
     throw OperationError("Range check error");
   return levels[c][cell.i][cell.j];
+}
+
+// Whether the pixels a star's measurement read hold a blank one: the
+// aperture of half-width hw in each channel, and in red the rings the Auto
+// aperture read (up to half-width `searched`).
+bool measurementReadsBlank(const CalibrationState& state, int32_t x, int32_t y, int32_t hw, int32_t searched) {
+  for (int channel = redIndex; channel <= blueIndex; ++channel) {
+    const int64_t r = channel == redIndex ? std::max(hw, searched) : hw;
+    if (rectangleHoldsBlank(state, channel, int64_t(x) - r, int64_t(y) - r, int64_t(x) + r, int64_t(y) + r))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -174,6 +189,8 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     state.saturatedStars.clear();
     GridIndex cell;
     bool local = state.PhotometricMethod == localBackground;
+    const bool blanks = holdsBlankPixels(state, redIndex) || holdsBlankPixels(state, greenIndex) ||
+                        holdsBlankPixels(state, blueIndex);
     MessagePump pump(ui);
 
     for (size_t t = 0; t < n; ++t) {
@@ -186,10 +203,11 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       ++row;
 
       int32_t hw = apertureSetting;
+      int32_t searched = 0;  // the red rings the Auto aperture read
       if (hw == 0) {
         int32_t background = state.bgLevels.empty() ? 0 : cellLevel(state, redIndex, cell);
         bool readFailed = false;
-        hw = apertureHalfWidth(state, ui, x, y, background, readFailed);
+        hw = apertureHalfWidth(state, ui, x, y, background, readFailed, &searched);
         if (readFailed) return false;
       }
       slots.record(static_cast<size_t>(row), x, y);
@@ -204,6 +222,13 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
         flux[channel] = value;
       }
       if (t > 34) pump.tick(static_cast<uint32_t>(3 * (2 * hw + 1) * (2 * hw + 1)));
+
+      // A blank pixel has no value: a star whose measurement read one is
+      // not used, dropped like a faint one.
+      if (blanks && measurementReadsBlank(state, x, y, hw, searched)) {
+        --row;
+        continue;
+      }
 
       // A star whose aperture reaches a channel's saturation level has lost
       // light in that channel: it is dropped like a faint one and counted.

@@ -41,8 +41,10 @@ void setStarTableLayout(Ui& ui, int catalogMode);
 //           entry per catalogue star, entry r for row r + 1). A star less
 //           than crowdingDistance pixels in both directions from a measured
 //           or a saturated star is skipped; a star is dropped when a
-//           channel's flux is below minStarValue, or its green or blue flux
-//           is 0. saturatedStarCount := the stars dropped because a pixel of
+//           pixel its measurement read is blank (blankPixel, no value: its
+//           aperture in any channel, the rings the Auto aperture read in
+//           red), when a channel's flux is below minStarValue, or when its
+//           green or blue flux is 0. saturatedStarCount := the stars dropped because a pixel of
 //           their aperture reaches its channel's saturation level in any
 //           channel; saturatedStars := their indices in catalogStars.
 //   Returns: true when a row was written, the table then set to rows + 1

@@ -1,6 +1,7 @@
 #include "platesolve/solve_image.h"
 
 #include "core/errors.h"
+#include "core/file_replace.h"
 #include "fits/float_planes.h"
 
 namespace vellumar {
@@ -18,19 +19,23 @@ void writeChannelSum(const std::vector<const PixelArray*>& channels, int32_t wid
   sum.values.assign(count, 0.0f);
   // Summed in floats: no overflow whatever the values, and 24 bits of
   // precision are plenty for finding stars.
-  float* out = sum.values.data();
+  float* total = sum.values.data();
   for (const PixelArray* channel : channels)
     channel->visit([&](const auto* values) {
-      for (size_t i = 0; i < count; ++i) out[i] += static_cast<float>(values[i]);
+      for (size_t i = 0; i < count; ++i) total[i] += static_cast<float>(values[i]);
     });
-  writeFloatPlanes(path, {&sum}, {}, {});
+  FreshFile out(path);
+  writeFloatPlanes(out, {&sum}, {}, {});
+  out.commit();
 }
 
 std::filesystem::path imageToSolve(const std::filesystem::path& file, const ImageLayout& layout,
                                    const std::filesystem::path& copy) {
   if (layout.hdu == 1 && layout.planes <= 1 && !layout.compressed) return file;
   FloatPlane plane = readFloatPlane(file, layout);
-  writeFloatPlanes(copy, {&plane}, {}, {});
+  FreshFile out(copy);
+  writeFloatPlanes(out, {&plane}, {}, {});
+  out.commit();
   return copy;
 }
 

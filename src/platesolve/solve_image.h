@@ -12,8 +12,8 @@
 
 namespace vellumar {
 
-// writeChannelSum: writes a new FITS image at `path` (which must not exist)
-// of width × height 32-bit floats, each the sum of that pixel in every
+// writeChannelSum: writes a FITS image at `path` (written afresh and renamed
+// into place, FreshFile) of width × height 32-bit floats, each the sum of that pixel in every
 // channel (column x and row y from 0 at x + y * width, rows as stored, so
 // the solution is in the channels' frame). No plate solution keywords.
 // Raises OperationError when a channel is not width × height ("The images
@@ -26,7 +26,7 @@ void writeChannelSum(const std::vector<const PixelArray*>& channels, int32_t wid
 // whose pixels lie as `layout` says: the file itself when its primary array
 // holds its only plane, uncompressed; otherwise (a plane of a colour image,
 // an extension, a tile-compressed image) that plane read and written as 32-
-// bit floats to `copy` (which must not exist), which is then given.
+// bit floats to `copy` (written afresh), which is then given.
 // Raises OperationError when the plane cannot be read or the copy written.
 std::filesystem::path imageToSolve(const std::filesystem::path& file, const ImageLayout& layout,
                                    const std::filesystem::path& copy);

@@ -91,7 +91,7 @@ SolveOutcome runSolveField(const SolveSetup& setup, const SolveControl& control)
 
   const int seconds = static_cast<int>(std::max<long long>(1, setup.timeBound.count()));
   const std::filesystem::path config = setup.workFolder / configName;
-  replaceFileContents(config, indexConfigText(indexFolder, seconds));
+  writeFileAfresh(config, indexConfigText(indexFolder, seconds));
 
   SolveFieldCall call;
   call.program = *program;

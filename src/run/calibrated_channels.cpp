@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "fits/fits_header.h"
 #include "photometry/sky_level.h"
 
 namespace vellumar {
@@ -44,7 +45,13 @@ CalibratedChannels readCalibratedChannels(const CalibrationState& state, const U
     const ImageLayout& layout = state.imageLayouts[c];
     const std::string& file = state.imageInfo[c].fileName;
     bool known = layout.known && layout.hdu > 0 && layout.width > 0 && layout.height > 0 && layout.plane > 0;
-    out.planes[c] = known ? readFloatPlane(file, layout) : readFloatPlane(file);
+    FileIdentity opened;
+    out.planes[c] = known ? readFloatPlane(file, layout, &opened) : readFloatPlane(file, 1, &opened);
+    // The file read must be the one chosen (and calibrated): one saved again
+    // since is refused as the run refuses it.
+    const TimageData& image = state.imageInfo[c];
+    if (image.identity && image.identityOf == file && !(opened == *image.identity))
+      throw OperationError(changedFileText(slotImageName(c), file));
     const FloatPlane& red = out.planes[redIndex];
     const FloatPlane& plane = out.planes[c];
     if (plane.width != red.width || plane.height != red.height)

@@ -37,6 +37,7 @@ struct CalibratedChannels {
 // of the grid cells' pixel medians (gridSkyLevel); otherwise a clipped median
 // of the image inside the dead-zone border (robustSkyLevel). `factors` are
 // taken as given. Raises OperationError when a file cannot be read, when
+// the file read is no longer the one chosen (changedFileText), when
 // the green or blue image differs in size from the red one, or when a
 // channel has no finite pixel.
 CalibratedChannels readCalibratedChannels(const CalibrationState& state, const Ui& ui,

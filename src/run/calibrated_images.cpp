@@ -1,5 +1,8 @@
 #include "run/calibrated_images.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <memory>
 #include <optional>
@@ -12,6 +15,7 @@
 #include "fits/header_cards.h"
 #include "fits/header_editing.h"
 #include "run/calibrated_channels.h"
+#include "run/calibration_steps.h"
 #include "run/result_commands.h"
 
 namespace vellumar {
@@ -34,11 +38,28 @@ std::string levelText(float value) {
   return ec == std::errc() ? std::string(buffer, end) : "?";
 }
 
-// NAXISn of a kept header, 0 when absent.
+// NAXISn (or another whole-number keyword) of a kept header, 0 when absent.
 int headerAxis(const std::vector<std::string>& header, const char* keyword) {
   for (const std::string& card : header)
     if (cardKeywordIs(card, keyword)) return parseInteger(cardValueToken(card)).value_or(0);
   return 0;
+}
+
+// Whether the WCS image's plate solution is for an image of the red one's
+// size: its NAXIS1 and NAXIS2; for a header-only solution (no pixels, a
+// ".wcs" file) without them, IMAGEW and IMAGEH, or the red image's size when
+// it names none (the solution was taken for the red image's size).
+bool solutionFitsRed(const CalibrationState& state, const std::vector<std::string>& wcsHeader,
+                     const FloatPlane& red) {
+  int width = headerAxis(wcsHeader, "NAXIS1");
+  int height = headerAxis(wcsHeader, "NAXIS2");
+  const ImageLayout& layout = state.imageLayouts[wcsIndex];
+  if (layout.known && layout.hdu == 0 && (width <= 0 || height <= 0)) {
+    width = headerAxis(wcsHeader, "IMAGEW");
+    height = headerAxis(wcsHeader, "IMAGEH");
+    if (width <= 0 || height <= 0) return true;
+  }
+  return width == red.width && height == red.height;
 }
 
 std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -55,12 +76,12 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
   const auto& redHeader = state.fitsHeaders[redIndex];
   header.cards = carriedCards(redHeader ? *redHeader : std::vector<std::string>{});
 
-  std::string solutionNote = "Plate solution: the red image's own";
+  std::string solutionNote =
+      holdsPlateSolutionKeywords(header.cards) ? "Plate solution: the red image's own" : "No plate solution";
   const auto& wcsHeader = state.fitsHeaders[wcsIndex];
   const FloatPlane& red = channels.planes[redIndex];
   bool usingRed = ui.text(Control::Edit5) == "Using Red File";
-  if (!usingRed && wcsHeader && headerAxis(*wcsHeader, "NAXIS1") == red.width &&
-      headerAxis(*wcsHeader, "NAXIS2") == red.height) {
+  if (!usingRed && wcsHeader && solutionFitsRed(state, *wcsHeader, red)) {
     std::vector<std::string> solution = carriedCards(*wcsHeader);
     solutionNote = "Plate solution from " + fileName(state.imageInfo[wcsIndex].fileName);
     if (ui.checked(Control::flipForPixInsight)) {
@@ -103,15 +124,87 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
 }
 
 // Whether `target` names one of the chosen files (the same file, also
-// through another path or a link).
-bool isChosenFile(const CalibrationState& state, const std::filesystem::path& target) {
+// through another path or a link); if so, says so.
+bool refuseChosenFile(const CalibrationState& state, Ui& ui, const std::filesystem::path& target) {
   for (int slot = redIndex; slot <= wcsIndex; ++slot) {
     const std::string& chosen = state.imageInfo[slot].fileName;
     if (chosen.empty()) continue;
     std::error_code ec;
-    if (std::filesystem::equivalent(target, chosen, ec)) return true;
+    if (!std::filesystem::equivalent(target, chosen, ec)) continue;
+    std::string message = "\"";
+    message += target.string();
+    message += "\" is one of the chosen images. Vellumar never writes over them: choose another folder.";
+    ui.showMessage(message);
+    return true;
   }
   return false;
+}
+
+// The identifier that the four files of one save share in their history:
+// files of different sets in one folder (a save killed between its
+// renames) tell themselves apart by it.
+std::string setIdentifier() { return randomHexText(); }
+
+// What stands at a name, held open (not followed, not opened as a device)
+// for as long as this lives; nothing when nothing stands there.
+class HeldEntry {
+ public:
+  HeldEntry(const OpenFolder& folder, const std::string& name)
+      : fd_(::openat(folder.descriptor(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)) {}
+  ~HeldEntry() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldEntry(HeldEntry&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  HeldEntry(const HeldEntry&) = delete;
+  HeldEntry& operator=(const HeldEntry&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Writes the four files in full, each afresh beside its name and flushed to
+// disk, before any is renamed; then checks every name, then renames the four
+// one after the other with nothing between, then flushes the folder once.
+// A failure before the renames leaves every name as it was; a rename that
+// fails after others (a folder put at a name meanwhile) says which files
+// were replaced, their history naming the set.
+void writeCalibratedSet(const std::filesystem::path& folder,
+                        const std::array<std::string, 4>& names, const CalibratedChannels& channels,
+                        const Header& header) {
+  auto openFolder = std::make_shared<const OpenFolder>(folder, folder / names[0]);
+  std::vector<std::unique_ptr<FreshFile>> files;
+  for (size_t k = 0; k < names.size(); ++k) {
+    std::vector<const FloatPlane*> planes;
+    std::vector<std::string> cards;
+    if (k == 0) {
+      planes = {&channels.planes[redIndex], &channels.planes[greenIndex], &channels.planes[blueIndex]};
+      cards = withoutKeyword(header.cards, "FILTER");
+    } else {
+      planes = {&channels.planes[k]};
+      cards = withCard(header.cards, stringCard("FILTER", planeNames[k], "calibrated channel"));
+    }
+    files.push_back(std::make_unique<FreshFile>(openFolder, names[k]));
+    writeFloatPlanes(*files.back(), planes, cards, header.history);
+    files.back()->finish(true);
+  }
+  for (size_t k = 0; k < names.size(); ++k) checkReplaceable(*openFolder, names[k], files[k]->target());
+  // The files replaced stay open until all four renames are done: the space
+  // of a large file is given back when its last name and descriptor go,
+  // which takes time the renames must not wait for.
+  std::vector<HeldEntry> replaced;
+  for (const std::string& name : names) replaced.emplace_back(*openFolder, name);
+  for (size_t k = 0; k < files.size(); ++k) {
+    try {
+      files[k]->putInPlace();
+    } catch (const OperationError& e) {
+      if (k == 0) throw;
+      std::string replaced;
+      for (size_t done = 0; done < k; ++done) replaced += "\n" + names[done];
+      openFolder->sync();
+      throw OperationError(std::string(e.what()) + "\nThese files of the set were replaced all the same:" + replaced);
+    }
+  }
+  openFolder->sync();
 }
 
 }  // namespace
@@ -140,18 +233,20 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
     ui.showMessage("The folder \"" + folder.string() + "\" does not exist.");
     return false;
   }
+  // The factors belong to the files as the run read them: a file saved
+  // again since would be calibrated by the factors of another.
+  if (!checkChosenFiles(state, ui)) return false;
 
   std::array<std::string, 4> names = calibratedFileNames(state.imageInfo[redIndex].fileName);
   std::vector<std::filesystem::path> targets;
   for (const std::string& name : names) targets.push_back(folder / name);
   std::string existing;
   for (const std::filesystem::path& target : targets) {
-    if (isChosenFile(state, target)) {
-      ui.showMessage("\"" + target.string() +
-                     "\" is one of the chosen images. Vellumar never writes over them: choose another folder.");
-      return false;
+    if (refuseChosenFile(state, ui, target)) return false;
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+      existing += '\n';
+      existing += target.filename().string();
     }
-    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) existing += "\n" + target.filename().string();
   }
   if (!existing.empty() &&
       !ui.askYesNo("These files exist already in \"" + folder.string() + "\":" + existing + "\n\nReplace them?"))
@@ -159,29 +254,14 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
 
   BusyCursor cursor(ui);
   try {
+    // What earlier saves killed half way left of their files goes, once it
+    // is surely no save in progress.
+    for (const std::filesystem::path& target : targets) FreshFile::removeLeftovers(target);
     CalibratedChannels channels = readCalibratedChannels(state, ui, *factors);
     Header header = calibratedHeader(state, ui, channels);
+    header.history.push_back("Set " + setIdentifier() + ": one of four files saved together");
     for (int c = redIndex; c <= blueIndex; ++c) calibratePlane(channels, c);
-
-    // The four files are written in full before any is renamed over its
-    // target: a failure in any leaves every target as it was.
-    std::vector<std::unique_ptr<TemporaryFile>> files;
-    for (const std::filesystem::path& target : targets) files.push_back(std::make_unique<TemporaryFile>(target));
-    for (size_t k = 0; k < files.size(); ++k) {
-      std::vector<const FloatPlane*> planes;
-      std::vector<std::string> cards;
-      if (k == 0) {
-        planes = {&channels.planes[redIndex], &channels.planes[greenIndex], &channels.planes[blueIndex]};
-        cards = withoutKeyword(header.cards, "FILTER");
-      } else {
-        planes = {&channels.planes[k]};
-        cards = withCard(header.cards, stringCard("FILTER", planeNames[k], "calibrated channel"));
-      }
-      // cfitsio creates the file itself; the temporary name stays ours.
-      std::filesystem::remove(files[k]->path(), ec);
-      writeFloatPlanes(files[k]->path(), planes, cards, header.history, files[k]->target());
-    }
-    for (auto& file : files) file->commit();
+    writeCalibratedSet(folder, names, channels, header);
   } catch (const std::exception& e) {
     ui.setBusyCursor(false);
     ui.showMessage(e.what());
@@ -194,13 +274,13 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
   return true;
 }
 
-void SaveCalibratedImages1Click(CalibrationState& state, Ui& ui) {
+bool askAndSaveCalibratedImages(CalibrationState& state, Ui& ui) {
   FileDialogRequest request;
   request.title = "Choose the folder for the calibrated images";
   request.kind = FileDialogRequest::Kind::folder;
   std::vector<std::string> chosen = ui.askForFiles(request);
-  if (chosen.empty()) return;
-  saveCalibratedImages(state, ui, chosen.front());
+  if (chosen.empty()) return false;
+  return saveCalibratedImages(state, ui, chosen.front());
 }
 
 }  // namespace vellumar

@@ -25,21 +25,31 @@ std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redI
 // that has the red image's size (mirrored when "Flip The RGB Data
 // Vertically" is ticked), and HISTORY cards naming the program, the method
 // (Label33), the factors, the star count, the NOMAD constants and whether
-// they are in force, the sky levels and the files.
-// Refused with a message when no factors are shown, or when the images
-// chosen now are not those the factors were found for (resultImagesChosen).
-// Never writes a chosen image: a name that is one of them is refused with a
-// message. When some of the files exist already, one question asks whether
-// to replace them; "no" writes nothing. Each file is written in full beside
-// its target and renamed over it only when all four are complete, so a
-// failure (an unwritable folder, a full disk) leaves every file as it was
-// and no temporary file behind; its message names the file and the reason.
+// they are in force, the sky levels, the files, and last the line "Set
+// <16 hex digits>: one of four files saved together", the same in the four
+// files of one save and another in every save.
+// A chosen image that is no longer the file chosen (saved again since) is
+// refused with the run's message (checkChosenFiles; also when it changes
+// while it is read), and nothing is written; so are images chosen now that
+// are not those the factors were found for (resultImagesChosen), and a save
+// while no factors are shown. Never writes a chosen image: a
+// name that is one of them is refused with a message. When some of the
+// files exist already, one question asks whether to replace them; "no"
+// writes nothing. Each file is written in full afresh beside its target
+// (FreshFile: created exclusively under a name nobody can foretell) and
+// flushed to disk; only when all four are complete and every name holds
+// nothing, a file or a link (a folder there is refused) are the four
+// renamed over their names one after the other, and the folder flushed
+// once. So a failure (an unwritable folder, a full disk, a file-size limit,
+// a folder at a name) leaves every file as it was and no temporary file
+// behind; its message names the file and the reason. Fresh files of earlier
+// saves killed half way, older than 5 minutes, are removed first.
 // Success shows a message naming the folder and the files. True when the
 // files were written. Refused without a message while a run is in progress.
 bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem::path& folder);
 
 // The menu command: asks for a folder (a folder dialog) and saves into it;
-// cancelling the dialog does nothing.
-void SaveCalibratedImages1Click(CalibrationState& state, Ui& ui);
+// cancelling the dialog does nothing. True when the files were written.
+bool askAndSaveCalibratedImages(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -75,7 +75,7 @@ bool runSteps(CalibrationState& state, Ui& ui) {
 
 }  // namespace
 
-bool Button3Click(CalibrationState& state, Ui& ui) {
+bool calibrateImage(CalibrationState& state, Ui& ui) {
   RunGuard guard(state);
   if (guard.refused()) return false;
   // The program folder is this run's from here to its end: another window or

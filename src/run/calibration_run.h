@@ -7,7 +7,7 @@
 
 namespace vellumar {
 
-// Button3Click ("Calibrate Image"): the whole calibration for the method in
+// calibrateImage ("Calibrate Image"): the whole calibration for the method in
 // force (calibrationMethod). Reads the chosen files, the settings in the
 // window and the catalogue mirror; writes catalogStars, the pixels and
 // their saturationLevels, the star table StringGrid1, the ratios,
@@ -24,6 +24,6 @@ namespace vellumar {
 // refuses a chosen file that changed since it was chosen
 // (checkChosenFiles). The normal cursor shows again on every path. True
 // when factors from at least one star are shown.
-bool Button3Click(CalibrationState& state, Ui& ui);
+bool calibrateImage(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

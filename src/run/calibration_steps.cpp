@@ -27,9 +27,9 @@ namespace {
 
 // Restores the working folder when the catalogues have been read. An error
 // while reading leaves the program's folder as the working folder.
-class WorkingFolderChange {
+class ScopedWorkingFolder {
  public:
-  explicit WorkingFolderChange(const std::filesystem::path& folder)
+  explicit ScopedWorkingFolder(const std::filesystem::path& folder)
       : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(folder);
   }
@@ -110,12 +110,12 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
 }
 
 void readSExtractorCatalogues(CalibrationState& state) {
-  WorkingFolderChange folder(state.programFolder);
+  ScopedWorkingFolder folder(state.programFolder);
   state.workList.clear();
   const char* files[] = {"", "r.txt", "g.txt", "b.txt"};
   for (int c = redIndex; c <= blueIndex; ++c) {
     state.sexStars[c].clear();
-    readTextLines(state.programFolder / files[c], state.workList);
+    readTextLines(sextractorCatalogueFile(state, c), state.workList);
     if (state.workList.size() < catalogueHeaderLines) {
       throw OperationError(std::string("The SExtractor catalogue ") + files[c] + " holds " +
                            std::to_string(state.workList.size()) +

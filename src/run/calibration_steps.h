@@ -54,8 +54,8 @@ bool checkBitsPerPixel(const CalibrationState& state, Ui& ui);
 // SExtractor runs (runSExtractor). False as those report.
 bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui);
 
-// readSExtractorCatalogues: "r.txt", "g.txt" and "b.txt" in the program's
-// folder, each through workList (emptied after each) into sexStars of its
+// readSExtractorCatalogues: "r.txt", "g.txt" and "b.txt" in the window's
+// private folder (sextractorCatalogueFile), each through workList (emptied after each) into sexStars of its
 // channel (readSExtractorCatalog), sorted by row (sortRGBData); the program's
 // folder is the working folder meanwhile. Raises OperationError when a file
 // cannot be read or holds fewer than its 11 header lines

@@ -176,7 +176,7 @@ void showUpdateNotice(CalibrationState& state, Ui& ui, const NoticeAnswer& answe
   }
 }
 
-void Button5Click(const CalibrationState& state, Ui& ui) {
+void openUpdateDownload(const CalibrationState& state, Ui& ui) {
   try {
     if (isWebAddress(state.updateUrl)) {
       ui.openInDefaultHandler(state.updateUrl);
@@ -190,9 +190,9 @@ void Button5Click(const CalibrationState& state, Ui& ui) {
   }
 }
 
-void Button6Click(Ui& ui) { ui.setVisible(Control::updatePanel, false); }
+void dismissUpdateNotice(Ui& ui) { ui.setVisible(Control::updatePanel, false); }
 
-void UsingPixInsightData1Click(const CalibrationState& state, Ui& ui) {
+void showPixInsightDataHelp(const CalibrationState& state, Ui& ui) {
   const char* text =
       "With version 4.2, Vellumar supports PixInsight\n"
       "32-bit floating point and both 16-bit signed and\n"
@@ -215,7 +215,7 @@ void UsingPixInsightData1Click(const CalibrationState& state, Ui& ui) {
   if (ui.askYesNo(text)) ui.openInDefaultHandler(makerAddress(state, "/Vellumar/vellPixInsight2.htm"));
 }
 
-void ForcingPixInsightRoutines1Click(Ui& ui) {
+void showForcePixInsightHelp(Ui& ui) {
   ui.showMessage(
       "If Vellumar fails to detect PixInsight data,\n"
       "you can force the use of PI routines by  \n"
@@ -223,7 +223,7 @@ void ForcingPixInsightRoutines1Click(Ui& ui) {
       "check box.");
 }
 
-void GoToVellumarWebPage1Click(const CalibrationState& state, Ui& ui) {
+void openVellumarWebPage(const CalibrationState& state, Ui& ui) {
   try {
     ui.openInDefaultHandler(makerAddress(state, "/Vellumar/vellumar2.htm"));
   } catch (const std::exception& e) {
@@ -231,7 +231,7 @@ void GoToVellumarWebPage1Click(const CalibrationState& state, Ui& ui) {
   }
 }
 
-void SuggestionsReportingBugs1Click(const CalibrationState& state, Ui& ui) {
+void openSupportMail(const CalibrationState& state, Ui& ui) {
   ui.openInDefaultHandler("mailto:" + state.supportMail + "?subject=Vellumar...");
 }
 

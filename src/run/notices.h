@@ -88,27 +88,27 @@ class NoticeFetch {
   std::thread thread_;
 };
 
-// Button5Click ("&DownLoad Update"): opens updateUrl in the default handler
-// when it is an http or https address (isWebAddress); anything else, a local
-// program or file, comes from the web too and is only shown, in the message
-// "The update address is not a web address, so it was not opened:\n" +
-// updateUrl. Then hides updatePanel. An error raised shows its text followed
-// by "... Update download failed.".
-void Button5Click(const CalibrationState& state, Ui& ui);
-// Button6Click ("Download &Later"): hides updatePanel.
-void Button6Click(Ui& ui);
+// openUpdateDownload ("&DownLoad Update", Button5): opens updateUrl in the
+// default handler when it is an http or https address (isWebAddress);
+// anything else, a local program or file, comes from the web too and is only
+// shown, in the message "The update address is not a web address, so it was
+// not opened:\n" + updateUrl. Then hides updatePanel. An error raised shows
+// its text followed by "... Update download failed.".
+void openUpdateDownload(const CalibrationState& state, Ui& ui);
+// dismissUpdateNotice ("Download &Later", Button6): hides updatePanel.
+void dismissUpdateNotice(Ui& ui);
 
 // The Help menu.
-// UsingPixInsightData1Click: the PixInsight help text as a yes/no question;
+// showPixInsightDataHelp: the PixInsight help text as a yes/no question;
 // yes opens makerAddress("/Vellumar/vellPixInsight2.htm").
-void UsingPixInsightData1Click(const CalibrationState& state, Ui& ui);
-// ForcingPixInsightRoutines1Click: the help text on "Force PixInsight Routines".
-void ForcingPixInsightRoutines1Click(Ui& ui);
-// GoToVellumarWebPage1Click: opens makerAddress("/Vellumar/vellumar2.htm"); an
+void showPixInsightDataHelp(const CalibrationState& state, Ui& ui);
+// showForcePixInsightHelp: the help text on "Force PixInsight Routines".
+void showForcePixInsightHelp(Ui& ui);
+// openVellumarWebPage: opens makerAddress("/Vellumar/vellumar2.htm"); an
 // error raised shows its text followed by "... in procedure CheclForUpdates1Click.".
-void GoToVellumarWebPage1Click(const CalibrationState& state, Ui& ui);
-// SuggestionsReportingBugs1Click: opens "mailto:" + supportMail +
+void openVellumarWebPage(const CalibrationState& state, Ui& ui);
+// openSupportMail: opens "mailto:" + supportMail +
 // "?subject=Vellumar...".
-void SuggestionsReportingBugs1Click(const CalibrationState& state, Ui& ui);
+void openSupportMail(const CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -1,9 +1,5 @@
 #include "run/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -56,8 +52,8 @@ void applyPhotometricMethod(CalibrationState& state, Ui& ui, const IniFile& file
     return;
   }
   state.PhotometricMethod = *method;
-  if (*method == localBackground) UseLocalBackground1Click(state, ui);
-  else if (*method == starCentersOnly) StarCentersOnly1Click(state, ui);
+  if (*method == localBackground) chooseLocalBackground(state, ui);
+  else if (*method == starCentersOnly) chooseStarCentersOnly(state, ui);
 }
 
 // The stored sizes the photometry can use. Values off the menus inside these
@@ -89,9 +85,9 @@ void applyCalibrationMethod(CalibrationState& state, Ui& ui, const IniFile& file
   std::optional<std::string> text = storedValue(file, "calibrationMethod");
   int method = text ? leadingDigitsValue(*text) : 1;
   switch (method) {
-    case 1: Vellumar1Click(state, ui); break;
-    case 2: SExtractor1Click(state, ui); break;
-    case 3: SExtractor2Click(state, ui); break;
+    case 1: chooseClassicMethod(state, ui); break;
+    case 2: chooseSExtractorMethod(state, ui); break;
+    case 3: chooseSExtractorRelaxedMethod(state, ui); break;
     default: break;  // no method chosen; calibrationMethod keeps its value
   }
 }
@@ -159,18 +155,13 @@ void showNotSaved(Ui& ui, const std::string& why) {
   ui.showMessage(why + ": the settings are not saved, and the file is left as it is.");
 }
 
-// True when the settings file may be replaced: it is missing, or this user
-// may write it. A file the user may not write (read-only, or another user's
-// in a folder the user may write) is left alone: replacing it by a new file
-// would only take the folder's permission for the file's. A file nobody may
-// write counts as read-only for the superuser too.
-bool mayReplace(const std::filesystem::path& path, Ui& ui) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return true;  // written afresh; the write reports its failures
-  bool writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-  if (writable && ::geteuid() == 0 && (info.st_mode & 0222) == 0) writable = false;
-  if (writable) return true;
-  showNotSaved(ui, "The settings file \"" + path.string() + "\" may not be written");
+// True when the settings file found may be replaced: there is none, or this
+// user may write it. A file the user may not write (read-only, or another
+// user's in a folder the user may write) is left alone: replacing it by a
+// new file would only take the folder's permission for the file's.
+bool mayReplace(const PlacedFile& found, Ui& ui) {
+  if (found.writable()) return true;
+  showNotSaved(ui, "The settings file \"" + found.path().string() + "\" may not be written");
   return false;
 }
 
@@ -227,15 +218,17 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
 
 bool updateIniFile(const CalibrationState& state, Ui& ui) {
   try {
-    std::filesystem::path path = settingsFilePath(state);
+    // The file is found once: what is read is what is replaced, and only
+    // while it is still there (PlacedFile).
+    PlacedFile found = PlacedFile::find(settingsFilePath(state));
     IniFile file;
     try {
-      file = IniFile::load(path);
+      file = IniFile::read(found);
     } catch (const UnusableIniFile& e) {
       showNotSaved(ui, e.what());
       return false;
     }
-    if (!mayReplace(path, ui)) return false;
+    if (!mayReplace(found, ui)) return false;
     auto write = [&file](const char* key, const std::string& value) {
       file.writeString(settingsSection, key, value);
     };
@@ -257,7 +250,12 @@ bool updateIniFile(const CalibrationState& state, Ui& ui) {
     write("greenNomadConstant", ui.text(Control::grnConstant));
     write("blueNomadConstant", ui.text(Control::blueConstant));
     write("tryOtherMirrors", state.tryOtherMirrors ? "1" : "0");
-    file.save(path);
+    try {
+      file.saveOver(found);
+    } catch (const UnusableIniFile& e) {
+      showNotSaved(ui, e.what());
+      return false;
+    }
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function updateIniFile");
@@ -281,7 +279,7 @@ void showCurrentSettings(const CalibrationState& state, Ui& ui) {
   ui.setText(Control::minStar, family.minStarVal);
 }
 
-void Button10Click(CalibrationState& state, Ui& ui) {
+void resetStarLimits(CalibrationState& state, Ui& ui) {
   const tDefaultSettings* limits = state.currentSettings == classicSettings      ? &classicDefaultLimits
                                    : state.currentSettings == sextractorSettings ? &sextractorDefaultLimits
                                                                                  : nullptr;
@@ -293,14 +291,14 @@ void Button10Click(CalibrationState& state, Ui& ui) {
   saveCurrentSettings(state, ui);
 }
 
-void Button1Click(Ui& ui) {
+void resetColourWindow(Ui& ui) {
   ui.setText(Control::bvMin, "0.6");
   ui.setText(Control::bvMax, "0.7");
   ui.setText(Control::vrMin, "0.2");
   ui.setText(Control::vrMax, "0.6");
 }
 
-bool deadZoneExit(CalibrationState& state, Ui& ui) {
+bool takeTypedDeadZone(CalibrationState& state, Ui& ui) {
   std::optional<double> value = parseDecimal(ui.text(Control::deadZone));
   double rounded = value ? roundHalfEven(*value) : 0.0;
   if (!value || !std::isfinite(rounded) || rounded < std::numeric_limits<int32_t>::min() ||

@@ -46,7 +46,8 @@ std::filesystem::path settingsFilePath(const CalibrationState& state);
 // Before reading, removes the fresh files of settings writes killed half way
 // and older than 5 minutes (FreshFile::removeLeftovers).
 // A file that is there but is no plain file (a named pipe, a device, a link
-// to one) or is larger than 1 MB is not read: "The settings file "<path>" is
+// to one, a link that is not the user's own or leads to a file not the
+// user's own) or is larger than 1 MB is not read: "The settings file "<path>" is
 // not a plain file: Vellumar does not read it and leaves it as it is." (or
 // "... is larger than 1 MB: ..."), and every key counts as missing.
 // Fails: a saturationLevel that is neither shows "The saturationLevel
@@ -67,13 +68,18 @@ bool readIniFile(CalibrationState& state, Ui& ui);
 // "calibrationMethod", "serverLoc", "GridSize", "ApertureSize", "MinMag",
 // "MaxMag", "MinStarVal" (Classic), "MinMag2", "MaxMag2", "MinStarVal2"
 // (SExtractor), "greenNomadConstant", "blueNomadConstant". Every other
-// section, key, comment and line stays as it was; the file is replaced in
-// one step, never left half written (IniFile::save).
+// section, key, comment and line stays as it was; the file found and read
+// is replaced in one step, never left half written, and only while it is
+// still the file read (IniFile::saveOver): a link or a device put at its
+// name meanwhile is never replaced.
 // A file that is no plain file or is larger than 1 MB, or that this user may
 // not write (read-only, another user's), is left exactly as it is, with
 // "The settings file "<path>" may not be written: the settings are not
 // saved, and the file is left as it is." ("... is not a plain file: ...",
-// "... is larger than 1 MB: ..."); false then.
+// "... is larger than 1 MB: ..."); so is one whose new text would be larger
+// than 1 MB ("... would be larger than 1 MB: ...": it could not be read
+// again) and one that someone else replaced while it was saved ("... was
+// changed by someone else while it was saved: ..."); false then.
 // Fails: an error shows its text followed by "... in function updateIniFile"
 // and gives false; the old file is then unchanged.
 bool updateIniFile(const CalibrationState& state, Ui& ui);
@@ -92,21 +98,21 @@ void showCurrentSettings(const CalibrationState& state, Ui& ui);
 inline const tDefaultSettings classicDefaultLimits{"14", "18", "125"};
 inline const tDefaultSettings sextractorDefaultLimits{"14", "18", "2000"};
 
-// Button10Click ("Set Min, Max Mag, & Flux to Defaults"): edMinMag "14",
-// edMaxMag "18" and minStar "125" (Classic family) or "2000" (SExtractor
-// family), then kept in the family (saveCurrentSettings).
-void Button10Click(CalibrationState& state, Ui& ui);
+// resetStarLimits ("Set Min, Max Mag, & Flux to Defaults", Button10):
+// edMinMag "14", edMaxMag "18" and minStar "125" (Classic family) or "2000"
+// (SExtractor family), then kept in the family (saveCurrentSettings).
+void resetStarLimits(CalibrationState& state, Ui& ui);
 
-// Button1Click ("Set Defaults" of the colour window): bvMin "0.6", bvMax
-// "0.7", vrMin "0.2", vrMax "0.6".
-void Button1Click(Ui& ui);
+// resetColourWindow ("Set Defaults" of the colour window, Button1): bvMin
+// "0.6", bvMax "0.7", vrMin "0.2", vrMax "0.6".
+void resetColourWindow(Ui& ui);
 
-// deadZoneExit (the focus leaves deadZone): its text, a decimal number with
-// "." (blanks around allowed) rounded to the nearest integer, a half to the
-// even neighbour, becomes deadZoneWidth (pixels).
+// takeTypedDeadZone (the focus leaves deadZone): its text, a decimal number
+// with "." (blanks around allowed) rounded to the nearest integer, a half to
+// the even neighbour, becomes deadZoneWidth (pixels).
 // Fails: a text that is no number, or one beyond the 32-bit range, shows
 // "Dead Zone is not a number", puts the focus back into deadZone, keeps
 // deadZoneWidth and gives false.
-bool deadZoneExit(CalibrationState& state, Ui& ui);
+bool takeTypedDeadZone(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -87,7 +87,7 @@ bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path&
       !ui.askYesNo(quoted(file) + " exists already.\n\nReplace it?"))
     return false;
   try {
-    replaceFileContents(file, starTableCsv(state, ui));
+    writeFileAfresh(file, starTableCsv(state, ui));
   } catch (const std::exception& e) {
     ui.showMessage(e.what());
     return false;
@@ -96,7 +96,7 @@ bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path&
   return true;
 }
 
-void SaveStarTable1Click(CalibrationState& state, Ui& ui) {
+bool askAndSaveStarTable(CalibrationState& state, Ui& ui) {
   FileDialogRequest request;
   request.title = "Save the star table";
   request.filter = "CSV files (*.csv)";
@@ -104,8 +104,8 @@ void SaveStarTable1Click(CalibrationState& state, Ui& ui) {
   std::string red = std::filesystem::path(state.imageInfo[redIndex].fileName).stem().string();
   request.suggestedName = (red.empty() ? std::string("stars") : red + "_stars") + ".csv";
   std::vector<std::string> chosen = ui.askForFiles(request);
-  if (chosen.empty()) return;
-  saveStarTable(state, ui, chosen.front());
+  if (chosen.empty()) return false;
+  return saveStarTable(state, ui, chosen.front());
 }
 
 }  // namespace vellumar

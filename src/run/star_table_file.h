@@ -24,14 +24,17 @@ std::string starTableCsv(const CalibrationState& state, const Ui& ui);
 
 // Writes starTableCsv to `file`. An existing file is replaced only after a
 // yes to a question ("no" writes nothing); the new file is written in full
-// before it replaces the old one, so a failure leaves the old file and no
-// temporary one, and shows "Cannot write file ..." with the reason. A table
+// beside the name and renamed over the name itself (writeFileAfresh), so a
+// failure leaves the old file and no temporary one, and shows "Cannot write
+// file ..." with the reason; a link at the name is replaced, never written
+// through, and a folder, a named pipe or a device there is refused. A table
 // without star rows writes nothing and says so. Success shows a message
 // naming the file and the number of rows. True when written.
 bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path& file);
 
 // The menu command: asks for the file (a save dialog offering
 // NAME_stars.csv for the red image NAME) and saves; cancelling does nothing.
-void SaveStarTable1Click(CalibrationState& state, Ui& ui);
+// True when the file was written.
+bool askAndSaveStarTable(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

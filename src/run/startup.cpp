@@ -22,7 +22,7 @@ namespace {
 // maker's web site. Each fetch is bounded in time and silent on any network
 // failure, so an unreachable or silent site only delays the start by that
 // bound and shows no panel. An error raised by the message notice reaches
-// FormCreate's report; the update notice swallows its own.
+// startUp's report; the update notice swallows its own.
 void fetchNotices(CalibrationState& state, Ui& ui) {
   checkMessageNotice(state, ui);
   checkForUpdate(state, ui, programVersion);
@@ -115,7 +115,7 @@ void releaseImages(CalibrationState& state, Ui& ui) {
 
 }  // namespace
 
-bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options) {
+bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options) {
   try {
     nameTemporaryCopies(state);
     setStartValues(state, ui);
@@ -140,7 +140,7 @@ bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options) 
   }
 }
 
-bool FormClose(CalibrationState& state, Ui& ui, bool writeSettings) {
+bool shutDown(CalibrationState& state, Ui& ui, bool writeSettings) {
   try {
     keepTypedLimits(state, ui);
     // The copies and the settings file are shared with any other window

@@ -1,5 +1,5 @@
 // Start-up and closing of the main window. The window front end calls
-// FormCreate once its widgets exist and FormClose when it closes; the
+// startUp once its widgets exist and shutDown when it closes; the
 // headless front end calls both around its actions.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace vellumar {
 
-// The files FormClose deletes from the program's folder.
+// The files shutDown deletes from the program's folder.
 extern const std::array<const char*, 8> temporaryFileNames;
 
 // The version the update notice is compared with.
@@ -32,7 +32,7 @@ struct StartupOptions {
   std::function<void()> startNoticeFetch;
 };
 
-// FormCreate: the main window's creation.
+// startUp: the main window's creation.
 // Reads: the settings file (readIniFile); with options.fetchNotices the
 // maker's notices (a few seconds at the most, silent on any network failure),
 // fetched here or, with options.startNoticeFetch, only started here.
@@ -47,9 +47,9 @@ struct StartupOptions {
 // Fails: an error raised on the way shows its text followed by
 // "... in procedure FormCreate.", ends the start-up, still shows Form1 and
 // gives false. A failed settings read reports itself and does not end it.
-bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options = {});
+bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options = {});
 
-// FormClose: the main window's closing.
+// shutDown: the main window's closing.
 // Reads: edMinMag, edMaxMag and minStar, kept in the current settings
 // family (so limits typed since the last method change are kept) and shown
 // again. Writes: the settings file when `writeSettings` (updateIniFile);
@@ -62,6 +62,6 @@ bool FormCreate(CalibrationState& state, Ui& ui, const StartupOptions& options =
 // Fails: an error raised on the way shows its text followed by
 // "... in procedure FormClose." and gives false; the window closes all the
 // same. A failed settings write reports itself.
-bool FormClose(CalibrationState& state, Ui& ui, bool writeSettings = true);
+bool shutDown(CalibrationState& state, Ui& ui, bool writeSettings = true);
 
 }  // namespace vellumar

@@ -9,7 +9,7 @@
 
 namespace vellumar {
 
-void Setup1Click(const CalibrationState& state, Ui& ui) {
+void showWcsHeader(const CalibrationState& state, Ui& ui) {
   try {
     if (!state.fitsHeaders[wcsIndex]) {
       ui.showMessage("Cannot find the FITS header.");
@@ -51,12 +51,12 @@ void showLastDownload(const CalibrationState& state, Ui& ui) {
   }
 }
 
-void Form3Close(Ui& ui) {
+void closeHeaderViewer(Ui& ui) {
   ui.setText(Control::Form3_Memo1, "");
   ui.setVisible(Control::Form3, false);
 }
 
-void raLabelDblClick(Ui& ui) {
+void copyPositionToClipboard(Ui& ui) {
   ui.setClipboardText(ui.text(Control::raLabel) + " " + ui.text(Control::decLabel));
   ui.showMessage("RA and DEC added to the clipboard.\nUse CTRL-V to paste into the Aladin Sky Atlas.");
 }

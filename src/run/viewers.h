@@ -7,13 +7,13 @@
 
 namespace vellumar {
 
-// Setup1Click ("&WCS Header"): shows Form3 captioned with Edit5's text and,
-// when its memo Form3_Memo1 is empty, the cards of the WCS image's header in
-// it, one a line. A memo left filled (the window empties it on closing)
-// stays as it is.
+// showWcsHeader ("&WCS Header", Setup1): shows Form3 captioned with Edit5's
+// text and, when its memo Form3_Memo1 is empty, the cards of the WCS image's
+// header in it, one a line. A memo left filled (the window empties it on
+// closing) stays as it is.
 // Fails: without a WCS header, "Cannot find the FITS header."; an error
 // raised shows its text followed by "\nCannot find the FITS header.".
-void Setup1Click(const CalibrationState& state, Ui& ui);
+void showWcsHeader(const CalibrationState& state, Ui& ui);
 
 // showLastDownload ("&Last Data Download"): shows Form3 captioned with
 // dataFileName and that file's lines in Form3_Memo1 (core/text_lines.h).
@@ -22,11 +22,12 @@ void Setup1Click(const CalibrationState& state, Ui& ui);
 // read shows the error's text.
 void showLastDownload(const CalibrationState& state, Ui& ui);
 
-// Form3Close: Form3_Memo1 emptied, Form3 hidden.
-void Form3Close(Ui& ui);
+// closeHeaderViewer (Form3 closing): Form3_Memo1 emptied, Form3 hidden.
+void closeHeaderViewer(Ui& ui);
 
-// raLabelDblClick: puts raLabel's and decLabel's texts, joined by a blank,
-// on the clipboard and says so in a message.
-void raLabelDblClick(Ui& ui);
+// copyPositionToClipboard (a double-click on raLabel): puts raLabel's and
+// decLabel's texts, joined by a blank, on the clipboard and says so in a
+// message.
+void copyPositionToClipboard(Ui& ui);
 
 }  // namespace vellumar

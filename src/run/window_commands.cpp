@@ -44,12 +44,12 @@ bool chooseItem(const std::array<MenuChoice, N>& items, Ui& ui, Control item, in
 }
 
 // What the three method commands share before their own settings.
-void beginMethodChange(CalibrationState& state, Ui& ui) {
+void leaveSettingsFamily(CalibrationState& state, Ui& ui) {
   saveCurrentSettings(state, ui);
   showCatalogPanel(ui, nomadMode);
 }
 
-void endMethodChange(CalibrationState& state, Ui& ui, int family) {
+void enterSettingsFamily(CalibrationState& state, Ui& ui, int family) {
   state.currentSettings = family;
   showCurrentSettings(state, ui);
 }
@@ -71,8 +71,8 @@ void disableClassicMenus(Ui& ui) {
 std::optional<Control> gridSizeItem(int32_t size) { return itemOf(gridSizeItems, size); }
 std::optional<Control> apertureSizeItem(int32_t index) { return itemOf(apertureSizeItems, index); }
 
-void Vellumar1Click(CalibrationState& state, Ui& ui) {
-  beginMethodChange(state, ui);
+void chooseClassicMethod(CalibrationState& state, Ui& ui) {
+  leaveSettingsFamily(state, ui);
   state.calibrationMethod = 1;
   ui.setChecked(Control::SExtractor1, false);
   ui.setChecked(Control::SExtractor2, false);
@@ -83,11 +83,11 @@ void Vellumar1Click(CalibrationState& state, Ui& ui) {
   ui.setEnabled(Control::GridSize1, localSky);
   ui.setEnabled(Control::ApertureSize1, localSky);
   setResultCaptions(ui, "WCS File");
-  endMethodChange(state, ui, classicSettings);
+  enterSettingsFamily(state, ui, classicSettings);
 }
 
-void SExtractor1Click(CalibrationState& state, Ui& ui) {
-  beginMethodChange(state, ui);
+void chooseSExtractorMethod(CalibrationState& state, Ui& ui) {
+  leaveSettingsFamily(state, ui);
   state.calibrationMethod = 2;
   ui.setChecked(Control::SExtractor2, false);
   ui.setChecked(Control::Vellumar1, false);
@@ -95,21 +95,21 @@ void SExtractor1Click(CalibrationState& state, Ui& ui) {
   ui.setChecked(Control::SExtractor1, true);
   disableClassicMenus(ui);
   setResultCaptions(ui, "Sum File");
-  endMethodChange(state, ui, sextractorSettings);
+  enterSettingsFamily(state, ui, sextractorSettings);
 }
 
-void SExtractor2Click(CalibrationState& state, Ui& ui) {
-  beginMethodChange(state, ui);
+void chooseSExtractorRelaxedMethod(CalibrationState& state, Ui& ui) {
+  leaveSettingsFamily(state, ui);
   state.calibrationMethod = 3;
   ui.setChecked(Control::SExtractor1, false);
   ui.setChecked(Control::Vellumar1, false);
   ui.setChecked(Control::SExtractor2, true);
   disableClassicMenus(ui);
   setResultCaptions(ui, "Sum File");
-  endMethodChange(state, ui, sextractorSettings);
+  enterSettingsFamily(state, ui, sextractorSettings);
 }
 
-void Manual1Click(CalibrationState&, Ui& ui) {
+void openManualCalculator(CalibrationState&, Ui& ui) {
   // The calculator is a window beside the calibration, not a method of it:
   // the method in force, its check mark and its settings family stay.
   ui.setEnabled(Control::Form1, false);
@@ -127,15 +127,15 @@ void showCatalogPanel(Ui& ui, int mode) {
   setStarTableLayout(ui, nomadMode);
 }
 
-bool GridSizeClick(CalibrationState& state, Ui& ui, Control item) {
+bool chooseGridSize(CalibrationState& state, Ui& ui, Control item) {
   return chooseItem(gridSizeItems, ui, item, state.GridSize);
 }
 
-bool ApertureSizeClick(CalibrationState& state, Ui& ui, Control item) {
+bool chooseApertureSize(CalibrationState& state, Ui& ui, Control item) {
   return chooseItem(apertureSizeItems, ui, item, state.ApertureSize);
 }
 
-void UseLocalBackground1Click(CalibrationState& state, Ui& ui) {
+void chooseLocalBackground(CalibrationState& state, Ui& ui) {
   state.PhotometricMethod = localBackground;
   ui.setChecked(Control::UseLocalBackground1, true);
   ui.setChecked(Control::StarCentersOnly1, false);
@@ -143,7 +143,7 @@ void UseLocalBackground1Click(CalibrationState& state, Ui& ui) {
   ui.setEnabled(Control::ApertureSize1, true);
 }
 
-void StarCentersOnly1Click(CalibrationState& state, Ui& ui) {
+void chooseStarCentersOnly(CalibrationState& state, Ui& ui) {
   state.PhotometricMethod = starCentersOnly;
   ui.setChecked(Control::StarCentersOnly1, true);
   ui.setChecked(Control::UseLocalBackground1, false);
@@ -151,21 +151,21 @@ void StarCentersOnly1Click(CalibrationState& state, Ui& ui) {
   ui.setEnabled(Control::ApertureSize1, false);
 }
 
-void TurnOn1Click(Ui& ui) {
+void turnStayOnTopOn(Ui& ui) {
   ui.setChecked(Control::TurnOff1, false);
   ui.setChecked(Control::TurnOn1, true);
 }
 
-void TurnOff1Click(Ui& ui) {
+void turnStayOnTopOff(Ui& ui) {
   ui.setChecked(Control::TurnOn1, false);
   ui.setChecked(Control::TurnOff1, true);
 }
 
-void Button8Click(CalibrationState& state, Ui& ui) {
+void cancelDownload(CalibrationState& state, Ui& ui) {
   state.downloadCancel = true;
   ui.processMessages();
 }
 
-void Button9Click(Ui& ui) { ui.setVisible(Control::messagePanel, false); }
+void closeMessagePanel(Ui& ui) { ui.setVisible(Control::messagePanel, false); }
 
 }  // namespace vellumar

@@ -21,31 +21,31 @@ namespace vellumar {
 
 // --- Calibration Method menu ---
 
-// Vellumar1Click ("Vellumar Classic"): the edit fields' limits kept in the
-// family they belong to, the colour window reset (showCatalogPanel);
-// calibrationMethod 1; Vellumar1 checked,
+// chooseClassicMethod ("Vellumar Classic", Vellumar1): the edit fields'
+// limits kept in the family they belong to, the colour window reset
+// (showCatalogPanel); calibrationMethod 1; Vellumar1 checked,
 // SExtractor1, SExtractor2 and Manual1 unchecked; the Photometry Method menu
 // enabled, GridSize and ApertureSize enabled exactly when "Use Local
 // Background" is checked; Label21 "StdDev", Label22 "RMS", Label28 "WCS
 // File"; the Classic family shown.
-void Vellumar1Click(CalibrationState& state, Ui& ui);
+void chooseClassicMethod(CalibrationState& state, Ui& ui);
 
-// SExtractor1Click ("SExtractor"): as Vellumar1Click with calibrationMethod
-// 2; SExtractor1 checked, the others unchecked; the Photometry Method,
-// GridSize and ApertureSize menus disabled; Label28 "Sum File"; the
-// SExtractor family shown.
-void SExtractor1Click(CalibrationState& state, Ui& ui);
+// chooseSExtractorMethod ("SExtractor", SExtractor1): as chooseClassicMethod
+// with calibrationMethod 2; SExtractor1 checked, the others unchecked; the
+// Photometry Method, GridSize and ApertureSize menus disabled; Label28 "Sum
+// File"; the SExtractor family shown.
+void chooseSExtractorMethod(CalibrationState& state, Ui& ui);
 
-// SExtractor2Click ("    SExtractor Relaxed"): as SExtractor1Click with
-// calibrationMethod 3; SExtractor2 checked, SExtractor1 and Vellumar1
-// unchecked (Manual1 as it was).
-void SExtractor2Click(CalibrationState& state, Ui& ui);
+// chooseSExtractorRelaxedMethod ("    SExtractor Relaxed", SExtractor2): as
+// chooseSExtractorMethod with calibrationMethod 3; SExtractor2 checked,
+// SExtractor1 and Vellumar1 unchecked (Manual1 as it was).
+void chooseSExtractorRelaxedMethod(CalibrationState& state, Ui& ui);
 
-// Manual1Click ("Manual"): Form1 disabled, the manual calculator Form6 shown
-// (it enables Form1 again when it goes away). The method in force
-// (calibrationMethod), its check mark and its settings family stay as they
-// are: the next calibration measures as the menu shows.
-void Manual1Click(CalibrationState& state, Ui& ui);
+// openManualCalculator ("Manual", Manual1): Form1 disabled, the manual
+// calculator Form6 shown (it enables Form1 again when it goes away). The
+// method in force (calibrationMethod), its check mark and its settings family
+// stay as they are: the next calibration measures as the menu shows.
+void openManualCalculator(CalibrationState& state, Ui& ui);
 
 // showCatalogPanel: for nomadMode (the only mode there is) bvPanel and
 // nomadBtn shown, bvMin "0.6", bvMax "0.7", vrMin "0.2", vrMax "0.6", the
@@ -68,38 +68,38 @@ extern const std::array<MenuChoice, 6> apertureSizeItems;
 std::optional<Control> gridSizeItem(int32_t size);
 std::optional<Control> apertureSizeItem(int32_t index);
 
-// GridSizeClick: GridSize takes the item's size; the chosen item alone
+// chooseGridSize: GridSize takes the item's size; the chosen item alone
 // checked. False, nothing changed, for a control that is no GridSize item.
-bool GridSizeClick(CalibrationState& state, Ui& ui, Control item);
+bool chooseGridSize(CalibrationState& state, Ui& ui, Control item);
 
-// ApertureSizeClick: ApertureSize takes the item's index; the chosen item
+// chooseApertureSize: ApertureSize takes the item's index; the chosen item
 // alone checked. False, nothing changed, for a control that is no
 // ApertureSize item.
-bool ApertureSizeClick(CalibrationState& state, Ui& ui, Control item);
+bool chooseApertureSize(CalibrationState& state, Ui& ui, Control item);
 
-// UseLocalBackground1Click ("Use Local Background"): PhotometricMethod 1,
-// the item checked, "Star Centers Only" unchecked, the GridSize and
-// ApertureSize menus enabled.
-void UseLocalBackground1Click(CalibrationState& state, Ui& ui);
+// chooseLocalBackground ("Use Local Background", UseLocalBackground1):
+// PhotometricMethod 1, the item checked, "Star Centers Only" unchecked, the
+// GridSize and ApertureSize menus enabled.
+void chooseLocalBackground(CalibrationState& state, Ui& ui);
 
-// StarCentersOnly1Click ("Star Centers Only"): PhotometricMethod 2, the
-// item checked, "Use Local Background" unchecked, the GridSize and
-// ApertureSize menus disabled.
-void StarCentersOnly1Click(CalibrationState& state, Ui& ui);
+// chooseStarCentersOnly ("Star Centers Only", StarCentersOnly1):
+// PhotometricMethod 2, the item checked, "Use Local Background" unchecked,
+// the GridSize and ApertureSize menus disabled.
+void chooseStarCentersOnly(CalibrationState& state, Ui& ui);
 
-// --- StayOnTop menu: TurnOn1Click and TurnOff1Click check their item and
-// uncheck the other; the window keeps itself above all other windows while
-// "Turn On" is checked. ---
-void TurnOn1Click(Ui& ui);
-void TurnOff1Click(Ui& ui);
+// --- StayOnTop menu: turnStayOnTopOn and turnStayOnTopOff (TurnOn1,
+// TurnOff1) check their item and uncheck the other; the window keeps itself
+// above all other windows while "Turn On" is checked. ---
+void turnStayOnTopOn(Ui& ui);
+void turnStayOnTopOff(Ui& ui);
 
 // --- buttons ---
 
-// Button8Click ("Cancel Download", or Esc while the download panel is up):
-// downloadCancel true, then window messages run once.
-void Button8Click(CalibrationState& state, Ui& ui);
+// cancelDownload ("Cancel Download", Button8, or Esc while the download
+// panel is up): downloadCancel true, then window messages run once.
+void cancelDownload(CalibrationState& state, Ui& ui);
 
-// Button9Click ("&Close Message"): messagePanel hidden.
-void Button9Click(Ui& ui);
+// closeMessagePanel ("&Close Message", Button9): messagePanel hidden.
+void closeMessagePanel(Ui& ui);
 
 }  // namespace vellumar

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "astrometry/plate_solution.h"
 #include "fits/fits_header.h"
+#include "fits/header_cards.h"
 #include "fits/image_layout.h"
 #include "fits/pixel_format.h"
 
@@ -311,13 +312,13 @@ void runFieldCommand(Ui& ui, const std::string& suffix, bool showEnds, Command&&
 
 }  // namespace
 
-void Edit1DblClick(CalibrationState& state, Ui& ui) {
+void askAndChooseRedImages(CalibrationState& state, Ui& ui) {
   runFieldCommand(ui, "... in procedure Edit1DblClick.", false, [&] {
     chooseRedFiles(state, ui, askForFits(ui, "Select Red or R,G & B FITS Image(s)", true));
   });
 }
 
-void Edit2DblClick(CalibrationState& state, Ui& ui) {
+void askAndChooseGreenImage(CalibrationState& state, Ui& ui) {
   runFieldCommand(ui, "... in procedure Edit2DblClick.", false, [&] {
     const std::vector<std::string> paths = askForFits(ui, "Select Green FITS Image", false);
     if (paths.size() == 1) chooseGreenFile(state, ui, paths.front());
@@ -326,7 +327,7 @@ void Edit2DblClick(CalibrationState& state, Ui& ui) {
   });
 }
 
-void Edit3DblClick(CalibrationState& state, Ui& ui) {
+void askAndChooseBlueImage(CalibrationState& state, Ui& ui) {
   runFieldCommand(ui, "... in procedure Edit3DblClick.", true, [&] {
     const std::vector<std::string> paths = askForFits(ui, "Select Blue FITS Image", false);
     if (paths.size() == 1) chooseBlueFile(state, ui, paths.front());
@@ -391,7 +392,7 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
       ui.setEnabled(Control::Button3, false);
     } else {
       rejectFile(state, ui, wcsIndex, Control::Edit5);
-      Edit5Change(ui);
+      disableCalibrateIfNoWcs(ui);
       ui.setEnabled(Control::Button3, false);
     }
     return true;
@@ -401,7 +402,7 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
   }
 }
 
-void Edit5DblClick(CalibrationState& state, Ui& ui) {
+void askAndChooseWcsFile(CalibrationState& state, Ui& ui) {
   runFieldCommand(ui, "... in procedure Edit5DblClick.", true, [&] {
     clearPixInsightChecks(ui);
     const std::vector<std::string> paths = askForFits(ui, "Select FITS file with WCS data", false);
@@ -440,11 +441,11 @@ bool checkImageSizes(const CalibrationState& state, Ui& ui) {
   return true;
 }
 
-void Edit5Change(Ui& ui) {
+void disableCalibrateIfNoWcs(Ui& ui) {
   if (ui.text(Control::Edit5).empty()) ui.setEnabled(Control::Button3, false);
 }
 
-void fileFieldExit(CalibrationState& state, Ui& ui, Control field, const std::string& folder) {
+void takeTypedPath(CalibrationState& state, Ui& ui, Control field, const std::string& folder) {
   // The fields of the slots redIndex, greenIndex, blueIndex, wcsIndex.
   const Control fields[] = {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5};
   const auto* found = std::find(std::begin(fields), std::end(fields), field);

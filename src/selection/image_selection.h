@@ -39,13 +39,13 @@ inline constexpr const char* fitsImageFilter =
 // Red File".
 bool usingRedFile(const CalibrationState& state, const Ui& ui);
 
-// Edit1DblClick: asks for one or more files ("Select Red or R,G & B FITS
-// Image(s)"). One file becomes the red image whatever its filter; several
-// are sorted into the colour slots by their FILTER keyword (filterColor;
-// files naming no colour are skipped, the later of two files of one colour
-// stays chosen). Ends with the normal cursor and the file fields showing
-// their ends.
-void Edit1DblClick(CalibrationState& state, Ui& ui);
+// askAndChooseRedImages (a double-click on Edit1): asks for one or more files
+// ("Select Red or R,G & B FITS Image(s)"). One file becomes the red image
+// whatever its filter; several are sorted into the colour slots by their
+// FILTER keyword (filterColor; files naming no colour are skipped, the later
+// of two files of one colour stays chosen). Ends with the normal cursor and
+// the file fields showing their ends.
+void askAndChooseRedImages(CalibrationState& state, Ui& ui);
 
 // loadRedImage: chooses the red image.
 //   Writes: Edit1, imageInfo[redIndex].fileName := path; fitsHeaders
@@ -66,11 +66,12 @@ bool loadRedImage(CalibrationState& state, Ui& ui, const std::string& path);
 bool loadGreenImage(CalibrationState& state, Ui& ui, const std::string& path);
 bool loadBlueImage(CalibrationState& state, Ui& ui, const std::string& path);
 
-// Edit2DblClick, Edit3DblClick: ask for one file ("Select Green FITS
-// Image", "Select Blue FITS Image"), then write the field, file name, header
-// and fileTypes of the slot; a rejected file stays in the field.
-void Edit2DblClick(CalibrationState& state, Ui& ui);
-void Edit3DblClick(CalibrationState& state, Ui& ui);
+// askAndChooseGreenImage, askAndChooseBlueImage (a double-click on Edit2,
+// Edit3): ask for one file ("Select Green FITS Image", "Select Blue FITS
+// Image"), then write the field, file name, header and fileTypes of the slot;
+// a rejected file stays in the field.
+void askAndChooseGreenImage(CalibrationState& state, Ui& ui);
+void askAndChooseBlueImage(CalibrationState& state, Ui& ui);
 
 // loadWcsImage: chooses the plate-solved image.
 //   Writes: raLabel, decLabel, searLabel, deadZone cleared; Button7, nomadBtn
@@ -84,17 +85,18 @@ void Edit3DblClick(CalibrationState& state, Ui& ui);
 //           emptied, Button3 disabled.
 bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path);
 
-// Edit5DblClick: clears flipForPixInsight and forcePixInsight, asks for one
-// file ("Select FITS file with WCS data"), loads it (loadWcsImage), and for
-// PixInsight data asks whether to flip the data vertically (yes ticks
-// flipForPixInsight). Ends with the normal cursor and the file fields
-// showing their ends.
-void Edit5DblClick(CalibrationState& state, Ui& ui);
+// askAndChooseWcsFile (a double-click on Edit5): clears flipForPixInsight and
+// forcePixInsight, asks for one file ("Select FITS file with WCS data"),
+// loads it (loadWcsImage), and for PixInsight data asks whether to flip the
+// data vertically (yes ticks flipForPixInsight). Ends with the normal cursor
+// and the file fields showing their ends.
+void askAndChooseWcsFile(CalibrationState& state, Ui& ui);
 
-// Edit5Change: Edit5's text changed; an empty field disables Button3.
-void Edit5Change(Ui& ui);
+// disableCalibrateIfNoWcs (Edit5's text changed): an empty field disables
+// Button3.
+void disableCalibrateIfNoWcs(Ui& ui);
 
-// fileFieldExit: the user typed into a file field (Edit1, Edit2, Edit3,
+// takeTypedPath: the user typed into a file field (Edit1, Edit2, Edit3,
 // Edit5) and left it or pressed Enter: its text is taken as the chosen
 // file, exactly as if the field's dialog had returned that one path (Edit1:
 // one red image; Edit5: both PixInsight checks cleared, then the
@@ -107,7 +109,7 @@ void Edit5Change(Ui& ui);
 // slot's file name is emptied (Edit5 also disables Button3). An unexpected
 // error is reported with "... in procedure <field>Exit.". Raises
 // std::invalid_argument for another control.
-void fileFieldExit(CalibrationState& state, Ui& ui, Control field, const std::string& folder);
+void takeTypedPath(CalibrationState& state, Ui& ui, Control field, const std::string& folder);
 
 // showFileNameEnds: puts the caret of each file field (Edit1, Edit2, Edit3,
 // Edit5) after its last character, so that the end of a long path shows.

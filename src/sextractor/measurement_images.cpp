@@ -1,6 +1,7 @@
 #include "sextractor/measurement_images.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/constants.h"
 #include "fits/image_layout.h"
@@ -57,6 +58,10 @@ bool prepareSExtractorImages(CalibrationState& state, Ui& ui, bool pixInsightCop
     const PixelArray& pixels = state.imageData[c];
     std::vector<float> values(count, 0.0f);
     std::copy_n(pixels.begin(), std::min(count, pixels.size()), values.begin());
+    // Blank pixels go to SExtractor as NaN, which it takes as blank too.
+    if (state.channelRanges[c].blankPixels != 0)
+      for (size_t i = 0; i < std::min(count, pixels.size()); ++i)
+        if (pixels[i] == blankPixel) values[i] = std::numeric_limits<float>::quiet_NaN();
     writeMonoCopy(programFolder / copyNames[c], *state.fitsHeaders[c], layout.width, layout.height, values);
     images.measurement[c] = copyNames[c];
   }

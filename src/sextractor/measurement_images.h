@@ -31,7 +31,7 @@ struct SExtractorImages {
 // file when it is an image in the primary array stored as its format code 1
 // to 4 says (readAsStored) and is not normalised; otherwise the channel's
 // loaded pixels (loadAllImageDataByFormat: BZERO, BSCALE and the 0..65535 scale of
-// normalised data applied) are written as "rFlux_temp_vell.FIT",
+// normalised and 8-bit data applied, blank pixels as NaN) are written as "rFlux_temp_vell.FIT",
 // "gFlux_temp_vell.FIT", "bFlux_temp_vell.FIT" (writeMonoCopy, the image's
 // own keywords kept). The Sum image detects as it is when stored so too; a
 // colour image or any other form there is written as "wcs_temp_vell.FIT",

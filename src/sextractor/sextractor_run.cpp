@@ -30,6 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const catalogNames[] = {"", "r.txt", "g.txt", "b.txt"};
+// The prefix of the runs' private folders in the program's folder.
+constexpr const char* privateFolderPrefix = "sextractor-";
+
+// A catalogue's path as the command line and the checks name it, from the
+// program's folder (the working folder): "<private folder>/r.txt".
+std::string catalogueInFolder(const std::string& folder, const char* name) { return folder + "/" + name; }
 const char* const channelWords[] = {"", "Red", "Green", "Blue"};
 const Control measurementFields[] = {Control::Form1, Control::Edit1, Control::Edit2, Control::Edit3};
 const char* const copyNames[] = {"", "rFlux_temp_vell.FIT", "gFlux_temp_vell.FIT", "bFlux_temp_vell.FIT"};
@@ -175,35 +181,35 @@ void showSeeingNotMeasured(Ui& ui, const std::string& reason) {
 // without the columns the width is read from. A SExtractor that could not
 // be started, or a cancel, is the caller's to report.
 RunsOutcome measureSeeing(CalibrationState& state, Ui& ui, const std::string& detection,
-                          SExtractorSettings& settings) {
+                          SExtractorSettings& settings, const std::string& folder) {
   settings.seeingFwhm = 0.0;
-  std::string folder = fs::current_path().string();
-  folder.insert(folder.begin(), '"');
-  folder += '"';
-  const std::string checkParameters = " (check " + std::string(seeingParametersName) + " in " + folder + ")";
+  std::string workFolder = fs::current_path().string();
+  workFolder.insert(workFolder.begin(), '"');
+  workFolder += '"';
+  const std::string checkParameters = " (check " + std::string(seeingParametersName) + " in " + workFolder + ")";
   std::error_code ec;
-  fs::remove(seeingCatalogName, ec);
-  std::string line = std::string("extract ") + detection + " -CATALOG_NAME " + seeingCatalogName +
+  const std::string seeingCatalogue = catalogueInFolder(folder, seeingCatalogName);
+  std::string line = std::string("extract ") + detection + " -CATALOG_NAME " + seeingCatalogue +
                      " -CATALOG_TYPE ASCII_HEAD -PARAMETERS_NAME " + seeingParametersName;
   if (settings.saturationLevel > 0) line += " -SATUR_LEVEL " + commandLineNumber(settings.saturationLevel);
   bool asked = false;
   RunsOutcome outcome = runAtOnce(state, ui, 1, [&] {
     std::pair<std::string, std::string> next;
-    if (!asked) next = {line, seeingCatalogName};
+    if (!asked) next = {line, seeingCatalogue};
     asked = true;
     return next;
   });
   if (outcome != RunsOutcome::ended) return outcome;
   std::vector<std::string> lines;
-  std::ifstream in(seeingCatalogName);
+  std::ifstream in(seeingCatalogue);
   const bool written = in.is_open();
   for (std::string text; std::getline(in, text);) lines.push_back(text);
   in.close();
-  fs::remove(seeingCatalogName, ec);
+  fs::remove(seeingCatalogue, ec);
   if (!written) {
     showSeeingNotMeasured(ui, fs::is_regular_file(seeingParametersName, ec)
                                   ? "SExtractor's first pass on the Sum image wrote no catalogue" + checkParameters
-                                  : std::string(seeingParametersName) + " is missing from " + folder);
+                                  : std::string(seeingParametersName) + " is missing from " + workFolder);
     return RunsOutcome::ended;
   }
   if (!seeingColumnsNamed(lines)) {
@@ -297,7 +303,9 @@ std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, 
   // level goes in that image's units.
   SExtractorSettings channelSettings = settings;
   channelSettings.saturationLevel = measurementSaturationLevel(state, channel, pixInsightCopies, images);
-  return sextractorCommandLine(detection, measurement, catalogNames[channel], channelSettings);
+  const std::string catalogue =
+      state.sextractorFolder ? catalogueInFolder(state.sextractorFolder->name(), catalogNames[channel]) : catalogNames[channel];
+  return sextractorCommandLine(detection, measurement, catalogue, channelSettings);
 }
 
 std::string sextractorRunKey(const CalibrationState& state, const Ui& ui) {
@@ -307,9 +315,9 @@ std::string sextractorRunKey(const CalibrationState& state, const Ui& ui) {
   return key;
 }
 
-bool clearSExtractorFiles(Ui& ui) {
+bool clearSExtractorFiles(Ui& ui, const std::string& folder) {
   try {
-    for (int c = redIndex; c <= blueIndex; ++c) fs::remove(catalogNames[c]);
+    for (int c = redIndex; c <= blueIndex; ++c) fs::remove(catalogueInFolder(folder, catalogNames[c]));
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in procedure clearSExtractorFiles.");
@@ -317,10 +325,10 @@ bool clearSExtractorFiles(Ui& ui) {
   }
 }
 
-bool SExtractorFilesOK(Ui& ui) {
+bool SExtractorFilesOK(Ui& ui, const std::string& folder) {
   try {
     for (int c = redIndex; c <= blueIndex; ++c) {
-      if (!fs::exists(catalogNames[c])) {
+      if (!fs::exists(catalogueInFolder(folder, catalogNames[c]))) {
         ui.showMessage(std::string("SExtractor failed for the ") + channelWords[c] + " image.");
         return false;
       }
@@ -332,11 +340,17 @@ bool SExtractorFilesOK(Ui& ui) {
   }
 }
 
-void Button4Click(CalibrationState& state) { state.sexCancel = true; }
+std::filesystem::path sextractorCatalogueFile(const CalibrationState& state, int channel) {
+  if (!state.sextractorFolder) throw OperationError("No SExtractor catalogues were made in this window");
+  return state.sextractorFolder->path() / catalogNames[channel];
+}
+
+void cancelSExtractorRuns(CalibrationState& state) { state.sexCancel = true; }
 
 bool sextractorCataloguesUnchanged(const CalibrationState& state) {
+  if (!state.sextractorFolder) return true;  // none made: reading them reports it
   for (int c = redIndex; c <= blueIndex; ++c) {
-    fs::path catalogue = state.programFolder / catalogNames[c];
+    fs::path catalogue = sextractorCatalogueFile(state, c);
     std::optional<FileIdentity> now = fileIdentity(catalogue);
     std::error_code ec;
     if (!now && !fs::exists(fs::symlink_status(catalogue, ec))) continue;
@@ -355,7 +369,15 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   ensureSExtractorSetup(state);
   const fs::path programFolder = fs::absolute(state.programFolder);
   RunScope scope(programFolder, ui);
-  if (!clearSExtractorFiles(ui)) {
+  // SExtractor writes into a fresh folder of this window's own: nobody can
+  // have put a link at a catalogue's name there. The catalogues of earlier
+  // runs go with the folder they lie in, and so do the folders of runs that
+  // were killed.
+  state.sextractorFolder.reset();
+  PrivateFolder::removeAbandoned(programFolder, privateFolderPrefix);
+  state.sextractorFolder = PrivateFolder::create(programFolder, privateFolderPrefix);
+  const std::string catalogueFolder = state.sextractorFolder->name();
+  if (!clearSExtractorFiles(ui, catalogueFolder)) {
     ui.setBusyCursor(false);
     return false;
   }
@@ -385,7 +407,7 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
       settings.seeingFwhm = *state.seeingFwhmSetting;
       outcome = RunsOutcome::ended;
     } else {
-      outcome = measureSeeing(state, ui, detection, settings);
+      outcome = measureSeeing(state, ui, detection, settings, catalogueFolder);
     }
     // The three channels' runs, as many at once as there are processors;
     // each start moves the progress panel on as the runs one after the
@@ -398,7 +420,7 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
         if (channel != redIndex) advanceProgress(ui, channel);
         if (state.sexCancel) return next;
         next = {sextractorChannelCommandLine(state, ui, channel, detection, settings, start, images),
-                catalogNames[channel]};
+                catalogueInFolder(catalogueFolder, catalogNames[channel])};
         ++channel;
         return next;
       });
@@ -419,11 +441,11 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
     ui.processMessages();
     return false;
   }
-  bool result = SExtractorFilesOK(ui);
+  bool result = SExtractorFilesOK(ui, catalogueFolder);
   if (result) {
     state.sexFileSet = filesMeasured;
     for (int c = redIndex; c <= blueIndex; ++c)
-      state.sextractorCatalogueFiles[c] = fileIdentity(programFolder / catalogNames[c]);
+      state.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
   } else {
     ui.showMessage(checkPathsText);
   }

@@ -1,7 +1,8 @@
 // The SExtractor runs of the two SExtractor methods: one run per colour
 // channel in dual-image mode, the WCS ("Sum") image detecting and the
 // channel's image measuring, each writing its catalogue ("r.txt", "g.txt",
-// "b.txt") into the program's folder.
+// "b.txt") into a private folder of the window (sextractorFolder) inside the
+// program's folder.
 #pragma once
 
 #include <filesystem>
@@ -44,12 +45,18 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           Esc set it while window messages run, about every 20 ms): it
 //           stops every run still working, deletes its unfinished catalogue
 //           and starts no other.
-//   Writes: sexCancel := false at the start; sexFileSet := the
+//   Writes: sexCancel := false at the start; sextractorFolder := a fresh
+//           private folder "sextractor-XXXXXX" (mode 0700) in the program's
+//           folder, the earlier one removed with the catalogues of earlier
+//           runs, and so are the folders of killed runs
+//           (PrivateFolder::removeAbandoned); sexFileSet := the
 //           sextractorRunKey of the start and sextractorCatalogueFiles :=
 //           the three catalogues as they are, after a complete run. In the
-//           program's folder: the launcher and configuration where missing
-//           (ensureSExtractorSetup); the three catalogues, those of earlier
-//           runs deleted first; copies of images whose paths SExtractor
+//           private folder: the three catalogues and the first pass's
+//           "seeing.txt" (removed once read), so no link planted in the
+//           program's folder is ever written through. In the program's
+//           folder: the launcher and configuration where missing
+//           (ensureSExtractorSetup); copies of images whose paths SExtractor
 //           cannot take (usableImagePath: "wcs_temp_vell.FIT",
 //           "rFlux_temp_vell.FIT", ...); with "Flip The RGB Data Vertically"
 //           ticked the row-reversed detection image flippedDetectionName, so
@@ -83,22 +90,29 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           working and are raised to the caller.
 bool runSExtractor(CalibrationState& state, Ui& ui);
 
-// clearSExtractorFiles: deletes "r.txt", "g.txt" and "b.txt" in the working
-// folder; a missing file is not an error. Fails: "... in procedure
-// clearSExtractorFiles." after the error's text, false.
-bool clearSExtractorFiles(Ui& ui);
+// clearSExtractorFiles: deletes "r.txt", "g.txt" and "b.txt" in `folder`
+// (from the working folder); a missing file is not an error. Fails: "... in
+// procedure clearSExtractorFiles." after the error's text, false.
+bool clearSExtractorFiles(Ui& ui, const std::string& folder);
 
-// SExtractorFilesOK: true when "r.txt", "g.txt" and "b.txt" all exist in the
-// working folder; otherwise shows "SExtractor failed for the Red image."
-// (Green, Blue) for the first missing one and gives false. Fails: "... in
-// procedure SExtractorFilesOK." after the error's text, false.
-bool SExtractorFilesOK(Ui& ui);
+// SExtractorFilesOK: true when "r.txt", "g.txt" and "b.txt" all exist in
+// `folder` (from the working folder); otherwise shows "SExtractor failed for
+// the Red image." (Green, Blue) for the first missing one and gives false.
+// Fails: "... in procedure SExtractorFilesOK." after the error's text, false.
+bool SExtractorFilesOK(Ui& ui, const std::string& folder);
+
+// sextractorCatalogueFile: the catalogue of a channel (redIndex..blueIndex)
+// in the window's private folder. Raises OperationError when no SExtractor
+// runs made one ("No SExtractor catalogues were made in this window").
+std::filesystem::path sextractorCatalogueFile(const CalibrationState& state, int channel);
 
 // sextractorChannelCommandLine: the command line of one channel's run
 // (redIndex..blueIndex), the working folder already the program's folder:
 // the channel's measurement image (its copy named in `images` when
 // prepareSExtractorImages wrote one, or a copy made here) against
-// `detection`, writing "r.txt", "g.txt" or "b.txt". A relative path in a
+// `detection`, writing "r.txt", "g.txt" or "b.txt" in sextractorFolder
+// ("sextractor-XXXXXX/r.txt"; the bare name when there is none). A relative
+// path in a
 // field names a file from startFolder.
 //   Fails: the copy's filesystem_error.
 std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, int channel,
@@ -116,15 +130,15 @@ std::string sextractorRunKey(const CalibrationState& state, const Ui& ui);
 // sextractorCataloguesUnchanged: whether SExtractor's catalogues on disk are
 // this window's.
 //   Reads:  sextractorCatalogueFiles; "r.txt", "g.txt", "b.txt" in the
-//           program's folder.
+//           window's private folder (sextractorFolder).
 //   Gives:  true when each is as the last complete runSExtractor left it, or
 //           gone (reading them then reports it); false when one was written
 //           since, by another window or script working in the same folder.
 //   Fails:  never.
 bool sextractorCataloguesUnchanged(const CalibrationState& state);
 
-// Button4Click: the Cancel button of the progress panel (also reached by
-// Esc): sexCancel := true, so that the runs stop.
-void Button4Click(CalibrationState& state);
+// cancelSExtractorRuns (the Cancel button Button4 of the progress panel, also
+// reached by Esc): sexCancel := true, so that the runs stop.
+void cancelSExtractorRuns(CalibrationState& state);
 
 }  // namespace vellumar

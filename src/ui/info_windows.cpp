@@ -203,10 +203,10 @@ bool showInfoWindow(Ui& ui, Control window, const char* suffix) {
 
 }  // namespace
 
-bool Credits1Click(Ui& ui) { return showInfoWindow(ui, Control::Form2, "... in procedure Credits1Click."); }
+bool showCredits(Ui& ui) { return showInfoWindow(ui, Control::Form2, "... in procedure Credits1Click."); }
 
-bool About1Click(Ui& ui) { return showInfoWindow(ui, Control::Form4, "... in procedure About1Click."); }
+bool showAbout(Ui& ui) { return showInfoWindow(ui, Control::Form4, "... in procedure About1Click."); }
 
-bool DisclaimersandCopyright1Click(Ui& ui) { return showInfoWindow(ui, Control::Form5, ""); }
+bool showDisclaimer(Ui& ui) { return showInfoWindow(ui, Control::Form5, ""); }
 
 }  // namespace vellumar::ui

@@ -102,8 +102,8 @@ class DisclaimerWindow : public InfoWindow {
 // "... in procedure Credits1Click." or "... in procedure About1Click." (the
 // disclaimer's by its text alone) and gives the main window back, so that it
 // is never left disabled without a window to return from. True when shown.
-bool Credits1Click(Ui& ui);
-bool About1Click(Ui& ui);
-bool DisclaimersandCopyright1Click(Ui& ui);
+bool showCredits(Ui& ui);
+bool showAbout(Ui& ui);
+bool showDisclaimer(Ui& ui);
 
 }  // namespace vellumar::ui

@@ -1,5 +1,6 @@
 // vellumar: the colour calibration in its window.
 #include <QApplication>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +9,10 @@
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
+  // A write beyond a file-size limit (ulimit -f) fails with its reason
+  // ("File too large"), reported like a full disk, rather than ending the
+  // program half way through a save.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vellumar");
 

@@ -122,7 +122,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
     ui_.applyDefault(c);
   }
   placeNomadPanel();
-  bindEvents();
+  bindCommands();
 
   adjustSize();
   setFixedSize(size());
@@ -314,7 +314,7 @@ void MainWindow::buildControls() {
   label("Min. Flux", 428, 52, 70);
   edit(Control::minStar, 512, 50, 56);
   label("Dead Zone Border", 428, 78, 110);
-  edit(Control::deadZone, 573, 76, 56)->installEventFilter(this);
+  edit(Control::deadZone, 573, 76, 56);
   QFont compact = font();
   compact.setPixelSize(10);
   button(Control::Button10, 428, 102, 201, 24)->setFont(compact);
@@ -496,7 +496,13 @@ void MainWindow::refreshStarMap(bool newPicture) {
   if (table->currentRow() >= 0) starMap_->showRow(table->currentRow() + 1);
 }
 
-void MainWindow::bindEvents() {
+// --- the window's control -> command table ---
+//
+// The one place where a control of the main window and its panels meets the
+// command it runs: each button's click, menu item's trigger, field's
+// double-click, Enter, edit or exit, and the star table's double-clicks. The
+// commands are named for what they do; the controls keep their names.
+void MainWindow::bindCommands() {
   auto onClick = [this](Control c, std::function<void()> command) {
     connect(widget<QPushButton>(c), &QPushButton::clicked, this,
             [this, command] { handle(command); });
@@ -504,20 +510,32 @@ void MainWindow::bindEvents() {
   auto onAction = [this](Control c, std::function<void()> command) {
     connect(widget<QAction>(c), &QAction::triggered, this, [this, command] { handle(command); });
   };
+  // A double-click on a field or a label (eventFilter runs it through
+  // handle); an empty command swallows the double-click.
+  auto onDoubleClick = [this](Control c, std::function<void()> command) {
+    ui_.object(c)->installEventFilter(this);
+    doubleClickCommands_[ui_.object(c)] = std::move(command);
+  };
+  // The focus leaving a field for another control of this window
+  // (eventFilter).
+  auto onFocusLeft = [this](Control c, std::function<void()> command) {
+    ui_.object(c)->installEventFilter(this);
+    focusLeftCommands_[ui_.object(c)] = std::move(command);
+  };
   CalibrationState& s = state_;
   QtUi& u = ui_;
 
   // Buttons.
   onClick(Control::Button3, [this] { calibrate(); });
-  onClick(Control::Button7, [&s, &u] { Button7Click(s, u); });
-  onClick(Control::nomadBtn, [&s, &u] { nomadBtnClick(s, u); });
-  onClick(Control::Button10, [&s, &u] { Button10Click(s, u); });
-  onClick(Control::Button1, [&u] { Button1Click(u); });
-  onClick(Control::Button4, [&s] { Button4Click(s); });
-  onClick(Control::Button8, [&s, &u] { Button8Click(s, u); });
-  onClick(Control::Button9, [&u] { Button9Click(u); });
-  onClick(Control::Button5, [&s, &u] { Button5Click(s, u); });
-  onClick(Control::Button6, [&u] { Button6Click(u); });
+  onClick(Control::Button7, [&s, &u] { removeOutliers(s, u); });
+  onClick(Control::nomadBtn, [&s, &u] { toggleNomadAdjustment(s, u); });
+  onClick(Control::Button10, [&s, &u] { resetStarLimits(s, u); });
+  onClick(Control::Button1, [&u] { resetColourWindow(u); });
+  onClick(Control::Button4, [&s] { cancelSExtractorRuns(s); });
+  onClick(Control::Button8, [&s, &u] { cancelDownload(s, u); });
+  onClick(Control::Button9, [&u] { closeMessagePanel(u); });
+  onClick(Control::Button5, [&s, &u] { openUpdateDownload(s, u); });
+  onClick(Control::Button6, [&u] { dismissUpdateNotice(u); });
 
   // Esc cancels whichever long operation shows its panel.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -528,24 +546,35 @@ void MainWindow::bindEvents() {
   });
 
   // The file fields: a double-click opens the dialog; a typed path is taken
-  // on Enter or when the field is left (eventFilter).
+  // on Enter or when the field is left.
+  onDoubleClick(Control::Edit1, [&s, &u] { askAndChooseRedImages(s, u); });
+  onDoubleClick(Control::Edit2, [&s, &u] { askAndChooseGreenImage(s, u); });
+  onDoubleClick(Control::Edit3, [&s, &u] { askAndChooseBlueImage(s, u); });
+  onDoubleClick(Control::Edit5, [&s, &u] { askAndChooseWcsFile(s, u); });
   for (Control c : fileFields) {
-    widget<QLineEdit>(c)->installEventFilter(this);
+    onFocusLeft(c, [this, c] { takeTypedFile(c); });
     connect(widget<QLineEdit>(c), &QLineEdit::returnPressed, this, [this, c] { takeTypedFile(c); });
   }
   connect(widget<QLineEdit>(Control::Edit5), &QLineEdit::textChanged, this,
-          [this] { handle([this] { Edit5Change(ui_); }); });
-  for (Control c : {Control::raLabel, Control::rFact, Control::gFact, Control::bFact, Control::gRMS,
-                    Control::bRMS, Control::gStdDev, Control::bStdDev, Control::Label20})
-    widget<QLabel>(c)->installEventFilter(this);
+          [this] { handle([this] { disableCalibrateIfNoWcs(ui_); }); });
+  onFocusLeft(Control::deadZone, [this] { handle([this] { takeTypedDeadZone(state_, ui_); }); });
+
+  // The position and the result labels.
+  onDoubleClick(Control::raLabel, [&u] { copyPositionToClipboard(u); });
+  onDoubleClick(Control::rFact, [&u] { makeRedReference(u); });
+  for (Control c : {Control::gFact, Control::gRMS, Control::gStdDev})
+    onDoubleClick(c, [&u] { makeGreenReference(u); });
+  for (Control c : {Control::bFact, Control::bRMS, Control::bStdDev})
+    onDoubleClick(c, [&u] { makeBlueReference(u); });
+  onDoubleClick(Control::Label20, nullptr);  // "Avg": nothing
 
   // The star table: a double-click on a cell or on a column title.
   auto* table = widget<QTableWidget>(Control::StringGrid1);
   connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-    handle([this, row, column] { StringGrid1DblClick(state_, ui_, column, row + 1); });
+    handle([this, row, column] { toggleStarOrSortColumn(state_, ui_, column, row + 1); });
   });
   connect(table->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
-    handle([this, column] { StringGrid1DblClick(state_, ui_, column, 0); });
+    handle([this, column] { toggleStarOrSortColumn(state_, ui_, column, 0); });
   });
   // A row chosen in the table shows its star on the map, and a star chosen
   // on the map selects its row.
@@ -560,40 +589,40 @@ void MainWindow::bindEvents() {
 
   // Menus.
   onAction(Control::Exit1, [this] { close(); });
-  onAction(Control::SaveCalibratedImages1, [&s, &u] { SaveCalibratedImages1Click(s, u); });
-  onAction(Control::SaveStarTable1, [&s, &u] { SaveStarTable1Click(s, u); });
+  onAction(Control::SaveCalibratedImages1, [&s, &u] { askAndSaveCalibratedImages(s, u); });
+  onAction(Control::SaveStarTable1, [&s, &u] { askAndSaveStarTable(s, u); });
   onAction(Control::FactorPlot1, [this] { showFactorPlot(); });
   onAction(Control::StarMap1, [this] { showStarMap(); });
   for (const MenuChoice& choice : gridSizeItems)
-    onAction(choice.item, [&s, &u, item = choice.item] { GridSizeClick(s, u, item); });
+    onAction(choice.item, [&s, &u, item = choice.item] { chooseGridSize(s, u, item); });
   for (const MenuChoice& choice : apertureSizeItems)
-    onAction(choice.item, [&s, &u, item = choice.item] { ApertureSizeClick(s, u, item); });
-  onAction(Control::Vellumar1, [&s, &u] { Vellumar1Click(s, u); });
-  onAction(Control::SExtractor1, [&s, &u] { SExtractor1Click(s, u); });
-  onAction(Control::SExtractor2, [&s, &u] { SExtractor2Click(s, u); });
-  onAction(Control::Manual1, [&s, &u] { Manual1Click(s, u); });
+    onAction(choice.item, [&s, &u, item = choice.item] { chooseApertureSize(s, u, item); });
+  onAction(Control::Vellumar1, [&s, &u] { chooseClassicMethod(s, u); });
+  onAction(Control::SExtractor1, [&s, &u] { chooseSExtractorMethod(s, u); });
+  onAction(Control::SExtractor2, [&s, &u] { chooseSExtractorRelaxedMethod(s, u); });
+  onAction(Control::Manual1, [&s, &u] { openManualCalculator(s, u); });
   for (const MirrorEntry& entry : mirrorTable)
     onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s, u, item); });
-  onAction(Control::TryOtherMirrors1, [&s, &u] { TryOtherMirrors1Click(s, u); });
+  onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s, u); });
   onAction(Control::TurnOn1, [this] {
-    TurnOn1Click(ui_);
+    turnStayOnTopOn(ui_);
     applyStayOnTop();
   });
   onAction(Control::TurnOff1, [this] {
-    TurnOff1Click(ui_);
+    turnStayOnTopOff(ui_);
     applyStayOnTop();
   });
-  onAction(Control::UseLocalBackground1, [&s, &u] { UseLocalBackground1Click(s, u); });
-  onAction(Control::StarCentersOnly1, [&s, &u] { StarCentersOnly1Click(s, u); });
-  onAction(Control::Setup1, [&s, &u] { Setup1Click(s, u); });
+  onAction(Control::UseLocalBackground1, [&s, &u] { chooseLocalBackground(s, u); });
+  onAction(Control::StarCentersOnly1, [&s, &u] { chooseStarCentersOnly(s, u); });
+  onAction(Control::Setup1, [&s, &u] { showWcsHeader(s, u); });
   onAction(Control::LastDataDownload1, [&s, &u] { showLastDownload(s, u); });
-  onAction(Control::UsingPixInsightData1, [&s, &u] { UsingPixInsightData1Click(s, u); });
-  onAction(Control::ForcingPixInsightRoutines1, [&u] { ForcingPixInsightRoutines1Click(u); });
-  onAction(Control::GoToVellumarWebPage1, [&s, &u] { GoToVellumarWebPage1Click(s, u); });
-  onAction(Control::SuggestionsReportingBugs1, [&s, &u] { SuggestionsReportingBugs1Click(s, u); });
-  onAction(Control::Credits1, [&u] { Credits1Click(u); });
-  onAction(Control::About1, [&u] { About1Click(u); });
-  onAction(Control::DisclaimersandCopyright1, [&u] { DisclaimersandCopyright1Click(u); });
+  onAction(Control::UsingPixInsightData1, [&s, &u] { showPixInsightDataHelp(s, u); });
+  onAction(Control::ForcingPixInsightRoutines1, [&u] { showForcePixInsightHelp(u); });
+  onAction(Control::GoToVellumarWebPage1, [&s, &u] { openVellumarWebPage(s, u); });
+  onAction(Control::SuggestionsReportingBugs1, [&s, &u] { openSupportMail(s, u); });
+  onAction(Control::Credits1, [&u] { showCredits(u); });
+  onAction(Control::About1, [&u] { showAbout(u); });
+  onAction(Control::DisclaimersandCopyright1, [&u] { showDisclaimer(u); });
 }
 
 void MainWindow::applyStayOnTop() {
@@ -609,7 +638,7 @@ void MainWindow::applyStayOnTop() {
 
 void MainWindow::calibrate() {
   // Every finished calibration shows its factors as a plot beside the window.
-  if (Button3Click(state_, ui_)) showFactorPlot();
+  if (calibrateImage(state_, ui_)) showFactorPlot();
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     close();
@@ -619,7 +648,7 @@ void MainWindow::calibrate() {
 bool MainWindow::start(const StartupOptions& options) {
   StartupOptions beside = options;
   if (beside.fetchNotices && !beside.startNoticeFetch) beside.startNoticeFetch = [this] { startNoticeFetch(); };
-  return FormCreate(state_, ui_, beside);
+  return startUp(state_, ui_, beside);
 }
 
 void MainWindow::startNoticeFetch() {
@@ -667,7 +696,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A notice still on its way is not waited for.
     notices_.reset();
     noticesPending_ = false;
-    FormClose(state_, ui_);
+    shutDown(state_, ui_);
   }
   headerViewer_->close();
   calculator_->hide();
@@ -682,29 +711,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (table && watched == table->viewport() && type == QEvent::Wheel) return true;  // swallowed
 
   if (type == QEvent::MouseButtonDblClick) {
-    auto is = [&](Control c) { return watched == ui_.object(c); };
-    std::function<void()> command;
-    if (is(Control::Edit1)) command = [this] { Edit1DblClick(state_, ui_); };
-    else if (is(Control::Edit2)) command = [this] { Edit2DblClick(state_, ui_); };
-    else if (is(Control::Edit3)) command = [this] { Edit3DblClick(state_, ui_); };
-    else if (is(Control::Edit5)) command = [this] { Edit5DblClick(state_, ui_); };
-    else if (is(Control::raLabel)) command = [this] { raLabelDblClick(ui_); };
-    else if (is(Control::rFact)) command = [this] { rFactDblClick(ui_); };
-    else if (is(Control::gFact) || is(Control::gRMS) || is(Control::gStdDev))
-      command = [this] { gFactDblClick(ui_); };
-    else if (is(Control::bFact) || is(Control::bRMS) || is(Control::bStdDev))
-      command = [this] { bFactDblClick(ui_); };
-    else if (is(Control::Label20)) return true;  // "Avg": nothing
-    if (command) {
-      handle(command);
+    const auto found = doubleClickCommands_.find(watched);
+    if (found != doubleClickCommands_.end()) {
+      if (found->second) handle(found->second);
       return true;
     }
   }
 
   if (type == QEvent::FocusOut && !closing_ && leftForAnotherControl(static_cast<QFocusEvent*>(event))) {
-    if (watched == ui_.object(Control::deadZone)) handle([this] { deadZoneExit(state_, ui_); });
-    for (Control field : fileFields)
-      if (watched == ui_.object(field)) takeTypedFile(field);
+    const auto found = focusLeftCommands_.find(watched);
+    if (found != focusLeftCommands_.end()) found->second();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -714,7 +730,7 @@ void MainWindow::takeTypedFile(Control field) {
   // Only what the user typed: a path the program put there is chosen already.
   if (!edit->isModified()) return;
   edit->setModified(false);
-  handle([this, field] { fileFieldExit(state_, ui_, field, ui_.dialogFolder()); });
+  handle([this, field] { takeTypedPath(state_, ui_, field, ui_.dialogFolder()); });
   ui_.rememberFolderOf(ui_.text(field));
 }
 

@@ -1,13 +1,14 @@
 // The main window Form1: every input field, the star table, the results, the
 // menus and the four hidden panels, each widget named as its control. The
 // window owns the calibration state and the Ui port over its widgets, and
-// binds each control's events to the operations; the logic lives in the
-// operations, not here.
+// binds each control's events to the operations in one table (bindCommands);
+// the logic lives in the operations, not here.
 #pragma once
 
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -47,7 +48,7 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(const ProgramFolders& folders);
   ~MainWindow() override;
 
-  // The start-up (FormCreate): settings read, start values, the window shown,
+  // The start-up (startUp): settings read, start values, the window shown,
   // then one message per command-line parameter.
   bool start(const StartupOptions& options);
 
@@ -77,7 +78,9 @@ class MainWindow : public QMainWindow {
   // The NOMAD adjustment panel as tall as its title needs, and the button
   // below it.
   void placeNomadPanel();
-  void bindEvents();
+  // The window's control -> command table: every control's event bound to
+  // the command it runs, here and nowhere else.
+  void bindCommands();
   // Runs a command; an error escaping it is shown with its own text, the
   // application's general error report.
   void handle(const std::function<void()>& command);
@@ -114,6 +117,10 @@ class MainWindow : public QMainWindow {
   MapPicture starMapPicture_;
   bool closing_ = false;
   bool closeAfterRun_ = false;
+  // Filled by bindCommands, run by eventFilter: the commands of a
+  // double-click on a field or a label, and of the focus leaving a field.
+  std::map<QObject*, std::function<void()>> doubleClickCommands_;
+  std::map<QObject*, std::function<void()>> focusLeftCommands_;
 };
 
 }  // namespace vellumar::ui

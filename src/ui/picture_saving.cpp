@@ -16,7 +16,7 @@ void writePng(const QPixmap& picture, const std::string& path) {
   buffer.open(QIODevice::WriteOnly);
   if (!picture.save(&buffer, "PNG"))
     throw OperationError("Cannot write file \"" + path + "\". The picture could not be made.");
-  replaceFileContents(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  writeFileAfresh(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 bool savePicture(QtUi& ui, const QPixmap& picture, const std::string& title, const std::string& suggestedName) {

@@ -66,7 +66,7 @@ void HeaderViewer::showEvent(QShowEvent* event) {
 }
 
 void HeaderViewer::closeEvent(QCloseEvent* event) {
-  Form3Close(ui_);
+  closeHeaderViewer(ui_);
   event->accept();
 }
 

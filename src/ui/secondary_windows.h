@@ -19,7 +19,7 @@ class QtUi;
 
 // Form3: binds Control::Form3 (its caption the file shown) and Form3_Memo1,
 // a read-only, unwrapped memo in the system's fixed-pitch font that fills
-// the window. Closing it runs Form3Close (run/viewers.h).
+// the window. Closing it runs closeHeaderViewer (run/viewers.h).
 class HeaderViewer : public QWidget {
   Q_OBJECT
  public:

@@ -80,6 +80,13 @@ TEST(PlateSolutionRead, RefusesWithTheReason) {
                 "The plate solution's NAXIS (327682) counts more axes than a FITS image may have."},
            Case{"tooManyAxesOfAnAlternate", with(cd, "WCSAXESB", "1000x"),
                 "The plate solution's WCSAXESB (1000x) counts more axes than a FITS image may have."},
+           // wcslib's scanner wraps -2147483649 to 2147483647 axes.
+           Case{"negativeAxisCount", with(cd, "NAXIS", "-2147483649"),
+                "The plate solution's NAXIS (-2147483649) is no count of axes."},
+           Case{"negativeWcsAxes", with(cd, "WCSAXES", "-2147483649"),
+                "The plate solution's WCSAXES (-2147483649) is no count of axes."},
+           Case{"negativeWcsAxesOfAnAlternate", with(cd, "WCSAXESA", "-00001"),
+                "The plate solution's WCSAXESA (-00001) is no count of axes."},
            // wcslib refuses the term beyond the order when the solution is
            // set; setting it again must not keep what the failure left.
            Case{"sipTermBeyondItsOrder",
@@ -117,6 +124,70 @@ TEST(PlateSolutionRead, LeavesOutASipCoefficientThatIsNoNumber) {
     ASSERT_TRUE(without->toSky(1.0, 1.0, expectedRa, expectedDec));
     EXPECT_EQ(ra, expectedRa);
     EXPECT_EQ(dec, expectedDec);
+  }
+}
+
+// wcslib's wcssub writes past the distortion records it allocated when an
+// axis has two NAXES records (HST's lookup-table records beside those it
+// makes of the SIP terms, or a stray one) or an AXIS.n record of no axis;
+// the distortion functions never reach it: the solution is the rest of the
+// header's, and passedOver says what is not applied (nothing for IRAF's
+// WAT cards, whose distortion is never read).
+TEST(PlateSolutionRead, PassesOverTheDistortionFunctions) {
+  const HeaderValues sip = with(with(with(with(with(with(testing::workedExampleCd(), "CTYPE1", quoted("RA---TAN-SIP")),
+                                                     "CTYPE2", quoted("DEC--TAN-SIP")),
+                                                "A_ORDER", "2"),
+                                           "A_2_0", "1.0E-07"),
+                                      "B_ORDER", "2"),
+                                 "B_0_2", "1.0E-07");
+  auto plus = [](HeaderValues values, const HeaderValues& more) {
+    values.insert(values.end(), more.begin(), more.end());
+    return values;
+  };
+  HeaderValues lookup;
+  for (const std::string j : {"1", "2"})
+    lookup = plus(lookup, {{"CPDIS" + j, quoted("Lookup")}, {"DP" + j, quoted("EXTVER: " + j)},
+                           {"DP" + j, quoted("NAXES: 2")}, {"DP" + j, quoted("AXIS.1: 1")},
+                           {"DP" + j, quoted("AXIS.2: 2")}, {"CPERR" + j, "0.05"}});
+  lookup = plus(lookup, {{"D2IMEXT", quoted("jref$d2i.fits")}, {"D2IMDIS2", quoted("Lookup")},
+                         {"D2IM2", quoted("EXTVER: 1")}, {"D2IM2", quoted("NAXES: 1")}, {"D2IM2", quoted("AXIS.1: 2")}});
+  struct Case {
+    const char* name;
+    HeaderValues extra;
+    std::string passedOver;
+  };
+  const std::string notApplied = ") is not applied; Vellumar uses the rest of the solution.";
+  std::string refusal;
+  const auto expected = PlateSolution::read(cards(sip), refusal);
+  ASSERT_NE(expected, nullptr) << refusal;
+  for (const Case& c : {
+           Case{"hstLookupTables", lookup,
+                "The plate solution's distortion (CPDIS1 'LOOKUP', CPDIS2 'LOOKUP', D2IMDIS2 'LOOKUP'" + notApplied},
+           Case{"strayNaxesRecord", {{"DP1", quoted("NAXES: 2")}},
+                "The plate solution's distortion (DP1 without its CPDIS1" + notApplied},
+           Case{"recordsOfNoAxis", {{"DP1", quoted("AXIS.99: 1")}, {"DQ2", quoted("AXIS.0: 5")}, {"DP1", quoted("AXIS.0: 1")}},
+                "The plate solution's distortion (DP1 without its CPDIS1, DQ2 without its CQDIS2" + notApplied},
+           Case{"polynomialFunction",
+                {{"CPDIS1", quoted("TPD")}, {"DP1", quoted("NAXES: 2")}, {"DP1", quoted("AXIS.1: 1")},
+                 {"DP1", quoted("AXIS.2: 2")}, {"DP1", quoted("TPD.FWD.1: 1.0")}},
+                "The plate solution's distortion (CPDIS1 'TPD'" + notApplied},
+           // wcspih wrote before its buffer on IRAF's WATi_000; IRAF's
+           // distortion cards are of no solution read here.
+           Case{"irafWatCards", {{"WAT1_000", quoted("w ")}, {"WAT2_001", quoted("wtype=tnx axtype=dec")}}, ""},
+           // An alternate description's records belong to no solution read.
+           Case{"alternateDescriptionOnly", {{"CPDIS1A", quoted("Lookup")}, {"DP1A", quoted("NAXES: 2")}}, ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    const auto solution = PlateSolution::read(cards(plus(sip, c.extra)), refusal);
+    ASSERT_NE(solution, nullptr) << refusal;
+    EXPECT_EQ(solution->passedOver(), c.passedOver);
+    for (auto [x, y] : {std::pair{1.0, 1.0}, std::pair{2000.0, 37.25}}) {
+      double ra = 0, dec = 0, expectedRa = 0, expectedDec = 0;
+      ASSERT_TRUE(solution->toSky(x, y, ra, dec));
+      ASSERT_TRUE(expected->toSky(x, y, expectedRa, expectedDec));
+      EXPECT_EQ(ra, expectedRa);
+      EXPECT_EQ(dec, expectedDec);
+    }
   }
 }
 

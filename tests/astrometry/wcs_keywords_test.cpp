@@ -21,6 +21,15 @@ HeaderValues both() {
   return values;
 }
 
+// The header with the axis types of an IRAF distortion.
+HeaderValues iraf(const HeaderValues& values, const std::string& code) {
+  return with(with(values, "CTYPE1", testing::quoted("RA---" + code)), "CTYPE2", testing::quoted("DEC--" + code));
+}
+std::string irafNote(const std::string& code, const std::string& ctype1) {
+  return "The plate solution's IRAF distortion " + code + " (CTYPE1 '" + ctype1 +
+         "') is not applied; Vellumar reads its linear part: the CD matrix in the gnomonic (TAN) projection.";
+}
+
 struct FlagCase {
   const char* name;
   HeaderValues header;
@@ -87,6 +96,26 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                {"Keyword, CD1_1, not found in the FITS header.",
                                 "The plate solution's CD1_1 (NaN) is not a number Vellumar can use."}},
+                      // IRAF's distortions with a CD matrix: the linear part,
+                      // through the CD matrix whatever else the header holds.
+                      FlagCase{"tnxWithCd", iraf(cdOnly(), "TNX"), true, false, true, {irafNote("TNX", "RA---TNX")}},
+                      FlagCase{"zpxWithCdAndCdelt", iraf(both(), "ZPX"), true, false, true,
+                               {irafNote("ZPX", "RA---ZPX")}},
+                      FlagCase{"tnxWithoutCd", iraf(cdeltOnly(), "TNX"), false, true, false,
+                               {"The plate solution uses the IRAF distortion TNX (CTYPE1 'RA---TNX'), which Vellumar "
+                                "cannot read; solve the image again with SIP or TPV distortion."}},
+                      FlagCase{"lookupTablePassedOver",
+                               [] {
+                                 HeaderValues h = cdOnly();
+                                 h.insert(h.end(), {{"CPDIS1", testing::quoted("Lookup")},
+                                                    {"DP1", testing::quoted("EXTVER: 1")},
+                                                    {"DP1", testing::quoted("NAXES: 2")}});
+                                 return h;
+                               }(),
+                               true, false, true,
+                               {"The plate solution's distortion (CPDIS1 'LOOKUP') is not applied; Vellumar uses "
+                                "the rest of the solution."},
+                               true},
                       FlagCase{"emptyHeader", HeaderValues{}, false, false, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

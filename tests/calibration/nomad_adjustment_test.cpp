@@ -38,7 +38,7 @@ TEST(NomadSwitch, OffAndOnAgainRescalesTheShownResultsAndLeavesTheSpread) {
   ASSERT_EQ(adjusted, (ResultLabels{"1.00", "1.02", "1.32", "1.03", "1.32", "0.14", "0.14"}));
   const auto stdDevs = state.stdDevs;
 
-  EXPECT_TRUE(nomadBtnClick(state, ui));
+  EXPECT_TRUE(toggleNomadAdjustment(state, ui));
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj ON");
   // gRMS comes from the shown 1.03: 1.03 / 0.93 = 1.108, where the RMS of the
   // unadjusted factors would give 1.10.
@@ -46,7 +46,7 @@ TEST(NomadSwitch, OffAndOnAgainRescalesTheShownResultsAndLeavesTheSpread) {
   EXPECT_FLOAT_EQ(state.colorFactors[greenIndex], 1.10f);
   EXPECT_FLOAT_EQ(state.colorFactors[blueIndex], 1.50f);
 
-  EXPECT_TRUE(nomadBtnClick(state, ui));
+  EXPECT_TRUE(toggleNomadAdjustment(state, ui));
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
   EXPECT_EQ(labels(ui), adjusted);
   EXPECT_EQ(state.stdDevs, stdDevs);
@@ -64,10 +64,10 @@ TEST(NomadSwitch, RmsIsRescaledFromItsRoundedTextSoItCanDrift) {
   // 0.51 / 1.2 = 0.425 -> 0.42, and 0.42 x 1.2 = 0.504 -> 0.50: the shown
   // text, not the stored value, is rescaled. 1.53 / 0.88 = 1.739 -> 1.74,
   // 1.74 x 0.88 = 1.531 -> 1.53.
-  ASSERT_TRUE(nomadBtnClick(state, ui));
+  ASSERT_TRUE(toggleNomadAdjustment(state, ui));
   EXPECT_EQ(ui.text(Control::gRMS), "0.42");
   EXPECT_EQ(ui.text(Control::bRMS), "1.74");
-  ASSERT_TRUE(nomadBtnClick(state, ui));
+  ASSERT_TRUE(toggleNomadAdjustment(state, ui));
   EXPECT_EQ(ui.text(Control::gRMS), "0.50");
   EXPECT_EQ(ui.text(Control::bRMS), "1.53");
 }
@@ -77,7 +77,7 @@ TEST(NomadSwitch, BeforeAnyCalibrationShowsZeros) {
   HeadlessUi ui;
   ASSERT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
 
-  EXPECT_TRUE(nomadBtnClick(state, ui));
+  EXPECT_TRUE(toggleNomadAdjustment(state, ui));
 
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj ON");
   for (Control label : {Control::gFact, Control::bFact, Control::gRMS, Control::bRMS}) {
@@ -96,7 +96,7 @@ TEST(NomadSwitch, AZeroConstantCannotBeSwitchedOffAndNothingChanges) {
   const ResultLabels before = labels(ui);
   const auto factors = state.colorFactors;
 
-  EXPECT_FALSE(nomadBtnClick(state, ui));
+  EXPECT_FALSE(toggleNomadAdjustment(state, ui));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"Floating point division by zero"});
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");

@@ -45,7 +45,7 @@ TEST_P(RemoveOutliersBand, FlagsOnlyTheStarOutsideOneSdOfTheUnadjustedMean) {
   writeStarTable(ui, rows);
   ASSERT_TRUE(computeCalibration(state, ui));
 
-  EXPECT_TRUE(Button7Click(state, ui));
+  EXPECT_TRUE(removeOutliers(state, ui));
 
   EXPECT_TRUE(ui.messages().empty());
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "Yes", "Yes", "No"}));
@@ -90,7 +90,7 @@ TEST_P(RemoveOutLinersBounds, KeepFactorsOnABoundAndNeverSetYes) {
                       {"Yes", "1.75", "1.50"},
                       {"No", "1.25", "1.50"}});
 
-  EXPECT_TRUE(removeOutLiners(state, ui, greenIndex));
+  EXPECT_TRUE(flagChannelOutliers(state, ui, greenIndex));
 
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "Yes", "No", "No", "No"}));
   EXPECT_EQ(state.colorFactors[greenIndex], 1.25f);
@@ -124,7 +124,7 @@ TEST_P(RemoveOutLinersErrors, ReportAndKeepWhatWasFlagged) {
   state.stdDevs[greenIndex] = 0.1f;
   writeStarTable(ui, c.rows);
 
-  EXPECT_FALSE(removeOutLiners(state, ui, greenIndex));
+  EXPECT_FALSE(flagChannelOutliers(state, ui, greenIndex));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message});
   EXPECT_EQ(columnCells(ui, 0), c.flags);
@@ -153,11 +153,11 @@ TEST(RemoveOutliers, BringsASwitchedOffAdjustmentBackFirst) {
   for (size_t i = 0; i < withOutlier.size(); ++i) rows.push_back({"Yes", withOutlier[i], withoutOutlier[i]});
   writeStarTable(ui, rows);
   ASSERT_TRUE(computeCalibration(state, ui));
-  ASSERT_TRUE(nomadBtnClick(state, ui));
+  ASSERT_TRUE(toggleNomadAdjustment(state, ui));
   ASSERT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj ON");
   ASSERT_EQ(ui.text(Control::gFact), "1.14");
 
-  EXPECT_TRUE(Button7Click(state, ui));
+  EXPECT_TRUE(removeOutliers(state, ui));
 
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "Yes", "Yes", "No"}));
@@ -175,7 +175,7 @@ TEST(RemoveOutliers, OneStarLeftKeepsTheOlderSpreadForTheNextPress) {
   const float blueSd = state.stdDevs[blueIndex];
   ASSERT_EQ(ui.text(Control::gStdDev), "2.31");
 
-  EXPECT_TRUE(Button7Click(state, ui));
+  EXPECT_TRUE(removeOutliers(state, ui));
 
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "No", "No"}));
   EXPECT_EQ(ui.text(Control::starsUsed), "1 star(s) used.");
@@ -186,7 +186,7 @@ TEST(RemoveOutliers, OneStarLeftKeepsTheOlderSpreadForTheNextPress) {
 
   // The next press compares against mean 1.00 +- 2.31: star 2's green 1.00
   // is inside, but no flag goes back to "Yes".
-  EXPECT_TRUE(Button7Click(state, ui));
+  EXPECT_TRUE(removeOutliers(state, ui));
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "No", "No"}));
   EXPECT_EQ(ui.text(Control::gFact), "1.00");
   EXPECT_TRUE(ui.messages().empty());
@@ -200,7 +200,7 @@ TEST(RemoveOutliers, NoStarLeftReportsEachChannel) {
   state.colorFactors = {0.0f, 1.0f, 1.0f, 1.5f};
   state.stdDevs = {0.0f, 0.0f, 0.05f, 0.1f};
 
-  EXPECT_TRUE(Button7Click(state, ui));
+  EXPECT_TRUE(removeOutliers(state, ui));
 
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"No", "No"}));
   const std::string error = "Invalid floating point operation... in function computeGridCol";

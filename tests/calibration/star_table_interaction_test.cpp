@@ -43,7 +43,7 @@ TEST(FlagToggle, NoToYesIncludesTheStarAndBackRestoresTheResult) {
   const std::vector<std::string> before = resultCaptions(ui);
   ASSERT_EQ(ui.text(Control::gFact), "1.10");
 
-  EXPECT_TRUE(StringGrid1DblClick(state, ui, 0, 5));
+  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 0, 5));
   EXPECT_EQ(ui.cell(Control::StringGrid1, 0, 5), "Yes");
   // (1.00 + 1.10 + 1.20 + 1.10 + 2.10) / 5 and (1.4 + 1.5 + 1.6 + 1.5 + 3.0) / 5
   EXPECT_EQ(ui.text(Control::gFact), "1.30");
@@ -51,7 +51,7 @@ TEST(FlagToggle, NoToYesIncludesTheStarAndBackRestoresTheResult) {
   EXPECT_EQ(ui.text(Control::starsUsed), "5 star(s) used.");
   EXPECT_EQ(state.starsUsedCount, 5);
 
-  EXPECT_TRUE(StringGrid1DblClick(state, ui, 0, 5));
+  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 0, 5));
   EXPECT_EQ(ui.cell(Control::StringGrid1, 0, 5), "No");
   EXPECT_EQ(resultCaptions(ui), before);
   EXPECT_TRUE(ui.messages().empty());
@@ -63,10 +63,10 @@ TEST(FlagToggle, WhileTheAdjustmentIsOffBringsItBackAndRecomputesWithIt) {
   state.greenNomadFactor = 0.93f;
   writeStarTable(ui, fiveStars);
   ASSERT_TRUE(computeCalibration(state, ui));
-  ASSERT_TRUE(nomadBtnClick(state, ui));
+  ASSERT_TRUE(toggleNomadAdjustment(state, ui));
   ASSERT_EQ(ui.text(Control::gFact), "1.10");
 
-  EXPECT_TRUE(StringGrid1DblClick(state, ui, 0, 1));
+  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 0, 1));
 
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
   // Stars 2 to 4: 1.1333 x 0.93
@@ -80,7 +80,7 @@ TEST(FlagToggle, TheLastYesMadeNoReportsEachChannel) {
   writeStarTable(ui, {{"No", "1.00", "1.40"}, {"Yes", "1.10", "1.50"}});
   ASSERT_TRUE(computeCalibration(state, ui));
 
-  EXPECT_TRUE(StringGrid1DblClick(state, ui, 0, 2));
+  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 0, 2));
 
   const std::string error = "Invalid floating point operation... in function computeGridCol";
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{error, error, error}));
@@ -106,7 +106,7 @@ TEST_P(DoubleClickChangingNothing, LeavesTableAndResults) {
   ui.setCell(Control::StringGrid1, 0, 1, c.flag);
   ui.setText(Control::gFact, "1.07");
 
-  EXPECT_TRUE(StringGrid1DblClick(state, ui, c.column, c.row));
+  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, c.column, c.row));
 
   EXPECT_EQ(rowCells(ui, 1)[0], c.flag);
   EXPECT_EQ(columnCells(ui, 2), (std::vector<std::string>{"1.20", "1.00"}));
@@ -131,11 +131,11 @@ TEST(TableSortByDoubleClick, OrdersByTheColumnWithFlagsMovingAndBringsTheAdjustm
   writeStarTable(ui, {{"Yes", "1.00", "1.60"}, {"No", "1.40", "1.20"}, {"Yes", "1.10", "1.40"}});
   ASSERT_TRUE(computeCalibration(state, ui));
   const std::vector<std::string> row2 = rowCells(ui, 2);
-  ASSERT_TRUE(nomadBtnClick(state, ui));
+  ASSERT_TRUE(toggleNomadAdjustment(state, ui));
   const float unadjustedBlue = state.colorFactors[blueIndex];
 
   // On the column title, as a user sorting by "  Blue" would.
-  EXPECT_TRUE(StringGrid1DblClick(state, ui, 3, 0));
+  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 3, 0));
 
   EXPECT_EQ(columnCells(ui, 3), (std::vector<std::string>{"1.20", "1.40", "1.60"}));
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"No", "Yes", "Yes"}));
@@ -186,11 +186,11 @@ TEST_P(ReferenceChannel, DividesTheOtherLabelsByTheShownReference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReferenceChannel,
-    ::testing::Values(ReferenceCase{"green", gFactDblClick, {"0.93", "1.00", "1.12", "1.03", "1.17"}},
-                      ReferenceCase{"blue", bFactDblClick, {"0.83", "0.89", "1.00", "0.92", "1.04"}},
-                      // Red already shows 1.00: nothing happens.
-                      ReferenceCase{
-                          "red_already_reference", rFactDblClick, {"1.00", "1.07", "1.20", "1.10", "1.25"}}),
+    ::testing::Values(
+        ReferenceCase{"green", makeGreenReference, {"0.93", "1.00", "1.12", "1.03", "1.17"}},
+        ReferenceCase{"blue", makeBlueReference, {"0.83", "0.89", "1.00", "0.92", "1.04"}},
+        // Red already shows 1.00: nothing happens.
+        ReferenceCase{"red_already_reference", makeRedReference, {"1.00", "1.07", "1.20", "1.10", "1.25"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReferenceChannel, BackToRedWorksOnTheRoundedCaptions) {
@@ -201,10 +201,10 @@ TEST(ReferenceChannel, BackToRedWorksOnTheRoundedCaptions) {
   ui.setText(Control::bFact, "1.20");
   ui.setText(Control::gRMS, "1.10");
   ui.setText(Control::bRMS, "1.25");
-  ASSERT_TRUE(gFactDblClick(ui));
+  ASSERT_TRUE(makeGreenReference(ui));
   ASSERT_EQ(ui.text(Control::rFact), "0.93");
 
-  EXPECT_TRUE(rFactDblClick(ui));
+  EXPECT_TRUE(makeRedReference(ui));
 
   // 1.00 / 0.93, not the 1.07 the calibration gave.
   EXPECT_EQ(ui.text(Control::gFact), "1.08");
@@ -221,7 +221,7 @@ TEST(ReferenceChannel, RightAfterACalibrationRedChangesNothing) {
   ASSERT_TRUE(computeCalibration(state, ui));
   const std::vector<std::string> before = resultCaptions(ui);
 
-  EXPECT_TRUE(rFactDblClick(ui));
+  EXPECT_TRUE(makeRedReference(ui));
 
   EXPECT_EQ(resultCaptions(ui), before);
   EXPECT_TRUE(ui.messages().empty());
@@ -246,7 +246,7 @@ TEST_P(ReferenceShowingNoNumber, ReportsTheErrorAndChangesNoCaption) {
   ui.setText(Control::bFact, "1.20");
   const std::vector<std::string> before = resultCaptions(ui);
 
-  EXPECT_FALSE(gFactDblClick(ui));
+  EXPECT_FALSE(makeGreenReference(ui));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message});
   EXPECT_EQ(resultCaptions(ui), before);

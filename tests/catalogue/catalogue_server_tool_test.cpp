@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "catalogue/catalogue_download.h"
+#include "catalogue/gaia_download.h"
+#include "catalogue/gaia_parser.h"
 #include "catalogue/nomad_parser.h"
 #include "core/headless_ui.h"
 #include "support/scratch_folder.h"
@@ -138,6 +140,88 @@ TEST(CatalogueServerTool, AnErrorStatusIsAFailedDownload) {
   EXPECT_EQ(run.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data."});
 }
 
+// The TAP service's base address on the server of a mirror address.
+std::string tapBaseOf(const std::string& mirror) {
+  return mirror.substr(0, mirror.size() - std::string("/viz-bin/asu-tsv?").size()) + "/tap";
+}
+
+const std::string gaiaRows =
+    "source_id,ra,dec,pmra,pmdec,ref_epoch,b_jkc_mag,v_jkc_mag,r_jkc_mag\n"
+    "1,83.81,-5.39,,,2016.0,17.65,17.0,16.6\n"
+    "2,83.82,-5.38,,,2016.0,,17.0,16.6\n";
+
+TEST(CatalogueServerTool, ServesTheGaiaAnswerAtItsTapEndpointAndLogsTheAdqlText) {
+  ScratchFolder files;
+  writeFile(files.file("answer.tsv"), readFile(VELLUMAR_SOURCE_DIR "/tests/catalogue/data/m42_nomad.tsv"));
+  writeFile(files.file("gaia.csv"), gaiaRows);
+  CatalogueServerProcess server({"--answer", files.file("answer.tsv").string(), "--gaia-answer",
+                                 files.file("gaia.csv").string(), "--log", files.file("requests.log").string()});
+  ToolRun run(server.address());
+  GaiaTapServices services{{tapBaseOf(server.address()), "", ""}};
+  ASSERT_TRUE(downloadGaia(run.state, run.ui, services)) << ::testing::PrintToString(run.ui.messages());
+  EXPECT_EQ(readFile(run.folder.file("gaia.csv")), gaiaRows);
+  ASSERT_TRUE(loadGaiaData(run.state, run.ui, gaiaDr3Epoch));
+  EXPECT_EQ(run.state.catalogStars.size(), 1u) << "the star without B is passed over";
+
+  const std::string adql = gaiaAdqlQuery(*gaiaQueryOfField(run.state.vizierPosition, 16.0f, 19.0f));
+  const std::string log = readFile(files.file("requests.log"));
+  EXPECT_NE(log.find("GET /tap/sync?REQUEST=doQuery&LANG=ADQL&FORMAT=csv&QUERY=SELECT%20TOP%20100000%20"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" -> 200 "), std::string::npos) << log;
+  EXPECT_NE(log.find("agent='Vellumar' adql: " + adql + "\n"), std::string::npos) << log;
+  // The VizieR endpoint of the same server still serves NOMAD.
+  ASSERT_TRUE(downloadVizier(run.state, run.ui));
+  EXPECT_TRUE(loadAladinData(run.state, run.ui));
+}
+
+TEST(CatalogueServerTool, MakesTheGaiaAnswerFromTheStarListToo) {
+  ScratchFolder files;
+  writeFile(files.file("stars.txt"), "83.81 -5.39 17.65 17.0 16.6\n83.82 -5.38 - 17.0 16.6\n");
+  CatalogueServerProcess server({"--stars", files.file("stars.txt").string(), "--log",
+                                 files.file("requests.log").string()});
+  ToolRun run(server.address());
+  ASSERT_TRUE(downloadGaia(run.state, run.ui, GaiaTapServices{{tapBaseOf(server.address()), "", ""}}));
+  ASSERT_TRUE(loadGaiaData(run.state, run.ui, gaiaDr3Epoch));
+  ASSERT_EQ(run.state.catalogStars.size(), 1u);
+  EXPECT_EQ(run.state.catalogStars[0].ra, 83.81f);
+}
+
+struct TapModeCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string message;
+};
+void PrintTo(const TapModeCase& c, std::ostream* os) { *os << c.name; }
+
+class CatalogueServerTapModes : public ::testing::TestWithParam<TapModeCase> {};
+
+TEST_P(CatalogueServerTapModes, GiveTheTapErrorDocumentTheProgramReports) {
+  ScratchFolder files;
+  writeFile(files.file("gaia.csv"), gaiaRows);
+  std::vector<std::string> options = {"--gaia-answer", files.file("gaia.csv").string(), "--log",
+                                      files.file("requests.log").string()};
+  options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+  CatalogueServerProcess server(options);
+  ToolRun run(server.address());
+  EXPECT_FALSE(downloadGaia(run.state, run.ui, GaiaTapServices{{tapBaseOf(server.address()), "", ""}}));
+  EXPECT_EQ(run.ui.messages(), std::vector<std::string>{GetParam().message});
+  // The VizieR endpoint serves no NOMAD answer here.
+  EXPECT_FALSE(downloadVizier(run.state, run.ui));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CatalogueServerTapModes,
+    ::testing::Values(
+        TapModeCase{"TapError", {"--tap-error", "Query timed out & was cancelled"},
+                    "Error downloading Gaia data.\nThe TAP service answered: Query timed out & was cancelled"},
+        TapModeCase{"TapErrorWithStatus200", {"--tap-error", "overloaded", "--status", "200"},
+                    "Error downloading Gaia data.\nThe TAP service answered: overloaded"},
+        TapModeCase{"ErrorStatus", {"--status", "503"},
+                    "Error downloading Gaia data.\nThe TAP service answered: the local catalogue server answers "
+                    "every query with status 503"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Runs the tool to its end; its exit status and what it wrote to standard error.
 std::pair<int, std::string> runToEnd(std::vector<std::string> options, const ScratchFolder& folder) {
   std::vector<std::string> args = {"/usr/bin/python3", script};
@@ -186,7 +270,7 @@ TEST_P(CatalogueServerToolUsage, RefusesWithAClearMessageAndStatus2) {
 INSTANTIATE_TEST_SUITE_P(
     BadInvocations, CatalogueServerToolUsage,
     ::testing::Values(
-        UsageCase{"NoSource", {}, "", "one of the arguments --answer --stars is required"},
+        UsageCase{"NoSource", {}, "", "one of the arguments --answer --stars --gaia-answer is required"},
         UsageCase{"MissingAnswerFile", {"--answer", "/no/such/answer.tsv"}, "", "does not exist"},
         UsageCase{"PortOutOfRange", {"--answer", "STARS", "--port", "70000"}, "x", "--port must lie"},
         UsageCase{"WrongNumberOfValues", {"--stars", "STARS"}, "83.8 -5.3 17.0 16.4\n", ":1: expected"},

@@ -364,10 +364,43 @@ TEST(DownloadFailure, AnswerGoneAfterTheTransferAsksToTryAgain) {
   LoopbackHttpServer server;
   server.replySlowly(std::string(3000, 'a'), 1024, 20ms);
   Fixture f(server.mirrorAddress());
-  f.ui.onProcessMessages = [&] { std::filesystem::remove(f.answer()); };  // removed meanwhile
+  // The answer being written, under its fresh name, removed meanwhile.
+  f.ui.onProcessMessages = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(f.folder.path()))
+      if (entry.path().filename().string().rfind("vizier.tsv.tmp-", 0) == 0) std::filesystem::remove(entry.path());
+  };
   EXPECT_FALSE(downloadVizier(f.state, f.ui));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Download failed... try again."});
   EXPECT_EQ(f.state.lastDownloadKey, "failed");
+}
+
+// A link planted at the answer's name while the answer arrives (as often as
+// the window runs) is replaced by the answer; the file it leads to is never
+// written, and the download succeeds.
+TEST(DownloadVizier, ALinkPlantedDuringTheTransferIsReplacedNeverWrittenThrough) {
+  LoopbackHttpServer server;
+  server.replySlowly(std::string(3000, 'a'), 1024, 20ms);
+  Fixture f(server.mirrorAddress());
+  ScratchFolder victim;
+  std::filesystem::path precious = victim.file("precious.txt");
+  testing::writeFile(precious, "the user's own");
+  int planted = 0;
+  f.ui.onProcessMessages = [&] {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(f.answer(), ec)) {
+      std::filesystem::remove(f.answer(), ec);
+      std::filesystem::create_symlink(precious, f.answer(), ec);
+      if (!ec) ++planted;
+    }
+  };
+  EXPECT_TRUE(downloadVizier(f.state, f.ui)) << (f.ui.messages().empty() ? "" : f.ui.messages()[0]);
+  f.ui.onProcessMessages = nullptr;
+  EXPECT_GT(planted, 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(f.answer()));
+  EXPECT_EQ(readFile(f.answer()), std::string(3000, 'a'));
+  EXPECT_EQ(readFile(precious), "the user's own");
+  for (const auto& entry : std::filesystem::directory_iterator(f.folder.path()))
+    EXPECT_EQ(entry.path().filename(), "vizier.tsv") << "left behind: " << entry.path();
 }
 
 TEST(DownloadReuse, TheSameFieldAndMirrorAreFetchedOnceEvenWhenTheFileWentAway) {

@@ -144,12 +144,25 @@ struct PlaneCase {
   const char* name;
   FieldOptions options;
   std::vector<std::string> before, chosen, after;
+  // The last HISTORY line: where the plate solution came from.
+  std::string solutionNote = "Plate solution from field_wcs.fit";
+  // The header-only solution chosen in the WCS field after the images.
+  bool headerOnlyWcs = false;
 };
 
 FieldOptions unsolvedMirrored() {
   FieldOptions options;
   options.mirrorRgb = true;
   options.plateSolveColours = false;
+  return options;
+}
+
+// Colour images without a plate solution of their own, and a header-only
+// one beside them, with or without the image size.
+FieldOptions unsolvedWithHeaderOnly(synthetic::HeaderOnlySolution form) {
+  FieldOptions options;
+  options.plateSolveColours = false;
+  options.headerOnly = form;
   return options;
 }
 
@@ -162,7 +175,9 @@ TEST_P(CalibratedImages, ArePlanesOfTheShownFactorsWithOneSkyAndAFittingPlateSol
   std::map<std::string, uint64_t> before = checksums(scene.images.path());
   std::vector<std::string> after = c.after;
   after.insert(after.end(), {"--save-calibrated", out.path().string()});
-  CliResult run = scene.calibrate(c.before, after, c.chosen);
+  std::vector<std::string> chosen = c.chosen;
+  if (c.headerOnlyWcs) chosen.insert(chosen.end(), {"--wcs", scene.field.solution.string()});
+  CliResult run = scene.calibrate(c.before, after, chosen);
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
   EXPECT_EQ(checksums(scene.images.path()), before) << "the user's files are never written";
   ASSERT_EQ(jsonMessages(run.output).back().rfind("The calibrated images are saved in \"" + out.path().string(), 0),
@@ -219,6 +234,11 @@ TEST_P(CalibratedImages, ArePlanesOfTheShownFactorsWithOneSkyAndAFittingPlateSol
   std::string stars = "Stars used: " + *jsonStateValue(run.output, "starsUsedCount");
   EXPECT_EQ(history[3].substr(0, stars.size()), stars);
   EXPECT_EQ(history[4].rfind("NOMAD constants: green 0.93, blue 0.88", 0), 0u);
+  // The plate solution's line comes last but for the set's identifier.
+  EXPECT_EQ(history.back().rfind("Set ", 0), 0u);
+  std::string note = history[history.size() - 2];
+  note.erase(note.find_last_not_of(' ') + 1);
+  EXPECT_EQ(note, c.solutionNote);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,7 +247,16 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaneCase{"nomad_switched_off", FieldOptions{}, {}, {}, {"--nomad"}},
                       PlaneCase{"green_reference", FieldOptions{}, {}, {}, {"--reference", "green"}},
                       PlaneCase{"star_centers_flipped_solution_from_the_wcs_image", unsolvedMirrored(),
-                                {"--photometry", "centers"}, {"--check", "flipForPixInsight=on"}, {}}),
+                                {"--photometry", "centers"}, {"--check", "flipForPixInsight=on"}, {},
+                                "Plate solution from field_wcs.fit, rows mirrored as the colour data are"},
+                      // A header-only solution is for the size it names, or
+                      // for the red image's when it names none.
+                      PlaneCase{"header_only_solution_with_its_size",
+                                unsolvedWithHeaderOnly(synthetic::HeaderOnlySolution::WithSize), {}, {}, {},
+                                "Plate solution from field_solution.wcs", true},
+                      PlaneCase{"header_only_solution_of_the_red_images_size",
+                                unsolvedWithHeaderOnly(synthetic::HeaderOnlySolution::WithoutSize), {}, {}, {},
+                                "Plate solution from field_solution.wcs", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CalibratedImagesAgain, ASecondSaveAsksAndOnlyAYesReplaces) {
@@ -261,7 +290,7 @@ TEST(CalibratedImagesAgain, FailuresLeaveTheFolderAsItWas) {
   // Before any calibration the items are disabled: nothing happens.
   CliResult early = runCli({"--folder", scene.program.path().string(), "--save-calibrated", out.path().string(),
                             "--save-table", out.file("stars.csv").string(), "--json"});
-  EXPECT_EQ(early.exitStatus, 0);
+  EXPECT_EQ(early.exitStatus, 1) << "the saves asked for did not happen";
   EXPECT_NE(early.errors.find("\"Save Calibrated Images\u2026\" is disabled: the click did nothing."), std::string::npos);
   EXPECT_NE(early.errors.find("\"Save Star Table\u2026\" is disabled: the click did nothing."), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
@@ -272,6 +301,7 @@ TEST(CalibratedImagesAgain, FailuresLeaveTheFolderAsItWas) {
   std::map<std::string, uint64_t> saved = checksums(out.path());
   CliResult full =
       scene.calibrate({}, {"--nomad", "--answer", "yes", "--save-calibrated", out.path().string()}, {}, 4l << 20);
+  EXPECT_EQ(full.exitStatus, 1) << "a save that did not complete; not killed by the limit's signal";
   std::vector<std::string> messages = jsonMessages(full.output);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back().rfind("Cannot write file \"" + out.file(calibratedNames[0]).string() + "\". ", 0), 0u)

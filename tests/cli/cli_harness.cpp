@@ -45,7 +45,9 @@ int spawnLimited(const std::vector<std::string>& argv, const std::filesystem::pa
     if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
-    signal(SIGXFSZ, SIG_IGN);
+    // As under a shell's "ulimit -f": the signal at its default, so that the
+    // program must see to a write beyond the limit itself.
+    signal(SIGXFSZ, SIG_DFL);
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     execve(args[0], args.data(), environ);
     _exit(127);
@@ -173,6 +175,14 @@ CliResult runCli(const std::vector<std::string>& arguments, std::optional<long> 
   result.output = readFile(capture.file("out"));
   result.errors = readFile(capture.file("err"));
   return result;
+}
+
+synthetic::FieldOptions smallFieldOptions() {
+  synthetic::FieldOptions options;
+  options.width = 320;
+  options.height = 240;
+  options.counts = {.solar = 25, .border = 2, .offImage = 2, .offColour = 3, .offMagnitude = 2, .crowded = 2};
+  return options;
 }
 
 void writeMirrorSettings(const std::filesystem::path& programFolder, const std::string& mirrorAddress,

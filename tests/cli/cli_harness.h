@@ -41,9 +41,15 @@ struct CliResult {
 };
 
 // Runs build/bin/vellumar-cli with the arguments and waits for it. With a
-// file-size limit (bytes) the program runs under that RLIMIT_FSIZE, SIGXFSZ
-// ignored, so that a write beyond it fails as on a full disk.
+// file-size limit (bytes) the program runs under that RLIMIT_FSIZE, as under
+// a shell's "ulimit -f" (SIGXFSZ at its default: the program must ignore it
+// itself for a write beyond the limit to fail with its message).
 CliResult runCli(const std::vector<std::string>& arguments, std::optional<long> fileSizeLimit = std::nullopt);
+
+// A field of 320 x 240 pixels with 25 solar stars (and a few of each other
+// kind): a whole calibration in a fraction of a second, with the limits
+// "--set edMinMag=16.0 --set edMaxMag=19.0 --set minStar=50".
+synthetic::FieldOptions smallFieldOptions();
 
 // Writes a settings file into the program folder whose eight mirror
 // addresses are `mirrorAddress`, plus any further "key=value" lines.

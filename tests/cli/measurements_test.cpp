@@ -209,6 +209,38 @@ TEST(Saturation, TheUsersLevelAndABadOne) {
   EXPECT_EQ(testing::jsonControlText(bad.output, "starsUsed"), "120 star(s) used.");
 }
 
+// 8-bit data are measured on the 16-bit scale: the format's top (255) is a
+// clipped plateau, and the user's level is in the data's own units, 0..255,
+// for both methods.
+TEST(Saturation, EightBitDataClipAtTheirTopAndTakeTheUsersLevelInTheirOwnUnits) {
+  FieldOptions options;
+  options.format = PixelFormat::Unsigned8;
+  options.gain = 0.0093;
+  options.referenceRedFlux = 43000;  // the brighter window stars reach 255
+  Scene scene(options);
+  for (const char* m : {"classic", "sextractor"}) {
+    SCOPED_TRACE(m);
+    // SExtractor's own background (a median of whole numbers) is off by the
+    // sky's fraction of an ADU on 8-bit data of sub-ADU noise: it gets more
+    // room for the faint stars these leave.
+    const double share = std::string(m) == "classic" ? 0.02 : 0.04;
+    testing::writeMirrorSettings(scene.program.path(), scene.server.mirrorAddress());
+    CliResult top = scene.calibrate(method(m));
+    expectFactorsWithin(top, scene.field, share);
+    testing::writeMirrorSettings(scene.program.path(), scene.server.mirrorAddress(), {"saturationLevel=150"});
+    CliResult lower = scene.calibrate(method(m));
+    expectFactorsWithin(lower, scene.field, share);
+    const auto saturated = [](const CliResult& run) {
+      const std::string caption = *testing::jsonControlText(run.output, "starsUsed");
+      const size_t comma = caption.find(", ");
+      return comma == std::string::npos ? 0 : std::stoi(caption.substr(comma + 2));
+    };
+    EXPECT_GE(saturated(top), 5) << top.output;
+    EXPECT_GT(saturated(lower), saturated(top));
+    EXPECT_GT(jsonNumber(lower.output, "starsUsedCount"), 5);
+  }
+}
+
 // --- failures that used to pass without a word ---
 
 FieldOptions smallField() {
@@ -258,7 +290,8 @@ TEST(SilentFailures, SExtractorLimitsAreCheckedBeforeTheRuns) {
   CliResult run = scene.calibrate({"--method", "sextractor", "--set", "edMaxMag=abc"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(jsonMessages(run.output), std::vector<std::string>{"Max magnitude is not a number."});
-  EXPECT_FALSE(std::filesystem::exists(scene.program.file("r.txt"))) << "no SExtractor run";
+  for (const auto& entry : std::filesystem::directory_iterator(scene.program.path()))
+    EXPECT_NE(entry.path().filename().string().rfind("sextractor-", 0), 0u) << "no SExtractor run";
   EXPECT_TRUE(scene.server.requests().empty());
 }
 
@@ -274,13 +307,9 @@ TEST(SilentFailures, AMissingSExtractorIsNamed) {
 }
 
 TEST(SilentFailures, NoFactorsShownIsExitStatusOne) {
-  // 8-bit data under the default minimum flux of 50: no star reaches a mean
-  // of 50 per aperture pixel above the sky, so no star is usable.
-  FieldOptions options = smallField();
-  options.format = PixelFormat::Unsigned8;
-  options.gain = 0.004;
-  Scene scene(options);
-  CliResult run = scene.calibrate();
+  // A minimum flux that no star reaches: no star is usable.
+  Scene scene(smallField());
+  CliResult run = scene.calibrate({"--set", "minStar=60000"});
   EXPECT_EQ(run.exitStatus, 1) << run.output;
   EXPECT_EQ(testing::jsonControlText(run.output, "gFact"), "");
 }

@@ -2,6 +2,7 @@
 // catalogue server: colour images, header-only plate solutions, every plate
 // solution form and projection, other frames, every pixel format and image
 // form, each on a generated field with known factors.
+#include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,6 +94,8 @@ struct RealCase {
   std::vector<std::string> before = {};
   const char* method = "classic";
   std::vector<std::string> messages = {};  // shown before the calibration's result
+  // Changes the generated files before they are chosen.
+  std::function<void(const synthetic::SyntheticField&)> alter = {};
 };
 void PrintTo(const RealCase& c, std::ostream* out) { *out << c.name; }
 
@@ -103,6 +106,7 @@ TEST_P(RealImages, CalibrateToTheTrueFactors) {
   FieldOptions options;
   if (c.options) c.options(options);
   Scene scene(options);
+  if (c.alter) c.alter(scene.field);
   std::vector<std::string> before = {"--method", c.method};
   if (std::string(c.method) != "classic")
     before.insert(before.end(), {"--set", "edMinMag=16.0", "--set", "edMaxMag=19.0", "--set", "minStar=50"});
@@ -118,6 +122,61 @@ TEST_P(RealImages, CalibrateToTheTrueFactors) {
   EXPECT_EQ(scene.server.requests().size(), 1u);
 }
 
+// One part of a FITS file's header changed by cfitsio: the keywords of
+// `remove` deleted, then `records` (whole cards) written at its end.
+void editHeader(const std::filesystem::path& path, int hdu, const std::vector<std::string>& remove,
+                const std::vector<std::string>& records) {
+  fitsfile* f = nullptr;
+  int status = 0;
+  fits_open_diskfile(&f, path.c_str(), READWRITE, &status);
+  fits_movabs_hdu(f, hdu, nullptr, &status);
+  for (const std::string& keyword : remove)
+    for (int missing = 0; missing == 0;) fits_delete_key(f, keyword.c_str(), &missing);
+  for (const std::string& record : records) fits_write_record(f, record.c_str(), &status);
+  fits_close_file(f, &status);
+  if (status) ADD_FAILURE() << "cfitsio cannot change " << path << ": status " << status;
+}
+
+// The plate solution of the image in the first extension moved into the
+// empty primary header, as HST writes a "_wcs.fits".
+void moveSolutionToPrimary(const std::filesystem::path& path) {
+  fitsfile* f = nullptr;
+  int status = 0;
+  fits_open_diskfile(&f, path.c_str(), READWRITE, &status);
+  fits_movabs_hdu(f, 2, nullptr, &status);
+  std::vector<std::string> cards;
+  for (const char* keyword : {"WCSAXES", "CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1", "CRPIX2", "CDELT1",
+                              "CDELT2", "CROTA1", "CROTA2", "CD1_1", "CD1_2", "CD2_1", "CD2_2", "RADESYS", "EQUINOX"}) {
+    char card[FLEN_CARD];
+    int missing = 0;
+    fits_read_card(f, keyword, card, &missing);
+    if (missing) continue;
+    cards.push_back(card);
+    fits_delete_key(f, keyword, &status);
+  }
+  fits_movabs_hdu(f, 1, nullptr, &status);
+  for (const std::string& card : cards) fits_write_record(f, card.c_str(), &status);
+  fits_close_file(f, &status);
+  if (status || cards.size() < 8) ADD_FAILURE() << "cannot move the plate solution of " << path;
+}
+
+// HST's distortion lookup tables beside a SIP solution (the tables
+// themselves would be extensions of their own).
+const std::vector<std::string> hstLookupTables = {
+    "CPDIS1  = 'Lookup  '",  "DP1     = 'EXTVER: 1'", "DP1     = 'NAXES: 2'", "DP1     = 'AXIS.1: 1'",
+    "DP1     = 'AXIS.2: 2'", "CPERR1  = 0.05",        "CPDIS2  = 'Lookup  '", "DP2     = 'EXTVER: 2'",
+    "DP2     = 'NAXES: 2'",  "DP2     = 'AXIS.1: 1'", "DP2     = 'AXIS.2: 2'", "D2IMEXT = 'jref$d2i.fits'",
+    "D2IMDIS2= 'Lookup  '",  "D2IM2   = 'EXTVER: 1'", "D2IM2   = 'NAXES: 1'", "D2IM2   = 'AXIS.1: 2'"};
+const char* const hstLookupNote =
+    "The plate solution's distortion (CPDIS1 'LOOKUP', CPDIS2 'LOOKUP', D2IMDIS2 'LOOKUP') is not applied; Vellumar "
+    "uses the rest of the solution.";
+
+FieldOptions& sip(FieldOptions& o) {
+  o.plateSolution = PlateSolution::CdMatrix;
+  o.sipCornerShift = 30;
+  return o;
+}
+
 FieldOptions& pixInsight(FieldOptions& o) {
   o.format = PixelFormat::Float32;
   o.pixInsight = true;
@@ -130,6 +189,23 @@ FieldOptions& format(FieldOptions& o, PixelFormat f, bool normalised = false) {
   o.normalised = normalised;
   return o;
 }
+
+// Stars below 255 in 8-bit data.
+FieldOptions& eightBit(FieldOptions& o) {
+  format(o, PixelFormat::Unsigned8).gain = 0.0093;
+  return o;
+}
+
+// A stack's blank border and a masked strip through the middle.
+FieldOptions& blanks(FieldOptions& o) {
+  o.blankBorder = 30;
+  o.blankStrip = 20;
+  return o;
+}
+
+// The values the SExtractor family's defaults button sets.
+const std::vector<std::string> sextractorDefaults = {"--set", "edMinMag=14", "--set", "edMaxMag=18", "--set",
+                                                     "minStar=2000"};
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, RealImages,
@@ -188,16 +264,41 @@ INSTANTIATE_TEST_SUITE_P(
                    o.crpix1 = -800;
                    o.crpix2 = 2500;
                  }},
-        // Pixel formats and image forms. 8-bit data hold a mean of a few
-        // dozen ADU per aperture pixel: the minimum flux goes down to 5, as
-        // the no-useful-stars advice says.
-        RealCase{"EightBit",
-                 [](FieldOptions& o) {
-                   format(o, PixelFormat::Unsigned8);
-                   o.gain = 0.0093;
-                 },
-                 Choice::fourFiles,
-                 {"--set", "minStar=5"}},
+        // Distortions passed over: HST's lookup tables (they corrupted
+        // wcslib's memory), a stray distortion record, IRAF's TNX with a CD
+        // matrix, which is read by its linear part.
+        RealCase{"SipWithHstDistortionLookupTables", [](FieldOptions& o) { sip(o); }, Choice::fourFiles, {}, "classic",
+                 {hstLookupNote},
+                 [](const synthetic::SyntheticField& f) { editHeader(f.wcs, 1, {}, hstLookupTables); }},
+        RealCase{"ColourImageWithHstDistortionLookupTables", [](FieldOptions& o) { sip(o).colourCube = true; },
+                 Choice::cubeInRed, {}, "classic", {hstLookupNote},
+                 [](const synthetic::SyntheticField& f) { editHeader(f.cube, 1, {}, hstLookupTables); }},
+        RealCase{"SipWithAStrayDistortionRecord", [](FieldOptions& o) { sip(o); }, Choice::fourFiles, {}, "classic",
+                 {"The plate solution's distortion (DP1 without its CPDIS1) is not applied; Vellumar uses the rest of "
+                  "the solution."},
+                 [](const synthetic::SyntheticField& f) { editHeader(f.wcs, 1, {}, {"DP1     = 'NAXES: 2'"}); }},
+        RealCase{"IrafTnxWithACdMatrix", [](FieldOptions& o) { o.plateSolution = PlateSolution::CdMatrix; },
+                 Choice::fourFiles, {}, "classic",
+                 {"The plate solution's IRAF distortion TNX (CTYPE1 'RA---TNX') is not applied; Vellumar reads its "
+                  "linear part: the CD matrix in the gnomonic (TAN) projection."},
+                 [](const synthetic::SyntheticField& f) {
+                   editHeader(f.wcs, 1, {"CTYPE1", "CTYPE2"},
+                              {"CTYPE1  = 'RA---TNX'", "CTYPE2  = 'DEC--TNX'",
+                               "WAT1_001= 'wtype=tnx axtype=ra lngcor = \"3. 2. 2. 2. 0. 1. 0. 1. 0. 0.'",
+                               "WAT2_001= 'wtype=tnx axtype=dec latcor = \"3. 2. 2. 2. 0. 1. 0. 1. 0. 0.'"});
+                 }},
+        RealCase{"PlateSolutionInThePrimaryHeaderPixelsInAnExtension",
+                 [](FieldOptions& o) { o.layout = synthetic::ImageLayout::Extension; }, Choice::fourFiles, {},
+                 "classic", {}, [](const synthetic::SyntheticField& f) { moveSolutionToPrimary(f.wcs); }},
+        // Pixel formats and image forms. 8-bit data are measured on the
+        // 16-bit scale: the default minimum flux keeps its meaning.
+        RealCase{"EightBit", [](FieldOptions& o) { eightBit(o); }},
+        // SExtractor with its family's defaults. A sky gradient spreads the
+        // sky's fraction of an ADU over the field: on a flat 8-bit sky of
+        // sub-ADU noise SExtractor's own background (a median of whole
+        // numbers) is off by that fraction.
+        RealCase{"EightBitWithSExtractor", [](FieldOptions& o) { eightBit(o).skyGradient = 2000; },
+                 Choice::fourFiles, sextractorDefaults, "sextractor"},
         RealCase{"SixteenBitScaled", [](FieldOptions& o) { format(o, PixelFormat::Scaled16); }},
         RealCase{"UnsignedThirtyTwoBit", [](FieldOptions& o) { format(o, PixelFormat::Unsigned32); }},
         RealCase{"SixtyFourBitIntegers", [](FieldOptions& o) { format(o, PixelFormat::Integer64); }},
@@ -210,7 +311,34 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"TileCompressedImages", [](FieldOptions& o) { o.layout = synthetic::ImageLayout::Compressed; }},
         RealCase{"TileCompressedWithSExtractor",
                  [](FieldOptions& o) { o.layout = synthetic::ImageLayout::Compressed; }, Choice::fourFiles, {},
-                 "sextractor"}),
+                 "sextractor"},
+        // Blank (NaN) pixels: a stack's border and a masked strip. The dead
+        // zone inside the border puts grid cells and stars on blanks.
+        RealCase{"FloatsWithBlankBorderAndStrip", [](FieldOptions& o) { blanks(format(o, PixelFormat::Float32)); },
+                 Choice::fourFiles, {"--set", "deadZone=10"}},
+        RealCase{"FloatsWithBlanksAndSExtractor", [](FieldOptions& o) { blanks(format(o, PixelFormat::Float32)); },
+                 Choice::fourFiles, {}, "sextractor"},
+        RealCase{"FloatsWithBlanksAndSExtractorRelaxed",
+                 [](FieldOptions& o) { blanks(format(o, PixelFormat::Float32)); }, Choice::fourFiles, {}, "relaxed"},
+        // SExtractor measures copies of these: the blanks go as NaN.
+        RealCase{"NormalisedFloatsWithBlanksAndSExtractor",
+                 [](FieldOptions& o) { blanks(format(o, PixelFormat::Float32, true)); }, Choice::fourFiles, {},
+                 "sextractor"},
+        RealCase{"NormalisedFloatsWithBlanks", [](FieldOptions& o) { blanks(format(o, PixelFormat::Float32, true)); },
+                 Choice::fourFiles, {"--set", "deadZone=10"}},
+        RealCase{"SixtyFourBitFloatsWithBlanks", [](FieldOptions& o) { blanks(format(o, PixelFormat::Float64)); }},
+        RealCase{"TileCompressedFloatsWithBlanks",
+                 [](FieldOptions& o) {
+                   blanks(format(o, PixelFormat::Float32)).layout = synthetic::ImageLayout::Compressed;
+                 }},
+        // Normalised data with 0.1 % of their pixels just outside 0..1.
+        RealCase{"NormalisedFloatsSlightlyOutsideZeroToOne",
+                 [](FieldOptions& o) { format(o, PixelFormat::Float32, true).outsideUnit = 0.001; }},
+        RealCase{"NormalisedSixtyFourBitFloatsSlightlyOutsideZeroToOne",
+                 [](FieldOptions& o) { format(o, PixelFormat::Float64, true).outsideUnit = 0.001; }},
+        RealCase{"NormalisedFloatsSlightlyOutsideZeroToOneWithSExtractor",
+                 [](FieldOptions& o) { format(o, PixelFormat::Float32, true).outsideUnit = 0.001; },
+                 Choice::fourFiles, {}, "sextractor"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- where the stars are measured under a SIP distortion ---
@@ -347,6 +475,54 @@ TEST(RealImagesRefused, ColourImagesOfTwoOrFourPlanesAndMismatchedSizes) {
             std::vector<std::string>{"The plate solution is for an image of 800 x 600 pixels, but the red, green "
                                      "and blue images are 1600 x 1200."});
   EXPECT_TRUE(scene.server.requests().empty());
+}
+
+// Floating-point data near 0 to 1 that are not normalised data: the
+// message names the cause, for every method, before any star is measured.
+TEST(RealImagesRefused, FloatsNearZeroToOneThatAreNotNormalisedSayWhy) {
+  FieldOptions options;
+  format(options, PixelFormat::Float32, true).outsideUnit = 0.002;
+  Scene scene(options);
+  for (const char* method : {"classic", "sextractor"}) {
+    SCOPED_TRACE(method);
+    const CliResult run = scene.calibrate(Choice::fourFiles, {"--method", method, "--set", "edMinMag=16.0", "--set",
+                                                               "edMaxMag=19.0", "--set", "minStar=50"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(testing::jsonMessages(run.output),
+              std::vector<std::string>{"The red data lie near 0 to 1 but are not normalised data: 0.2 % of their "
+                                       "pixels lie outside 0 to 1, where at most 0.1 % may. As whole numbers they "
+                                       "cannot be measured: scale them to 0 to 1, or to ADU."});
+    EXPECT_EQ(testing::jsonControlText(run.output, "gFact"), "");
+  }
+}
+
+// An axis count below 0 (wcslib's scanner wraps -2147483649 to 2147483647
+// axes) is refused before wcslib sees it, in an image's header and in a
+// header-only solution's.
+TEST(RealImagesRefused, NegativeAxisCountsOfThePlateSolution) {
+  FieldOptions options;
+  sip(options);
+  options.headerOnly = synthetic::HeaderOnlySolution::WithSize;
+  Scene scene(options);
+  editHeader(scene.field.wcs, 1, {}, {"WCSAXES =          -2147483649"});
+  std::string solution = testing::readFile(scene.field.solution);
+  const size_t naxis = solution.find("NAXIS   =");
+  ASSERT_NE(naxis, std::string::npos);
+  solution.replace(naxis, 80, testing::card("NAXIS", "-2147483649"));
+  testing::writeFile(scene.field.solution, solution);
+  for (const auto& [file, keyword] : {std::pair{scene.field.wcs, "WCSAXES"}, std::pair{scene.field.solution, "NAXIS"}}) {
+    SCOPED_TRACE(keyword);
+    const CliResult run = testing::runCli({"--folder", scene.program.path().string(), "--red",
+                                           scene.field.red.string(), "--green", scene.field.green.string(), "--blue",
+                                           scene.field.blue.string(), "--wcs", file.string(), "--calibrate", "--json"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(testing::jsonMessages(run.output),
+              (std::vector<std::string>{"The plate solution's " + std::string(keyword) +
+                                            " (-2147483649) is no count of axes.",
+                                        "Function loadWCS_KeyWords failed for the WCS File.\nDid you plate solve "
+                                        "the image?"}));
+    EXPECT_TRUE(scene.server.requests().empty());
+  }
 }
 
 }  // namespace

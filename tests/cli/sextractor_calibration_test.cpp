@@ -71,7 +71,8 @@ TEST_P(SExtractorCalibration, FindsTheTrueFactors) {
   // A first pass on the Sum image for the stars' width, then the three runs.
   std::vector<std::string> started = launches(program.path());
   ASSERT_EQ(started.size(), 4u);
-  EXPECT_NE(started[0].find("-CATALOG_NAME seeing.txt"), std::string::npos) << started[0];
+  EXPECT_NE(started[0].find("-CATALOG_NAME sextractor-"), std::string::npos) << started[0];
+  EXPECT_NE(started[0].find("/seeing.txt "), std::string::npos) << started[0];
   // A path with a blank cannot be handed to SExtractor: the program's copies are.
   bool copies = started[1].find("wcs_temp_vell.FIT") != std::string::npos;
   EXPECT_EQ(copies, GetParam().blankInPath) << started[1];

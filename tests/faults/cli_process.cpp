@@ -65,6 +65,14 @@ void CliProcess::collect(int status) {
   pid_ = -1;
 }
 
+void CliProcess::killNow() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  collect(status);
+}
+
 bool CliProcess::waitFor(std::chrono::milliseconds deadline) {
   if (pid_ <= 0) return true;
   auto until = start_ + deadline;

@@ -27,6 +27,9 @@ class CliProcess {
   // waitFor: waits up to `deadline` for the end; false when the process
   // was still running then (it is killed, and exitStatus is 128 + SIGKILL).
   bool waitFor(std::chrono::milliseconds deadline);
+  // killNow: kills the program at once (SIGKILL, as "kill -9" does) and
+  // waits for it; exitStatus is then 128 + SIGKILL.
+  void killNow();
 
   int exitStatus = -1;
   std::string output;  // standard output

@@ -46,7 +46,7 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
   state.shippedFolder = programFolder;
   StartupOptions startup;
   startup.fetchNotices = false;
-  FormCreate(state, ui, startup);
+  startUp(state, ui, startup);
   std::string path = image.string();
   loadWcsImage(state, ui, path);
   loadRedImage(state, ui, path);
@@ -58,8 +58,8 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
 
   CalibrationOutcome outcome;
   outcome.calibrateEnabled = ui.enabled(Control::Button3);
-  if (outcome.calibrateEnabled) outcome.calibrated = Button3Click(state, ui);
-  FormClose(state, ui, false);
+  if (outcome.calibrateEnabled) outcome.calibrated = calibrateImage(state, ui);
+  shutDown(state, ui, false);
   outcome.messages = ui.messages();
   return outcome;
 }

@@ -11,7 +11,7 @@
 namespace vellumar::testing {
 
 struct CalibrationOutcome {
-  bool calibrated = false;               // Button3Click's result
+  bool calibrated = false;               // calibrateImage's result
   bool calibrateEnabled = false;         // the plate-solved image was accepted
   std::vector<std::string> messages;     // every message shown, in order
 };

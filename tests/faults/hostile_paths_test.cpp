@@ -31,14 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-synthetic::FieldOptions smallField() {
-  synthetic::FieldOptions options;
-  options.width = 320;
-  options.height = 240;
-  options.counts = {.solar = 25, .border = 2, .offImage = 2, .offColour = 3, .offMagnitude = 2, .crowded = 2};
-  return options;
-}
-
 std::vector<std::string> calibrateArguments(const fs::path& program, const std::string& red,
                                             const std::string& green, const std::string& blue,
                                             const std::string& wcs) {
@@ -82,7 +74,7 @@ class PipeSwapper {
 
 TEST(ImagePathSwappedForAPipe, NeverHoldsARunAndEveryRunEndsWithItsReport) {
   ScratchFolder images;
-  synthetic::SyntheticField field = synthetic::generateField(smallField(), images.path());
+  synthetic::SyntheticField field = synthetic::generateField(smallFieldOptions(), images.path());
   LoopbackHttpServer server;
   server.reply(readFile(field.answer));
   fs::path swapped = images.file("swapped_red.fit");
@@ -146,7 +138,7 @@ class PlantedLink : public ::testing::TestWithParam<PlantedRow> {};
 TEST_P(PlantedLink, IsReplacedNeverWrittenThrough) {
   const PlantedRow& row = GetParam();
   ScratchFolder root, program, victim;
-  synthetic::FieldOptions options = smallField();
+  synthetic::FieldOptions options = smallFieldOptions();
   options.pixInsight = row.pixInsight;
   if (row.pixInsight) {
     options.format = synthetic::PixelFormat::Float32;
@@ -214,8 +206,8 @@ class ImageSavedAgain : public ::testing::TestWithParam<ChangedRow> {};
 // start. Neither shows factors of the new file read the old way.
 TEST_P(ImageSavedAgain, BetweenChoosingAndCalibratingIsRefused) {
   ScratchFolder images, again, program;
-  synthetic::SyntheticField field = synthetic::generateField(smallField(), images.path());
-  synthetic::FieldOptions resaved = smallField();
+  synthetic::SyntheticField field = synthetic::generateField(smallFieldOptions(), images.path());
+  synthetic::FieldOptions resaved = smallFieldOptions();
   resaved.format = GetParam().savedAs;
   resaved.seed = 5;
   synthetic::SyntheticField other = synthetic::generateField(resaved, again.path());
@@ -310,7 +302,7 @@ TEST(JsonReport, IsValidUtf8WhateverTheBytesOfThePaths) {
       {"cut\xe2\x82", "cut\xc3\xa2\xc2\x82"},
       {"smile\xf0\x9f\x98\x80", "smile\xf0\x9f\x98\x80"},
   };
-  synthetic::SyntheticField field = synthetic::generateField(smallField(), root.path() / "plain");
+  synthetic::SyntheticField field = synthetic::generateField(smallFieldOptions(), root.path() / "plain");
   std::vector<std::string> paths;
   for (const Case& c : cases) {
     fs::create_directory(root.path() / c.folder);

@@ -77,7 +77,8 @@ void writeBlankLines(const fs::path& path, size_t bytes) {
 struct FloodRow {
   const char* name;
   size_t bytes;
-  bool read;             // within the bound: read and written back
+  bool read;             // within the bound: read
+  bool written;          // and written back, still within it
   long allowedGrowthKb;  // over a normal settings file's run
 };
 
@@ -106,7 +107,15 @@ TEST_P(SettingsFlood, CostsMemoryInProportionAndPastTheBoundIsLeftAlone) {
   EXPECT_LE(run.seconds, 20.0);
 
   std::string path = flooded.file("VellNOMAD.ini").string();
-  if (row.read) {
+  if (row.read && !row.written) {
+    // Read, but its keys would take it past the bound, where the next start
+    // could not read it: left as it is.
+    EXPECT_EQ(jsonMessages(run.output),
+              std::vector<std::string>{"The settings file \"" + path +
+                                       "\" would be larger than 1 MB: the settings are not saved, and the file is "
+                                       "left as it is."});
+    EXPECT_EQ(looksOf(path), before);
+  } else if (row.read) {
     EXPECT_TRUE(jsonMessages(run.output).empty()) << run.output;
     // Written back: the blank lines as they were, then the section.
     std::string text = readFile(path);
@@ -128,10 +137,13 @@ TEST_P(SettingsFlood, CostsMemoryInProportionAndPastTheBoundIsLeftAlone) {
 INSTANTIATE_TEST_SUITE_P(
     BlankLines, SettingsFlood,
     ::testing::Values(
-        // A million blank lines, just within the bound: read in a few bytes a line.
-        FloodRow{"OneByteLessThanAMegabyte", (1u << 20) - 1, true, 40 * 1024},
-        FloodRow{"EightMegabytes", 8u << 20, false, 8 * 1024},
-        FloodRow{"ThirtyTwoMegabytes", 32u << 20, false, 8 * 1024}),
+        // A million blank lines, within the bound with room for the keys:
+        // read in a few bytes a line and written back.
+        FloodRow{"AMegabyteLessTheKeys", (1u << 20) - 4096, true, true, 40 * 1024},
+        // Just within the bound: read, but the keys would take it past.
+        FloodRow{"OneByteLessThanAMegabyte", (1u << 20) - 1, true, false, 40 * 1024},
+        FloodRow{"EightMegabytes", 8u << 20, false, false, 8 * 1024},
+        FloodRow{"ThirtyTwoMegabytes", 32u << 20, false, false, 8 * 1024}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ not a file

@@ -232,8 +232,8 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
       win.state.shippedFolder = std::filesystem::path(VELLUMAR_BINARY_DIR) / "bin";
       StartupOptions startup;
       startup.fetchNotices = false;
-      ASSERT_TRUE(FormCreate(win.state, win.ui, startup));
-      if (method == 2) SExtractor1Click(win.state, win.ui);
+      ASSERT_TRUE(startUp(win.state, win.ui, startup));
+      if (method == 2) chooseSExtractorMethod(win.state, win.ui);
       win.ui.setText(Control::edMinMag, "16.0");
       win.ui.setText(Control::edMaxMag, "19.0");
       win.ui.setText(Control::minStar, "50");
@@ -249,7 +249,8 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
     for (int round = 0; round < 2; ++round) {
       for (int w = 0; w < 2; ++w) {
         Window& win = windows[w];
-        ASSERT_TRUE(Button3Click(win.state, win.ui)) << (win.ui.messages().empty() ? "" : win.ui.messages().back());
+        ASSERT_TRUE(calibrateImage(win.state, win.ui))
+            << (win.ui.messages().empty() ? "" : win.ui.messages().back());
         float green = win.state.colorFactors[greenIndex];
         float blue = win.state.colorFactors[blueIndex];
         if (round == 0) {
@@ -264,7 +265,7 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
     }
     // Window a's answer was replaced by b's in between: downloaded again.
     EXPECT_EQ(sky.servers[0].requestCount() - requestsBefore, 2u);
-    for (Window& win : windows) FormClose(win.state, win.ui, false);
+    for (Window& win : windows) shutDown(win.state, win.ui, false);
   }
 }
 

@@ -32,8 +32,10 @@ TEST_F(FloatPlanes, WrittenCubeReadsBackPlaneByPlaneWithItsCards) {
   FloatPlane green{2, 2, {10, 20, 30, 40}};
   FloatPlane blue{2, 2, {-1, -2, -3, 1e30f}};
   std::filesystem::path path = scratch.file("cube [1].fits");
-  writeFloatPlanes(path, {&red, &green, &blue}, {stringCard("OBJECT", "M 42")},
+  FreshFile out(path);
+  writeFloatPlanes(out, {&red, &green, &blue}, {stringCard("OBJECT", "M 42")},
                    {"Colour-calibrated", std::string(100, 'x')});
+  out.commit();
   FloatPlane back = readFloatPlane(path, 1);
   EXPECT_EQ(back.values[2], 3.5f);
   EXPECT_TRUE(std::isnan(back.values[3]));
@@ -50,8 +52,8 @@ TEST_F(FloatPlanes, WrittenCubeReadsBackPlaneByPlaneWithItsCards) {
 
 TEST_F(FloatPlanes, ProblemsNameTheFileAndTheReason) {
   FloatPlane plane{1, 1, {1}};
-  std::filesystem::path existing = scratch.file("there.fits");
-  writeFile(existing, "kept");
+  FloatPlane wider{2, 1, {1, 2}};
+  std::filesystem::path target = scratch.file("calibrated.fits");
   auto message = [](auto&& call) {
     try {
       call();
@@ -60,10 +62,12 @@ TEST_F(FloatPlanes, ProblemsNameTheFileAndTheReason) {
     }
     return std::string("no error");
   };
-  EXPECT_EQ(message([&] { writeFloatPlanes(existing, {&plane}, {}, {}); }).rfind(
-                "Cannot write file \"" + existing.string() + "\". ", 0),
-            0u);
-  EXPECT_EQ(readFile(existing), "kept");
+  {
+    FreshFile out(target);
+    EXPECT_EQ(message([&] { writeFloatPlanes(out, {&plane, &wider}, {}, {}); }),
+              "Cannot write file \"" + target.string() + "\". The planes differ in size.");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "the fresh file goes with it";
 
   std::filesystem::path flat = write("flat.fit", headerOnly({}));
   EXPECT_EQ(message([&] { readFloatPlane(flat, 2); }),

@@ -71,6 +71,24 @@ TEST(HeaderEditing, ThePlateSolutionOfAnotherHeaderTakesThePlaceOfTheOwnOne) {
   EXPECT_EQ(keywords, (std::vector<std::string>{"OBJECT", "CTYPE1", "CRVAL1", "CD1_1"}));
 }
 
+// An image extension without a plate solution takes the primary header's,
+// its own cards first and the END card last; one with its own keeps it.
+TEST(HeaderEditing, AnExtensionWithoutAPlateSolutionTakesThePrimarysOne) {
+  const std::vector<std::string> primary = {card("SIMPLE", "T"),         card("NAXIS", "0"),
+                                            card("CTYPE1", "'RA---TAN'"), card("CRVAL1", "83.8"),
+                                            card("CD1_1", "-1E-4"),       card("EQUINOX", "2000.0"),
+                                            card("TELESCOP", "'HST'"),    card("END")};
+  const std::vector<std::string> extension = {card("XTENSION", "'IMAGE'"), card("NAXIS", "2"),
+                                              card("EQUINOX", "1950.0"), card("END")};
+  std::vector<std::string> keywords;
+  for (const std::string& c : withPrimaryPlateSolution(extension, primary)) keywords.push_back(cardKeyword(c));
+  EXPECT_EQ(keywords, (std::vector<std::string>{"XTENSION", "NAXIS", "EQUINOX", "CTYPE1", "CRVAL1", "CD1_1", "END"}));
+
+  const std::vector<std::string> solved = {card("XTENSION", "'IMAGE'"), card("CRVAL1", "10.0"), card("END")};
+  EXPECT_EQ(withPrimaryPlateSolution(solved, primary), solved);
+  EXPECT_EQ(withPrimaryPlateSolution(extension, {card("SIMPLE", "T"), card("END")}), extension);
+}
+
 // wcslib's reading of a header of cards.
 class Wcs {
  public:

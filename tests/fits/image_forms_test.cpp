@@ -65,6 +65,11 @@ FitsImage image(int bitpix, int width, int height, Values stored, std::vector<Fi
   return i;
 }
 
+FitsImage placed(FitsImage i, FitsPlacement placement) {
+  i.placement = placement;
+  return i;
+}
+
 // --- the form of a chosen file ---
 
 struct FormCase {
@@ -255,9 +260,11 @@ const double two31 = 2147483648.0;
 INSTANTIATE_TEST_SUITE_P(
     Codes, Formats,
     ::testing::Values(
-        FormatCase{"eightBit", 8, {}, {0, 1, 128, 255}, formatUnsigned8, {0, 1, 128, 255}, 255.0},
+        // 8-bit data on the 16-bit scale: 255 loads as 65535.
+        FormatCase{"eightBit", 8, {}, {0, 1, 128, 255}, formatUnsigned8, {0, 257, 32896, 65535}, 255.0},
         // Signed bytes, as BZERO -128 stores them.
-        FormatCase{"signedBytes", 8, {{"BZERO", -128.0, ""}}, {0, 128, 255}, formatUnsigned8, {-128, 0, 127}, 127.0},
+        FormatCase{"signedBytes", 8, {{"BZERO", -128.0, ""}}, {0, 128, 255}, formatUnsigned8,
+                   {-128 * 257, 0, 127 * 257}, 127.0},
         // 1.5 * stored + 100, rounded to the nearest integer, ties to even.
         FormatCase{"sixteenBitScaled",
                    16,
@@ -289,44 +296,119 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 2, 4, -7, 1000000000}, std::numeric_limits<double>::infinity()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ImageFormsTest, NormalisedFloatsAreScaledTo65535AndOthersAreNot) {
-  struct Case {
-    const char* name;
-    int bitpix;
-    Values red;
-    std::vector<int32_t> loaded;
-    double loadedPerPhysical;
-  };
-  // 0.5 * 65535 = 32767.5 goes to the even 32768.
-  for (const Case& c : {Case{"float32", -32, {0.0, 0.5, 1.0, 0.25}, {0, 32768, 65535, 16384}, 65535.0},
-                        Case{"float64", -64, {0.0, 0.5, 1.0, 0.25}, {0, 32768, 65535, 16384}, 65535.0},
-                        // One value above 1 in one channel: ADU data, rounded as they are.
-                        Case{"oneValueAboveOne", -32, {0.0, 0.5, 1.5, 0.25}, {0, 0, 2, 0}, 1.0}}) {
-    SCOPED_TRACE(c.name);
-    state = CalibrationState();
-    state.programFolder = scratch.path();
-    ui.setText(Control::Edit1, c.name);  // a new file set: nothing kept
-    const auto red = write("red.fit", image(c.bitpix, 4, 1, c.red));
-    const auto other = write("other.fit", image(c.bitpix, 4, 1, {0.0, 0.5, 1.0, 0.25}));
-    chooseForm(redIndex, red);
-    chooseForm(greenIndex, other);
-    chooseForm(blueIndex, other);
+// --- floating-point data: where the pixels lie tells their scale ---
 
-    ASSERT_TRUE(loadAllImageDataByFormat(state, ui));
-
-    EXPECT_EQ(first(redIndex, 4), c.loaded);
-    EXPECT_EQ(state.channelRanges[greenIndex].loadedPerPhysical, c.loadedPerPhysical);
-    EXPECT_TRUE(ui.messages().empty());
-  }
+// 1000 values of which `outside` lie just outside 0..1 (every other one below
+// 0), the rest spread over 0..1; `hot` puts one value there instead.
+Values unitData(int outside, double hot = 0) {
+  Values values(1000);
+  for (int i = 0; i < 1000; ++i) values[i] = (i % 100) / 99.0;
+  for (int i = 0; i < outside; ++i) values[10 * i + 5] = i % 2 == 0 ? -0.0004 : 1.0005;
+  if (hot != 0) values[500] = hot;
+  return values;
 }
 
-TEST_F(ImageFormsTest, NanInSixtyFourBitFloatsEndsTheLoadWithItsMessage) {
-  const auto path = write("nan.fit", image(-64, 3, 1, {1.0, 2.0, std::numeric_limits<double>::quiet_NaN()}));
-  chooseChannels(path, false);
-  EXPECT_FALSE(loadAllImageDataByFormat(state, ui));
-  EXPECT_EQ(ui.messages(), std::vector<std::string>{"The value nan of pixel 2 in \"" + path.string() +
-                                                    "\" is outside the range of 32-bit integers... in function "
-                                                    "loadAllImageDataOtherFormats."});
+Values aduData() {
+  Values values(1000);
+  for (int i = 0; i < 1000; ++i) values[i] = 900 + i % 50;
+  return values;
+}
+
+struct ScaleCase {
+  const char* name;
+  Values red, green;  // blue as green
+  double loadedPerPhysical;   // 0: refused
+  const char* message = "";   // the refusal
+};
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
+class FloatScales : public ImageFormsTest,
+                    public ::testing::WithParamInterface<std::tuple<ScaleCase, int, FitsPlacement>> {};
+
+TEST_P(FloatScales, AreNormalisedByWhereThePixelsLie) {
+  const auto& [c, bitpix, placement] = GetParam();
+  const auto red = write("red.fit", placed(image(bitpix, 100, 10, c.red), placement));
+  const auto other = write("other.fit", placed(image(bitpix, 100, 10, c.green), placement));
+  chooseForm(redIndex, red);
+  chooseForm(greenIndex, other);
+  chooseForm(blueIndex, other);
+
+  const bool loaded = loadAllImageDataByFormat(state, ui);
+
+  if (c.loadedPerPhysical == 0) {
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message});
+    return;
+  }
+  ASSERT_TRUE(loaded) << ui.messages().front();
+  EXPECT_TRUE(ui.messages().empty());
+  EXPECT_EQ(state.channelRanges[redIndex].loadedPerPhysical, c.loadedPerPhysical);
+  // Values outside 0..1 keep their place on the scale.
+  for (size_t i = 0; i < c.red.size(); ++i)
+    ASSERT_EQ(state.imageData[redIndex][i], static_cast<int32_t>(std::nearbyint(c.red[i] * c.loadedPerPhysical)))
+        << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FloatScales,
+    ::testing::Combine(
+        ::testing::Values(
+            ScaleCase{"AllWithinZeroToOne", unitData(0), unitData(0), 65535.0},
+            // 0.1 % just outside: normalised, -0.0004 loading as -26, 1.0005 as 65568.
+            ScaleCase{"OnePerThousandOutside", unitData(1), unitData(1), 65535.0},
+            ScaleCase{"TwoPerThousandOutside", unitData(0), unitData(2), 0,
+                      "The green data lie near 0 to 1 but are not normalised data: 0.2 % of their pixels lie "
+                      "outside 0 to 1, where at most 0.1 % may. As whole numbers they cannot be measured: scale "
+                      "them to 0 to 1, or to ADU."},
+            ScaleCase{"OneValueBeyondMinusOneToTwo", unitData(0, 2.5), unitData(0), 0,
+                      "The red data lie near 0 to 1 but are not normalised data: the value 2.5 of pixel 500 lies "
+                      "beyond -1 to 2. As whole numbers they cannot be measured: scale them to 0 to 1, or to "
+                      "ADU."},
+            ScaleCase{"DataInAdu", aduData(), aduData(), 1.0},
+            ScaleCase{"NormalisedBesideAdu", unitData(0), aduData(), 0,
+                      "The red data are normalised (0 to 1) but the green data are not: the three images must "
+                      "be on one scale."}),
+        ::testing::Values(-32, -64), ::testing::Values(FitsPlacement::primary, FitsPlacement::extension)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == -32 ? "_f32" : "_f64") +
+             (std::get<2>(info.param) == FitsPlacement::primary ? "" : "_extension");
+    });
+
+// NaN and infinite values are blank pixels: loaded as blankPixel, counted,
+// and no part of the test for normalised data; a channel of blanks alone
+// has no value to measure.
+TEST_F(ImageFormsTest, NanAndInfinityLoadAsBlankPixels) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int bitpix : {-32, -64})
+    for (FitsPlacement placement : {FitsPlacement::primary, FitsPlacement::extension, FitsPlacement::compressed}) {
+      SCOPED_TRACE(std::to_string(bitpix) + " placement " + std::to_string(static_cast<int>(placement)));
+      state = CalibrationState();
+      ui.clearEvents();
+      for (bool normalised : {true, false}) {
+        const double top = normalised ? 1.0 : 4000.0;
+        const auto path = write("blanks.fit", placed(image(bitpix, 5, 1, {nan, 0.5 * top, inf, top, -inf}), placement));
+        chooseChannels(path, false);
+        state.pixelFileSet.clear();
+        ASSERT_TRUE(loadAllImageDataByFormat(state, ui)) << ui.messages().front();
+        const int32_t peak = normalised ? 65535 : 4000;
+        EXPECT_EQ(first(greenIndex, 5), (std::vector<int32_t>{blankPixel, peak / 2 + normalised, blankPixel, peak,
+                                                              blankPixel}));
+        EXPECT_EQ(state.channelRanges[blueIndex].blankPixels, 3u);
+      }
+      const auto empty = write("empty.fit", placed(image(bitpix, 2, 1, {nan, inf}), placement));
+      chooseChannels(empty, false);
+      state.pixelFileSet.clear();
+      EXPECT_FALSE(loadAllImageDataByFormat(state, ui));
+      EXPECT_EQ(ui.messages(), std::vector<std::string>{"The red image has no pixel with a value: every one is NaN "
+                                                        "or infinite."});
+    }
+  // Files without blank pixels count none.
+  const auto plain = write("plain.fit", image(-32, 2, 1, {0.25, 0.5}));
+  chooseChannels(plain, false);
+  state.pixelFileSet.clear();
+  ASSERT_TRUE(loadAllImageDataByFormat(state, ui));
+  EXPECT_EQ(state.channelRanges[redIndex].blankPixels, 0u);
 }
 
 TEST_F(ImageFormsTest, EachChannelTakesItsPlaneOfAColourImage) {

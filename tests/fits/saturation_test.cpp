@@ -132,6 +132,38 @@ TEST_F(Levels, TheUsersSettingStandsForEveryChannel) {
   EXPECT_EQ(state.saturationLevels[greenIndex], noSaturationLevel);
 }
 
+// Blank pixels have no value: they play no part in a channel's peak (its
+// minimum, its share of pixels at the maximum), and never reach a level.
+TEST_F(Levels, BlankPixelsNeitherMakeNorHideAPlateauNorReachALevel) {
+  state.imageInfo[redIndex].naxis1 = 1000;
+  state.imageInfo[redIndex].naxis2 = 1000;
+  for (int c = redIndex; c <= blueIndex; ++c) {
+    state.fileTypes[c] = formatFloat32;
+    state.channelRanges[c] = ChannelRange{65535.0, 1.0, 1};
+  }
+  // Red: the first 300000 pixels blank (whole parts of the search), then a
+  // sky with a plateau of five.
+  state.imageData[redIndex].assign(1000000, 100);
+  for (size_t i = 0; i < 300000; ++i) state.imageData[redIndex][i] = blankPixel;
+  for (size_t i = 0; i < 5; ++i) state.imageData[redIndex][500000 + 7 * i] = 52000;
+  // Green: 300 values, 4 of them at the maximum (more than 1 %), among blanks.
+  state.imageData[greenIndex].assign(1000000, blankPixel);
+  for (size_t i = 0; i < 300; ++i) state.imageData[greenIndex][1000 * i] = i < 4 ? 30000 : 100;
+  // Blue: blanks only.
+  state.imageData[blueIndex].assign(1000000, blankPixel);
+  findSaturationLevels(state, false);
+  EXPECT_EQ(state.saturationLevels[redIndex], 52000);
+  EXPECT_EQ(state.saturationLevels[greenIndex], 65535);
+  EXPECT_EQ(state.saturationLevels[blueIndex], 65535);
+
+  // A level every value reaches: a square of blanks still holds none.
+  state.saturationLevels = {0, INT32_MIN, noSaturationLevel, noSaturationLevel};
+  EXPECT_FALSE(squareSaturated(state, 0, 0, 9, 9));
+  EXPECT_TRUE(squareSaturated(state, 0, 300, 9, 309));
+  state.channelRanges[redIndex].blankPixels = 0;  // the same values read as the lowest ones
+  EXPECT_TRUE(squareSaturated(state, 0, 0, 9, 9));
+}
+
 TEST_F(Levels, ASquareIsSaturatedWhenAnyPixelOfAnyChannelReachesItsLevel) {
   state.saturationLevels = {0, 1000, 2000, 3000};
   state.imageData[blueIndex][5 * 20 + 7] = 3000;  // (7, 5)

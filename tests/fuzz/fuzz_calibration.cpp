@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeadlessUi& ui = world.ui;
   StartupOptions startup;
   startup.fetchNotices = false;
-  FormCreate(state, ui, startup);
+  startUp(state, ui, startup);
 
   std::string path = fuzz::writeInput("image.fit", data, size).string();
   loadWcsImage(state, ui, path);
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::writeInput("vizier.tsv", reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
   state.lastDownloadKey = downloadKey(state, ui);
   state.answerFile = fileIdentity(programFile(state, "vizier.tsv"));
-  if (ui.enabled(Control::Button3)) Button3Click(state, ui);
-  FormClose(state, ui, false);
+  if (ui.enabled(Control::Button3)) calibrateImage(state, ui);
+  shutDown(state, ui, false);
   return 0;
 }

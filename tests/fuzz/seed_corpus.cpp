@@ -10,8 +10,10 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "corrupted_tiles/corrupted_tiles.h"
 #include "sextractor/catalogue_lines.h"
 #include "small_field.h"
 #include "support/fits_writer.h"
@@ -141,6 +143,33 @@ void tinyImages(const fs::path& scratch) {
     writeFits(path, image);
     putFile(fitsTargets, f.name, path);
   }
+  // Tile-compressed images of every form fpack writes, with and without
+  // checksums, and damaged copies of each kind (codes, descriptors, table,
+  // tile keywords, a cut file) for the pixel loaders.
+  for (int bitpix : {16, -32}) {
+    FitsImage image;
+    image.bitpix = bitpix;
+    image.width = 40;
+    image.height = 20;
+    for (int i = 0; i < 800; ++i) image.stored.push_back(100 + (i * 37) % 211);
+    image.keywords = plateSolution(false);
+    const fs::path source = scratch / ("tiles_" + std::to_string(bitpix < 0 ? 32 : bitpix) + ".fit");
+    writeFits(source, image);
+    uint64_t index = 0;
+    for (const vellumar::corrupted::BaseForm& form : vellumar::corrupted::formsFor(bitpix)) {
+      for (bool sums : {false, true}) {
+        const std::string name = source.stem().string() + "_" + form.name + (sums ? "_sums" : "") + ".fits.fz";
+        vellumar::corrupted::compressImage(source, scratch / name, form,
+                                           sums ? vellumar::corrupted::Checksums::both : vellumar::corrupted::Checksums::none);
+        putFile({"pixel_loading"}, name, scratch / name);
+        if (sums) continue;
+        for (const std::string& kind : vellumar::corrupted::damageKinds()) {
+          vellumar::corrupted::Damage damage;
+          put("pixel_loading", kind + "_" + name, vellumar::corrupted::damagedCopy(scratch / name, 7, index++, damage, kind));
+        }
+      }
+    }
+  }
   std::vector<std::string> solution = {card("SIMPLE", "T"), card("BITPIX", "8"), card("NAXIS", "0"),
                                        card("IMAGEW", "4"), card("IMAGEH", "3"), card("CTYPE1", "'RA---TAN'"),
                                        card("CTYPE2", "'DEC--TAN'"), card("CRVAL1", "150.0"),
@@ -163,6 +192,78 @@ void tinyImages(const fs::path& scratch) {
           std::string(2880, '\x7f'));
 }
 
+// Plate solutions for the targets that read them: the solvers' and
+// observatories' headers of the selection tests, and the headers that
+// corrupted wcslib's memory with their siblings (HST's distortion lookup
+// tables beside SIP, stray distortion records, negative axis counts), as
+// bare cards for the plate-solution target and as tiny images for the
+// others.
+void plateSolutionHeaders() {
+  const fs::path solvers = fs::path(VELLUMAR_SOURCE_DIR) / "tests/selection/solver_headers";
+  if (!fs::is_directory(solvers)) throw std::runtime_error("missing fixtures " + solvers.string());
+  for (const auto& entry : fs::directory_iterator(solvers)) {
+    std::ifstream in(entry.path());
+    std::vector<std::string> cards;
+    for (std::string line; std::getline(in, line);) cards.push_back(line.append(80, ' ').substr(0, 80));
+    cards.push_back(card("END"));
+    put("plate_solution", entry.path().stem().string() + ".hdr", headerRecords(cards));
+  }
+
+  const std::vector<std::string> tan = {
+      card("CTYPE1", "'RA---TAN'"), card("CTYPE2", "'DEC--TAN'"), card("CRVAL1", "150.0"), card("CRVAL2", "30.0"),
+      card("CRPIX1", "2.5"),        card("CRPIX2", "2.0"),        card("CD1_1", "-3.3E-4"), card("CD1_2", "0.0"),
+      card("CD2_1", "0.0"),         card("CD2_2", "3.3E-4")};
+  std::vector<std::string> sip = tan;
+  sip[0] = card("CTYPE1", "'RA---TAN-SIP'");
+  sip[1] = card("CTYPE2", "'DEC--TAN-SIP'");
+  sip.insert(sip.end(), {card("A_ORDER", "2"), card("A_2_0", "1.0E-6"), card("B_ORDER", "2"), card("B_0_2", "1.0E-6")});
+  auto plus = [](std::vector<std::string> cards, const std::vector<std::string>& more) {
+    cards.insert(cards.end(), more.begin(), more.end());
+    return cards;
+  };
+  std::vector<std::string> lookup;
+  for (const char* axis : {"1", "2"}) {
+    const std::string j(axis);
+    lookup.insert(lookup.end(), {card("CPDIS" + j, "'Lookup'"), card("DP" + j, "'EXTVER: " + j + "'"),
+                                 card("DP" + j, "'NAXES: 2'"), card("DP" + j, "'AXIS.1: 1'"),
+                                 card("DP" + j, "'AXIS.2: 2'"), card("CPERR" + j, "0.05")});
+  }
+  lookup.insert(lookup.end(), {card("D2IMEXT", "'jref$d2i.fits'"), card("D2IMDIS2", "'Lookup'"),
+                               card("D2IM2", "'EXTVER: 1'"), card("D2IM2", "'NAXES: 1'"), card("D2IM2", "'AXIS.1: 2'")});
+  std::vector<std::string> tnx = tan;
+  tnx[0] = card("CTYPE1", "'RA---TNX'");
+  tnx[1] = card("CTYPE2", "'DEC--TNX'");
+  std::vector<std::string> zpx = tan;
+  zpx[0] = card("CTYPE1", "'RA---ZPX'");
+  zpx[1] = card("CTYPE2", "'DEC--ZPX'");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> headers = {
+      {"hst_sip_lookup", plus(sip, lookup)},
+      {"tan_lookup", plus(tan, lookup)},
+      {"stray_naxes", plus(sip, {card("DP1", "'NAXES: 2'")})},
+      {"stray_extver", plus(tan, {card("DP2", "'EXTVER: 1'")})},
+      {"stray_axis_numbers", plus(sip, {card("DP1", "'AXIS.99: 1'"), card("DQ2", "'AXIS.0: 5'")})},
+      {"tpd_function", plus(tan, {card("CPDIS1", "'TPD'"), card("DP1", "'NAXES: 2'"), card("DP1", "'AXIS.1: 1'"),
+                                  card("DP1", "'AXIS.2: 2'"), card("DP1", "'TPD.FWD.1: 1.0'")})},
+      {"naxis_negative", plus({card("NAXIS", "-2147483649")}, sip)},
+      {"wcsaxes_negative", plus({card("WCSAXES", "-2147483649")}, sip)},
+      {"wcsaxesa_negative", plus(sip, {card("WCSAXESA", "-2147483649"), card("CTYPE1A", "'RA---TAN'")})},
+      {"tnx_cd", plus(tnx, {card("WAT1_001", "'wtype=tnx axtype=ra lngcor = \"3. 3. 3. 2.'")})},
+      {"wat_0th_card", plus(tan, {card("WAT1_000", "'w '"), card("WAT2_001", "'wtype=tnx axtype=dec'")})},
+      {"zpx_cd", plus(zpx, {card("PV2_1", "1.0"), card("PV2_3", "220.0")})},
+  };
+  for (const auto& [name, cards] : headers) {
+    std::vector<std::string> bare = plus({card("SIMPLE", "T"), card("BITPIX", "16")}, cards);
+    bare.push_back(card("END"));
+    put("plate_solution", name + ".hdr", headerRecords(bare));
+    std::vector<std::string> image = plus({card("SIMPLE", "T"), card("BITPIX", "16"), card("NAXIS", "2"),
+                                           card("NAXIS1", "4"), card("NAXIS2", "3")},
+                                          cards);
+    image.push_back(card("END"));
+    const std::string file = headerRecords(image) + std::string(2880, '\0');
+    for (const char* target : {"fits_header", "image_selection"}) put(target, name + ".fit", file);
+  }
+}
+
 void smallFields(const fs::path& scratch) {
   struct Variant {
     const char* name;
@@ -182,11 +283,13 @@ void smallFields(const fs::path& scratch) {
     auto options = vellumar::fuzz::smallFieldOptions(v.format);
     options.plateSolution = v.plate;
     options.pixInsight = v.pixInsight;
+    options.gaiaAnswer = v.format == PixelFormat::Unsigned16;
     auto field = vellumar::synthetic::generateField(options, scratch / v.name);
     putFile({"calibration"}, std::string("field_") + v.name + ".fit", field.red);
     putFile({"image_selection"}, std::string("field_wcs_") + v.name + ".fit", field.wcs);
     if (v.format == PixelFormat::Unsigned16) {
       putFile({"nomad_parser"}, "small_field_answer.tsv", field.answer);
+      putFile({"gaia_answer"}, "small_field_gaia.csv", field.gaiaAnswer);
       putFile({"pixel_loading"}, "field_u16.fit", field.red);
     }
   }
@@ -211,6 +314,18 @@ void catalogueAnswers() {
   for (int i = 0; i < 20; ++i) rows += "\t \t\n";
   rows += "#END#";
   put("nomad_parser", "edge_rows.tsv", rows);
+
+  // A Gaia answer as a service might write it: quotes, nulls, a byte order
+  // mark, columns in another order, proper motions; and a TAP error document.
+  put("gaia_answer", "odd_rows.csv",
+      "\xEF\xBB\xBF\"R_JKC_MAG\",dec,v_jkc_mag,ra,b_jkc_mag,pmdec,pmra,ref_epoch\r\n"
+      "16.6,30.1,17.0,150.1,17.65,10362.4,-801.6,2016.0\r\n"
+      "\"16.6\",\"30.2\",17.0,150.2,,,,\r\n"
+      "16.6,-89.99,17.0,359.99,17.65,5000,5000,\n"
+      "NaN,30.3,17.0,150.3,17.65\n\n");
+  put("gaia_answer", "error.xml",
+      "<?xml version=\"1.0\"?>\n<VOTABLE version=\"1.4\"><RESOURCE type=\"results\">"
+      "<INFO name=\"QUERY_STATUS\" value=\"ERROR\">a &lt; b &#233; <![CDATA[</x>]]></INFO></RESOURCE></VOTABLE>\n");
 }
 
 void sextractorCatalogues() {
@@ -268,6 +383,7 @@ int main(int argc, char** argv) {
     fs::remove_all(out);
     fs::create_directories(scratch);
     tinyImages(scratch);
+    plateSolutionHeaders();
     smallFields(scratch);
     catalogueAnswers();
     sextractorCatalogues();

@@ -170,9 +170,12 @@ grep -q "star(s) used." "$work/calibration.out" || fail "the installed calibrati
 ini=$user/config/vellumar/VellNOMAD.ini
 grep -qx "serverLoc=3" "$ini" || fail "the settings were not kept in $ini"
 grep -qx "calibrationMethod=2" "$ini" || fail "the method was not kept in $ini"
-for kept in vizier.tsv r.txt g.txt b.txt default.sex default.param seeing.param extract; do
+for kept in vizier.tsv default.sex default.param seeing.param extract; do
   [ -e "$user/cache/vellumar/$kept" ] || fail "$kept is not in the user's cache folder"
 done
+# SExtractor's catalogues lay in the run's private folder there, removed at the end.
+[ -z "$(find "$user/cache/vellumar" -maxdepth 1 -name 'sextractor-*')" ] ||
+  fail "the run's private folder of SExtractor's catalogues was left behind"
 [ "$(head -n 1 "$user/cache/vellumar/default.param")" = "# the user's own parameters" ] ||
   fail "the user's own default.param was replaced"
 # --- a SExtractor calibration of the wide stars by the installed program

@@ -157,6 +157,37 @@ INSTANTIATE_TEST_SUITE_P(
         SmallCell{"TheTopOfTheRangeStaysInIt", std::vector<int32_t>(4, INT32_MAX), 2, 2, INT32_MAX}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Blank pixels have no value: a channel whose loader counted them passes
+// them over (the level of its other values, as a full sort of them gives
+// it), and a cell of blanks alone gets 0; in a channel without blanks the
+// same value is a negative one, read as 0.
+TEST(GetBackGroundLevel, PassesBlankPixelsOverWhereTheChannelHoldsThem) {
+  CalibrationState state;
+  HeadlessUi ui;
+  makeImage(state, 120, 60);
+  state.GridSize = 2;  // cells of columns 0 .. 60 and 61 .. 119, rows 0 .. 30 and 31 .. 59
+  state.deadZoneWidth = 0;
+  ASSERT_TRUE(createGrids(state, ui));
+  std::mt19937 random(3);
+  std::vector<int32_t> kept;  // the values of cell [0][0] that are not blank
+  for (int c = redIndex; c <= blueIndex; ++c)
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const bool blank = x > 60 || (x + y) % 3 == 0;  // the right cells blank, a third of the left
+        const int32_t value = blank ? blankPixel : static_cast<int32_t>(1000 + random() % 500);
+        setPixel(state, c, x, y, value);
+        if (c == greenIndex && !blank && y <= 30) kept.push_back(value);
+      }
+  state.channelRanges[greenIndex].blankPixels = 1;  // green knows its blanks; red and blue do not
+  ASSERT_TRUE(getBackGroundLevel(state, ui));
+  EXPECT_EQ(state.bgLevels[greenIndex - 1][0][0], levelBySortingAll(kept));
+  EXPECT_GT(state.bgLevels[greenIndex - 1][0][0], 1000);
+  EXPECT_EQ(state.bgLevels[greenIndex - 1][1][0], 0);
+  EXPECT_EQ(state.bgLevels[greenIndex - 1][1][1], 0);
+  EXPECT_EQ(state.bgLevels[redIndex - 1][0][0], 0);  // a third of the cell reads as 0
+  EXPECT_TRUE(ui.messages().empty());
+}
+
 TEST(GetBackGroundLevel, CountingAndSelectionGiveTheLevelOfAFullSortOnRandomCells) {
   std::mt19937 random(20240611);
   struct Shape {

@@ -80,8 +80,10 @@ TEST_P(PinPoint, FindsTheFirstBrightestRedPixelOfThe11x11Window) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PinPoint,
     ::testing::Values(
-        PinPointCase{"NothingAboveZeroGivesTheOrigin", {}, 0, 0},
-        PinPointCase{"NegativesAreZero", {{52, 52, -40}}, 0, 0},
+        // No pixel above 0 (a window of blank pixels, say): the star stays
+        // put rather than going to the corner, whose aperture reaches out.
+        PinPointCase{"NothingAboveZeroLeavesTheStarWhereItIs", {}, 50, 50},
+        PinPointCase{"NegativesAreZero", {{52, 52, -40}}, 50, 50},
         PinPointCase{"TheBrightest", {{47, 53, 10}, {53, 47, 30}, {50, 50, 20}}, 53, 47},
         PinPointCase{"EqualMaximaSmallerColumnWins", {{53, 45, 30}, {46, 55, 30}}, 46, 55},
         PinPointCase{"EqualMaximaSameColumnSmallerRowWins", {{48, 54, 30}, {48, 46, 30}}, 48, 46},

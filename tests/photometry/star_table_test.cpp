@@ -150,6 +150,40 @@ TEST(FillGrid, AStarWhoseApertureReachesALevelInAnyChannelIsDroppedCountedAndSti
   EXPECT_EQ(state.saturatedStarCount, 0);
 }
 
+// A blank pixel has no value: a star whose measurement read one in any
+// channel is not used; one just beyond what was read is no matter.
+TEST(FillGrid, AStarWhoseMeasurementReadsABlankPixelIsNotUsed) {
+  struct Case {
+    const char* name;
+    int channel, dx, dy;
+    int32_t aperture;  // the setting; 0 Auto
+    bool used;
+  };
+  for (const Case& c : {Case{"GreenInTheAperture", greenIndex, 2, -2, 2, false},
+                        Case{"RedAtTheCentre", redIndex, 0, 0, 2, false},
+                        Case{"BlueJustOutside", blueIndex, 3, 0, 2, true},
+                        // Auto: the rings grow to half-width 3 and the ring at 4 is read in red.
+                        Case{"RedInTheLastRingTheAutoApertureRead", redIndex, 4, 4, 0, false},
+                        Case{"GreenBeyondTheAutoAperture", greenIndex, 4, 4, 0, true},
+                        Case{"RedBeyondTheRingsRead", redIndex, 5, 0, 0, true}}) {
+    SCOPED_TRACE(c.name);
+    CalibrationState state;
+    HeadlessUi ui;
+    centersOnlyField(state);
+    // Rings of 900 out to half-width 3, then 100: the Auto aperture is 7 x 7.
+    fillSquare(state, redIndex, 100, 100, 4, 100);
+    paintStar(state, 100, 100, 3, 900, 800, 600);
+    setPixel(state, c.channel, 100 + c.dx, 100 + c.dy, blankPixel);
+    state.channelRanges[c.channel].blankPixels = 1;
+    paintStar(state, 300, 200, 2, 900, 800, 600);  // a star without blanks
+    state.catalogStars = {locatedStar(100, 100), locatedStar(300, 200)};
+    ASSERT_TRUE(fillGrid(state, ui, c.aperture));
+    EXPECT_EQ(ui.rowCount(table), c.used ? 3 : 2);
+    EXPECT_EQ(ui.cell(table, 6, c.used ? 2 : 1), " 300");
+    EXPECT_EQ(state.saturatedStarCount, 0);
+  }
+}
+
 TEST(FillGrid, TheSetting7x7AveragesThe49PixelsOfEveryStar) {
   CalibrationState state;
   HeadlessUi ui;

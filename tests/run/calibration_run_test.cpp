@@ -5,7 +5,9 @@
 
 #include "catalogue/server_menu.h"
 #include "core/common_messages.h"
+#include "run/calibrated_images.h"
 #include "run/calibration_run.h"
+#include "sextractor/sextractor_run.h"
 #include "run/window_commands.h"
 #include "selection/image_selection.h"
 #include "support/http_server.h"
@@ -31,7 +33,7 @@ class CalibrationRun : public testing::WindowTest {
     ASSERT_TRUE(loadGreenImage(state, ui, field.green.string()));
     ASSERT_TRUE(loadBlueImage(state, ui, field.blue.string()));
     ui.queueFiles({field.wcs.string()});
-    Edit5DblClick(state, ui);
+    askAndChooseWcsFile(state, ui);
     ASSERT_TRUE(ui.enabled(Control::Button3)) << ::testing::PrintToString(ui.messages());
     ui.clearEvents();
   }
@@ -44,7 +46,7 @@ class CalibrationRun : public testing::WindowTest {
 TEST_F(CalibrationRun, ShowsTheResultAndEnablesTheFollowUpCommands) {
   start();
   chooseField({});
-  EXPECT_TRUE(Button3Click(state, ui));
+  EXPECT_TRUE(calibrateImage(state, ui));
   EXPECT_TRUE(ui.messages().empty()) << ::testing::PrintToString(ui.messages());
   EXPECT_EQ(ui.text(Control::Label33), "Vellumar Classic");
   EXPECT_EQ(ui.text(Control::starsUsed), std::to_string(state.starsUsedCount) + " star(s) used.");
@@ -58,7 +60,7 @@ TEST_F(CalibrationRun, ShowsTheResultAndEnablesTheFollowUpCommands) {
 TEST_F(CalibrationRun, MismatchedFormatsLeaveThePreviousResultAndTheCursor) {
   start();
   chooseField({});
-  ASSERT_TRUE(Button3Click(state, ui));
+  ASSERT_TRUE(calibrateImage(state, ui));
   std::string shown = ui.text(Control::gFact);
   FieldOptions floats;
   floats.format = synthetic::PixelFormat::Float32;
@@ -67,7 +69,7 @@ TEST_F(CalibrationRun, MismatchedFormatsLeaveThePreviousResultAndTheCursor) {
   ASSERT_TRUE(loadBlueImage(state, ui, other.blue.string()));
   ui.clearEvents();
   int cursorChanges = ui.busyCursorChanges();
-  EXPECT_FALSE(Button3Click(state, ui));
+  EXPECT_FALSE(calibrateImage(state, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Bits/Pixel does not match in the three RGB files. "}));
   EXPECT_EQ(ui.busyCursorChanges(), cursorChanges);
   EXPECT_EQ(ui.text(Control::gFact), shown);
@@ -79,9 +81,9 @@ TEST_F(CalibrationRun, ASecondRunWhileOneRunsIsRefused) {
   int nested = 0;
   bool nestedResult = true;
   ui.onProcessMessages = [&] {
-    if (nested++ == 0) nestedResult = Button3Click(state, ui);
+    if (nested++ == 0) nestedResult = calibrateImage(state, ui);
   };
-  EXPECT_TRUE(Button3Click(state, ui));
+  EXPECT_TRUE(calibrateImage(state, ui));
   EXPECT_FALSE(nestedResult);
   EXPECT_EQ(server.requestCount(), 1u);
   EXPECT_FALSE(state.runInProgress);
@@ -90,11 +92,11 @@ TEST_F(CalibrationRun, ASecondRunWhileOneRunsIsRefused) {
 TEST_F(CalibrationRun, AFailedDownloadLeavesAnEmptyResultAndTheNormalCursor) {
   start();
   chooseField({});
-  ASSERT_TRUE(Button3Click(state, ui));
+  ASSERT_TRUE(calibrateImage(state, ui));
   server.reply("Service unavailable", 503);
   // Another mirror: a new request, which fails.
   selectServer(state, ui, Control::CambridgeUK1);
-  EXPECT_FALSE(Button3Click(state, ui));
+  EXPECT_FALSE(calibrateImage(state, ui));
   EXPECT_EQ(ui.messages().back(), "Error downloading NOMAD data.");
   EXPECT_EQ(ui.text(Control::gFact), "");
   EXPECT_EQ(ui.text(Control::starsUsed), "");
@@ -117,7 +119,7 @@ TEST_F(CalibrationRun, OneStarLeavesRemoveOutliersDisabledTwoEnableIt) {
     options.counts.offColour = 30;  // enough answer lines to count as a covered field
     options.baseName = "stars" + std::to_string(solar);
     chooseField(options);
-    ASSERT_TRUE(Button3Click(state, ui)) << ::testing::PrintToString(ui.messages());
+    ASSERT_TRUE(calibrateImage(state, ui)) << ::testing::PrintToString(ui.messages());
     EXPECT_EQ(ui.text(Control::starsUsed), std::to_string(solar) + " star(s) used.");
     EXPECT_EQ(ui.enabled(Control::Button7), solar > 1);
   }
@@ -125,7 +127,7 @@ TEST_F(CalibrationRun, OneStarLeavesRemoveOutliersDisabledTwoEnableIt) {
 
 TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   start();
-  SExtractor1Click(state, ui);
+  chooseSExtractorMethod(state, ui);
   ui.setText(Control::edMinMag, "16.0");
   ui.setText(Control::edMaxMag, "19.0");
   ui.setText(Control::minStar, "50");
@@ -133,19 +135,42 @@ TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   // The catalogues on disk are those of this window's last runs on these
   // files, so SExtractor is not run.
   state.sexFileSet = fileSetKey(ui);
-  const char* names[] = {"", "r.txt", "g.txt", "b.txt"};
+  state.sextractorFolder = PrivateFolder::create(state.programFolder, "sextractor-");
   for (int c = redIndex; c <= blueIndex; ++c) {
-    testing::writeFile(scratch.file(names[c]), "# 1 NUMBER\n");
-    state.sextractorCatalogueFiles[c] = fileIdentity(scratch.file(names[c]));
+    testing::writeFile(sextractorCatalogueFile(state, c), "# 1 NUMBER\n");
+    state.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
   }
   auto before = std::filesystem::current_path();
-  EXPECT_FALSE(Button3Click(state, ui));
+  EXPECT_FALSE(calibrateImage(state, ui));
   ASSERT_FALSE(ui.messages().empty());
   const std::string last = ui.messages().back();
   EXPECT_NE(last.find("r.txt"), std::string::npos) << last;
   EXPECT_EQ(last.substr(last.size() - 29), "... in function Button3Click.");
   EXPECT_FALSE(ui.busyCursor());
   std::filesystem::current_path(before);
+}
+
+// A red image saved again (same size and format, other pixels) between the
+// calibration and "Save Calibrated Images": its new pixels would be taken
+// with the factors of the old ones. Refused with the run's message, and
+// nothing is written.
+TEST_F(CalibrationRun, AnImageSavedAgainAfterTheRunIsRefusedAtTheSave) {
+  start();
+  chooseField({});
+  ASSERT_TRUE(calibrateImage(state, ui)) << ::testing::PrintToString(ui.messages());
+  FieldOptions brighter;
+  brighter.baseName = "brighter";
+  brighter.skyRed = 900.0;
+  synthetic::SyntheticField other = synthetic::generateField(brighter, images.path());
+  ASSERT_EQ(std::filesystem::file_size(other.red), std::filesystem::file_size(field.red));
+  std::filesystem::copy_file(other.red, field.red, std::filesystem::copy_options::overwrite_existing);
+  testing::ScratchFolder out;
+  ui.clearEvents();
+  EXPECT_FALSE(saveCalibratedImages(state, ui, out.path()));
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{"The Red image \"" + field.red.string() +
+                                                    "\" has changed since it was chosen.\nDouble-click its field "
+                                                    "and choose it again."});
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }
 
 }  // namespace

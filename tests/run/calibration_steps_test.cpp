@@ -32,7 +32,10 @@ class SExtractorCatalogues : public ::testing::Test {
   SExtractorCatalogues() : workingFolder_(std::filesystem::current_path()) {
     state.programFolder = program.path();
     state.calibrationMethod = 2;  // "SExtractor": the strict criteria
+    // The window's own folder of catalogues, as its runs leave it.
+    state.sextractorFolder = PrivateFolder::create(program.path(), "sextractor-");
   }
+  std::filesystem::path catalogueFile(const char* name) const { return state.sextractorFolder->path() / name; }
   ~SExtractorCatalogues() override { std::filesystem::current_path(workingFolder_); }
 
   ScratchFolder program;
@@ -47,9 +50,9 @@ TEST_F(SExtractorCatalogues, EachChannelGetsItsAcceptedSourcesByRow) {
   SourceFields low{.flux = 500, .x = 40, .y = 30};
   SourceFields high{.flux = 900, .x = 80, .y = 300};
   SourceFields galaxy{.flux = 700, .x = 60, .y = 100, .classStar = 0.2};
-  testing::writeFile(program.file("r.txt"), catalogue({high, galaxy, low}));
-  testing::writeFile(program.file("g.txt"), catalogue({low}));
-  testing::writeFile(program.file("b.txt"), catalogue({}));
+  testing::writeFile(catalogueFile("r.txt"), catalogue({high, galaxy, low}));
+  testing::writeFile(catalogueFile("g.txt"), catalogue({low}));
+  testing::writeFile(catalogueFile("b.txt"), catalogue({}));
   const std::filesystem::path before = std::filesystem::current_path();
 
   readSExtractorCatalogues(state);
@@ -66,9 +69,9 @@ TEST_F(SExtractorCatalogues, EachChannelGetsItsAcceptedSourcesByRow) {
 }
 
 TEST_F(SExtractorCatalogues, ACatalogueShorterThanItsHeaderIsAnError) {
-  testing::writeFile(program.file("r.txt"), catalogue({SourceFields{}}));
-  testing::writeFile(program.file("g.txt"), "#   1 NUMBER\n#   2 FLUX_AUTO\n#   3 MAG_AUTO\n");
-  testing::writeFile(program.file("b.txt"), catalogue({}));
+  testing::writeFile(catalogueFile("r.txt"), catalogue({SourceFields{}}));
+  testing::writeFile(catalogueFile("g.txt"), "#   1 NUMBER\n#   2 FLUX_AUTO\n#   3 MAG_AUTO\n");
+  testing::writeFile(catalogueFile("b.txt"), catalogue({}));
   try {
     readSExtractorCatalogues(state);
     FAIL() << "no error raised";

@@ -56,8 +56,8 @@ TEST_F(SettingsRead, TheSExtractorFamilyStartsWithItsDefaultsWhereTheFileHoldsNo
     if (c.settings) writeFile(settingsFile(), *c.settings);
     StartupOptions options;
     options.fetchNotices = false;
-    ASSERT_TRUE(FormCreate(fresh, freshUi, options));
-    SExtractor1Click(fresh, freshUi);
+    ASSERT_TRUE(startUp(fresh, freshUi, options));
+    chooseSExtractorMethod(fresh, freshUi);
     EXPECT_EQ((Names{freshUi.text(Control::edMinMag), freshUi.text(Control::edMaxMag),
                      freshUi.text(Control::minStar)}),
               c.shown);
@@ -295,7 +295,7 @@ TEST_F(SettingsRead, UnreadableFileIsReportedAndStartUpGoesOn) {
   std::filesystem::create_directory(settingsFile());
   StartupOptions options;
   options.fetchNotices = false;
-  EXPECT_TRUE(FormCreate(state, ui, options));
+  EXPECT_TRUE(startUp(state, ui, options));
   ASSERT_EQ(ui.messages().size(), 1u);
   const std::string message = ui.messages()[0];
   EXPECT_EQ(message.rfind("Cannot open file \"" + settingsFile().string() + "\". ", 0), 0u) << message;
@@ -310,8 +310,8 @@ using SettingsWrite = WindowTest;
 
 TEST_F(SettingsWrite, FreshFileHoldsEveryKeyInOrder) {
   start();
-  SExtractor1Click(state, ui);
-  Button10Click(state, ui);
+  chooseSExtractorMethod(state, ui);
+  resetStarLimits(state, ui);
   selectServer(state, ui, Control::PuneIndia1);
   ui.setText(Control::Edit1, "/data/m 31/red.fit");
   ui.setText(Control::grnConstant, "0.91");
@@ -346,7 +346,7 @@ TEST_F(SettingsWrite, KeepsUnknownSectionsKeysAndCommentsAndNeverWritesTheAddres
       "myNote=keep this\n"
       "GridSize=7\n";
   start(before);
-  GridSizeClick(state, ui, Control::Grid14x141);
+  chooseGridSize(state, ui, Control::Grid14x141);
   ASSERT_TRUE(updateIniFile(state, ui));
   std::string after = readFile(settingsFile());
   EXPECT_EQ(after.rfind(
@@ -374,22 +374,22 @@ TEST_F(SettingsWrite, MethodThatChoseNothingIsWrittenBackAsZero) {
 
 TEST_F(SettingsWrite, WhatIsWrittenIsReadBackTheSame) {
   start();
-  SExtractor2Click(state, ui);
+  chooseSExtractorRelaxedMethod(state, ui);
   ui.setText(Control::edMinMag, "12.5");
-  Vellumar1Click(state, ui);
+  chooseClassicMethod(state, ui);
   ui.setText(Control::minStar, "80");
-  GridSizeClick(state, ui, Control::Grid5x51);
-  ApertureSizeClick(state, ui, Control::Aperture9x91);
+  chooseGridSize(state, ui, Control::Grid5x51);
+  chooseApertureSize(state, ui, Control::Aperture9x91);
   selectServer(state, ui, Control::HiloHawaii1);
   ui.setText(Control::blueConstant, "0.9");
-  ASSERT_TRUE(FormClose(state, ui));
+  ASSERT_TRUE(shutDown(state, ui));
 
   CalibrationState again;
   again.programFolder = scratch.path();
   HeadlessUi againUi;
   StartupOptions options;
   options.fetchNotices = false;
-  ASSERT_TRUE(FormCreate(again, againUi, options));
+  ASSERT_TRUE(startUp(again, againUi, options));
   EXPECT_EQ(again.calibrationMethod, 1);
   EXPECT_EQ(again.GridSize, 5);
   EXPECT_EQ(again.ApertureSize, 4);
@@ -416,17 +416,17 @@ TEST_F(SettingsFamilies, ClassicToSExtractorAndBackRestoresTheClassicTexts) {
   start();
   ui.setText(Control::edMinMag, "13.0");
   ui.setText(Control::minStar, "75");
-  SExtractor1Click(state, ui);
+  chooseSExtractorMethod(state, ui);
   ui.setText(Control::edMinMag, "11");
-  Vellumar1Click(state, ui);
+  chooseClassicMethod(state, ui);
   EXPECT_EQ(shownFamily(), (Names{"13.0", "19.0", "75"}));
-  SExtractor2Click(state, ui);
+  chooseSExtractorRelaxedMethod(state, ui);
   EXPECT_EQ(shownFamily(), (Names{"11", "18", "2000"}));
 }
 
 TEST_F(SettingsFamilies, DefaultsButtonFillsTheCurrentFamilyOnly) {
   start("[Vellumar]\nMinMag2=12\nMaxMag2=17\nMinStarVal2=900\n");
-  Button10Click(state, ui);
+  resetStarLimits(state, ui);
   EXPECT_EQ(shownFamily(), (Names{"14", "18", "125"}));
   EXPECT_EQ(family(state.defaultSettings[classicSettings]), (Names{"14", "18", "125"}));
   EXPECT_EQ(family(state.defaultSettings[sextractorSettings]), (Names{"12", "17", "900"}));
@@ -435,7 +435,7 @@ TEST_F(SettingsFamilies, DefaultsButtonFillsTheCurrentFamilyOnly) {
 TEST_F(SettingsFamilies, TypingSinceTheLastMethodChangeIsKeptAtClose) {
   start();
   ui.setText(Control::edMaxMag, "18.5");
-  ASSERT_TRUE(FormClose(state, ui));
+  ASSERT_TRUE(shutDown(state, ui));
   EXPECT_NE(readFile(settingsFile()).find("MaxMag=18.5\n"), std::string::npos);
   EXPECT_EQ(ui.text(Control::edMaxMag), "18.5");
 }
@@ -445,7 +445,7 @@ TEST(ColourWindowDefaults, SetDefaultsRestoresTheFourLimits) {
   HeadlessUi ui;
   for (Control c : {Control::bvMin, Control::bvMax, Control::vrMin, Control::vrMax})
     ui.setText(c, "9");
-  Button1Click(ui);
+  resetColourWindow(ui);
   EXPECT_EQ(ui.text(Control::bvMin), "0.6");
   EXPECT_EQ(ui.text(Control::bvMax), "0.7");
   EXPECT_EQ(ui.text(Control::vrMin), "0.2");
@@ -469,7 +469,7 @@ TEST_P(DeadZone, RoundsHalvesToEvenOrRefusesWithTheFocusBack) {
   state.deadZoneWidth = 205;
   ui.setFocus(Control::Button3);
   ui.setText(Control::deadZone, GetParam().typed);
-  bool accepted = deadZoneExit(state, ui);
+  bool accepted = takeTypedDeadZone(state, ui);
   if (GetParam().width) {
     EXPECT_TRUE(accepted);
     EXPECT_EQ(state.deadZoneWidth, *GetParam().width);

@@ -39,7 +39,7 @@ class Startup : public ::testing::Test {
 
 TEST_F(Startup, ParametersAreShownInOrderAfterTheWindow) {
   options.parameters = {"first.fit", "--second"};
-  ASSERT_TRUE(FormCreate(state, ui, options));
+  ASSERT_TRUE(startUp(state, ui, options));
   EXPECT_EQ(ui.messages(), (Names{"Running with input param... first.fit",
                                   "Running with input param... --second"}));
   EXPECT_EQ(ui.shownWhileVisible, (std::vector<bool>{true, true}));
@@ -54,7 +54,7 @@ TEST_F(Startup, LeavesAnEmptyResultAreaAndTheNomadLayout) {
   state.greenNomadFactor = 0.93f;
   state.sexFileSet = "old key";
   state.workList = {"left over"};
-  ASSERT_TRUE(FormCreate(state, ui, options));
+  ASSERT_TRUE(startUp(state, ui, options));
 
   EXPECT_EQ(ui.messages(), Names{});
   for (Control c : {Control::raLabel, Control::decLabel, Control::searLabel, Control::Label33,
@@ -81,7 +81,7 @@ TEST_F(Startup, LeavesAnEmptyResultAreaAndTheNomadLayout) {
 
 TEST_F(Startup, RaisedErrorIsReportedAndTheWindowStillShows) {
   ui.failOn = Control::raLabel;
-  EXPECT_FALSE(FormCreate(state, ui, options));
+  EXPECT_FALSE(startUp(state, ui, options));
   EXPECT_EQ(ui.messages(), Names{"broken control... in procedure FormCreate."});
   EXPECT_TRUE(ui.visible(Control::Form1));
   // The steps before the error stay done: the settings were read.
@@ -99,7 +99,7 @@ TEST_F(Closing, DeletesTheTemporaryCopiesThatExistAndNothingElse) {
                            "blue_temp_Vell.FIT", "Red_Temp_Vell.FIT", "red_temp_Vell.FIT.bak",
                            "vizier.tsv"})
     writeFile(scratch.file(name), "x");
-  ASSERT_TRUE(FormClose(state, ui));
+  ASSERT_TRUE(shutDown(state, ui));
   EXPECT_EQ(ui.messages(), Names{});
   for (const char* gone : temporaryFileNames)
     EXPECT_FALSE(std::filesystem::exists(scratch.file(gone))) << gone;
@@ -112,7 +112,7 @@ TEST_F(Closing, ReleasesHeadersAndPixelsNotKeptForTheChosenFiles) {
   for (int c = redIndex; c <= wcsIndex; ++c) state.fitsHeaders[c] = std::vector<std::string>{"SIMPLE"};
   for (int c = redIndex; c <= blueIndex; ++c) state.imageData[c].assign(16, 7);
   state.pixelFileSet = "another set of files";
-  ASSERT_TRUE(FormClose(state, ui));
+  ASSERT_TRUE(shutDown(state, ui));
   for (int c = redIndex; c <= blueIndex; ++c) {
     EXPECT_FALSE(state.fitsHeaders[c].has_value()) << c;
     EXPECT_TRUE(state.imageData[c].empty()) << c;
@@ -123,21 +123,21 @@ TEST_F(Closing, ReleasesHeadersAndPixelsNotKeptForTheChosenFiles) {
 TEST_F(Closing, KeepsPixelsThatBelongToTheChosenFiles) {
   state.imageData[redIndex].assign(16, 7);
   state.pixelFileSet = fileSetKey(ui);
-  ASSERT_TRUE(FormClose(state, ui));
+  ASSERT_TRUE(shutDown(state, ui));
   EXPECT_EQ(state.imageData[redIndex].size(), 16u);
 }
 
 TEST_F(Closing, WritesNoSettingsWhenNotAsked) {
   writeFile(scratch.file("red_temp_Vell.FIT"), "x");
-  ASSERT_TRUE(FormClose(state, ui, false));
+  ASSERT_TRUE(shutDown(state, ui, false));
   EXPECT_FALSE(std::filesystem::exists(settingsFile()));
   EXPECT_FALSE(std::filesystem::exists(scratch.file("red_temp_Vell.FIT")));
 }
 
 TEST_F(Startup, ClosingErrorIsReportedWithItsOwnSuffix) {
-  ASSERT_TRUE(FormCreate(state, ui, options));
+  ASSERT_TRUE(startUp(state, ui, options));
   ui.failOn = Control::edMinMag;
-  EXPECT_FALSE(FormClose(state, ui));
+  EXPECT_FALSE(shutDown(state, ui));
   EXPECT_EQ(ui.messages(), Names{"broken control... in procedure FormClose."});
 }
 

@@ -18,7 +18,7 @@ using testing::ScratchFolder;
 TEST(Viewers, NothingToShowBeforeAnyImageOrDownload) {
   CalibrationState state;
   HeadlessUi ui;
-  Setup1Click(state, ui);
+  showWcsHeader(state, ui);
   showLastDownload(state, ui);
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Cannot find the FITS header.", "No file available."}));
   EXPECT_FALSE(ui.visible(Control::Form3));
@@ -29,7 +29,7 @@ TEST(Viewers, TheHeaderMemoIsACacheUntilTheWindowCloses) {
   HeadlessUi ui;
   state.fitsHeaders[wcsIndex] = std::vector<std::string>{"SIMPLE  =                    T", "END"};
   ui.setText(Control::Edit5, "/a/first.fit");
-  Setup1Click(state, ui);
+  showWcsHeader(state, ui);
   EXPECT_TRUE(ui.visible(Control::Form3));
   EXPECT_EQ(ui.text(Control::Form3), "/a/first.fit");
   EXPECT_EQ(ui.text(Control::Form3_Memo1), "SIMPLE  =                    T\nEND");
@@ -37,13 +37,13 @@ TEST(Viewers, TheHeaderMemoIsACacheUntilTheWindowCloses) {
   // Left open: another image changes the caption, the memo keeps the first header.
   state.fitsHeaders[wcsIndex] = std::vector<std::string>{"SECOND", "END"};
   ui.setText(Control::Edit5, "/a/second.fit");
-  Setup1Click(state, ui);
+  showWcsHeader(state, ui);
   EXPECT_EQ(ui.text(Control::Form3), "/a/second.fit");
   EXPECT_EQ(ui.text(Control::Form3_Memo1), "SIMPLE  =                    T\nEND");
 
   // Closed and shown again: the new header.
-  Form3Close(ui);
-  Setup1Click(state, ui);
+  closeHeaderViewer(ui);
+  showWcsHeader(state, ui);
   EXPECT_EQ(ui.text(Control::Form3_Memo1), "SECOND\nEND");
 }
 
@@ -61,7 +61,7 @@ TEST(Viewers, TheLastDownloadIsShownByItsPath) {
 
 TEST(Viewers, ThePositionCopyIsOneBlankBeforeAnyImage) {
   HeadlessUi ui;
-  raLabelDblClick(ui);
+  copyPositionToClipboard(ui);
   EXPECT_EQ(ui.clipboard(), " ");
   EXPECT_EQ(ui.messages(),
             (std::vector<std::string>{"RA and DEC added to the clipboard.\nUse CTRL-V to paste into the Aladin Sky Atlas."}));
@@ -167,12 +167,12 @@ TEST(Notices, TheUpdateLinkOpensOnlyWebAddresses) {
   HeadlessUi ui;
   ui.setVisible(Control::updatePanel, true);
   state.updateUrl = "https://example.org/vell.zip";
-  Button5Click(state, ui);
+  openUpdateDownload(state, ui);
   EXPECT_EQ(ui.openedAddresses(), (std::vector<std::string>{"https://example.org/vell.zip"}));
   EXPECT_FALSE(ui.visible(Control::updatePanel));
 
   state.updateUrl = "/usr/bin/xterm";
-  Button5Click(state, ui);
+  openUpdateDownload(state, ui);
   EXPECT_EQ(ui.openedAddresses().size(), 1u);
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_NE(ui.messages()[0].find("/usr/bin/xterm"), std::string::npos);
@@ -183,15 +183,15 @@ TEST(HelpMenu, OpensTheMakersPagesAndMail) {
   state.webSite = "http://site.example";
   state.supportMail = "help@site.example";
   HeadlessUi ui;
-  GoToVellumarWebPage1Click(state, ui);
-  SuggestionsReportingBugs1Click(state, ui);
+  openVellumarWebPage(state, ui);
+  openSupportMail(state, ui);
   ui.queueAnswer(true);
-  UsingPixInsightData1Click(state, ui);
+  showPixInsightDataHelp(state, ui);
   EXPECT_EQ(ui.openedAddresses(),
             (std::vector<std::string>{"http://site.example/Vellumar/vellumar2.htm",
                                       "mailto:help@site.example?subject=Vellumar...",
                                       "http://site.example/Vellumar/vellPixInsight2.htm"}));
-  ForcingPixInsightRoutines1Click(ui);
+  showForcePixInsightHelp(ui);
   EXPECT_EQ(ui.messages().back(),
             "If Vellumar fails to detect PixInsight data,\nyou can force the use of PI routines by  \n"
             "checking the \"Force PixInsight Routines\"\ncheck box.");

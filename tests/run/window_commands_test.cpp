@@ -26,8 +26,8 @@ TEST_P(MethodCommand, SetsTheMethodItsFlagsChecksMenusCaptionsAndFamily) {
   const MethodCase& c = GetParam();
   start();
   // Start from another method, so that every change shows.
-  if (c.method == 1) SExtractor1Click(state, ui);
-  else Vellumar1Click(state, ui);
+  if (c.method == 1) chooseSExtractorMethod(state, ui);
+  else chooseClassicMethod(state, ui);
   ui.setText(Control::Label21, "x");
   ui.setText(Control::Label22, "y");
 
@@ -63,11 +63,11 @@ TEST_P(MethodCommand, ResetsTheColourWindowAndTheTableTitles) {
 INSTANTIATE_TEST_SUITE_P(
     Methods, MethodCommand,
     ::testing::Values(
-        MethodCase{"Classic", Vellumar1Click, 1, "Vellumar1", true, "WCS File",
+        MethodCase{"Classic", chooseClassicMethod, 1, "Vellumar1", true, "WCS File",
                    classicSettings},
-        MethodCase{"SExtractor", SExtractor1Click, 2, "SExtractor1", false,
+        MethodCase{"SExtractor", chooseSExtractorMethod, 2, "SExtractor1", false,
                    "Sum File", sextractorSettings},
-        MethodCase{"SExtractorRelaxed", SExtractor2Click, 3, "SExtractor2", false,
+        MethodCase{"SExtractorRelaxed", chooseSExtractorRelaxedMethod, 3, "SExtractor2", false,
                    "Sum File", sextractorSettings}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -75,13 +75,13 @@ using WindowCommands = WindowTest;
 
 TEST_F(WindowCommands, ClassicKeepsGridAndApertureDisabledUnderStarCentersOnly) {
   start();
-  StarCentersOnly1Click(state, ui);
-  SExtractor1Click(state, ui);
-  Vellumar1Click(state, ui);
+  chooseStarCentersOnly(state, ui);
+  chooseSExtractorMethod(state, ui);
+  chooseClassicMethod(state, ui);
   EXPECT_TRUE(ui.enabled(Control::PhotometryMethod1));
   EXPECT_FALSE(ui.enabled(Control::GridSize1));
   EXPECT_FALSE(ui.enabled(Control::ApertureSize1));
-  UseLocalBackground1Click(state, ui);
+  chooseLocalBackground(state, ui);
   EXPECT_EQ(state.PhotometricMethod, 1);
   EXPECT_TRUE(ui.checked(Control::UseLocalBackground1));
   EXPECT_FALSE(ui.checked(Control::StarCentersOnly1));
@@ -92,12 +92,12 @@ TEST_F(WindowCommands, ClassicKeepsGridAndApertureDisabledUnderStarCentersOnly) 
 TEST_F(WindowCommands, EveryGridItemSetsItsSizeAndMovesTheOnlyCheck) {
   start();
   for (const MenuChoice& choice : gridSizeItems) {
-    ASSERT_TRUE(GridSizeClick(state, ui, choice.item));
+    ASSERT_TRUE(chooseGridSize(state, ui, choice.item));
     EXPECT_EQ(state.GridSize, choice.value);
     EXPECT_EQ(checkedGridItems(), Names{std::string(controlName(choice.item))});
     EXPECT_EQ(gridSizeItem(choice.value), choice.item);
   }
-  EXPECT_FALSE(GridSizeClick(state, ui, Control::Aperture3x31));
+  EXPECT_FALSE(chooseGridSize(state, ui, Control::Aperture3x31));
   EXPECT_EQ(state.GridSize, 20);
   EXPECT_EQ(gridSizeItem(12), std::nullopt);
 }
@@ -105,37 +105,37 @@ TEST_F(WindowCommands, EveryGridItemSetsItsSizeAndMovesTheOnlyCheck) {
 TEST_F(WindowCommands, EveryApertureItemSetsItsIndexAndMovesTheOnlyCheck) {
   start();
   for (const MenuChoice& choice : apertureSizeItems) {
-    ASSERT_TRUE(ApertureSizeClick(state, ui, choice.item));
+    ASSERT_TRUE(chooseApertureSize(state, ui, choice.item));
     EXPECT_EQ(state.ApertureSize, choice.value);
     EXPECT_EQ(checkedApertureItems(), Names{std::string(controlName(choice.item))});
     EXPECT_EQ(apertureSizeItem(choice.value), choice.item);
   }
-  EXPECT_FALSE(ApertureSizeClick(state, ui, Control::Grid5x51));
+  EXPECT_FALSE(chooseApertureSize(state, ui, Control::Grid5x51));
   EXPECT_EQ(state.ApertureSize, 5);
 }
 
 TEST_F(WindowCommands, GridCheckComesBackAfterAStoredSizeOffTheMenu) {
   start("[Vellumar]\nGridSize=12\n");
-  ASSERT_TRUE(GridSizeClick(state, ui, Control::Grid7x71));
+  ASSERT_TRUE(chooseGridSize(state, ui, Control::Grid7x71));
   EXPECT_EQ(checkedGridItems(), Names{"Grid7x71"});
 }
 
 TEST_F(WindowCommands, StayOnTopChecksTheChosenItemOnly) {
   start();
   EXPECT_EQ(checkedOf({Control::TurnOn1, Control::TurnOff1}), Names{"TurnOff1"});
-  TurnOn1Click(ui);
+  turnStayOnTopOn(ui);
   EXPECT_EQ(checkedOf({Control::TurnOn1, Control::TurnOff1}), Names{"TurnOn1"});
-  TurnOff1Click(ui);
+  turnStayOnTopOff(ui);
   EXPECT_EQ(checkedOf({Control::TurnOn1, Control::TurnOff1}), Names{"TurnOff1"});
 }
 
 TEST_F(WindowCommands, CancelButtonsOnlySetTheirFlag) {
   start();
-  Button4Click(state);
+  cancelSExtractorRuns(state);
   EXPECT_TRUE(state.sexCancel);
   EXPECT_FALSE(state.downloadCancel);
   int before = ui.processMessagesCount();
-  Button8Click(state, ui);
+  cancelDownload(state, ui);
   EXPECT_TRUE(state.downloadCancel);
   EXPECT_EQ(ui.processMessagesCount(), before + 1);
 }
@@ -143,14 +143,14 @@ TEST_F(WindowCommands, CancelButtonsOnlySetTheirFlag) {
 TEST_F(WindowCommands, CloseMessageHidesTheMessagePanel) {
   start();
   ui.setVisible(Control::messagePanel, true);
-  Button9Click(ui);
+  closeMessagePanel(ui);
   EXPECT_FALSE(ui.visible(Control::messagePanel));
 }
 
 TEST_F(WindowCommands, ManualShowsTheCalculatorAndLeavesTheMethodInForce) {
   start("[Vellumar]\ncalibrationMethod=2\n");
   ui.setText(Control::edMinMag, "15.5");
-  Manual1Click(state, ui);
+  openManualCalculator(state, ui);
   EXPECT_FALSE(ui.enabled(Control::Form1));
   EXPECT_TRUE(ui.visible(Control::Form6));
   EXPECT_EQ(state.calibrationMethod, 2);

@@ -31,7 +31,7 @@ class WindowTest : public ::testing::Test {
     StartupOptions options;
     options.parameters = std::move(parameters);
     options.fetchNotices = false;
-    ASSERT_TRUE(FormCreate(state, ui, options)) << ::testing::PrintToString(ui.messages());
+    ASSERT_TRUE(startUp(state, ui, options)) << ::testing::PrintToString(ui.messages());
   }
 
   // The rows of parameterised tests read these too.

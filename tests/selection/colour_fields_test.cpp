@@ -24,7 +24,7 @@ TEST(RedField, SeveralFilesAreSortedByFilterAndOthersIgnored) {
   const std::string green = w.write("g.fit", colourImage("Green"));
   w.choose({blue, lum, red, green});
 
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
 
   ASSERT_EQ(w.ui.fileDialogs().size(), 1u);
   EXPECT_EQ(w.ui.fileDialogs()[0].title, "Select Red or R,G & B FITS Image(s)");
@@ -49,7 +49,7 @@ TEST(RedField, LaterFileOfOneColourStaysChosen) {
   const std::string first = w.write("first.fit", colourImage("Green"));
   const std::string second = w.write("second.fit", colourImage("GREEN"));
   w.choose({first, second});
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
   EXPECT_EQ(w.ui.text(Control::Edit2), second);
   EXPECT_EQ(w.ui.text(Control::Edit1), promptText);
 }
@@ -58,7 +58,7 @@ TEST(RedField, OneFileIsTheRedImageWhateverItsFilter) {
   Window w;
   const std::string green = w.write("g.fit", colourImage("Green"));
   w.choose({green});
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
   EXPECT_EQ(w.ui.text(Control::Edit1), green);
   EXPECT_EQ(w.state.imageInfo[redIndex].fileName, green);
   EXPECT_EQ(w.ui.text(Control::Edit2), promptText);
@@ -73,9 +73,9 @@ TEST(ColourFields, CancelledDialogChangesNothing) {
     const char* title;
     bool multiple;
   };
-  for (const Case& c : {Case{Edit1DblClick, "Select Red or R,G & B FITS Image(s)", true},
-                        Case{Edit2DblClick, "Select Green FITS Image", false},
-                        Case{Edit3DblClick, "Select Blue FITS Image", false}}) {
+  for (const Case& c : {Case{askAndChooseRedImages, "Select Red or R,G & B FITS Image(s)", true},
+                        Case{askAndChooseGreenImage, "Select Green FITS Image", false},
+                        Case{askAndChooseBlueImage, "Select Blue FITS Image", false}}) {
     SCOPED_TRACE(c.title);
     Window w;
     c.handler(w.state, w.ui);
@@ -101,26 +101,26 @@ struct RejectCase {
   std::vector<std::string> messages;
 };
 
-void doubleClick(Window& w, void (*handler)(CalibrationState&, Ui&), const std::string& path) {
+void chooseThroughDialog(Window& w, void (*askAndChoose)(CalibrationState&, Ui&), const std::string& path) {
   w.choose({path});
-  handler(w.state, w.ui);
+  askAndChoose(w.state, w.ui);
 }
 
 const RejectCase unknownBitpixCases[] = {
     {"redField",
-     [](Window& w, const std::string& p) { doubleClick(w, Edit1DblClick, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseRedImages, p); },
      Control::Edit1,
      redIndex,
      false,
      {unsupportedFormatText}},
     {"greenField",
-     [](Window& w, const std::string& p) { doubleClick(w, Edit2DblClick, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseGreenImage, p); },
      Control::Edit2,
      greenIndex,
      true,
      {unsupportedFormatText}},
     {"blueField",
-     [](Window& w, const std::string& p) { doubleClick(w, Edit3DblClick, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseBlueImage, p); },
      Control::Edit3,
      blueIndex,
      true,
@@ -128,7 +128,7 @@ const RejectCase unknownBitpixCases[] = {
     {"greenAmongSeveral",
      [](Window& w, const std::string& p) {
        w.choose({w.write("r.fit", colourImage("Red")), p});
-       Edit1DblClick(w.state, w.ui);
+       askAndChooseRedImages(w.state, w.ui);
      },
      Control::Edit2,
      greenIndex,
@@ -161,20 +161,20 @@ INSTANTIATE_TEST_SUITE_P(Fields, UnknownBitpix, ::testing::ValuesIn(unknownBitpi
 
 const RejectCase truncatedHeaderCases[] = {
     {"redField",
-     [](Window& w, const std::string& p) { doubleClick(w, Edit1DblClick, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseRedImages, p); },
      Control::Edit1,
      redIndex,
      false,
      {"function loadFitsheader failed the RED image."}},
     // The green field still tests the format of the header it could not read.
     {"greenField",
-     [](Window& w, const std::string& p) { doubleClick(w, Edit2DblClick, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseGreenImage, p); },
      Control::Edit2,
      greenIndex,
      true,
      {"function loadFitsheader failed.", unsupportedFormatText}},
     {"blueField",
-     [](Window& w, const std::string& p) { doubleClick(w, Edit3DblClick, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseBlueImage, p); },
      Control::Edit3,
      blueIndex,
      true,
@@ -230,7 +230,7 @@ TEST_P(RedFileMode, RedImageCarriesThePlateSolutionOnlyInTheClassicMethod) {
   const std::string red = w.write("r.fit", testing::plateSolvedImage());
   w.choose({red});
 
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
 
   EXPECT_EQ(w.ui.text(Control::Edit1), red);
   EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
@@ -262,7 +262,7 @@ TEST(RedFileMode, RedImageWithoutPlateSolutionIsRejected) {
   w.state.calibrationMethod = 1;
   w.ui.setText(Control::Edit5, "Using Red File");
   w.choose({w.write("r.fit", colourImage("Red"))});
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
   EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"function loadWCS_KeyWords failed for RED image."});
   EXPECT_EQ(w.ui.text(Control::Edit1), "");
   EXPECT_EQ(w.state.imageInfo[redIndex].fileName, "");
@@ -282,7 +282,7 @@ TEST(RedFileMode, RedImageWithoutSizeShowsTheCentreFailure) {
                  testing::card("CRPIX2", "1"), testing::card("CD1_1", "0.001"), testing::card("CD1_2", "0"),
                  testing::card("CD2_1", "0"), testing::card("CD2_2", "0.001"), testing::card("END")}));
   w.choose({path});
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
   EXPECT_EQ(w.ui.messages(), (std::vector<std::string>{"Could not find the center of the image",
                                                        "function getCenterOfImage failed."}));
   EXPECT_EQ(w.ui.text(Control::Edit1), "");

@@ -30,7 +30,7 @@ TEST(ColourImage, InTheRedFieldGivesAllThreeChannelsAndFillsAnEmptyWcsField) {
   const std::string path = w.write("rgb.fit", colourCube());
   w.choose({path});
 
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
 
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_EQ(w.ui.text(Control::Edit1), path);
@@ -54,22 +54,22 @@ TEST(ColourImage, LeavesAChosenWcsFieldAndAnUnsolvedOneEmpty) {
   Window w;
   const std::string solved = w.write("solved.fit", plateSolvedImage());
   w.choose({solved});
-  Edit5DblClick(w.state, w.ui);
+  askAndChooseWcsFile(w.state, w.ui);
   w.choose({w.write("rgb.fit", colourCube())});
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
   EXPECT_EQ(w.ui.text(Control::Edit5), solved);
 
   Window unsolved;
   unsolved.choose({unsolved.write("rgb.fit", colourCube(3, false))});
-  Edit1DblClick(unsolved.state, unsolved.ui);
+  askAndChooseRedImages(unsolved.state, unsolved.ui);
   EXPECT_EQ(unsolved.ui.text(Control::Edit5), testing::promptText);
   EXPECT_FALSE(unsolved.ui.enabled(Control::Button3));
   EXPECT_TRUE(unsolved.ui.messages().empty());
 }
 
 TEST(ColourImage, InTheGreenOrBlueFieldGivesThatPlaneOnly) {
-  for (auto [slot, field, handler] : {std::tuple{greenIndex, Control::Edit2, &Edit2DblClick},
-                                      std::tuple{blueIndex, Control::Edit3, &Edit3DblClick}}) {
+  for (auto [slot, field, handler] : {std::tuple{greenIndex, Control::Edit2, &askAndChooseGreenImage},
+                                      std::tuple{blueIndex, Control::Edit3, &askAndChooseBlueImage}}) {
     SCOPED_TRACE(slot);
     Window w;
     const std::string path = w.write("rgb.fit", colourCube());
@@ -91,7 +91,7 @@ TEST(ColourImage, OfTwoOrFourPlanesIsRefusedInEveryField) {
     Window red;
     const std::string path = red.write("cube.fit", colourCube(planes));
     red.choose({path});
-    Edit1DblClick(red.state, red.ui);
+    askAndChooseRedImages(red.state, red.ui);
     EXPECT_EQ(red.ui.messages(), std::vector<std::string>{"The file \"" + path + "\"" + message});
     EXPECT_EQ(red.ui.text(Control::Edit1), "");
     EXPECT_EQ(red.ui.text(Control::Edit5), testing::promptText);
@@ -99,14 +99,14 @@ TEST(ColourImage, OfTwoOrFourPlanesIsRefusedInEveryField) {
     // The green field keeps the file, with no format to run with.
     Window green;
     green.choose({green.write("cube.fit", colourCube(planes))});
-    Edit2DblClick(green.state, green.ui);
+    askAndChooseGreenImage(green.state, green.ui);
     ASSERT_EQ(green.ui.messages().size(), 1u);
     EXPECT_NE(green.ui.messages()[0].find(message), std::string::npos);
     EXPECT_EQ(green.state.fileTypes[greenIndex], formatUnsupported);
 
     Window sum;
     sum.choose({sum.write("cube.fit", colourCube(planes))});
-    Edit5DblClick(sum.state, sum.ui);
+    askAndChooseWcsFile(sum.state, sum.ui);
     EXPECT_EQ(sum.ui.messages().size(), 1u);
     EXPECT_EQ(sum.ui.text(Control::Edit5), "");
   }
@@ -118,7 +118,7 @@ TEST(ColourImage, AHeaderWithoutPixelsIsNoColourImage) {
   testing::writeFile(path, testing::headerRecords({testing::card("SIMPLE", "T"), testing::card("BITPIX", "8"),
                                                    testing::card("NAXIS", "0"), testing::card("END")}));
   w.choose({path});
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
   EXPECT_EQ(w.ui.messages(),
             std::vector<std::string>{"The file \"" + path +
                                      "\" holds no image, only a header (NAXIS = 0). A plate solution without "
@@ -156,7 +156,7 @@ std::string headerOnlySolution(Window& w, bool sized) {
 TEST(HeaderOnlySolution, WithItsSizeGivesThePositionAtOnce) {
   Window w;
   w.choose({headerOnlySolution(w, true)});
-  Edit5DblClick(w.state, w.ui);
+  askAndChooseWcsFile(w.state, w.ui);
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.state.vizierPosition, testing::plateSolvedQuery);
@@ -168,7 +168,7 @@ TEST(HeaderOnlySolution, WithoutASizeWaitsForTheRedImageAndLosesNothing) {
   Window w;
   const std::string solution = headerOnlySolution(w, false);
   w.choose({solution});
-  Edit5DblClick(w.state, w.ui);
+  askAndChooseWcsFile(w.state, w.ui);
   EXPECT_EQ(w.ui.messages(),
             std::vector<std::string>{"The plate solution in \"" + solution +
                                      "\" holds no image size (IMAGEW, IMAGEH). It takes the size of the red "
@@ -179,7 +179,7 @@ TEST(HeaderOnlySolution, WithoutASizeWaitsForTheRedImageAndLosesNothing) {
 
   // The red image (40 x 30) completes it.
   w.choose({w.write("red.fit", plateSolvedImage())});
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
   EXPECT_EQ(w.ui.messages().size(), 1u);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.state.vizierPosition, testing::plateSolvedQuery);
@@ -189,9 +189,9 @@ TEST(HeaderOnlySolution, WithoutASizeWaitsForTheRedImageAndLosesNothing) {
 TEST(HeaderOnlySolution, WithoutASizeTakesTheRedImageChosenBefore) {
   Window w;
   w.choose({w.write("red.fit", plateSolvedImage())});
-  Edit1DblClick(w.state, w.ui);
+  askAndChooseRedImages(w.state, w.ui);
   w.choose({headerOnlySolution(w, false)});
-  Edit5DblClick(w.state, w.ui);
+  askAndChooseWcsFile(w.state, w.ui);
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.state.vizierPosition, testing::plateSolvedQuery);
@@ -224,13 +224,13 @@ TEST(ImageSizes, MustAgreeBetweenTheColourImagesAndThePlateSolution) {
     Window w;
     EXPECT_TRUE(checkImageSizes(w.state, w.ui));  // nothing chosen yet: nothing to compare
     w.choose({w.write("wcs.fit", c.wcs)});
-    Edit5DblClick(w.state, w.ui);
+    askAndChooseWcsFile(w.state, w.ui);
     w.choose({w.write("red.fit", sized(40, 30))});
-    Edit1DblClick(w.state, w.ui);
+    askAndChooseRedImages(w.state, w.ui);
     w.choose({w.write("green.fit", c.green)});
-    Edit2DblClick(w.state, w.ui);
+    askAndChooseGreenImage(w.state, w.ui);
     w.choose({w.write("blue.fit", sized(40, 30))});
-    Edit3DblClick(w.state, w.ui);
+    askAndChooseBlueImage(w.state, w.ui);
     ASSERT_TRUE(w.ui.messages().empty());
     EXPECT_EQ(checkImageSizes(w.state, w.ui), c.message.empty());
     EXPECT_EQ(w.ui.messages(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});

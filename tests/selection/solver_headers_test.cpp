@@ -38,6 +38,8 @@ struct SolverHeader {
   int redWidth = 0, redHeight = 0;
   // Empty: accepted; otherwise the message that says why not.
   std::string refusal;
+  // The message an accepted header shows: what of it is not applied.
+  std::string note;
 };
 void PrintTo(const SolverHeader& c, std::ostream* out) { *out << c.file; }
 
@@ -50,9 +52,14 @@ const SolverHeader solverHeaders[] = {
     {"radio_sin_fk5_j2010.txt", 0, 0, ""},          // SIN with PC, FK5 of equinox 2010
     {"scamp_tpv.txt", 0, 0, ""},                    // TPV distortion
     {"zpn_wide_field.txt", 0, 0, ""},               // zenithal polynomial
-    {"iraf_tnx.txt", 0, 0,
-     "The plate solution uses the IRAF distortion TNX (CTYPE1 'RA---TNX'), which Vellumar cannot read; solve the "
-     "image again with SIP or TPV distortion."},
+    // IRAF's TNX with a CD matrix: its linear part.
+    {"iraf_tnx.txt", 0, 0, "",
+     "The plate solution's IRAF distortion TNX (CTYPE1 'RA---TNX') is not applied; Vellumar reads its linear part: "
+     "the CD matrix in the gnomonic (TAN) projection."},
+    // SIP beside the detector's lookup tables, which wcslib cannot apply.
+    {"hst_sip_lookup.txt", 0, 0, "",
+     "The plate solution's distortion (CPDIS1 'LOOKUP', CPDIS2 'LOOKUP', D2IMDIS2 'LOOKUP') is not applied; "
+     "Vellumar uses the rest of the solution."},
     {"geocentric_apparent.txt", 0, 0,
      "The plate solution is in geocentric apparent coordinates (RADESYS 'GAPPT'), which Vellumar cannot turn into "
      "J2000 coordinates."},
@@ -75,6 +82,12 @@ from astropy.coordinates import FK5
 for arg in sys.argv[1:]:
     path, width, height = arg.split(',')
     header = fits.Header.fromfile(path)
+    # What the program applies: the linear part of an IRAF distortion, and
+    # no lookup tables (they live in extensions a header does not carry).
+    for key in ('CTYPE1', 'CTYPE2'):
+        header[key] = header[key].replace('TNX', 'TAN')
+    for key in [k for k in header if k.startswith(('CPDIS', 'DP1', 'DP2', 'D2IM', 'CPERR'))]:
+        del header[key]
     w = WCS(header, naxis=2).celestial
     if width == '0':
         width = header.get('NAXIS1') or header.get('IMAGEW')
@@ -118,10 +131,10 @@ TEST_P(SolverHeaders, AreAcceptedWithAstropysCentreOrRefusedWithTheReason) {
   testing::writeFile(path, testing::headerRecords(cardsOf(c.file)));
   w.choose({path.string()});
 
-  Edit5DblClick(w.state, w.ui);
+  askAndChooseWcsFile(w.state, w.ui);
 
   if (c.refusal.empty() && std::string(c.file) != "observatory_pointing_only.txt") {
-    ASSERT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
+    EXPECT_EQ(w.ui.messages(), c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
     EXPECT_TRUE(w.ui.enabled(Control::Button3));
     ASSERT_EQ(centres_.count(c.file), 1u) << "astropy gave no centre";
     const auto [ra, dec] = centres_[c.file];

@@ -87,7 +87,7 @@ const FileMaker missing = [](Window& w) { return w.scratch.file("gone.fit").stri
 struct SameAsDialogCase {
   const char* name;
   Control field;
-  void (*dblClick)(CalibrationState&, Ui&);
+  void (*askAndChoose)(CalibrationState&, Ui&);
   FileMaker file;
   bool quiet;  // no message or question
   bool redFileMode = false;
@@ -114,9 +114,9 @@ TEST_P(TypedPath, ChoosesAsTheDialogDoes) {
   prepare(typed, c);
 
   dialog.choose({path});
-  c.dblClick(dialog.state, dialog.ui);
+  c.askAndChoose(dialog.state, dialog.ui);
   typed.ui.setText(c.field, path);
-  fileFieldExit(typed.state, typed.ui, c.field, "");
+  takeTypedPath(typed.state, typed.ui, c.field, "");
 
   EXPECT_EQ(outcomeOf(typed), outcomeOf(dialog));
   EXPECT_TRUE(typed.ui.fileDialogs().empty());
@@ -127,26 +127,30 @@ TEST_P(TypedPath, ChoosesAsTheDialogDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, TypedPath,
     ::testing::Values(
-        SameAsDialogCase{"acceptedRed", Control::Edit1, Edit1DblClick, fits(colourImage("Green")), true},
-        SameAsDialogCase{"acceptedRedCarryingThePlateSolution", Control::Edit1, Edit1DblClick,
-                         fits(plateSolvedImage()), true, true},
-        SameAsDialogCase{"acceptedColourImageFillsEveryField", Control::Edit1, Edit1DblClick,
-                         fits(colourCube()), true},
-        SameAsDialogCase{"acceptedGreen", Control::Edit2, Edit2DblClick, fits(colourImage("Green")), true},
-        SameAsDialogCase{"acceptedBlue", Control::Edit3, Edit3DblClick, fits(colourImage("Blue")), true},
-        SameAsDialogCase{"acceptedPlateSolution", Control::Edit5, Edit5DblClick, fits(plateSolvedImage()),
+        SameAsDialogCase{"acceptedRed", Control::Edit1, askAndChooseRedImages, fits(colourImage("Green")),
                          true},
-        SameAsDialogCase{"acceptedPixInsightPlateSolutionAsksToFlip", Control::Edit5, Edit5DblClick,
+        SameAsDialogCase{"acceptedRedCarryingThePlateSolution", Control::Edit1, askAndChooseRedImages,
+                         fits(plateSolvedImage()), true, true},
+        SameAsDialogCase{"acceptedColourImageFillsEveryField", Control::Edit1, askAndChooseRedImages,
+                         fits(colourCube()), true},
+        SameAsDialogCase{"acceptedGreen", Control::Edit2, askAndChooseGreenImage, fits(colourImage("Green")),
+                         true},
+        SameAsDialogCase{"acceptedBlue", Control::Edit3, askAndChooseBlueImage, fits(colourImage("Blue")),
+                         true},
+        SameAsDialogCase{"acceptedPlateSolution", Control::Edit5, askAndChooseWcsFile,
+                         fits(plateSolvedImage()), true},
+        SameAsDialogCase{"acceptedPixInsightPlateSolutionAsksToFlip", Control::Edit5, askAndChooseWcsFile,
                          fits(testing::pixInsightImage()), false},
-        SameAsDialogCase{"unknownFormatRedIsEmptied", Control::Edit1, Edit1DblClick, oddBitpix, false},
-        SameAsDialogCase{"unknownFormatGreenStays", Control::Edit2, Edit2DblClick, oddBitpix, false},
-        SameAsDialogCase{"unknownFormatBlueStays", Control::Edit3, Edit3DblClick, oddBitpix, false},
-        SameAsDialogCase{"noPlateSolutionIsEmptiedAndDisablesCalibrate", Control::Edit5, Edit5DblClick,
+        SameAsDialogCase{"unknownFormatRedIsEmptied", Control::Edit1, askAndChooseRedImages, oddBitpix,
+                         false},
+        SameAsDialogCase{"unknownFormatGreenStays", Control::Edit2, askAndChooseGreenImage, oddBitpix, false},
+        SameAsDialogCase{"unknownFormatBlueStays", Control::Edit3, askAndChooseBlueImage, oddBitpix, false},
+        SameAsDialogCase{"noPlateSolutionIsEmptiedAndDisablesCalibrate", Control::Edit5, askAndChooseWcsFile,
                          fits(testing::without(plateSolvedImage(), {"CRVAL1"})), false},
-        SameAsDialogCase{"missingRed", Control::Edit1, Edit1DblClick, missing, false},
-        SameAsDialogCase{"missingGreen", Control::Edit2, Edit2DblClick, missing, false},
-        SameAsDialogCase{"missingBlue", Control::Edit3, Edit3DblClick, missing, false},
-        SameAsDialogCase{"missingPlateSolvedImage", Control::Edit5, Edit5DblClick, missing, false}),
+        SameAsDialogCase{"missingRed", Control::Edit1, askAndChooseRedImages, missing, false},
+        SameAsDialogCase{"missingGreen", Control::Edit2, askAndChooseGreenImage, missing, false},
+        SameAsDialogCase{"missingBlue", Control::Edit3, askAndChooseBlueImage, missing, false},
+        SameAsDialogCase{"missingPlateSolvedImage", Control::Edit5, askAndChooseWcsFile, missing, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
@@ -155,18 +159,18 @@ TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
   // A rejected green image stays in its field: leaving it again repeats
   // neither the reading nor the message.
   w.ui.setText(Control::Edit2, writeOddBitpix(w, "odd.fit"));
-  fileFieldExit(w.state, w.ui, Control::Edit2, "");
+  takeTypedPath(w.state, w.ui, Control::Edit2, "");
   ASSERT_EQ(w.ui.messages().size(), 1u);
-  fileFieldExit(w.state, w.ui, Control::Edit2, "");
+  takeTypedPath(w.state, w.ui, Control::Edit2, "");
   EXPECT_EQ(w.ui.messages().size(), 1u);
 
   // A colour field showing its plane of a colour image chosen in the red
   // field is left alone.
   const std::string cube = w.write("rgb.fit", colourCube());
   w.ui.setText(Control::Edit1, cube);
-  fileFieldExit(w.state, w.ui, Control::Edit1, "");
+  takeTypedPath(w.state, w.ui, Control::Edit1, "");
   ASSERT_EQ(w.ui.text(Control::Edit3), cube + " [plane 3 of 3]");
-  fileFieldExit(w.state, w.ui, Control::Edit3, "");
+  takeTypedPath(w.state, w.ui, Control::Edit3, "");
   EXPECT_EQ(w.state.imageInfo[blueIndex].fileName, cube);
   EXPECT_EQ(w.state.imageLayouts[blueIndex].plane, 3);
   EXPECT_EQ(w.ui.messages().size(), 1u);
@@ -175,10 +179,10 @@ TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
   // not a file: the plate-solved image stays chosen, Calibrate enabled.
   const std::string wcs = w.write("wcs.fit", plateSolvedImage());
   w.ui.setText(Control::Edit5, wcs);
-  fileFieldExit(w.state, w.ui, Control::Edit5, "");
+  takeTypedPath(w.state, w.ui, Control::Edit5, "");
   ASSERT_TRUE(w.ui.enabled(Control::Button3));
   w.ui.setText(Control::Edit5, "Using Red File");
-  fileFieldExit(w.state, w.ui, Control::Edit5, "");
+  takeTypedPath(w.state, w.ui, Control::Edit5, "");
   EXPECT_EQ(w.state.imageInfo[wcsIndex].fileName, wcs);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.ui.messages().size(), 1u);
@@ -199,10 +203,10 @@ TEST(TypedPathFields, AnEmptiedFieldOrItsPromptLeavesNothingChosen) {
       SCOPED_TRACE(std::string(controlName(c.field)) + " \"" + text + "\"");
       Window w;
       w.ui.setText(c.field, w.write("image.fit", c.image));
-      fileFieldExit(w.state, w.ui, c.field, "");
+      takeTypedPath(w.state, w.ui, c.field, "");
       ASSERT_FALSE(w.state.imageInfo[c.slot].fileName.empty());
       w.ui.setText(c.field, text);
-      fileFieldExit(w.state, w.ui, c.field, "");
+      takeTypedPath(w.state, w.ui, c.field, "");
       EXPECT_EQ(w.state.imageInfo[c.slot].fileName, "");
       EXPECT_EQ(w.ui.text(c.field), text);
       EXPECT_EQ(w.ui.enabled(Control::Button3), false);
@@ -215,11 +219,11 @@ TEST(TypedPathFields, ARelativePathIsTakenFromTheGivenFolderAndShownInFull) {
   Window w;
   const std::string red = w.write("r.fit", colourImage("Red"));
   w.ui.setText(Control::Edit1, "./sub/../r.fit");
-  fileFieldExit(w.state, w.ui, Control::Edit1, w.scratch.path().string());
+  takeTypedPath(w.state, w.ui, Control::Edit1, w.scratch.path().string());
   EXPECT_EQ(w.ui.text(Control::Edit1), red);
   EXPECT_EQ(w.state.imageInfo[redIndex].fileName, red);
   EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
-  EXPECT_THROW(fileFieldExit(w.state, w.ui, Control::deadZone, ""), std::invalid_argument);
+  EXPECT_THROW(takeTypedPath(w.state, w.ui, Control::deadZone, ""), std::invalid_argument);
 }
 
 }  // namespace

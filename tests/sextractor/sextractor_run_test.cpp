@@ -85,8 +85,7 @@ class SExtractorRun : public ::testing::Test {
   // SExtractor's convention (first pixel 1) and fills the star table.
   size_t matchDrawnStars() {
     for (int c = redIndex; c <= blueIndex; ++c) {
-      const char* names[] = {"", "r.txt", "g.txt", "b.txt"};
-      state.workList = lines(program.file(names[c]));
+      state.workList = lines(sextractorCatalogueFile(state, c));
       EXPECT_GE(state.workList.size(), 11u);
       state.sexStars[c].assign(state.workList.size() - 11, tSexStar{});
       readSExtractorCatalog(state, c);
@@ -144,7 +143,7 @@ TEST_P(SExtractorRunFormats, PlainPathsRunWithoutCopiesAndGiveTheTrueFactors) {
     EXPECT_FALSE(fs::exists(program.file(copy))) << copy;
   }
   // The catalogue layout the reader relies on.
-  std::vector<std::string> red = lines(program.file("r.txt"));
+  std::vector<std::string> red = lines(sextractorCatalogueFile(state, redIndex));
   ASSERT_GT(red.size(), 11u + 30u);
   for (size_t i = 11; i < red.size(); ++i) ASSERT_EQ(red[i].size(), 110u) << red[i];
   expectTrueFactors(1.25, 1.6);
@@ -212,11 +211,13 @@ TEST_P(SExtractorNotThere, SaysSoOnceAndTheNextRunTriesAgain) {
     fs::permissions(program.file("extract"), fs::perms::owner_all);
   }
   state.sexFileSet = "earlier";
-  writeFile(program.file("r.txt"), "stale catalogue of other images\n");
+  state.sextractorFolder = PrivateFolder::create(program.path(), "sextractor-");
+  const fs::path stale = state.sextractorFolder->path() / "r.txt";
+  writeFile(stale, "stale catalogue of other images\n");
   EXPECT_FALSE(runSExtractor(state, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Could not execute extract (SExtractor)"}));
   EXPECT_EQ(state.sexFileSet, "earlier");
-  EXPECT_FALSE(fs::exists(program.file("r.txt"))) << "catalogues of earlier runs are deleted first";
+  EXPECT_FALSE(fs::exists(stale)) << "catalogues of earlier runs are deleted first";
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
   EXPECT_FALSE(ui.busyCursor());
@@ -239,18 +240,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A launcher in the program's folder (it takes the place of the shipped
 // one) that runs the real SExtractor, in the channels' runs after `before`,
-// a shell fragment that sees the catalogue name as $3; each run marks itself
-// working in "working-<catalogue>" while it lasts.
+// a shell fragment that sees the catalogue's name (without its folder) as
+// $name; each run marks itself working in "working-<name>" while it lasts.
 void writeLauncher(const fs::path& folder, const std::string& before) {
   writeFile(folder / "extract",
             "#!/bin/sh\n"
-            "touch \"working-$3\"\n"
-            "case \"$3\" in [rgb].txt)\n" +
+            "name=$(basename \"$3\")\n"
+            "touch \"working-$name\"\n"
+            "case \"$name\" in [rgb].txt)\n" +
                 before +
                 "\n;; esac\n"
                 "/usr/bin/source-extractor \"$@\"\n"
                 "status=$?\n"
-                "rm -f \"working-$3\"\n"
+                "rm -f \"working-$name\"\n"
                 "exit $status\n");
   fs::permissions(folder / "extract", fs::perms::owner_all);
 }
@@ -265,7 +267,7 @@ TEST_F(SExtractorRun, TheRunsWorkAtOnceAsFarAsTheProcessorsAllow) {
                 "  n=$(ls working-?.txt | wc -l); [ $n -gt $most ] && most=$n\n"
                 "  [ $n -ge 3 ] && break; sleep 0.1\n"
                 "done\n"
-                "echo $most > \"most-$3\"");
+                "echo $most > \"most-$name\"");
   ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
   unsigned most = 0;
   for (const char* name : {"most-r.txt", "most-g.txt", "most-b.txt"})
@@ -284,13 +286,15 @@ TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   // catalogues are not left half written.
   writeLauncher(program.path(), "sleep 60");
   whileRunning = [this] {
-    if (fs::exists(program.file("working-r.txt"))) Button4Click(state);
+    if (fs::exists(program.file("working-r.txt"))) cancelSExtractorRuns(state);
   };
   auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(runSExtractor(state, ui));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor canceled by user"}));
-  for (const char* name : {"r.txt", "g.txt", "b.txt"}) EXPECT_FALSE(fs::exists(program.file(name))) << name;
+  ASSERT_TRUE(state.sextractorFolder);
+  for (const char* name : {"r.txt", "g.txt", "b.txt"})
+    EXPECT_FALSE(fs::exists(state.sextractorFolder->path() / name)) << name;
   EXPECT_EQ(state.sexFileSet, "earlier");
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
@@ -305,10 +309,10 @@ TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
 
 TEST_F(SExtractorRun, EscBeforeTheRedRunStartsNoRunAndMakesNoCopy) {
   writeImages(images.path() / "with blank", 16);
-  whileRunning = [this] { Button4Click(state); };
+  whileRunning = [this] { cancelSExtractorRuns(state); };
   EXPECT_FALSE(runSExtractor(state, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor canceled by user"}));
-  EXPECT_FALSE(fs::exists(program.file("r.txt")));
+  EXPECT_FALSE(state.sextractorFolder && fs::exists(state.sextractorFolder->path() / "r.txt"));
   EXPECT_FALSE(fs::exists(program.file("wcs_temp_vell.FIT")));
   EXPECT_TRUE(state.sexFileSet.empty());
 }
@@ -320,9 +324,9 @@ TEST_F(SExtractorRun, ARunThatFailsLeavesNoCatalogueToPassForAResult) {
   ui.setText(Control::Edit2, (images.path() / "no-such-green.fit").string());
   EXPECT_FALSE(runSExtractor(state, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor failed for the Green image.", checkPaths}));
-  EXPECT_TRUE(fs::exists(program.file("r.txt")));
-  EXPECT_FALSE(fs::exists(program.file("g.txt")));
-  EXPECT_TRUE(fs::exists(program.file("b.txt")));
+  EXPECT_TRUE(fs::exists(sextractorCatalogueFile(state, redIndex)));
+  EXPECT_FALSE(fs::exists(sextractorCatalogueFile(state, greenIndex)));
+  EXPECT_TRUE(fs::exists(sextractorCatalogueFile(state, blueIndex)));
   EXPECT_TRUE(state.sexFileSet.empty());
 }
 
@@ -355,21 +359,21 @@ TEST(SExtractorFiles, ClearAndCheckTheThreeCataloguesInTheWorkingFolder) {
   fs::path start = fs::current_path();
   fs::current_path(folder.path());
   HeadlessUi ui;
-  EXPECT_TRUE(clearSExtractorFiles(ui)) << "missing files are no error";
+  EXPECT_TRUE(clearSExtractorFiles(ui, ".")) << "missing files are no error";
   writeFile(folder.file("r.txt"), "r");
   writeFile(folder.file("b.txt"), "b");
-  EXPECT_FALSE(SExtractorFilesOK(ui));
+  EXPECT_FALSE(SExtractorFilesOK(ui, "."));
   writeFile(folder.file("g.txt"), "g");
-  EXPECT_TRUE(SExtractorFilesOK(ui));
-  EXPECT_TRUE(clearSExtractorFiles(ui));
-  EXPECT_FALSE(SExtractorFilesOK(ui));
+  EXPECT_TRUE(SExtractorFilesOK(ui, "."));
+  EXPECT_TRUE(clearSExtractorFiles(ui, "."));
+  EXPECT_FALSE(SExtractorFilesOK(ui, "."));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor failed for the Green image.",
                                                      "SExtractor failed for the Red image."}));
 
   // A catalogue name taken by a folder with content cannot be deleted.
   fs::create_directories(folder.file("g.txt") / "x");
   ui.clearEvents();
-  EXPECT_FALSE(clearSExtractorFiles(ui));
+  EXPECT_FALSE(clearSExtractorFiles(ui, "."));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_NE(ui.messages()[0].find("... in procedure clearSExtractorFiles."), std::string::npos);
   fs::current_path(start);

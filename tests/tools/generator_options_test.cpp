@@ -73,6 +73,26 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "dead-zone"},
         BadOptionCase{"NoBorderBand", [](FieldOptions& o) { o.height = 30; }, "dead-zone"},
+        BadOptionCase{"BlankPixelsInIntegers", [](FieldOptions& o) { o.blankStrip = 10; }, "floating-point"},
+        BadOptionCase{"BlankBorderOverTheWholeImage",
+                      [](FieldOptions& o) {
+                        o.format = PixelFormat::Float32;
+                        o.blankBorder = 100;
+                      },
+                      "blank border"},
+        BadOptionCase{"OutsideUnitInAdu",
+                      [](FieldOptions& o) {
+                        o.format = PixelFormat::Float32;
+                        o.outsideUnit = 0.001;
+                      },
+                      "normalised"},
+        BadOptionCase{"OutsideUnitAboveHalf",
+                      [](FieldOptions& o) {
+                        o.format = PixelFormat::Float64;
+                        o.normalised = true;
+                        o.outsideUnit = 0.6;
+                      },
+                      "between 0 and 0.5"},
         BadOptionCase{"BaseNameWithFolder", [](FieldOptions& o) { o.baseName = "../escape"; },
                       "plain file name"},
         BadOptionCase{"EmptyBaseName", [](FieldOptions& o) { o.baseName = ""; }, "plain file name"}),
@@ -185,6 +205,23 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(l.options.width, 6000);
                         EXPECT_EQ(l.options.counts.total(), 5000);
                         EXPECT_EQ(l.options.format, PixelFormat::Signed16);
+                      }},
+        ArgumentsCase{"BlankPixelsAndValuesOutsideZeroToOne",
+                      {"--out", "f", "--format", "f32-normalised", "--blank-border", "20", "--blank-strip", "8",
+                       "--outside-unit", "0.001"},
+                      [](const auto& l) {
+                        EXPECT_EQ(l.options.blankBorder, 20);
+                        EXPECT_EQ(l.options.blankStrip, 8);
+                        EXPECT_EQ(l.options.outsideUnit, 0.001);
+                      }},
+        ArgumentsCase{"Catalogues",
+                      {"--out", "f", "--gaia", "--catalogue-errors", "--date-obs", "2030-01-01T00:00:00",
+                       "--proper-motion", "5000"},
+                      [](const auto& l) {
+                        EXPECT_TRUE(l.options.gaiaAnswer);
+                        EXPECT_TRUE(l.options.catalogueErrors);
+                        EXPECT_EQ(l.options.observationDate, "2030-01-01T00:00:00");
+                        EXPECT_EQ(l.options.properMotion, 5000.0);
                       }},
         ArgumentsCase{"HelpWithoutFolder", {"--help"}, [](const auto& l) { EXPECT_TRUE(l.help); }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -77,6 +77,50 @@ INSTANTIATE_TEST_SUITE_P(
                    1 / 65535.0, 1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Blank (NaN) borders and strips in all four images, and normalised values
+// just outside 0..1 in the share asked for, each image its own.
+TEST(ImageDefects, BlankBorderAndStripAndValuesJustOutsideZeroToOne) {
+  ScratchFolder scratch;
+  FieldOptions o = smallField();
+  o.format = PixelFormat::Float32;
+  o.normalised = true;
+  o.blankBorder = 6;
+  o.blankStrip = 10;
+  o.outsideUnit = 0.002;
+  o.colourCube = true;
+  const auto field = synthetic::generateField(o, scratch.path());
+  const int stripFirst = (o.width - o.blankStrip) / 2;
+  std::vector<std::vector<double>> planes;
+  for (const auto& path : {field.red, field.green, field.blue, field.wcs}) {
+    SCOPED_TRACE(path.filename().string());
+    const ReadImage image = readImage(path);
+    size_t below = 0, above = 0, blanks = 0, wrongBlanks = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const double v = image.at(x, y);
+        const bool blankPlace = x < 6 || y < 6 || x >= o.width - 6 || y >= o.height - 6 ||
+                                (x >= stripFirst && x < stripFirst + o.blankStrip);
+        blanks += std::isnan(v);
+        wrongBlanks += std::isnan(v) != blankPlace;
+        below += v < 0 && v >= -0.001;
+        above += v > 1 && v <= 1.001;
+      }
+    EXPECT_EQ(wrongBlanks, 0u);
+    EXPECT_EQ(blanks, size_t{240 * 200 - 228 * 188 + 10 * 188});
+    // 0.2 % of 48000 pixels: 96, half of them on each side.
+    EXPECT_EQ(below, 48u);
+    EXPECT_EQ(above, 48u);
+    planes.push_back(image.physical);
+  }
+  EXPECT_NE(planes[0], planes[1]);
+  // The colour image's first plane is the red image.
+  const ReadImage cube = readImage(field.cube);
+  ASSERT_EQ(cube.physical.size(), planes[0].size());
+  for (size_t i = 0; i < planes[0].size(); ++i)
+    ASSERT_TRUE(cube.physical[i] == planes[0][i] || (std::isnan(cube.physical[i]) && std::isnan(planes[0][i])))
+        << i;
+}
+
 // The files of a field as astropy opens them: "file hdu shape naxis imagew".
 std::string astropyStructure(const std::vector<std::filesystem::path>& files) {
   std::vector<std::string> arguments = {"/usr/bin/python3", "-c", R"(import sys

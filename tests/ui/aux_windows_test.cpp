@@ -483,9 +483,10 @@ TEST_P(InfoCommandFailure, ReportsWithItsSuffixAndGivesTheMainWindowBack) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, InfoCommandFailure,
     ::testing::Values(
-        FailingCommandCase{"Credits", ui::Credits1Click, "cannot show the window... in procedure Credits1Click."},
-        FailingCommandCase{"About", ui::About1Click, "cannot show the window... in procedure About1Click."},
-        FailingCommandCase{"Disclaimer", ui::DisclaimersandCopyright1Click, "cannot show the window"}),
+        FailingCommandCase{"Credits", ui::showCredits,
+                           "cannot show the window... in procedure Credits1Click."},
+        FailingCommandCase{"About", ui::showAbout, "cannot show the window... in procedure About1Click."},
+        FailingCommandCase{"Disclaimer", ui::showDisclaimer, "cannot show the window"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "core/folder_lock.h"
 #include "core/number_text.h"
 #include "run/folder_turns.h"
+#include "sextractor/sextractor_run.h"
 #include "support/http_server.h"
 #include "synthetic_sky/synthetic_sky.h"
 #include "ui_harness.h"
@@ -137,8 +138,8 @@ TEST_F(CalibrationWindow, SExtractorRunFromTheMenuShowsItsFactors) {
   EXPECT_NEAR(shown(Control::bFact), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
   EXPECT_GE(state().starsUsedCount, 30);
   EXPECT_TRUE(w<QWidget>(Control::progressPanel)->isHidden());
-  for (const char* catalogue : {"r.txt", "g.txt", "b.txt"})
-    EXPECT_TRUE(std::filesystem::exists(program.file(catalogue))) << catalogue;
+  for (int c = redIndex; c <= blueIndex; ++c)
+    EXPECT_TRUE(std::filesystem::exists(sextractorCatalogueFile(state(), c))) << c;
 }
 
 // Neither a slow download nor slow SExtractor runs hold the window up: its

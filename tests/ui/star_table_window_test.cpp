@@ -200,6 +200,25 @@ TEST_F(AfterACalibration, GreenAsReferenceThenRedRescaleTheRoundedCaptions) {
   EXPECT_EQ(dialogs->texts(), Names{});
 }
 
+// Each label of a channel (its factor, RMS and StdDev) makes that channel
+// the reference; "Avg" does nothing.
+TEST_F(AfterACalibration, EveryResultLabelReachesItsChannelsReference) {
+  const std::pair<Control, Control> labels[] = {
+      {Control::gFact, Control::gFact}, {Control::gRMS, Control::gFact}, {Control::gStdDev, Control::gFact},
+      {Control::bFact, Control::bFact}, {Control::bRMS, Control::bFact}, {Control::bStdDev, Control::bFact}};
+  for (auto [label, reference] : labels) {
+    doubleClickLabel(label);
+    EXPECT_EQ(port().text(reference), "1.00") << controlName(label);
+    EXPECT_NE(port().text(Control::rFact), "1.00") << controlName(label);
+    doubleClickLabel(Control::rFact);
+    ASSERT_EQ(port().text(Control::rFact), "1.00");
+  }
+  const auto shownBefore = captions();
+  doubleClickLabel(Control::Label20);
+  EXPECT_EQ(captions(), shownBefore);
+  EXPECT_EQ(dialogs->texts(), Names{});
+}
+
 TEST_F(AfterACalibration, TheNomadButtonTwiceGivesTheFactorsBack) {
   click(Control::nomadBtn);
   EXPECT_EQ(port().text(Control::nomadBtn), "Turn NOMAD Adj ON");

@@ -95,7 +95,7 @@ class WindowFixture : public ::testing::Test {
   // Whether open() waits for the notices' answers (or their failure) before
   // it returns; the fetch runs beside the window.
   bool waitForNotices = true;
-  // How long the start-up (FormCreate) took, and until the window was on
+  // How long the start-up (startUp) took, and until the window was on
   // the screen.
   std::chrono::milliseconds startupTime{0};
   std::chrono::milliseconds shownTime{0};

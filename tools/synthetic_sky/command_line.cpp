@@ -63,6 +63,13 @@ BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
                           0..65535 ADU); default u16
   --gain G                physical value per ADU of the integer formats
                           (default 1)
+  --blank-border PX       floating-point formats: blank (NaN) pixels in a
+                          border PX wide on every side of the four images
+  --blank-strip PX        floating-point formats: a blank strip of PX columns
+                          about the middle column
+  --outside-unit F        normalised formats: the share F of each image's
+                          pixels just outside 0..1 (half of them the star
+                          cores above 1, half anywhere below 0)
   --plate cd|cdelt|pc|cdelt-only
                           CD matrix, CDELT with CROTA, CDELT with PC, or
                           CDELT alone (no rotation); default cdelt
@@ -109,6 +116,14 @@ BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
   --solar N, --border N, --off-image N, --off-colour N, --off-magnitude N,
   --crowded N             catalogue stars of each kind
                           (default 120, 12, 12, 40, 30, 10)
+  --gaia                  also write <name>_gaia.csv, the Gaia DR3 answer of a
+                          TAP service (CSV, positions at epoch 2016.0)
+  --catalogue-errors      give the NOMAD answer photographic errors (B and R
+                          0.25 mag, V 0.1, 1 sigma) and the Gaia answer Gaia's
+                          (0.01 to 0.02 mag), from the same true stars
+  --date-obs DATE         DATE-OBS of the images, YYYY-MM-DD[Thh:mm:ss]
+                          (default none: J2000)
+  --proper-motion MAS     proper motions up to MAS mas/yr (default 0)
   --seed N                random seed (default 1)
   --help                  this text
 )";
@@ -169,6 +184,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                        "f32-normalised or f64-normalised.");
        }},
       {"--gain", [&](auto& n, auto& v) { o.gain = number(n, v); }},
+      {"--blank-border", [&](auto& n, auto& v) { o.blankBorder = count(n, v); }},
+      {"--blank-strip", [&](auto& n, auto& v) { o.blankStrip = count(n, v); }},
+      {"--outside-unit", [&](auto& n, auto& v) { o.outsideUnit = number(n, v); }},
       {"--projection", [&](auto&, auto& v) { o.projection = v; }},
       {"--sip", [&](auto& n, auto& v) { o.sipCornerShift = number(n, v); }},
       {"--frame",
@@ -255,6 +273,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"--outliers", [&](auto& n, auto& v) { o.counts.outlier = count(n, v); }},
       {"--outlier-offset", [&](auto& n, auto& v) { o.outlierOffset = number(n, v); }},
       {"--clip", [&](auto& n, auto& v) { o.clipLevel = number(n, v); }},
+      {"--date-obs", [&](auto&, auto& v) { o.observationDate = v; }},
+      {"--proper-motion", [&](auto& n, auto& v) { o.properMotion = number(n, v); }},
       {"--stars-from-index", [&](auto&, auto& v) { indexStars = v; }},
       {"--seed",
        [&](auto& n, auto& v) {
@@ -272,6 +292,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"--mirror", [&] { o.mirrorRgb = true; }},
       {"--unsolved-colours", [&] { o.plateSolveColours = false; }},
       {"--cube", [&] { o.colourCube = true; }},
+      {"--gaia", [&] { o.gaiaAnswer = true; }},
+      {"--catalogue-errors", [&] { o.catalogueErrors = true; }},
       {"--no-solution", [&] { o.withoutSolution = true; }},
       {"--star-table", [&] { o.starTable = true; }},
       {"--header-hints", [&] { o.headerHints = true; }},
@@ -310,6 +332,7 @@ std::string summaryText(const SyntheticField& field) {
   if (!field.truth.empty()) out += "truth " + field.truth.string() + "\n";
   if (!field.starTable.empty()) out += "stars " + field.starTable.string() + "\n";
   out += "answer " + field.answer.string() + "\n";
+  if (!field.gaiaAnswer.empty()) out += "gaia-answer " + field.gaiaAnswer.string() + "\n";
   std::snprintf(text, sizeof text,
                 "true-green %.4f\ntrue-blue %.4f\nexpected-gFact %.4f\nexpected-bFact %.4f\n"
                 "search-radius-arcmin %.3f\ndead-zone %d\n",

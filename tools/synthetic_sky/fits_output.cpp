@@ -91,12 +91,15 @@ void writeKeywords(FitsFile& file, const HeaderKeywords& keywords) {
 
 template <typename Stored>
 void writePixels(FitsFile& file, int datatype, const StoredFormat& format, const std::vector<float>& adu,
-                 LONGLONG offset) {
+                 const StoredPixels* given, LONGLONG offset) {
   constexpr std::size_t chunk = 1 << 20;
   std::vector<Stored> buffer(std::min(chunk, adu.size()));
+  auto next = given ? given->begin() : StoredPixels::const_iterator{};
   for (std::size_t first = 0; first < adu.size(); first += chunk) {
     const std::size_t n = std::min(chunk, adu.size() - first);
     for (std::size_t i = 0; i < n; ++i) buffer[i] = static_cast<Stored>(storedValue(format, adu[first + i]));
+    for (; given && next != given->end() && next->first < first + n; ++next)
+      buffer[next->first - first] = static_cast<Stored>(next->second);
     int status = 0;
     fits_write_img(file.get(), datatype, offset + static_cast<LONGLONG>(first + 1), static_cast<LONGLONG>(n),
                    buffer.data(), &status);
@@ -148,33 +151,34 @@ void writeScaling(FitsFile& file, const StoredFormat& format) {
   file.check(status, "the scaling");
 }
 
-void writePlane(FitsFile& file, const StoredFormat& format, const std::vector<float>& adu, LONGLONG offset) {
+void writePlane(FitsFile& file, const StoredFormat& format, const std::vector<float>& adu,
+                const StoredPixels* given, LONGLONG offset) {
   switch (format.format) {
     case PixelFormat::Unsigned16:
-      writePixels<unsigned short>(file, TUSHORT, format, adu, offset);
+      writePixels<unsigned short>(file, TUSHORT, format, adu, given, offset);
       break;
     case PixelFormat::Signed16:
-      writePixels<short>(file, TSHORT, format, adu, offset);
+      writePixels<short>(file, TSHORT, format, adu, given, offset);
       break;
     case PixelFormat::Integer32:
-      writePixels<int>(file, TINT, format, adu, offset);
+      writePixels<int>(file, TINT, format, adu, given, offset);
       break;
     case PixelFormat::Float32:
-      writePixels<float>(file, TFLOAT, format, adu, offset);
+      writePixels<float>(file, TFLOAT, format, adu, given, offset);
       break;
     case PixelFormat::Unsigned8:
-      writePixels<unsigned char>(file, TBYTE, format, adu, offset);
+      writePixels<unsigned char>(file, TBYTE, format, adu, given, offset);
       break;
     case PixelFormat::Unsigned32:
-      writePixels<unsigned int>(file, TUINT, format, adu, offset);
+      writePixels<unsigned int>(file, TUINT, format, adu, given, offset);
       break;
     case PixelFormat::Integer64:
-      writePixels<LONGLONG>(file, TLONGLONG, format, adu, offset);
+      writePixels<LONGLONG>(file, TLONGLONG, format, adu, given, offset);
       break;
     case PixelFormat::Scaled16:
     case PixelFormat::Float64:
       // Physical values; cfitsio applies the scaling of Scaled16.
-      writePixels<double>(file, TDOUBLE, format, adu, offset);
+      writePixels<double>(file, TDOUBLE, format, adu, given, offset);
       break;
   }
 }
@@ -219,7 +223,8 @@ double storedValue(const StoredFormat& format, float adu) {
 }
 
 void writeFitsImage(const std::filesystem::path& path, const StoredFormat& format, int width, int height,
-                    const std::vector<const std::vector<float>*>& planes, const HeaderKeywords& keywords) {
+                    const std::vector<const std::vector<float>*>& planes, const HeaderKeywords& keywords,
+                    const std::vector<const StoredPixels*>& given) {
   FitsFile file(path);
   int status = 0;
   if (format.layout == ImageLayout::Extension) {
@@ -239,7 +244,7 @@ void writeFitsImage(const std::filesystem::path& path, const StoredFormat& forma
   writeKeywords(file, keywords);
   const LONGLONG planeSize = static_cast<LONGLONG>(width) * height;
   for (std::size_t p = 0; p < planes.size(); ++p)
-    writePlane(file, format, *planes[p], static_cast<LONGLONG>(p) * planeSize);
+    writePlane(file, format, *planes[p], p < given.size() ? given[p] : nullptr, static_cast<LONGLONG>(p) * planeSize);
   file.close();
 }
 

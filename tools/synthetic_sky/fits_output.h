@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "header_keyword.h"
+#include "image_defects.h"
 #include "synthetic_sky.h"
 
 namespace vellumar::synthetic {
@@ -32,11 +33,13 @@ double storedValue(const StoredFormat& format, float adu);
 
 // Writes one image in the format and layout, replacing any file at `path`:
 // one plane (width × height, row 0 first) or several (a cube with NAXIS3 =
-// the number of planes), with the keywords after the mandatory ones. The
+// the number of planes), with the keywords after the mandatory ones. A
+// plane's `given` pixels, where given, are stored as they say instead. The
 // path is taken literally (no cfitsio extended file-name syntax). Throws
 // std::runtime_error naming the path and cfitsio's reason.
 void writeFitsImage(const std::filesystem::path& path, const StoredFormat& format, int width, int height,
-                    const std::vector<const std::vector<float>*>& planes, const HeaderKeywords& keywords);
+                    const std::vector<const std::vector<float>*>& planes, const HeaderKeywords& keywords,
+                    const std::vector<const StoredPixels*>& given = {});
 
 // Writes a header-only FITS file (BITPIX 8, NAXIS 0) holding the keywords.
 void writeHeaderOnly(const std::filesystem::path& path, const HeaderKeywords& keywords);

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <numbers>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+
+#include "decimal_text.h"
+#include "random_draws.h"
 
 namespace vellumar::synthetic {
 
@@ -28,32 +29,6 @@ constexpr double serverFaint = 20.0;
 // button sets, and the fainter end of its start-up window.
 constexpr double buttonMagMin = 14.0;
 constexpr double classicMagMax = 19.0;
-
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : engine_(seed) {}
-  double uniform(double a, double b) {
-    return a + (b - a) * (static_cast<double>(engine_() >> 11) * 0x1.0p-53);
-  }
-  double gaussian() {
-    const double u1 = 1.0 - uniform(0.0, 1.0);  // in (0, 1]
-    const double u2 = uniform(0.0, 1.0);
-    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
-  }
-  bool coin() { return (engine_() >> 63) != 0; }
-  std::size_t index(std::size_t n) { return static_cast<std::size_t>((engine_() >> 11) % n); }
-
- private:
-  std::mt19937_64 engine_;
-};
-
-// The value as the answer writes it with this many decimals, read back: the
-// star list then holds exactly what a reader of the answer gets.
-double decimal(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return std::strtod(text, nullptr);
-}
 
 struct Colours {
   double bv = 0, vr = 0;
@@ -275,6 +250,16 @@ void checkOptions(const FieldOptions& o) {
     throw bad("Normalised data are floating point: choose a 32-bit or 64-bit float format with them.");
   if (o.normalised && o.pixInsight) throw bad("Data are either normalised or PixInsight data, not both.");
   if (!(o.gain > 0.0 && std::isfinite(o.gain))) throw bad("The gain must be a finite number greater than 0.");
+  const bool floating = o.format == PixelFormat::Float32 || o.format == PixelFormat::Float64;
+  if ((o.blankBorder != 0 || o.blankStrip != 0) && !floating)
+    throw bad("Blank (NaN) pixels need a floating-point format: choose f32, f64 or a normalised one.");
+  if (o.blankBorder < 0 || 2 * static_cast<long long>(o.blankBorder) >= std::min(o.width, o.height) ||
+      o.blankStrip < 0 || o.blankStrip >= o.width)
+    throw bad("The blank border must leave part of the image, the blank strip part of its width.");
+  if (o.outsideUnit != 0.0 && !o.normalised)
+    throw bad("Pixels outside 0..1 go with normalised data: choose f32-normalised or f64-normalised.");
+  if (!(o.outsideUnit >= 0.0 && o.outsideUnit <= 0.5))
+    throw bad("The share of pixels outside 0..1 must lie between 0 and 0.5.");
   if (o.projection.size() != 3 ||
       !std::all_of(o.projection.begin(), o.projection.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
     throw bad("The projection must be a code of three capital letters such as TAN or SIN: \"" + o.projection +
@@ -326,6 +311,13 @@ void checkOptions(const FieldOptions& o) {
   if (c.border > 0 && dz < 4)
     throw bad("The image is too small for stars in its dead-zone border of " + std::to_string(dz) +
               " pixels.");
+  if (!finite({o.nomadBandError, o.nomadVError, o.gaiaErrorMin, o.gaiaErrorMax, o.properMotion}) ||
+      o.nomadBandError < 0 || o.nomadVError < 0 || o.nomadBandError > 1 || o.nomadVError > 1 ||
+      o.gaiaErrorMin < 0 || o.gaiaErrorMin > o.gaiaErrorMax || o.gaiaErrorMax > 1)
+    throw bad("Catalogue errors must lie between 0 and 1 magnitude, the least Gaia error not above the largest.");
+  if (o.properMotion < 0 || o.properMotion > 100000)
+    throw bad("The proper motion must lie between 0 and 100000 mas/yr.");
+  julianEpoch(o.observationDate);  // throws for a date it cannot read
   if (o.withoutSolution && o.headerOnly != HeaderOnlySolution::None)
     throw bad("A field without a plate solution has no header-only solution to write: leave out one of the two.");
   for (const ListedStar& s : o.listedStars)

@@ -18,4 +18,11 @@ void checkOptions(const FieldOptions& options);
 // returns them in the order of the answer's rows (shuffled).
 std::vector<SyntheticStar> makeStars(const FieldOptions& options, Projection& projection);
 
+// What the two catalogues say of the stars: keeps each star's magnitudes as
+// its true ones, gives the NOMAD answer's (bMag, vMag, rMag) and the Gaia
+// answer's their errors when the options ask for them, draws the proper
+// motions and puts each star at 2016.0 where it moves from to its place at
+// the observation date. Draws from streams of its own.
+void drawCatalogueAnswers(const FieldOptions& options, std::vector<SyntheticStar>& stars);
+
 }  // namespace vellumar::synthetic

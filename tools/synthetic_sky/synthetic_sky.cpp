@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "fits_output.h"
+#include "image_defects.h"
 #include "image_render.h"
 #include "plate_solution.h"
 #include "star_catalogue.h"
@@ -34,6 +35,8 @@ HeaderKeywords commonKeywords(const FieldOptions& o) {
   };
   if (o.pixInsight)
     k.push_back({"PROGRAM", std::string("PixInsight 1.8.9"), "data in 0..1 like PixInsight's"});
+  if (!o.observationDate.empty())
+    k.push_back({"DATE-OBS", o.observationDate, "start of the exposure (UTC)"});
   return k;
 }
 
@@ -129,6 +132,7 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   field.middleRa = middle.ra;
   field.middleDec = middle.dec;
   field.stars = options.listedStars.empty() ? makeStars(options, projection) : makeListedStars(options, projection);
+  drawCatalogueAnswers(options, field.stars);
 
   // The folder is made only once the options are known to make a field.
   std::error_code error;
@@ -144,6 +148,7 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   field.blue = folder / (base + "_blue" + suffix);
   field.wcs = folder / (base + "_wcs" + suffix);
   field.answer = folder / (base + "_nomad.tsv");
+  if (options.gaiaAnswer) field.gaiaAnswer = folder / (base + "_gaia.csv");
   if (options.colourCube) field.cube = folder / (base + "_rgb" + suffix);
   if (options.headerOnly != HeaderOnlySolution::None) field.solution = folder / (base + "_solution.wcs");
   if (options.withoutSolution) field.truth = folder / (base + "_truth.wcs");
@@ -173,12 +178,18 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
       const float clip = static_cast<float>(options.clipLevel);
       for (float& v : adu) v = std::min(v, clip);
     }
+    blankPixels(options, adu);
     return adu;
+  };
+  // Each image's pixels just outside 0..1 are chosen from its own stream.
+  const auto outside = [&](Channel channel, const std::vector<float>& adu) {
+    return outsideUnitPixels(options, adu, imageSeed(options.seed, channel));
   };
   const auto writeImage = [&](const std::filesystem::path& path, Channel channel, SkyModel sky,
                               std::vector<StarImage> drawn, HeaderKeywords keywords) {
     const std::vector<float> adu = render(channel, sky, drawn);
-    writeFitsImage(path, format, options.width, options.height, {&adu}, keywords);
+    const StoredPixels given = outside(channel, adu);
+    writeFitsImage(path, format, options.width, options.height, {&adu}, keywords, {&given});
   };
   std::vector<std::future<void>> images;
   // The colour images' drawings and keywords, kept for the colour cube.
@@ -225,7 +236,10 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
       const std::vector<float> red = render(Channel::Red, drawings[0].first, drawings[0].second);
       const std::vector<float> green = render(Channel::Green, drawings[1].first, drawings[1].second);
       const std::vector<float> blue = render(Channel::Blue, drawings[2].first, drawings[2].second);
-      writeFitsImage(field.cube, format, options.width, options.height, {&red, &green, &blue}, keywords);
+      const StoredPixels givenRed = outside(Channel::Red, red), givenGreen = outside(Channel::Green, green),
+                         givenBlue = outside(Channel::Blue, blue);
+      writeFitsImage(field.cube, format, options.width, options.height, {&red, &green, &blue}, keywords,
+                     {&givenRed, &givenGreen, &givenBlue});
     }));
   }
 
@@ -277,6 +291,7 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   if (failure) std::rethrow_exception(failure);
 
   writeText(field.answer, nomadAnswer(field.stars, field.middleRa, field.middleDec, field.searchRadiusArcmin));
+  if (options.gaiaAnswer) writeText(field.gaiaAnswer, gaiaAnswer(field.stars));
   return field;
 }
 

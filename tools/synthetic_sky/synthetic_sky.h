@@ -122,6 +122,18 @@ struct FieldOptions {
   // Physical value per ADU for the integer formats (8-bit data need a small
   // one to keep the stars below 255).
   double gain = 1.0;
+  // Floating-point formats only: blank pixels (NaN) in all four images, in
+  // a border this many pixels wide on every side (a stack's border) and in
+  // a strip of this many columns about the middle column (a masked strip);
+  // 0 for none.
+  int blankBorder = 0;
+  int blankStrip = 0;
+  // Normalised data only: this share (0..0.5) of each image's pixels lies
+  // just outside 0..1, as calibrated, sky-subtracted or stacked data hold a
+  // few: half of them the brightest pixels (star cores) from 1.0001 to
+  // 1.001, half pixels anywhere from -0.001 to -0.0001; the other values
+  // stay within 0..1.
+  double outsideUnit = 0.0;
 
   PlateSolution plateSolution = PlateSolution::CdeltCrota;
   // The projection code of CTYPE1/CTYPE2 ("TAN", "SIN", "ZEA", ...: any that
@@ -211,6 +223,32 @@ struct FieldOptions {
 
   StarCounts counts = {
       .solar = 120, .border = 12, .offImage = 12, .offColour = 40, .offMagnitude = 30, .crowded = 10};
+
+  // Catalogue errors: the NOMAD answer's B and R magnitudes off the truth by
+  // a Gaussian error of nomadBandError (1 sigma), V by nomadVError, as
+  // photographic plates give them; the Gaia answer's by a Gaussian error
+  // whose sigma each star draws between gaiaErrorMin and gaiaErrorMax, as
+  // Gaia DR3's synthetic photometry gives it. Off: both answers hold the
+  // true magnitudes. The errors come from a random stream of their own, so
+  // the stars, their places and fluxes stay those of the same seed without
+  // errors.
+  bool catalogueErrors = false;
+  double nomadBandError = 0.25;
+  double nomadVError = 0.10;
+  double gaiaErrorMin = 0.01;
+  double gaiaErrorMax = 0.02;
+  // Also write <base>_gaia.csv, the CSV answer of a TAP service to the Gaia
+  // DR3 query (positions at epoch 2016.0 with proper motions, JKC B, V, R).
+  bool gaiaAnswer = false;
+  // DATE-OBS of the four images ("YYYY-MM-DD" or "YYYY-MM-DDThh:mm:ss",
+  // UTC); empty: no date (the program then takes J2000.0). The stars lie in
+  // the images where they are at this date.
+  std::string observationDate;
+  // The largest proper motion, mas/yr: each star draws its motion uniformly
+  // in a disc of this radius (0: none). The Gaia answer gives the stars'
+  // positions at 2016.0, from which they move to their places in the images
+  // at the observation date; the NOMAD answer gives the places in the images.
+  double properMotion = 0.0;
   std::uint64_t seed = 1;
   std::string baseName = "field";  // <base>_red.fit, _green.fit, _blue.fit, _wcs.fit, _nomad.tsv
 };
@@ -226,6 +264,15 @@ struct SyntheticStar {
   // row 0 first stored (mirrored when `mirrorRgb`).
   double rgbX = 0, rgbY = 0;
   double redFlux = 0, greenFlux = 0, blueFlux = 0;  // total ADU
+  // The true magnitudes (3 decimals), which the fluxes follow; bMag, vMag
+  // and rMag are them with the NOMAD answer's errors.
+  double trueBMag = 0, trueVMag = 0, trueRMag = 0;
+  // The Gaia answer's values, exactly as written: the magnitudes with its
+  // errors, the position at epoch 2016.0 (degrees) and the proper motion
+  // (mas/yr, the one in right ascension times cos dec).
+  double gaiaBMag = 0, gaiaVMag = 0, gaiaRMag = 0;
+  double gaiaRa = 0, gaiaDec = 0;
+  double pmra = 0, pmdec = 0;
   bool onImage = false;                             // the centre lies inside the image
   // Flux ratios red ÷ green and red ÷ blue of this star.
   double greenRatio() const { return redFlux / greenFlux; }
@@ -237,6 +284,7 @@ struct SyntheticField {
   std::filesystem::path cube;                   // the colour image; empty unless asked for
   std::filesystem::path solution;               // the header-only plate solution; empty unless asked for
   std::filesystem::path answer;                 // "<base>_nomad.tsv", the NOMAD answer
+  std::filesystem::path gaiaAnswer;             // "<base>_gaia.csv"; empty unless asked for
   std::filesystem::path truth;                  // "<base>_truth.wcs" of a field without solution, else empty
   std::filesystem::path starTable;              // "<base>_stars.fits" when asked for, else empty
   double trueGreen = 0, trueBlue = 0;           // as in the options
@@ -258,8 +306,8 @@ struct SyntheticField {
 // options at their defaults.
 FieldOptions benchmarkField();
 
-// Writes the five files (and the colour image and header-only solution when
-// asked for) into `folder` (created when missing) and returns
+// Writes the five files (and the colour image, header-only solution and Gaia
+// answer when asked for) into `folder` (created when missing) and returns
 // their paths, the truths and the stars. Deterministic for one seed. At most
 // 100 million pixels; the four images are drawn at once, about 16 bytes a
 // pixel of memory in all.
@@ -275,6 +323,17 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
 // is empty. `centreRa`, `centreDec` and `radiusArcmin` go into the header.
 std::string nomadAnswer(const std::vector<SyntheticStar>& stars, double centreRa, double centreDec,
                         double radiusArcmin);
+
+// The text of a TAP service's CSV answer to the Gaia DR3 query holding the
+// given stars in order (every one, whatever its magnitudes): a header line
+// "source_id,ra,dec,pmra,pmdec,ref_epoch,b_jkc_mag,v_jkc_mag,r_jkc_mag",
+// one row per star with its Gaia values, LF line ends.
+std::string gaiaAnswer(const std::vector<SyntheticStar>& stars);
+
+// The Julian epoch (J2000.0 = JD 2451545.0, years of 365.25 days) of an
+// observation date as FieldOptions::observationDate holds it, J2000.0 for
+// an empty one. Throws std::invalid_argument for any other text.
+double julianEpoch(const std::string& observationDate);
 
 // Search radius, arc minutes, that the program derives from a plate solution
 // of this size and scale: half the diagonal, at most 75. The answer covers

@@ -1,0 +1,71 @@
+// The Gaia DR3 query to a TAP service and its download into "gaia.csv" in
+// the program's folder, through the catalogue download's transfer (progress
+// panel, Cancel, time and size bounds), with failover between the services.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "catalogue/gaia_query.h"
+#include "core/calibration_state.h"
+#include "core/ui.h"
+
+namespace vellumar {
+
+// The base addresses of the TAP services that serve Gaia DR3's gaia_source
+// and synthetic_photometry_gspc tables (the settings gaiaTapService1 to
+// gaiaTapService3); a query goes to BASE/sync.
+struct GaiaTapServices {
+  std::array<std::string, 3> bases;
+};
+
+// The built-in services: the ESA Gaia archive, then the Gaia mirrors of the
+// Astronomisches Rechen-Institut in Heidelberg and of the AIP in Potsdam.
+inline constexpr std::array<const char*, 3> defaultGaiaTapBases = {
+    "https://gea.esac.esa.int/tap-server/tap",
+    "https://gaia.ari.uni-heidelberg.de/tap",
+    "https://gaia.aip.de/tap",
+};
+GaiaTapServices defaultGaiaTapServices();
+
+// gaiaServicesToTry: the base addresses a download tries, in order: the
+// first service with an address, then, when `tryOthers` (the Server menu's
+// "Try Other Mirrors"), every other one with an address not already in the
+// list. Empty when no service has an address. Never fails.
+std::vector<std::string> gaiaServicesToTry(const GaiaTapServices& services, bool tryOthers);
+
+// gaiaDownloadKey: Edit5's text, then the query's ADQL text, then "|gaia"
+// (which no NOMAD key ends in): equal keys ask for the same answer; unlike
+// NOMAD's, the magnitude window is part of it, since the query asks for the
+// window's stars only. Fails as gaiaAdqlQuery.
+std::string gaiaDownloadKey(const Ui& ui, const GaiaQuery& query);
+
+// downloadGaia: makes sure the Gaia answer of the chosen WCS image, search
+// circle and magnitude window is on disk.
+// Reads: edMaxMag, edMinMag (typedMagnitudeLimits) and vizierPosition (the
+// circle of the NOMAD query, gaiaQueryOfField).
+// Writes: dataFileName, "gaia.csv" in the program's folder, answerFile,
+// lastDownloadKey, serverLabel. When gaiaDownloadKey equals lastDownloadKey
+// and the file is as this window left it (or gone: the parser reports it),
+// true at once. Otherwise the old file (or a link at its name) is deleted
+// and the answer downloaded (downloadUrlToFile) from each service of
+// gaiaServicesToTry in turn until one answers with a table, serverLabel
+// reading "Downloading from " + the host of the service being tried.
+// lastDownloadKey becomes the key when the answer is on disk, "failed" when
+// not.
+// Fails (false): "Download aborted by the user." (no further service
+// tried); "Error downloading Gaia data." when every service failed, followed
+// for the last one tried by the line "The TAP service answered: " + its
+// message when it sent a TAP error document (with any HTTP status), "The
+// TAP service sent nothing for 30 seconds: try again later." when it was
+// silent, "The TAP service sent less than 100 bytes a second for 30 seconds:
+// try again later." when it trickled; "Download failed... try again." when
+// the last transfer left no file; the magnitude fields' messages ("Max
+// magnitude is not a number.", ...) and "Error downloading Gaia
+// data.\nThe plate-solved image gives no search circle: choose it again."
+// before any transfer (lastDownloadKey unchanged); a raised error's text
+// followed by "... in function downloadGaia" (lastDownloadKey unchanged).
+bool downloadGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& services);
+
+}  // namespace vellumar

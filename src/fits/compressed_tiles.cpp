@@ -1,0 +1,265 @@
+#include "fits/compressed_tiles.h"
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "fits/tile_codes.h"
+
+namespace vellumar {
+
+namespace {
+
+// cfitsio's quantize level of floating-point tiles stored without loss.
+constexpr float noQuantize = 9999.0f;
+
+[[noreturn]] void refuse(const CfitsioFile& file, const std::string& reason) {
+  throw OperationError("Cannot read the pixels of \"" + file.path().string() + "\": " + reason);
+}
+
+std::string tileName(long long row) { return "tile " + std::to_string(row) + " of its compressed image"; }
+
+// The tiles of the image: how many along each axis.
+struct TileGrid {
+  int axes = 0;
+  long long size[MAX_COMPRESS_DIM] = {};   // pixels of a whole tile along each axis
+  long long length[MAX_COMPRESS_DIM] = {};  // pixels of the image along each axis
+  long long count[MAX_COMPRESS_DIM] = {};   // tiles along each axis
+  long long total = 1;
+
+  // The size of tile `index` (from 0, the first axis varying fastest):
+  // edge tiles end with the image.
+  void shape(long long index, long long* dims) const {
+    for (int a = 0; a < axes; ++a) {
+      const long long at = index % count[a];
+      index /= count[a];
+      dims[a] = std::min(size[a], length[a] - at * size[a]);
+    }
+  }
+};
+
+TileGrid tileGrid(const CfitsioFile& file, const FITSfile& f) {
+  TileGrid grid;
+  grid.axes = f.zndim;
+  if (grid.axes < 1 || grid.axes > MAX_COMPRESS_DIM)
+    refuse(file, "its compressed image has " + std::to_string(grid.axes) + " axes");
+  for (int a = 0; a < grid.axes; ++a) {
+    grid.size[a] = f.tilesize[a];
+    grid.length[a] = f.znaxis[a];
+    if (grid.size[a] < 1 || grid.length[a] < 1) refuse(file, "its compressed image has no tiles");
+    grid.count[a] = (grid.length[a] + grid.size[a] - 1) / grid.size[a];
+    if (grid.total > (1LL << 40) / grid.count[a]) refuse(file, "its compressed image has too many tiles");
+    grid.total *= grid.count[a];
+  }
+  return grid;
+}
+
+// The bytes of one element of a table column.
+long long elementBytes(fitsfile* fits, int column, const CfitsioFile& file) {
+  int type = 0, status = 0;
+  LONGLONG repeat = 0, width = 0;
+  fits_get_coltypell(fits, column, &type, &repeat, &width, &status);
+  file.check(status, "Cannot read the table of");
+  switch (std::abs(type)) {
+    case TBYTE:
+    case TSBYTE:
+    case TLOGICAL: return 1;
+    case TSHORT: return 2;
+    case TLONG:
+    case TFLOAT: return 4;
+    case TLONGLONG:
+    case TDOUBLE: return 8;
+    default: refuse(file, "its compressed image's table has a column of an unknown kind");
+  }
+}
+
+// One tile's entry in a variable-length column: its element count, after
+// checking that its data lie within the heap (cfitsio's decoders take the
+// count as an int).
+long long tileData(CfitsioFile& file, const FITSfile& f, int column, long long row) {
+  LONGLONG count = 0, offset = 0;
+  int status = 0;
+  fits_read_descriptll(file.get(), column, row, &count, &offset, &status);
+  file.check(status, "Cannot read the table of");
+  const long long bytes = elementBytes(file.get(), column, file);
+  if (count < 0 || offset < 0 || count > std::numeric_limits<int>::max() || offset > f.heapsize ||
+      count * bytes > f.heapsize - offset)
+    refuse(file, tileName(row) + " lies outside the compressed data (" + std::to_string(count * bytes) +
+                     " bytes from byte " + std::to_string(offset) + " of " + std::to_string(f.heapsize) + ")");
+  return count;
+}
+
+template <class T>
+std::vector<T> readTileData(CfitsioFile& file, int type, int column, long long row, long long count) {
+  std::vector<T> data(static_cast<size_t>(count));
+  T none = 0;
+  int anyNull = 0, status = 0;
+  if (count > 0) fits_read_col(file.get(), type, column, row, 1, count, &none, data.data(), &anyNull, &status);
+  file.check(status, "Cannot read the compressed pixels of");
+  return data;
+}
+
+// What cfitsio's decoder would make of tile `row`'s code, normally compressed.
+std::optional<std::string> codeProblem(CfitsioFile& file, const FITSfile& f, long long row, long long count,
+                                       const long long* dims, long long pixels) {
+  const size_t n = static_cast<size_t>(pixels);
+  const int column = f.cn_compressed;
+  if (f.compress_type == PLIO_1) {
+    const auto words = readTileData<short>(file, TSHORT, column, row, count);
+    return plioCodeProblem(words.data(), words.size(), n);
+  }
+  if (f.compress_type != RICE_1 && f.compress_type != GZIP_1 && f.compress_type != GZIP_2 &&
+      f.compress_type != HCOMPRESS_1)
+    return std::nullopt;  // cfitsio refuses the others itself
+  const auto code = readTileData<unsigned char>(file, TBYTE, column, row, count);
+  switch (f.compress_type) {
+    case RICE_1: return riceCodeProblem(code.data(), code.size(), n, f.rice_blocksize, f.rice_bytepix);
+    case HCOMPRESS_1: {
+      if (dims[0] * (f.zndim > 1 ? dims[1] : 1) != pixels) return "HCOMPRESS codes two-dimensional tiles only";
+      const int planes = f.zbitpix == BYTE_IMG || f.zbitpix == SHORT_IMG ? 32 : 64;
+      return hcompressCodeProblem(code.data(), code.size(), static_cast<long>(dims[0]),
+                                  static_cast<long>(f.zndim > 1 ? dims[1] : 1), planes);
+    }
+    default: {
+      // cfitsio takes the tile's values to be as many bytes each as the
+      // data give per pixel; values stored without loss are floats.
+      const std::vector<size_t> sizes =
+          f.quantize_level == noQuantize ? std::vector<size_t>{4 * n, 8 * n} : std::vector<size_t>{n, 2 * n, 4 * n};
+      return gzipCodeProblem(code.data(), code.size(), sizes);
+    }
+  }
+}
+
+// One tile: its data within the heap and decodable into its pixels.
+void checkTile(CfitsioFile& file, const FITSfile& f, long long row, const long long* dims, long long pixels) {
+  const long long count = tileData(file, f, f.cn_compressed, row);
+  std::optional<std::string> problem;
+  if (count > 0) {
+    problem = codeProblem(file, f, row, count, dims, pixels);
+  } else if (f.cn_uncompressed > 0) {
+    // Read as they are into the tile's place, as many values as given.
+    const long long values = tileData(file, f, f.cn_uncompressed, row);
+    if (values != pixels)
+      problem = "it holds " + std::to_string(values) + " values where the tile has " + std::to_string(pixels);
+  } else if (f.cn_gzip_data > 0) {
+    // Floating-point values compressed without loss, each of the image's size.
+    const long long bytes = tileData(file, f, f.cn_gzip_data, row);
+    const auto code = readTileData<unsigned char>(file, TBYTE, f.cn_gzip_data, row, bytes);
+    const size_t valueBytes = f.zbitpix == DOUBLE_IMG ? 8 : 4;
+    problem = gzipCodeProblem(code.data(), code.size(), {valueBytes * static_cast<size_t>(pixels)});
+  } else {
+    problem = "it holds no data";
+  }
+  if (problem) refuse(file, tileName(row) + " cannot be decompressed: " + *problem);
+}
+
+// Whether decompressing gives back the very values that were compressed.
+bool lossless(const FITSfile& f) {
+  if (f.zbitpix < 0) return f.quantize_level == noQuantize;
+  return f.compress_type != HCOMPRESS_1 || f.hcomp_scale <= 1.0f;
+}
+
+// The FITS checksum of data: the 32-bit words of its big-endian bytes
+// added with the carries wrapped around (the padding's zeros add nothing).
+class DataSum {
+ public:
+  // `bytes` bytes of values of `width` bytes each, in the machine's order;
+  // every call but the last gives a whole number of 4-byte words.
+  void add(const unsigned char* values, size_t bytes, int width) {
+    for (size_t i = 0; i < bytes; i += static_cast<size_t>(width))
+      for (int k = width - 1; k >= 0; --k) addByte(values[i + static_cast<size_t>(k)]);
+  }
+  uint32_t value() const {
+    uint64_t sum = sum_ + (at_ == 0 ? 0 : word_ << (8 * (4 - at_)));
+    while (sum >> 32) sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+    return static_cast<uint32_t>(sum);
+  }
+
+ private:
+  void addByte(unsigned char byte) {
+    word_ = (word_ << 8) | byte;
+    if (++at_ < 4) return;
+    sum_ += word_;
+    word_ = 0;
+    at_ = 0;
+  }
+  uint64_t sum_ = 0, word_ = 0;
+  int at_ = 0;
+};
+
+// The image's stored values against its ZDATASUM, read a part at a time
+// through a handle of their own with cfitsio's scaling turned off.
+void verifyPixelChecksum(CfitsioFile& file) {
+  char text[FLEN_VALUE] = {};
+  int status = 0;
+  fits_read_key(file.get(), TSTRING, "ZDATASUM", text, nullptr, &status);
+  char* end = nullptr;
+  const unsigned long long expected = std::strtoull(text, &end, 10);
+  if (status != 0 || end == text || *end != '\0' || expected > 0xFFFFFFFFull) return;  // no checksum to go by
+  CfitsioFile again = file.openAgain();
+  const FITSfile& f = *again.get()->Fptr;
+  int type = 0, width = 0;
+  switch (f.zbitpix) {
+    case BYTE_IMG: type = TBYTE, width = 1; break;
+    case SHORT_IMG: type = TSHORT, width = 2; break;
+    case LONG_IMG: type = TINT, width = 4; break;
+    case LONGLONG_IMG: type = TLONGLONG, width = 8; break;
+    case FLOAT_IMG: type = TFLOAT, width = 4; break;
+    case DOUBLE_IMG: type = TDOUBLE, width = 8; break;
+    default: return;
+  }
+  long long pixels = 1;
+  for (int a = 0; a < f.zndim; ++a) pixels *= f.znaxis[a];
+  fits_set_bscale(again.get(), 1.0, 0.0, &status);
+  constexpr long long part = 1 << 18;  // values a read, a whole number of words
+  std::vector<unsigned char> values(static_cast<size_t>(part * 8));
+  DataSum sum;
+  for (long long first = 0; first < pixels && status == 0; first += part) {
+    const long long count = std::min(part, pixels - first);
+    int anyNull = 0;
+    fits_read_img(again.get(), type, first + 1, count, nullptr, values.data(), &anyNull, &status);
+    if (status == 0) sum.add(values.data(), static_cast<size_t>(count * width), width);
+  }
+  again.check(status, "Cannot read the pixels of");
+  if (sum.value() != expected) refuse(file, "its pixels do not match their checksum (ZDATASUM): the file is damaged");
+}
+
+}  // namespace
+
+void checkCompressedTiles(CfitsioFile& file) {
+  fitsfile* fits = file.get();
+  const FITSfile& f = *fits->Fptr;
+  const TileGrid grid = tileGrid(file, f);
+  if (f.numrows < grid.total)
+    refuse(file, "its table holds " + std::to_string(f.numrows) + " of the " + std::to_string(grid.total) +
+                     " tiles of its image");
+  // cfitsio reads the file in whole records of 2880 bytes.
+  const long long end = f.datastart + std::max(f.heapstart + f.heapsize, f.rowlength * f.numrows);
+  const long long needed = (end + 2879) / 2880 * 2880;
+  if (f.heapstart < 0 || f.heapsize < 0 || needed > f.filesize)
+    refuse(file, "the file ends inside its compressed image (" + std::to_string(f.filesize) + " of " +
+                     std::to_string(needed) + " bytes)");
+
+  int dataOk = 0, headerOk = 0, status = 0;
+  fits_verify_chksum(fits, &dataOk, &headerOk, &status);
+  file.check(status, "Cannot read the pixels of");
+  if (dataOk < 0) refuse(file, "its data do not match their checksum (DATASUM): the file is damaged");
+
+  long long dims[MAX_COMPRESS_DIM] = {};
+  for (long long t = 0; t < grid.total; ++t) {
+    grid.shape(t, dims);
+    long long pixels = 1;
+    for (int a = 0; a < grid.axes; ++a) pixels *= dims[a];
+    checkTile(file, f, t + 1, dims, pixels);
+  }
+  if (lossless(f)) verifyPixelChecksum(file);
+}
+
+}  // namespace vellumar

@@ -1,0 +1,46 @@
+#include "gaia_run.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogue/gaia_parser.h"
+#include "photometry/star_location.h"
+#include "run/calibration_steps.h"
+#include "run/startup.h"
+#include "selection/image_selection.h"
+
+namespace vellumar::testing {
+
+bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& services) {
+  if (!checkChannelFiles(state, ui) || !checkChosenFiles(state, ui) || !checkBitsPerPixel(state, ui) ||
+      !checkImageSizes(state, ui))
+    return false;
+  clearLastResults(state, ui);
+  const bool measured = downloadGaia(state, ui, services) && loadGaiaData(state, ui, imageEpoch(state)) &&
+                        loadChannelPixels(state, ui) && measureBackground(state, ui) &&
+                        getCCDsoftXYstarLocations(state, ui) && fillStarTable(state, ui);
+  if (measured) releaseUnkeptImageData(state, ui);
+  const bool shown = measured && showCalibration(state, ui);
+  ui.setBusyCursor(false);
+  if (!shown) resetResults(state, ui);
+  return shown;
+}
+
+GaiaWindow::GaiaWindow() {
+  state.programFolder = folder.path();
+  StartupOptions options;
+  options.fetchNotices = false;
+  EXPECT_TRUE(startUp(state, ui, options)) << ::testing::PrintToString(ui.messages());
+}
+
+void GaiaWindow::choose(const synthetic::SyntheticField& field) {
+  ui.queueFiles({field.red.string()});
+  askAndChooseRedImages(state, ui);
+  ui.queueFiles({field.green.string()});
+  askAndChooseGreenImage(state, ui);
+  ui.queueFiles({field.blue.string()});
+  askAndChooseBlueImage(state, ui);
+  ui.queueFiles({field.wcs.string()});
+  askAndChooseWcsFile(state, ui);
+}
+
+}  // namespace vellumar::testing
