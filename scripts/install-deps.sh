@@ -16,6 +16,11 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev
   # SExtractor, started by the SExtractor methods
   source-extractor
+  # plate solving: astrometry.net's solve-field (and build-astrometry-index,
+  # which the tests build their fields' own indexes with), and Debian's
+  # Tycho-2 index files for fields of 1 to 33 degrees (22 MB; the package
+  # astrometry-data-tycho2 adds the smaller scales, 170 MB more)
+  astrometry.net astrometry-data-tycho2-10-19
   # the install tree and the Debian package: icons drawn from the SVG,
   # dpkg-shlibdeps for the Depends, the checks of the desktop files and of
   # the package (lintian)

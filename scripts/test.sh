@@ -29,9 +29,11 @@ suite() {
     (cd "$tree" && ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@")
 }
 
+# The long plate-solving set (label platesolve-matrix) is run by
+# scripts/solve-matrix.sh, not here.
 status=0
-suite "$sanitize" Sanitize || status=1
+suite "$sanitize" Sanitize -LE platesolve-matrix || status=1
 if [ "${VELLUMAR_TEST_RELEASE:-1}" != 0 ]; then
-  suite "$release" Release -LE fuzz || status=1
+  suite "$release" Release -LE 'fuzz|platesolve-matrix' || status=1
 fi
 exit $status

@@ -19,7 +19,7 @@
 #include "fits/saturation.h"
 #include "sextractor/image_paths.h"
 #include "sextractor/measurement_images.h"
-#include "sextractor/process_launch.h"
+#include "core/process_launch.h"
 #include "sextractor/seeing_estimate.h"
 #include "sextractor/sextractor_setup.h"
 

@@ -13,7 +13,7 @@ const std::map<std::string, int>& layerTable() {
   static const std::map<std::string, int> table = {
       {"core", 0},       {"fits", 1},       {"astrometry", 2},  {"catalogue", 2},
       {"photometry", 3}, {"sextractor", 3}, {"calibration", 3}, {"selection", 3},
-      {"run", 4},        {"ui", 5},         {"cli", 5},
+      {"platesolve", 3}, {"run", 4},        {"ui", 5},          {"cli", 5},
   };
   return table;
 }

@@ -63,13 +63,17 @@ grep -v "running with root privileges" "$work/lintian.out" || true
 [ "$status" = 0 ] || fail "lintian finds errors in $(basename "$deb")"
 
 # --- its relations: every shared library the programs link comes from a
-# package named in Depends; SExtractor is recommended
+# package named in Depends; SExtractor and astrometry.net (with its Tycho-2
+# index files) are recommended
 step "relations"
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Depends: $depends"
 echo "Recommends: $recommends"
 grep -qw source-extractor <<<"$recommends, $depends" || fail "source-extractor is neither recommended nor a dependency"
+for solver in astrometry.net astrometry-data-tycho2; do
+  tr ',' '\n' <<<"$recommends" | tr -d ' ' | grep -qx "$solver" || fail "$solver is not recommended"
+done
 root=$(mktemp -d /tmp/vellumar-root.XXXXXX)
 trap 'rm -rf "$root"' EXIT
 chmod 755 "$root"

@@ -1,11 +1,14 @@
 #include "command_line.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <system_error>
+
+#include "star_catalogue.h"
 
 namespace vellumar::synthetic {
 
@@ -88,6 +91,15 @@ BLUE, so the calibration finds gFact = GREEN x 0.93 and bFact = BLUE x 0.88.
   --east-right            right ascension grows to the right (CDELT1 > 0)
   --mirror                store the red, green and blue rows mirrored
   --unsolved-colours      no plate solution in the red, green and blue images
+  --no-solution           no plate solution in any image (a field to be
+                          plate-solved); the true one goes to <name>_truth.wcs
+  --star-table            also write <name>_stars.fits, the catalogue stars
+                          (RA, DEC, MAG) for build-astrometry-index
+  --header-hints          write OBJCTRA, OBJCTDEC, FOCALLEN, XPIXSZ and
+                          XBINNING, a capture program's hints for a solver
+  --stars-from-index FILE the stars of an astrometry.net index file (such as
+                          Debian's index-tycho2-10) around --ra, --dec in
+                          place of the invented ones: real stars' positions
   --sky R,G,B | --sky S   sky levels in ADU (default 1000,900,800)
   --gradient ADU          sky rise from the left to the right edge (default 0)
   --noise ADU             Gaussian noise per pixel (default 5)
@@ -121,6 +133,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   FieldOptions& o = line.options;
   bool haveFolder = false;
+  std::filesystem::path indexStars;
 
   using Handler = std::function<void(const std::string& option, const std::string& value)>;
   const std::map<std::string, Handler> valued = {
@@ -262,6 +275,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"--clip", [&](auto& n, auto& v) { o.clipLevel = number(n, v); }},
       {"--date-obs", [&](auto&, auto& v) { o.observationDate = v; }},
       {"--proper-motion", [&](auto& n, auto& v) { o.properMotion = number(n, v); }},
+      {"--stars-from-index", [&](auto&, auto& v) { indexStars = v; }},
       {"--seed",
        [&](auto& n, auto& v) {
          std::uint64_t value = 0;
@@ -280,6 +294,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"--cube", [&] { o.colourCube = true; }},
       {"--gaia", [&] { o.gaiaAnswer = true; }},
       {"--catalogue-errors", [&] { o.catalogueErrors = true; }},
+      {"--no-solution", [&] { o.withoutSolution = true; }},
+      {"--star-table", [&] { o.starTable = true; }},
+      {"--header-hints", [&] { o.headerHints = true; }},
       {"--help", [&] { line.help = true; }},
   };
 
@@ -295,6 +312,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     handler->second(option, arguments[++i]);
   }
   if (!line.help && !haveFolder) throw usage("The option --out FOLDER is required.");
+  if (!line.help && !indexStars.empty()) {
+    // The stars of the image's circle and a little beyond its corners.
+    const double halfDiagonal = std::hypot(o.width, o.height) / 2.0 * o.pixelScale / 3600.0;
+    o.listedStars = readIndexStars(indexStars, o.centreRa, o.centreDec, halfDiagonal * 1.2);
+  }
   return line;
 }
 
@@ -307,6 +329,8 @@ std::string summaryText(const SyntheticField& field) {
   out += "wcs " + field.wcs.string() + "\n";
   if (!field.cube.empty()) out += "cube " + field.cube.string() + "\n";
   if (!field.solution.empty()) out += "solution " + field.solution.string() + "\n";
+  if (!field.truth.empty()) out += "truth " + field.truth.string() + "\n";
+  if (!field.starTable.empty()) out += "stars " + field.starTable.string() + "\n";
   out += "answer " + field.answer.string() + "\n";
   if (!field.gaiaAnswer.empty()) out += "gaia-answer " + field.gaiaAnswer.string() + "\n";
   std::snprintf(text, sizeof text,

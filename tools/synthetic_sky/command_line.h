@@ -1,4 +1,5 @@
-// The command line of vellumar-synthetic-sky, parsed without side effects.
+// The command line of vellumar-synthetic-sky, parsed without side effects
+// (but for reading the index file of --stars-from-index).
 #pragma once
 
 #include <filesystem>
@@ -16,7 +17,8 @@ struct CommandLine {
 };
 
 // Parses the arguments after the program name. Throws std::invalid_argument
-// with a message naming the offending option or value.
+// with a message naming the offending option or value, std::runtime_error
+// when the index file of --stars-from-index cannot be read.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The usage text printed by --help and after a usage error.

@@ -318,6 +318,11 @@ void checkOptions(const FieldOptions& o) {
   if (o.properMotion < 0 || o.properMotion > 100000)
     throw bad("The proper motion must lie between 0 and 100000 mas/yr.");
   julianEpoch(o.observationDate);  // throws for a date it cannot read
+  if (o.withoutSolution && o.headerOnly != HeaderOnlySolution::None)
+    throw bad("A field without a plate solution has no header-only solution to write: leave out one of the two.");
+  for (const ListedStar& s : o.listedStars)
+    if (!std::isfinite(s.ra) || !std::isfinite(s.dec) || !std::isfinite(s.vMag) || std::abs(s.dec) > 90.0)
+      throw bad("Every listed star needs a finite position on the sky and a finite magnitude.");
   if (o.baseName.empty() || o.baseName.find_first_of("/\\") != std::string::npos || o.baseName == "." ||
       o.baseName == "..")
     throw bad("The base name must be a plain file name without folders: \"" + o.baseName + "\".");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <future>
@@ -12,6 +13,7 @@
 #include "image_defects.h"
 #include "image_render.h"
 #include "plate_solution.h"
+#include "star_catalogue.h"
 #include "star_population.h"
 
 namespace vellumar::synthetic {
@@ -36,6 +38,39 @@ HeaderKeywords commonKeywords(const FieldOptions& o) {
   if (!o.observationDate.empty())
     k.push_back({"DATE-OBS", o.observationDate, "start of the exposure (UTC)"});
   return k;
+}
+
+// "HH MM SS.SS" of a right ascension or "+DD MM SS.S" of a declination,
+// degrees given.
+std::string sexagesimal(double degrees, bool hours) {
+  // Rounded to the last written figure first (0.01 s, 0.1"), so that no
+  // field reads 60.
+  const double steps = hours ? 360000.0 : 36000.0;  // per hour or per degree
+  const long long total = std::llround((hours ? degrees / 15.0 : std::abs(degrees)) * steps);
+  const long long perMinute = static_cast<long long>(steps) / 60;
+  const long long whole = total / static_cast<long long>(steps);
+  const long long minutes = total % static_cast<long long>(steps) / perMinute;
+  const double seconds = static_cast<double>(total % perMinute) / (perMinute / 60.0);
+  char text[32];
+  if (hours)
+    std::snprintf(text, sizeof text, "%02lld %02lld %05.2f", whole, minutes, seconds);
+  else
+    std::snprintf(text, sizeof text, "%c%02lld %02lld %04.1f", degrees < 0 ? '-' : '+', whole, minutes, seconds);
+  return text;
+}
+
+// What a capture program notes for a plate solver: the pointing and the
+// optics of the pixel scale (a 3.76 micrometre pixel, unbinned).
+HeaderKeywords hintKeywords(const FieldOptions& o, double middleRa, double middleDec) {
+  constexpr double pixelMicrons = 3.76;
+  const double focal = 206.264806 * pixelMicrons / o.pixelScale;
+  return {
+      {"OBJCTRA", sexagesimal(middleRa, true), "pointing, right ascension (hours)"},
+      {"OBJCTDEC", sexagesimal(middleDec, false), "pointing, declination (degrees)"},
+      {"FOCALLEN", focal, "focal length, mm"},
+      {"XPIXSZ", pixelMicrons, "pixel width, micrometres"},
+      {"XBINNING", 1ll, "binning"},
+  };
 }
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
@@ -96,7 +131,7 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   const SkyPosition middle = projection.toSky({(options.width + 1) / 2.0, (options.height + 1) / 2.0});
   field.middleRa = middle.ra;
   field.middleDec = middle.dec;
-  field.stars = makeStars(options, projection);
+  field.stars = options.listedStars.empty() ? makeStars(options, projection) : makeListedStars(options, projection);
   drawCatalogueAnswers(options, field.stars);
 
   // The folder is made only once the options are known to make a field.
@@ -116,6 +151,21 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   if (options.gaiaAnswer) field.gaiaAnswer = folder / (base + "_gaia.csv");
   if (options.colourCube) field.cube = folder / (base + "_rgb" + suffix);
   if (options.headerOnly != HeaderOnlySolution::None) field.solution = folder / (base + "_solution.wcs");
+  if (options.withoutSolution) field.truth = folder / (base + "_truth.wcs");
+  if (options.starTable) field.starTable = folder / (base + "_stars.fits");
+  // Every image's keywords start with these.
+  const auto baseKeywords = [&] {
+    HeaderKeywords k = commonKeywords(options);
+    if (options.headerHints) {
+      const HeaderKeywords hints = hintKeywords(options, field.middleRa, field.middleDec);
+      k.insert(k.end(), hints.begin(), hints.end());
+    }
+    return k;
+  };
+  // The plate solution's keywords, none for a field without one.
+  const auto solutionKeywords = [&](const PlateSolutionModel& model) {
+    return options.withoutSolution ? HeaderKeywords{} : plateSolutionKeywords(model);
+  };
 
   // The images are drawn and written side by side, one thread each (cfitsio
   // is built reentrant; each thread has its own file).
@@ -144,7 +194,7 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
   std::vector<std::future<void>> images;
   // The colour images' drawings and keywords, kept for the colour cube.
   std::vector<std::pair<SkyModel, std::vector<StarImage>>> colourDrawings;
-  HeaderKeywords cubeKeywords = commonKeywords(options);
+  HeaderKeywords cubeKeywords = baseKeywords();
 
   struct ChannelImage {
     Channel channel;
@@ -164,11 +214,11 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
                                                         : s.blueFlux;
       drawn[i] = {s.rgbX, s.rgbY, flux};
     }
-    HeaderKeywords keywords = commonKeywords(options);
+    HeaderKeywords keywords = baseKeywords();
     keywords.push_back({"FILTER", std::string(c.filter), "colour filter"});
     if (options.plateSolveColours) {
       const HeaderKeywords own =
-          plateSolutionKeywords(options.mirrorRgb ? mirroredRows(solution, options.height) : solution);
+          solutionKeywords(options.mirrorRgb ? mirroredRows(solution, options.height) : solution);
       keywords.insert(keywords.end(), own.begin(), own.end());
       if (c.channel == Channel::Red) cubeKeywords.insert(cubeKeywords.end(), own.begin(), own.end());
     }
@@ -193,6 +243,16 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
     }));
   }
 
+  if (options.withoutSolution) {
+    HeaderKeywords keywords = commonKeywords(options);
+    keywords.push_back({"IMAGEW", static_cast<long long>(options.width), "width of the image"});
+    keywords.push_back({"IMAGEH", static_cast<long long>(options.height), "height of the image"});
+    const HeaderKeywords plate = plateSolutionKeywords(solution);
+    keywords.insert(keywords.end(), plate.begin(), plate.end());
+    writeHeaderOnly(field.truth, keywords);
+  }
+  if (options.starTable) writeStarTable(field.starTable, field.stars);
+
   if (options.headerOnly != HeaderOnlySolution::None) {
     HeaderKeywords keywords = commonKeywords(options);
     if (options.headerOnly == HeaderOnlySolution::WithSize) {
@@ -211,8 +271,8 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
       const SyntheticStar& s = field.stars[i];
       drawn[i] = {s.wcsX - 1.0, s.wcsY - 1.0, (s.redFlux + s.greenFlux + s.blueFlux) / 3.0};
     }
-    HeaderKeywords keywords = commonKeywords(options);
-    const HeaderKeywords plate = plateSolutionKeywords(solution);
+    HeaderKeywords keywords = baseKeywords();
+    const HeaderKeywords plate = solutionKeywords(solution);
     keywords.insert(keywords.end(), plate.begin(), plate.end());
     const SkyModel sky{(options.skyRed + options.skyGreen + options.skyBlue) / 3.0, options.skyGradient,
                        options.noise / std::sqrt(3.0)};

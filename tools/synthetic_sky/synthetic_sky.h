@@ -99,6 +99,13 @@ struct StarCounts {
   int total() const;
 };
 
+// A star at a given sky position (a real catalogue's, say), drawn in place
+// of the invented kinds.
+struct ListedStar {
+  double ra = 0, dec = 0;  // J2000, degrees
+  double vMag = 0;         // V magnitude
+};
+
 struct FieldOptions {
   int width = 1600;   // NAXIS1, pixels
   int height = 1200;  // NAXIS2, pixels
@@ -158,6 +165,25 @@ struct FieldOptions {
   bool colourCube = false;
   HeaderOnlySolution headerOnly = HeaderOnlySolution::None;  // <base>_solution.wcs
   ImageLayout layout = ImageLayout::Primary;
+  // Write no plate solution into any image: the field as a camera gives it,
+  // to be plate-solved. The stars are placed through the solution all the
+  // same, and it is written alone to <base>_truth.wcs (header only, with
+  // IMAGEW and IMAGEH), for comparing a solution found with the truth.
+  bool withoutSolution = false;
+  // Also write <base>_stars.fits: the catalogue stars as a FITS table (RA,
+  // DEC in degrees, MAG the V magnitude), brightest first: the input of
+  // astrometry.net's build-astrometry-index, for an index of the field's own
+  // stars.
+  bool starTable = false;
+  // Write into every image what capture programs note for a plate solver:
+  // OBJCTRA and OBJCTDEC (sexagesimal) of the image's middle, FOCALLEN (mm),
+  // XPIXSZ (micrometres, 3.76) and XBINNING (1) of the pixel scale.
+  bool headerHints = false;
+  // Stars at these sky positions in place of the invented kinds (the counts
+  // are then not used): solar-coloured (B − V 0.65, V − R 0.40), fluxes by
+  // their V magnitude; those off the image are in the answer but not drawn
+  // on it. Empty: the invented kinds.
+  std::vector<ListedStar> listedStars;
 
   double skyRed = 1000.0;  // sky level per pixel, ADU
   double skyGreen = 900.0;
@@ -259,6 +285,8 @@ struct SyntheticField {
   std::filesystem::path solution;               // the header-only plate solution; empty unless asked for
   std::filesystem::path answer;                 // "<base>_nomad.tsv", the NOMAD answer
   std::filesystem::path gaiaAnswer;             // "<base>_gaia.csv"; empty unless asked for
+  std::filesystem::path truth;                  // "<base>_truth.wcs" of a field without solution, else empty
+  std::filesystem::path starTable;              // "<base>_stars.fits" when asked for, else empty
   double trueGreen = 0, trueBlue = 0;           // as in the options
   double expectedGreenFactor = 0;               // trueGreen × greenNomad
   double expectedBlueFactor = 0;                // trueBlue × blueNomad
@@ -315,6 +343,14 @@ double searchRadiusArcmin(const FieldOptions& options);
 // The program's default dead-zone border: 0.1 × height, rounded to the
 // nearest pixel.
 int defaultDeadZone(const FieldOptions& options);
+
+// The stars of an astrometry.net index file (its star tree's points and its
+// MAG_VT or MAG column) within `radius` degrees of (ra, dec), J2000 degrees,
+// in the file's order: Debian's Tycho-2 index files hold real stars'
+// positions and VT magnitudes, for fields of real stars (listedStars). Throws std::runtime_error when the file is
+// no index file of a layout this reads (little-endian 32-bit star tree).
+std::vector<ListedStar> readIndexStars(const std::filesystem::path& indexFile, double ra, double dec,
+                                       double radius);
 
 // Number of header lines before the first data row of `nomadAnswer`.
 inline constexpr int nomadHeaderLines = 52;

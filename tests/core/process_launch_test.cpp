@@ -1,4 +1,5 @@
-// Starting a program from a command line without a shell, and waiting for it.
+// Starting a program from a command line or an argument vector without a
+// shell, waiting for it, reading its output and ending its whole group.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "sextractor/process_launch.h"
+#include "core/process_launch.h"
 #include "support/scratch_folder.h"
 
 namespace vellumar {
@@ -186,6 +187,89 @@ TEST_F(RunAndWait, AStartedProgramRunsWhileTheCallerGoesOnAndStopsWithWhatItStar
   StartedProcess missing;
   EXPECT_EQ(startProcess("vellumar-no-such-program", missing), ENOENT);
   EXPECT_FALSE(missing.running());
+}
+
+class StartProgram : public RunAndWait {
+ protected:
+  // Polls until the process has ended, reading its output; gives the status.
+  int finish(StartedProcess& process, std::string& output) {
+    int status = -1;
+    for (int i = 0; i < 1000 && !process.ended(status); ++i) {
+      process.waitForOutputOrEnd(std::chrono::milliseconds(20));
+      process.readOutput(output);
+    }
+    while (process.readOutput(output) > 0) {
+    }
+    return status;
+  }
+};
+
+TEST_F(StartProgram, PassesEachArgumentWholeInItsWorkingFolderAndCapturesItsOutput) {
+  std::filesystem::create_directory(folder.file("work dir"));
+  writeFile(folder.file("show"),
+            "#!/bin/sh\npwd\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\necho err >&2\nexit 4\n");
+  std::filesystem::permissions(folder.file("show"), std::filesystem::perms::owner_all);
+  StartedProcess process;
+  LaunchOptions options;
+  options.workingFolder = folder.file("work dir");
+  options.captureOutput = true;
+  ASSERT_EQ(startProgram({folder.file("show").string(), "a b", "$(id)", "", "-x;y"}, options, process), 0);
+  std::string output;
+  EXPECT_EQ(finish(process, output), 4);
+  EXPECT_EQ(output, folder.file("work dir").string() + "\n[a b]\n[$(id)]\n[]\n[-x;y]\nerr\n");
+}
+
+TEST_F(StartProgram, LooksOnThePathOnlyAndReportsAFailedStart) {
+  // A program of the working folder's name is not taken: only PATH counts.
+  writeProgram("vellumar-only-here", 0);
+  StartedProcess process;
+  EXPECT_EQ(startProgram({"vellumar-only-here"}, {}, process), ENOENT);
+  EXPECT_FALSE(process.running());
+  EXPECT_EQ(startProgram({}, {}, process), EINVAL);
+  LaunchOptions nowhere;
+  nowhere.workingFolder = folder.file("missing");
+  EXPECT_EQ(startProgram({"true"}, nowhere, process), ENOENT);
+  EXPECT_FALSE(process.running());
+}
+
+TEST_F(StartProgram, FindOnPathTakesTheFirstExecutableFileOfAnAbsoluteFolder) {
+  for (const char* sub : {"a", "b", "c"}) std::filesystem::create_directory(folder.file(sub));
+  writeFile(folder.file("a/tool"), "not executable");
+  writeFile(folder.file("b/tool"), "#!/bin/sh\n");
+  std::filesystem::permissions(folder.file("b/tool"), std::filesystem::perms::owner_all);
+  std::filesystem::create_directory(folder.file("c/tool"));  // a folder of that name
+  const std::string a = folder.file("a").string(), b = folder.file("b").string(), c = folder.file("c").string();
+  EXPECT_EQ(findOnPath("tool", a + ":" + c + ":" + b), folder.file("b/tool"));
+  EXPECT_EQ(findOnPath("tool", a + ":" + c), std::nullopt);
+  // The working folder (an empty entry, a relative one) never counts.
+  writeProgram("here", 0);
+  EXPECT_EQ(findOnPath("here", "::.:b"), std::nullopt);
+  EXPECT_EQ(findOnPath("b/tool", folder.path().string()), std::nullopt);
+}
+
+TEST_F(StartProgram, StopGroupEndsEveryProcessOfTheGroupEvenOnesIgnoringTheSignal) {
+  // The program leaves a grandchild that ignores SIGTERM and outlives it.
+  writeFile(folder.file("stubborn"),
+            "#!/bin/sh\n(trap '' TERM; while :; do sleep 0.05; done) &\necho started\nwait\n");
+  std::filesystem::permissions(folder.file("stubborn"), std::filesystem::perms::owner_all);
+  StartedProcess process;
+  LaunchOptions options;
+  options.captureOutput = true;
+  ASSERT_EQ(startProgram({folder.file("stubborn").string()}, options, process), 0);
+  std::string output;
+  for (int i = 0; i < 500 && output.find("started") == std::string::npos; ++i) {
+    process.waitForOutputOrEnd(std::chrono::milliseconds(10));
+    process.readOutput(output);
+  }
+  const pid_t group = process.processGroup();
+  ASSERT_TRUE(processGroupRunning(group));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(process.stopGroup(std::chrono::milliseconds(200)));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_FALSE(process.running());
+  EXPECT_FALSE(processGroupRunning(group));
+  EXPECT_TRUE(process.stopGroup(std::chrono::milliseconds(200)));  // nothing left to stop
 }
 
 }  // namespace

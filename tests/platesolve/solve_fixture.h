@@ -1,0 +1,57 @@
+// Fields to plate-solve for the tests: a synthetic field written without
+// its plate solution, an index of its own stars built by astrometry.net's
+// build-astrometry-index, and how well a solution found places its stars
+// (read with wcslib, independently of the program's transforms).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "synthetic_sky/synthetic_sky.h"
+
+namespace vellumar::testing {
+
+struct SolvingField {
+  synthetic::FieldOptions options;
+  synthetic::SyntheticField field;
+  std::filesystem::path indexFolder;  // the index files of the field's own stars
+};
+
+// Generates the field (without its solution, with its star table) into
+// folder/"field" and builds its index into folder/"index": one index file per
+// quad scale of build-astrometry-index's presets between a tenth and three
+// quarters of the image's shorter side. Throws std::runtime_error when a
+// program fails.
+SolvingField makeSolvingField(synthetic::FieldOptions options, const std::filesystem::path& folder);
+
+// Builds the index files of `starTable` for an image of width × height
+// pixels at `scale` arc seconds a pixel into `indexFolder` (created).
+void buildIndex(const std::filesystem::path& starTable, const std::filesystem::path& indexFolder, int width,
+                int height, double scale);
+
+// How a plate solution places the stars on the image: the RMS and the
+// largest distance, pixels, between each on-image star's position through
+// the solution (wcslib, SIP included) and where the generator drew it, in
+// the colour images' frame (`rgbFrame`: rgbX, rgbY) or the plate-solved
+// image's (wcsX, wcsY).
+struct Placement {
+  double rms = 0;
+  double worst = 0;
+  int stars = 0;
+};
+Placement solutionPlacement(const std::filesystem::path& solution, const std::vector<synthetic::SyntheticStar>& stars,
+                            bool rgbFrame);
+
+// The header cards (80 characters each, END left out) of a FITS file's
+// primary header, read with cfitsio.
+std::vector<std::string> readImageCards(const std::filesystem::path& file);
+
+// The PATH of this process.
+std::string machinePath();
+
+// The Tycho-2 index file with the most stars of Debian's package
+// astrometry-data-tycho2-10-19.
+inline constexpr const char* tycho2StarIndex = "/usr/share/astrometry/index-tycho2-10.littleendian.fits";
+
+}  // namespace vellumar::testing
