@@ -249,8 +249,12 @@ std::vector<Step> classicSteps() {
          clearLastResults(s, ui);
          return true;
        }},
-      {"catalogue answer (kept, no download)", [](CalibrationState& s, HeadlessUi& ui) { return downloadVizier(s, ui); }},
-      {"catalogue parse", [](CalibrationState& s, HeadlessUi& ui) { return readCatalogueStars(s, ui); }},
+      {"catalogue answer (kept, no download)",
+       [](CalibrationState& s, HeadlessUi& ui) { return downloadVizier(s, ui); }},
+      {"catalogue parse",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return readCatalogueStars(s, ui, PhotometryCatalogue::nomad);
+       }},
       {"load", [](CalibrationState& s, HeadlessUi& ui) { return loadChannelPixels(s, ui); }},
       {"background", [](CalibrationState& s, HeadlessUi& ui) { return measureBackground(s, ui); }},
       {"location", [](CalibrationState& s, HeadlessUi& ui) { return getCCDsoftXYstarLocations(s, ui); }},

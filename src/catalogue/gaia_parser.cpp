@@ -100,6 +100,7 @@ bool acceptStars(CalibrationState& state, Ui& ui, TextLineFile& answer, const Co
                  const CatalogueWindows& windows, double epoch) {
   state.catalogue.lastCatalogIndex = -1;
   state.catalogue.catalogStars.clear();
+  state.catalogue.starsCatalogue = PhotometryCatalogue::gaia;
   state.catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
   MessagePump pump(ui);
   std::string line;

@@ -48,7 +48,8 @@ double imageEpoch(const CalibrationState& state);
 // factors are the measured ones); catalogStars, in line order, the accepted
 // stars with bMag, vMag, rMag, bvIndex (32-bit floats) and ra, dec carried
 // from ref_epoch (2016.0 when absent) to `epoch` with pmra and pmdec
-// (unchanged where the row gives no proper motion); colourWindow;
+// (unchanged where the row gives no proper motion); starsCatalogue Gaia;
+// colourWindow;
 // lastCatalogIndex (-1 for none). True when a star was accepted.
 // nomadBtn is left alone.
 // Fails (false, each after its message): "Data file not found.\nCalibrate

@@ -87,6 +87,7 @@ bool acceptStars(CalibrationState& state, Ui& ui, const CatalogueWindows& window
                  NextLine nextLine) {
   state.catalogue.lastCatalogIndex = -1;
   state.catalogue.catalogStars.clear();
+  state.catalogue.starsCatalogue = PhotometryCatalogue::nomad;
   state.catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
   MessagePump pump(ui);
   std::vector<std::string_view> fields;

@@ -60,7 +60,8 @@ bool checkTypedSettings(CalibrationState& state, Ui& ui);
 // converts (before its range test); catalogStars, in line order, the stars
 // whose B, V and R lie in the magnitude window and B - V and V - R in their
 // windows (32-bit floats, both ends included) with ra, dec, bMag, vMag,
-// rMag and bvIndex; colourWindow, the two colour windows; lastCatalogIndex, the index of the last star (-1 for none);
+// rMag and bvIndex; starsCatalogue NOMAD; colourWindow, the two colour
+// windows; lastCatalogIndex, the index of the last star (-1 for none);
 // nomadBtn "Turn NOMAD Adj OFF" when a star was kept. True then.
 // Fails: the first setting that fails shows its message ("Min b-v is not a
 // number", ..., "The blue NOMAD constant is out of range.\nEnter a number

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue/catalogue_name.h"
 #include "core/busy_cursor.h"
 #include "core/errors.h"
 #include "core/file_replace.h"
@@ -16,6 +17,7 @@
 #include "fits/header_editing.h"
 #include "run/calibrated_channels.h"
 #include "run/calibration_steps.h"
+#include "run/catalogue_choice.h"
 #include "run/result_commands.h"
 
 namespace vellumar {
@@ -109,10 +111,9 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
       "Factors in force: red " + twoDecimalText(f[redIndex]) + ", green " + twoDecimalText(f[greenIndex]) +
           ", blue " + twoDecimalText(f[blueIndex]),
       "Stars used: " + std::to_string(state.results.starsUsedCount),
-      "NOMAD constants: green " + twoDecimalText(state.results.greenNomadFactor) + ", blue " +
-          twoDecimalText(state.results.blueNomadFactor) + (nomadOn ? ", in force" : ", switched off"),
-      "Sky levels: red " + levelText(channels.sky[redIndex]) + ", green " + levelText(channels.sky[greenIndex]) +
-          ", blue " + levelText(channels.sky[blueIndex]),
+      "Catalogue: " + photometryCatalogueName(state.catalogue),
+      "Sky levels: red " + levelText(channels.sky[redIndex]) + ", green " +
+          levelText(channels.sky[greenIndex]) + ", blue " + levelText(channels.sky[blueIndex]),
       "(" + channels.skyMethod + ")",
       "Each plane = (channel - its sky level) * its factor + " + levelText(channels.commonLevel),
       "Channels: red " + fileName(state.images.imageInfo[redIndex].fileName) + ", green " +
@@ -120,6 +121,13 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
           fileName(state.images.imageInfo[blueIndex].fileName),
       solutionNote,
   };
+  // The constants correct NOMAD's photographic bands: a Gaia result has none.
+  if (nomadAdjustmentApplies(state.catalogue)) {
+    header.history.insert(header.history.begin() + 5,
+                          "NOMAD constants: green " + twoDecimalText(state.results.greenNomadFactor) +
+                              ", blue " + twoDecimalText(state.results.blueNomadFactor) +
+                              (nomadOn ? ", in force" : ", switched off"));
+  }
   return header;
 }
 

@@ -24,8 +24,9 @@ std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redI
 // plane in the mono files), its plate solution taken from the WCS image when
 // that has the red image's size (mirrored when "Flip The RGB Data
 // Vertically" is ticked), and HISTORY cards naming the program, the method
-// (Label33), the factors, the star count, the NOMAD constants and whether
-// they are in force, the sky levels, the files, and last the line "Set
+// (Label33), the factors, the star count, the catalogue ("Catalogue: NOMAD"
+// or "Catalogue: Gaia DR3"), for NOMAD's stars the NOMAD constants and
+// whether they are in force, the sky levels, the files, and last the line "Set
 // <16 hex digits>: one of four files saved together", the same in the four
 // files of one save and another in every save.
 // A chosen image that is no longer the file chosen (saved again since) is

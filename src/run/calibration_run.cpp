@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "catalogue/catalogue_download.h"
 #include "core/busy_cursor.h"
 #include "core/errors.h"
 #include "photometry/star_location.h"
@@ -31,10 +30,11 @@ class RunGuard {
   bool owner_;
 };
 
-// The steps from the previous result cleared to the new one shown. False
-// at the first step that fails; an error raised propagates.
-bool measureAndShow(CalibrationState& state, Ui& ui) {
-  if (!downloadVizier(state, ui) || !readCatalogueStars(state, ui)) return false;
+// The steps from the previous result cleared to the new one shown, with the
+// stars of `catalogue`. False at the first step that fails; an error raised
+// propagates.
+bool measureAndShow(CalibrationState& state, Ui& ui, PhotometryCatalogue catalogue) {
+  if (!downloadCatalogue(state, ui, catalogue) || !readCatalogueStars(state, ui, catalogue)) return false;
   // Both methods load the pixels: the saturation levels and each star's
   // test against them need them.
   if (!loadChannelPixels(state, ui)) return false;
@@ -58,6 +58,9 @@ bool runSteps(CalibrationState& state, Ui& ui) {
       !checkImageSizes(state, ui))
     return false;
   BusyCursor cursor(ui);
+  // The catalogue is taken once: the window runs during the download, and
+  // the answer read must be the one downloaded.
+  const PhotometryCatalogue catalogue = state.settings.catalogue;
   bool cleared = false;
   try {
     // The method is asked for at each branch: the window runs during the
@@ -65,7 +68,7 @@ bool runSteps(CalibrationState& state, Ui& ui) {
     if (sextractorMethodInForce(state.settings) && !prepareAndRunSExtractor(state, ui)) return false;
     clearLastResults(state, ui);
     cleared = true;
-    if (measureAndShow(state, ui)) return true;
+    if (measureAndShow(state, ui, catalogue)) return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function Button3Click.");
   }

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "calibration/colour_factors.h"
+#include "catalogue/catalogue_download.h"
+#include "catalogue/gaia_download.h"
+#include "catalogue/gaia_parser.h"
 #include "catalogue/nomad_parser.h"
 #include "core/common_messages.h"
 #include "core/errors.h"
@@ -17,6 +20,7 @@
 #include "fits/saturation.h"
 #include "photometry/background.h"
 #include "photometry/star_table.h"
+#include "run/catalogue_choice.h"
 #include "selection/image_selection.h"
 #include "sextractor/sextractor_catalog.h"
 #include "sextractor/sextractor_run.h"
@@ -89,8 +93,12 @@ bool checkChannelFiles(const CalibrationState& state, Ui& ui) {
 }
 
 bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
-  // A bad or empty field is found now, not after the SExtractor runs.
-  if (!checkTypedSettings(state, ui)) return false;
+  // A bad or empty field is found now, not after the SExtractor runs: those
+  // the chosen catalogue's parser reads.
+  const bool typedSettingsValid = state.settings.catalogue == PhotometryCatalogue::gaia
+                                      ? checkGaiaTypedSettings(state, ui)
+                                      : checkTypedSettings(state, ui);
+  if (!typedSettingsValid) return false;
   // The catalogues on disk are taken over only for the same files, and only
   // as this window's last runs left them (another window or script working
   // in the same folder may have written its own since).
@@ -139,8 +147,14 @@ void clearLastResults(CalibrationState& state, Ui& ui) {
   ui.setEnabled(Control::Button8, false);
 }
 
-bool readCatalogueStars(CalibrationState& state, Ui& ui) {
-  bool parsed = loadAladinData(state, ui);
+bool downloadCatalogue(CalibrationState& state, Ui& ui, PhotometryCatalogue catalogue) {
+  if (catalogue == PhotometryCatalogue::gaia) return downloadGaia(state, ui, state.addresses.gaiaTapServices);
+  return downloadVizier(state, ui);
+}
+
+bool readCatalogueStars(CalibrationState& state, Ui& ui, PhotometryCatalogue catalogue) {
+  bool parsed = catalogue == PhotometryCatalogue::gaia ? loadGaiaData(state, ui, imageEpoch(state))
+                                                       : loadAladinData(state, ui);
   // The answer's lines are the largest thing in memory before the pixels.
   state.scratch.workList.clear();
   return parsed;
@@ -193,7 +207,9 @@ bool showCalibration(CalibrationState& state, Ui& ui) {
   ui.setBusyCursor(false);
   showMethodName(state, ui);
   showStarsUsed(state, ui);
-  ui.setEnabled(Control::nomadBtn, true);
+  showResultCatalogue(state.catalogue, ui);
+  // The NOMAD constants are no part of a Gaia result.
+  ui.setEnabled(Control::nomadBtn, nomadAdjustmentApplies(state.catalogue));
   // Factors are shown only when at least one star was used.
   if (state.results.starsUsedCount <= 0) return false;
   state.results.resultFileSet = fileSetKey(ui);

@@ -4,7 +4,7 @@
 //
 // The order of a Classic run: checkChannelFiles, checkChosenFiles, checkBitsPerPixel,
 // checkImageSizes (selection/image_selection.h), clearLastResults,
-// downloadVizier (catalogue/catalogue_download.h), readCatalogueStars,
+// downloadCatalogue, readCatalogueStars,
 // loadChannelPixels, measureBackground, getCCDsoftXYstarLocations
 // (photometry/star_location.h), fillStarTable, releaseUnkeptImageData
 // (core/calibration_state.h), showCalibration. The SExtractor methods run
@@ -44,9 +44,10 @@ bool checkChosenFiles(const CalibrationState& state, Ui& ui);
 // "Bits/Pixel does not match in the three RGB files. " and gives false.
 bool checkBitsPerPixel(const CalibrationState& state, Ui& ui);
 
-// prepareAndRunSExtractor: the typed settings checked first
-// (checkTypedSettings: a bad or empty field is found before the runs, with
-// the parse's message); then, unless the catalogues on disk are those of the
+// prepareAndRunSExtractor: the typed settings the chosen catalogue's parser
+// reads checked first (checkTypedSettings for NOMAD, checkGaiaTypedSettings
+// for Gaia: a bad or empty field is found before the runs, with the parse's
+// message); then, unless the catalogues on disk are those of the
 // chosen files (sextractorRunKey equals sexFileSet) as this window's last
 // runs left them (sextractorCataloguesUnchanged), for PixInsight data
 // (isPixInsight) of 32-bit floats the scaled copies (copyTimes40k), for
@@ -68,10 +69,16 @@ void readSExtractorCatalogues(CalibrationState& state);
 // Download" (Button8) is disabled. Never fails.
 void clearLastResults(CalibrationState& state, Ui& ui);
 
-// readCatalogueStars: the catalogue answer on disk into catalogStars
-// (loadAladinData), then workList emptied whatever the outcome. False when
-// no star was accepted (reported by loadAladinData).
-bool readCatalogueStars(CalibrationState& state, Ui& ui);
+// downloadCatalogue: the answer of `catalogue` on disk: NOMAD's from the
+// VizieR mirrors (downloadVizier), Gaia's from the TAP services of
+// gaiaTapServices (downloadGaia). False as they report.
+bool downloadCatalogue(CalibrationState& state, Ui& ui, PhotometryCatalogue catalogue);
+
+// readCatalogueStars: the answer of `catalogue` on disk into catalogStars
+// (loadAladinData for NOMAD; loadGaiaData for Gaia, the positions carried
+// to the images' epoch, imageEpoch), then workList emptied whatever the
+// outcome. False when no star was accepted (reported by the parser).
+bool readCatalogueStars(CalibrationState& state, Ui& ui, PhotometryCatalogue catalogue);
 
 // loadChannelPixels: the red, green and blue pixels by the loader of fileType
 // (loadAllImageDataByFormat: unsigned 16-bit, 32-bit float, 32-bit integer,
@@ -101,8 +108,9 @@ bool fillStarTable(CalibrationState& state, Ui& ui);
 // showCalibration: the factors and statistics from the table
 // (computeCalibration), the normal cursor, the method's name, starsUsed as
 // "N star(s) used." or "N star(s) used, M saturated." with "Remove
-// Outliers" (Button7) enabled for more than one star (showStarsUsed), and
-// nomadBtn enabled; resultFileSet := the chosen files. False after
+// Outliers" (Button7) enabled for more than one star (showStarsUsed), the
+// catalogue's name (showResultCatalogue), and nomadBtn enabled for NOMAD's
+// stars, disabled for Gaia's; resultFileSet := the chosen files. False after
 // "Calibration calculation failed" when the factors could not be computed,
 // and false when no star was used (no factors are shown).
 bool showCalibration(CalibrationState& state, Ui& ui);

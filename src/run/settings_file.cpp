@@ -10,6 +10,7 @@
 #include "core/file_replace.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
+#include "run/catalogue_choice.h"
 #include "run/window_commands.h"
 
 namespace vellumar {
@@ -139,6 +140,21 @@ void applyPositiveSetting(Ui& ui, const IniFile& file, const char* key, const ch
   setting = *value;
 }
 
+// "catalogue": nomad or gaia. Any other text is NOMAD after a message; the
+// key counts as a choice all the same, so the file holds a valid one after
+// the next close.
+void applyCatalogue(CalibrationState& state, Ui& ui, const IniFile& file) {
+  std::optional<std::string> text = storedValue(file, "catalogue");
+  if (!text) return;
+  state.settings.catalogueChosen = true;
+  std::optional<PhotometryCatalogue> catalogue = catalogueOfSettingText(*text);
+  if (!catalogue) {
+    ui.showMessage("The catalogue \"" + *text + "\" in " + std::string(settingsFileName) +
+                   " is neither nomad nor gaia.\nThe NOMAD catalogue is used.");
+  }
+  state.settings.catalogue = catalogue.value_or(PhotometryCatalogue::nomad);
+}
+
 // The settings file as it is, or an empty one (every key missing) after the
 // message for a file that is there but is no file of settings.
 IniFile loadOrIgnore(const std::filesystem::path& path, Ui& ui) {
@@ -210,6 +226,10 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
                          state.measuring.saturationLevelSetting);
     applyPositiveSetting(ui, file, "seeingFwhm", "The seeing is measured from the image.",
                          state.measuring.seeingFwhmSetting);
+    applyCatalogue(state, ui, file);
+    for (size_t i = 0; i < state.addresses.gaiaTapServices.bases.size(); ++i)
+      applyText(file, ("gaiaTapService" + std::to_string(i + 1)).c_str(),
+                state.addresses.gaiaTapServices.bases[i]);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function readIniFile");
@@ -251,6 +271,7 @@ bool updateIniFile(const CalibrationState& state, Ui& ui) {
     write("greenNomadConstant", ui.text(Control::grnConstant));
     write("blueNomadConstant", ui.text(Control::blueConstant));
     write("tryOtherMirrors", state.settings.tryOtherMirrors ? "1" : "0");
+    if (state.settings.catalogueChosen) write("catalogue", catalogueSettingText(state.settings.catalogue));
     try {
       file.saveOver(found);
     } catch (const UnusableIniFile& e) {

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "photometry/star_table.h"
+#include "run/catalogue_choice.h"
 #include "run/folder_turns.h"
 #include "run/notices.h"
 #include "run/settings_file.h"
@@ -130,6 +131,7 @@ bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options) {
       else fetchNotices(state, ui);
     }
     showCalibrationPanels(ui);
+    showCatalogueChoice(state.settings, state.catalogue, state.results, ui);
     ui.setVisible(Control::Form1, true);
     showParameters(ui, options.parameters);
     return true;

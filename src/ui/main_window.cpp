@@ -25,6 +25,7 @@
 #include "core/errors.h"
 #include "run/calibrated_images.h"
 #include "run/calibration_run.h"
+#include "run/catalogue_choice.h"
 #include "run/notices.h"
 #include "run/result_commands.h"
 #include "run/settings_file.h"
@@ -191,6 +192,10 @@ void MainWindow::buildMenus() {
   server->addSeparator();
   item(server, Control::TryOtherMirrors1, true);
 
+  QMenu* catalogue = menu(Control::Catalogue1);
+  item(catalogue, Control::NomadCatalogue1, true);
+  item(catalogue, Control::GaiaCatalogue1, true);
+
   QMenu* top = menu(Control::StayOnTop1);
   item(top, Control::TurnOn1, true);
   item(top, Control::TurnOff1, true);
@@ -281,6 +286,7 @@ void MainWindow::buildControls() {
   valueLabel(Control::bRMS, 160, 224, 48);
   valueLabel(Control::Label33, 220, 188, 200);
   valueLabel(Control::starsUsed, 220, 206, 200);
+  valueLabel(Control::catalogueLabel, 220, 224, 200);
   for (Control c : {Control::rFact, Control::gFact, Control::bFact, Control::gRMS, Control::bRMS,
                     Control::gStdDev, Control::bStdDev}) {
     QLabel* l = widget<QLabel>(c);
@@ -337,9 +343,12 @@ void MainWindow::buildControls() {
   // placed once the title is known (placeNomadPanel).
   auto* gb = new WrappingGroupBox(client_);
   named(Control::gbPanel, gb, 428, 232, 201, 52);
+  const QString nomadOnly = caption(" Applies to NOMAD data only: Gaia's photometry needs no adjustment. ");
   named(Control::grnConstant, new QLineEdit(gb), 14, 24, 80, 20)->setStyleSheet("color: green");
   named(Control::blueConstant, new QLineEdit(gb), 106, 24, 80, 20)->setStyleSheet("color: blue");
   button(Control::nomadBtn, 428, 290, 201, 26);
+  for (Control c : {Control::grnConstant, Control::blueConstant, Control::nomadBtn})
+    widget<QWidget>(c)->setToolTip(nomadOnly);
 
   // The commands.
   button(Control::Button3, 428, 330, 201, 34);
@@ -603,6 +612,15 @@ void MainWindow::bindCommands() {
   for (const MirrorEntry& entry : mirrorTable)
     onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s, u, item); });
   onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s, u); });
+  // The NOMAD panel's title names the choice: it may take another line.
+  onAction(Control::NomadCatalogue1, [this, &s, &u] {
+    chooseNomadCatalogue(s.settings, s.catalogue, s.results, u);
+    placeNomadPanel();
+  });
+  onAction(Control::GaiaCatalogue1, [this, &s, &u] {
+    chooseGaiaCatalogue(s.settings, s.catalogue, s.results, u);
+    placeNomadPanel();
+  });
   onAction(Control::TurnOn1, [this] {
     turnStayOnTopOn(ui_);
     applyStayOnTop();
@@ -649,7 +667,9 @@ void MainWindow::calibrate() {
 bool MainWindow::start(const StartupOptions& options) {
   StartupOptions beside = options;
   if (beside.fetchNotices && !beside.startNoticeFetch) beside.startNoticeFetch = [this] { startNoticeFetch(); };
-  return startUp(state_, ui_, beside);
+  const bool started = startUp(state_, ui_, beside);
+  placeNomadPanel();  // for the title of the catalogue the settings chose
+  return started;
 }
 
 void MainWindow::startNoticeFetch() {
