@@ -151,6 +151,9 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildMenus() {
   QMenuBar* bar = menuBar();
+  // Ten menus in the window's width: a little less space between them than
+  // the style's own, so that none goes behind the bar's overflow arrow.
+  bar->setStyleSheet("QMenuBar { spacing: 4px; }");
   auto menu = [&](Control c) {
     auto* m = new QMenu(bar);
     ui_.bind(c, m);
