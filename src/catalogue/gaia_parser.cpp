@@ -119,7 +119,8 @@ bool acceptStars(CalibrationState& state, Ui& ui, TextLineFile& answer, const Co
   state.catalogue.catalogStars.shrink_to_fit();
   if (rows == 0) {
     ui.showMessage(
-        "No Gaia DR3 star with synthetic photometry lies in the search circle within the magnitude window.");
+        "No Gaia DR3 star with synthetic photometry lies in the search circle within the magnitude window.\n"
+        "Gaia's synthetic photometry holds only stars brighter than about V = 17.9.");
     return false;
   }
   if (state.catalogue.lastCatalogIndex >= 0) return true;

@@ -59,8 +59,10 @@ double imageEpoch(const CalibrationState& state);
 // error document; "The Gaia answer is no table of Gaia DR3 stars: it has no
 // column NAME." for a first line without one of the required columns
 // (catalogStars untouched); "No Gaia DR3 star with synthetic photometry lies
-// in the search circle within the magnitude window." for an answer with no
-// row (an empty result); the "no useful stars" advice when no row passes;
+// in the search circle within the magnitude window.\nGaia's synthetic
+// photometry holds only stars brighter than about V = 17.9." for an answer
+// with no row (an empty result: the catalogue's G < 17.65 limit is the
+// likely cause with the default limits); the "no useful stars" advice when no row passes;
 // a raised error's text followed by "... in function loadGaiaData.".
 bool loadGaiaData(CalibrationState& state, Ui& ui, double epoch);
 

@@ -44,14 +44,12 @@ std::vector<std::pair<std::string, std::string>> stateMembers(const CalibrationS
   };
 }
 
-// The members of the catalogue choice, while Gaia is in play (gaiaInPlay):
+// The members, with the catalogue chosen while Gaia is in play (gaiaInPlay):
 // with NOMAD alone the report is what it always was.
 std::vector<std::pair<std::string, std::string>> reportedMembers(const CalibrationState& s) {
   std::vector<std::pair<std::string, std::string>> members = stateMembers(s);
-  if (gaiaInPlay(s.settings, s.catalogue)) {
+  if (gaiaInPlay(s.settings, s.catalogue))
     members.push_back({"catalogue", catalogueSettingText(s.settings.catalogue)});
-    members.push_back({"starsCatalogue", catalogueSettingText(s.catalogue.starsCatalogue)});
-  }
   return members;
 }
 
@@ -71,7 +69,7 @@ std::vector<Control> reportedControls(const CalibrationState& s) {
 
 bool isNumber(const std::string& name) {
   return name != "method" && name != "vizierPosition" && name != "dataFileName" &&
-         name != "lastDownloadKey" && name != "catalogue" && name != "starsCatalogue";
+         name != "lastDownloadKey" && name != "catalogue";
 }
 
 // A number as JSON has it: a value that is no number (a factor computed

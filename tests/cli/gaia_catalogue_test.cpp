@@ -159,7 +159,7 @@ TEST(GaiaCatalogueCli, ChoosingNomadChangesNoByteOfTheReport) {
   GaiaScene scene;
   const CliResult plain = scene.run({});
   ASSERT_EQ(plain.exitStatus, 0) << plain.output;
-  for (const char* name : {"Catalogue1", "catalogueLabel", "\"catalogue\"", "starsCatalogue"})
+  for (const char* name : {"Catalogue1", "catalogueLabel", "\"catalogue\""})
     EXPECT_EQ(plain.output.find(name), std::string::npos) << name << " in a NOMAD report";
   EXPECT_EQ(scene.run({"--catalogue", "nomad"}).output, plain.output);
   EXPECT_EQ(scene.run({"--catalogue", "gaia", "--catalogue", "nomad"}).output, plain.output);

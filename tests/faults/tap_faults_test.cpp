@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                {},
                0,
                "No Gaia DR3 star with synthetic photometry lies in the search circle within the magnitude "
-               "window.",
+               "window.\nGaia's synthetic photometry holds only stars brighter than about V = 17.9.",
                5s,
                emptyResult,
                0,
