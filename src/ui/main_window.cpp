@@ -32,6 +32,7 @@
 #include "run/window_commands.h"
 #include "selection/image_selection.h"
 #include "sextractor/sextractor_run.h"
+#include "ui/client_area.h"
 #include "ui/factor_plot.h"
 #include "ui/info_windows.h"
 #include "ui/secondary_windows.h"
@@ -49,7 +50,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
                        const std::filesystem::path& shippedFolder)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                               Qt::WindowCloseButtonHint),
+                               Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       ui_(this) {
   state_.programFolder = programFolder;
   state_.shippedFolder = shippedFolder;
@@ -59,8 +60,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
   small.setPixelSize(11);
   setFont(small);
 
-  client_ = new QWidget(this);
-  client_->setFixedSize(clientWidth, clientHeight);
+  client_ = new ClientArea(QSize(clientWidth, clientHeight), this);
   setCentralWidget(client_);
 
   buildMenus();
@@ -91,10 +91,12 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
     ui_.applyDefault(c);
   }
   placeNomadPanel();
+  followTheWindow();
   bindCommands();
 
+  // The default size, which is also the smallest: a larger window gives the
+  // star table more rows.
   adjustSize();
-  setFixedSize(size());
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }

@@ -24,6 +24,7 @@ class QLineEdit;
 
 namespace vellumar::ui {
 
+class ClientArea;
 class HeaderViewer;
 class ManualCalculator;
 class CreditsWindow;
@@ -35,7 +36,8 @@ class StarMapWindow;
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  // The client area the controls are laid out in.
+  // The client area the controls are laid out in, at the window's default
+  // (and smallest) size.
   static constexpr int clientWidth = 637;
   static constexpr int clientHeight = 463;
 
@@ -78,6 +80,11 @@ class MainWindow : public QMainWindow {
   // The NOMAD adjustment panel as tall as its title needs, and the button
   // below it.
   void placeNomadPanel();
+  // How the controls follow a window larger than the default: the file
+  // fields grow wider, the right-hand column moves with the right edge, the
+  // star table grows both ways (its columns sharing the extra width), the
+  // progress and download panels stay centred.
+  void followTheWindow();
   // The window's control -> command table: every control's event bound to
   // the command it runs, here and nowhere else.
   void bindCommands();
@@ -101,7 +108,7 @@ class MainWindow : public QMainWindow {
 
   CalibrationState state_;
   QtUi ui_;
-  QWidget* client_ = nullptr;
+  ClientArea* client_ = nullptr;
   HeaderViewer* headerViewer_ = nullptr;
   ManualCalculator* calculator_ = nullptr;
   CreditsWindow* credits_ = nullptr;

@@ -5,7 +5,6 @@
 
 #include <QFocusEvent>
 #include <QLineEdit>
-#include <QTableWidget>
 
 #include "selection/image_selection.h"
 
@@ -32,9 +31,6 @@ bool leftForAnotherControl(const QFocusEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  auto* table = widget<QTableWidget>(Control::StringGrid1);
-  if (table && watched == table->viewport() && type == QEvent::Wheel) return true;  // swallowed
-
   if (type == QEvent::MouseButtonDblClick) {
     const auto found = doubleClickCommands_.find(watched);
     if (found != doubleClickCommands_.end()) {

@@ -12,8 +12,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
+#include <algorithm>
 
 #include "catalogue/server_menu.h"
+#include "ui/client_area.h"
 #include "ui/download_animation.h"
 #include "ui/string_grid.h"
 #include "ui/wrapping_group_box.h"
@@ -29,6 +32,10 @@ constexpr int starTableRowHeight = 17;
 // Where the notice panels stand.
 constexpr int noticePanelLeft = 123;
 constexpr int noticePanelTop = 84;
+
+// The left edge of the column of limits, colour window, NOMAD constants and
+// commands at the client area's right.
+constexpr int rightColumnLeft = 428;
 
 QString caption(const char* text) { return QString::fromUtf8(text); }
 
@@ -192,7 +199,8 @@ void MainWindow::buildControls() {
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setWordWrap(false);
-  table->viewport()->installEventFilter(this);
+  // The wheel scrolls the view, as a table's wheel does, and never moves the
+  // current cell (the selected star and its ring on the star map stay).
 
   // The catalogue limits.
   label("Magnitude          Min       Max", 428, 8, 200);
@@ -255,7 +263,8 @@ void MainWindow::buildPanels() {
     g->resize(w, h);
     return g;
   };
-  // Centred once: (client - panel) / 2, integer division.
+  // Centred: (client - panel) / 2, integer division (followTheWindow keeps
+  // them so in a larger window).
   auto centre = [](QWidget* w) {
     w->move((clientWidth - w->width()) / 2, (clientHeight - w->height()) / 2);
   };
@@ -320,6 +329,29 @@ void MainWindow::buildPanels() {
   auto* closeMessage = new QPushButton(message);
   ui_.bind(Control::Button9, closeMessage);
   closeMessage->setGeometry(125, 212, 140, 26);
+}
+
+void MainWindow::followTheWindow() {
+  using Follow = ClientArea::Follow;
+  const QWidget* table = widget<QWidget>(Control::StringGrid1);
+  const QWidget* files[] = {widget<QWidget>(Control::Edit1), widget<QWidget>(Control::Edit2),
+                            widget<QWidget>(Control::Edit3), widget<QWidget>(Control::Edit5)};
+  const QWidget* centred[] = {widget<QWidget>(Control::progressPanel), widget<QWidget>(Control::ftpPanel)};
+  for (QWidget* control : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control == table) client_->follow(control, Follow::grow);
+    else if (std::ranges::find(files, control) != std::end(files)) client_->follow(control, Follow::widen);
+    else if (std::ranges::find(centred, control) != std::end(centred)) client_->follow(control, Follow::centre);
+    // The notice panels keep their place at the top left.
+    else if (control->x() >= rightColumnLeft) client_->follow(control, Follow::right);
+  }
+  // The star table's columns share its extra width.
+  client_->afterFollowing = [this](QSize extra) {
+    auto* grid = widget<QTableWidget>(Control::StringGrid1);
+    const int columns = grid->columnCount();
+    for (int c = 0; c < columns; ++c)
+      grid->setColumnWidth(c, starTableColumnWidth + extra.width() * (c + 1) / columns -
+                                  extra.width() * c / columns);
+  };
 }
 
 }  // namespace vellumar::ui
