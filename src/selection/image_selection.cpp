@@ -10,6 +10,7 @@
 #include "fits/header_cards.h"
 #include "fits/image_layout.h"
 #include "fits/pixel_format.h"
+#include "selection/typed_file.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -462,18 +463,19 @@ void takeTypedPath(CalibrationState& state, Ui& ui, Control field, const std::st
       (layout.planes > 1 && text == planeFieldText(chosenPath, layout.plane, layout.planes)))
     return;
   runFieldCommand(ui, "... in procedure " + std::string(controlName(field)) + "Exit.", true, [&] {
-    if (text.empty() || text == controlDefault(field).text) {
-      // Nothing in the field: nothing chosen, and nothing to calibrate
-      // without a plate-solved image.
+    std::filesystem::path path(text);
+    if (path.is_relative() && !folder.empty())
+      path = (std::filesystem::path(folder) / path).lexically_normal();
+    const std::string chosen = path.string();
+    // Nothing in the field, or no file at its path (one message; the field
+    // keeps what was typed): nothing chosen, and nothing to calibrate
+    // without a plate-solved image.
+    if (text.empty() || text == controlDefault(field).text || !checkTypedFile(ui, field, chosen)) {
       state.imageInfo[slot].fileName.clear();
       state.imageLayouts[slot] = ImageLayout{};
       if (field == Control::Edit5) ui.setEnabled(Control::Button3, false);
       return;
     }
-    std::filesystem::path path(text);
-    if (path.is_relative() && !folder.empty())
-      path = (std::filesystem::path(folder) / path).lexically_normal();
-    const std::string chosen = path.string();
     if (slot == redIndex) {
       chooseRedFiles(state, ui, {chosen});
       return;

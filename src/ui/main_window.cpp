@@ -21,6 +21,7 @@
 #include "calibration/outlier_removal.h"
 #include "calibration/star_table_interaction.h"
 #include "catalogue/server_menu.h"
+#include "core/control_defaults.h"
 #include "core/errors.h"
 #include "run/calibrated_images.h"
 #include "run/calibration_run.h"
@@ -34,6 +35,7 @@
 #include "sextractor/sextractor_run.h"
 #include "ui/client_area.h"
 #include "ui/factor_plot.h"
+#include "ui/field_prompts.h"
 #include "ui/info_windows.h"
 #include "ui/secondary_windows.h"
 #include "ui/star_map.h"
@@ -92,6 +94,9 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
   }
   placeNomadPanel();
   followTheWindow();
+  // The file fields' prompt goes when the user starts typing into them.
+  prompts_ = new FieldPrompts(this);
+  for (Control c : fileFields) prompts_->watch(widget<QLineEdit>(c), QString::fromStdString(controlDefault(c).text));
   bindCommands();
 
   // The default size, which is also the smallest: a larger window gives the

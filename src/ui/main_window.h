@@ -25,6 +25,7 @@ class QLineEdit;
 namespace vellumar::ui {
 
 class ClientArea;
+class FieldPrompts;
 class HeaderViewer;
 class ManualCalculator;
 class CreditsWindow;
@@ -92,7 +93,8 @@ class MainWindow : public QMainWindow {
   // application's general error report.
   void handle(const std::function<void()>& command);
   void calibrate();
-  // The path typed into a file field, taken as chosen (once per typing).
+  // The path typed into a file field, taken as chosen (once per typing); a
+  // field whose prompt the user took away and left empty shows it again.
   void takeTypedFile(Control field);
   void applyStayOnTop();
   // The notices fetched beside the window; each answer is shown on the
@@ -109,6 +111,7 @@ class MainWindow : public QMainWindow {
   CalibrationState state_;
   QtUi ui_;
   ClientArea* client_ = nullptr;
+  FieldPrompts* prompts_ = nullptr;
   HeaderViewer* headerViewer_ = nullptr;
   ManualCalculator* calculator_ = nullptr;
   CreditsWindow* credits_ = nullptr;

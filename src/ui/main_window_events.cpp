@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "selection/image_selection.h"
+#include "ui/field_prompts.h"
 
 namespace vellumar::ui {
 
@@ -48,6 +49,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::takeTypedFile(Control field) {
   auto* edit = widget<QLineEdit>(field);
+  if (prompts_->restoreIfEmpty(edit)) return;  // as it was: nothing chosen
   // Only what the user typed: a path the program put there is chosen already.
   if (!edit->isModified()) return;
   edit->setModified(false);
