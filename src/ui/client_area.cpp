@@ -21,8 +21,6 @@ void ClientArea::follow(QWidget* control, Follow how) {
 void ClientArea::place(const Follower& follower, QSize extra) const {
   QRect at = follower.atDefault;
   switch (follower.how) {
-    case Follow::stay:
-      return;
     case Follow::widen:
       at.setWidth(at.width() + extra.width());
       break;

@@ -17,9 +17,9 @@ namespace vellumar::ui {
 class ClientArea : public QWidget {
   Q_OBJECT
  public:
-  // How a control follows the area beyond its default size.
+  // How a control follows the area beyond its default size (one not told to
+  // follow keeps its place and size).
   enum class Follow {
-    stay,    // keeps its place and size
     widen,   // its right edge keeps its distance from the area's
     right,   // moves with the area's right edge
     grow,    // its right and bottom edges keep their distances from the area's

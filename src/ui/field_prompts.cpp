@@ -15,14 +15,20 @@ namespace vellumar::ui {
 
 namespace {
 
-// A key that changes a line edit's text: a character, the erasing keys, and
-// the paste and cut shortcuts.
+// A key that changes a line edit's text: the erasing keys, the paste and cut
+// shortcuts, and a key whose text the line edit takes as typed (its own
+// rule: not with Control alone or Control and Shift).
 bool editsText(const QKeyEvent* key) {
   if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut)) return true;
   if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) return true;
-  if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
   const QString text = key->text();
-  return !text.isEmpty() && text.front().isPrint();
+  if (text.isEmpty()) return false;
+  const Qt::KeyboardModifiers modifiers = key->modifiers();
+  const QChar c = text.front();
+  if (c.category() == QChar::Other_Format) return true;
+  if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) return false;
+  return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
+         (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
 }  // namespace

@@ -366,5 +366,24 @@ TEST_F(FileFields, APromptingFieldLeftEmptyShowsItsPromptAndATypedPathIsTaken) {
   EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
 }
 
+// The middle button pastes the system's selection where there is one (X11,
+// tests/ui runs this under Xvfb too): in place of the prompt. Where there is
+// none (the offscreen platform) the click leaves the prompt as it is.
+TEST_F(FileFields, AMiddleClickPastesTheSelectionInPlaceOfThePrompt) {
+  open();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  QLineEdit* edit = field(Control::Edit3);
+  const QString path = QString::fromStdString(blue.string());
+  if (clipboard->supportsSelection()) clipboard->setText(path, QClipboard::Selection);
+  QTest::mouseClick(edit, Qt::MiddleButton, Qt::NoModifier, QPoint(edit->width() / 3, edit->height() / 2));
+  settle();
+  EXPECT_EQ(edit->text().toStdString(),
+            clipboard->supportsSelection() ? path.toStdString() : "Double click to select image");
+  QTest::keyClick(edit, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(chosen(blueIndex), clipboard->supportsSelection() ? blue.string() : "");
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace vellumar::testing
