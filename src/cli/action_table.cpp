@@ -1,5 +1,6 @@
 #include "cli/action_table.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "calibration/nomad_adjustment.h"
@@ -92,6 +93,18 @@ std::string checkTyping(const std::string& value) {
   return {};
 }
 
+// The two values of a pair of fields typed with one option ("MIN:MAX",
+// "G,B"): the texts on either side of its one separator.
+std::string pairProblem(const std::string& value, char separator, const std::string& option, const char* form) {
+  if (std::count(value.begin(), value.end(), separator) == 1) return {};
+  return option + " needs " + form + ", not \"" + value + "\"";
+}
+std::string checkBv(const std::string& value) { return pairProblem(value, ':', "--bv", "MIN:MAX"); }
+std::string checkVr(const std::string& value) { return pairProblem(value, ':', "--vr", "MIN:MAX"); }
+std::string checkNomadConstants(const std::string& value) {
+  return pairProblem(value, ',', "--nomad-constants", "G,B");
+}
+
 // The check boxes and the menu check that --check may tick or clear.
 bool isTickable(std::optional<Control> c) {
   return c == Control::flipForPixInsight || c == Control::forcePixInsight || c == Control::TryOtherMirrors1;
@@ -132,13 +145,36 @@ void choosePhotometry(Session& s, const Action& a) {
 
 // Typing into a field; the WCS field reacts to the change, the dead zone
 // field to losing the focus.
-void typeText(Session& s, const Action& a) {
-  auto [name, typed] = splitAssignment(a.values[0]);
-  const Control control = *controlByName(name);
+void typeInto(Session& s, Control control, const std::string& typed) {
   s.ui.setText(control, typed);
   if (control == Control::Edit5) disableCalibrateIfNoWcs(s.ui);
   if (control == Control::deadZone) takeTypedDeadZone(s.state, s.ui);
 }
+
+// --set CONTROL=TEXT.
+void typeText(Session& s, const Action& a) {
+  auto [name, typed] = splitAssignment(a.values[0]);
+  typeInto(s, *controlByName(name), typed);
+}
+
+// An option of one field, typed as --set would type it.
+template <Control Field>
+void typeField(Session& s, const Action& a) {
+  typeInto(s, Field, a.values[0]);
+}
+
+// An option of two fields: the text before the separator into the first,
+// the rest into the second, in that order.
+template <Control First, Control Second, char Separator>
+void typeFields(Session& s, const Action& a) {
+  const std::string& value = a.values[0];
+  const size_t at = value.find(Separator);
+  typeInto(s, First, value.substr(0, at));
+  typeInto(s, Second, value.substr(at + 1));
+}
+
+// The red-file mode's word typed into the WCS field.
+void typeUsingRedFile(Session& s, const Action&) { typeInto(s, Control::Edit5, "Using Red File"); }
 
 void tick(Session& s, const Action& a) {
   auto [name, state] = splitAssignment(a.values[0]);
@@ -237,8 +273,37 @@ std::vector<ActionRow> makeTable() {
       // In the ApertureSize menu's order.
       {"--aperture", words({"auto", "3", "5", "7", "9", "11"}), "the ApertureSize menu", chooseAperture},
       {"--photometry", words({"local", "centers"}), "the Photometry Method menu", choosePhotometry},
+      // The typed fields in the users' words, each the same typing as --set.
+      {"--min-mag", text("MAG", nullptr), "type MAG into the Magnitude Min field (edMinMag)",
+       typeField<Control::edMinMag>},
+      {"--max-mag", text("MAG", nullptr), "type MAG into the Magnitude Max field (edMaxMag)",
+       typeField<Control::edMaxMag>},
+      {"--min-flux", text("FLUX", nullptr), "type FLUX into the Min. Flux field (minStar)",
+       typeField<Control::minStar>},
+      {"--dead-zone", text("PIXELS", nullptr),
+       "type PIXELS into the Dead Zone Border field (deadZone), then leave it",
+       typeField<Control::deadZone>},
+      {"--bv", text("MIN:MAX", checkBv), "type the b-v window's MIN and MAX (bvMin, bvMax)",
+       typeFields<Control::bvMin, Control::bvMax, ':'>},
+      {"--vr", text("MIN:MAX", checkVr), "type the v-r window's MIN and MAX (vrMin, vrMax)",
+       typeFields<Control::vrMin, Control::vrMax, ':'>},
+      {"--nomad-constants", text("G,B", checkNomadConstants),
+       "type the NOMAD adjustment constants, green and blue (grnConstant, blueConstant)",
+       typeFields<Control::grnConstant, Control::blueConstant, ','>},
+      {"--red-field", text("TEXT", nullptr), "type TEXT into the Red field (Edit1) without choosing a file",
+       typeField<Control::Edit1>},
+      {"--green-field", text("TEXT", nullptr), "type TEXT into the Green field (Edit2) without choosing a file",
+       typeField<Control::Edit2>},
+      {"--blue-field", text("TEXT", nullptr), "type TEXT into the Blue field (Edit3) without choosing a file",
+       typeField<Control::Edit3>},
+      {"--wcs-field", text("TEXT", nullptr),
+       "type TEXT into the WCS File field (Edit5) without choosing a file",
+       typeField<Control::Edit5>},
+      {"--use-red-file", nothing(),
+       "type \"Using Red File\" into the WCS File field: the red image's plate solution (Classic)",
+       typeUsingRedFile},
       {"--set", text("CONTROL=TEXT", checkTyping),
-       "type TEXT into an edit field (edMinMag, deadZone, bvMin, Edit5, ...)", typeText},
+       "type TEXT into an edit field by its control name (edMinMag, deadZone, bvMin, Edit5, ...)", typeText},
       {"--check", text("CONTROL=on|off", checkTick),
        "tick or clear flipForPixInsight, forcePixInsight or TryOtherMirrors1", tick},
       {"--red", path("PATH"), "double-click the Red field and choose PATH",

@@ -10,6 +10,7 @@
 #include "fits/header_cards.h"
 #include "fits/image_layout.h"
 #include "fits/pixel_format.h"
+#include "selection/typed_file.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -131,17 +132,14 @@ void chooseColourField(CalibrationState& state, Ui& ui, int slot, bool testForma
 // No plate-solved image chosen: the WCS field shows nothing or its prompt.
 bool wcsFieldEmpty(const CalibrationState& state, const Ui& ui) {
   const std::string text = ui.text(Control::Edit5);
-  return state.images.imageInfo[wcsIndex].fileName.empty() &&
-         (text.empty() || text == controlDefault(Control::Edit5).text);
+  return state.images.imageInfo[wcsIndex].fileName.empty() && (text.empty() || text == controlDefault(Control::Edit5).text);
 }
 
 // The WCS field waits for the red image's size (a header-only plate
 // solution without IMAGEW/IMAGEH), or takes it again from a new red image:
 // the position and the search radius follow now.
 void completePlateSolution(CalibrationState& state, Ui& ui) {
-  if (!state.plate.plateSizeFromRed || state.images.imageInfo[wcsIndex].fileName.empty() ||
-      usingRedFile(state, ui))
-    return;
+  if (!state.plate.plateSizeFromRed || state.images.imageInfo[wcsIndex].fileName.empty() || usingRedFile(state, ui)) return;
   if (!loadWCS_KeyWords(state, ui, wcsIndex)) return;
   const bool placed = getCenterOfImage(state, ui, wcsIndex) && getSearchRadius(state, ui, wcsIndex);
   ui.setEnabled(Control::Button3, placed);
@@ -429,8 +427,7 @@ bool checkImageSizes(const CalibrationState& state, Ui& ui) {
   if (!same) {
     std::string text = "The red, green and blue images are not the same size:";
     for (int c = redIndex; c <= blueIndex; ++c)
-      text +=
-          std::string(c == redIndex ? " " : ", ") + names[c] + " " + sizeText(state.images.imageLayouts[c]);
+      text += std::string(c == redIndex ? " " : ", ") + names[c] + " " + sizeText(state.images.imageLayouts[c]);
     ui.showMessage(text + ".");
     return false;
   }
@@ -466,18 +463,19 @@ void takeTypedPath(CalibrationState& state, Ui& ui, Control field, const std::st
       (layout.planes > 1 && text == planeFieldText(chosenPath, layout.plane, layout.planes)))
     return;
   runFieldCommand(ui, "... in procedure " + std::string(controlName(field)) + "Exit.", true, [&] {
-    if (text.empty() || text == controlDefault(field).text) {
-      // Nothing in the field: nothing chosen, and nothing to calibrate
-      // without a plate-solved image.
+    std::filesystem::path path(text);
+    if (path.is_relative() && !folder.empty())
+      path = (std::filesystem::path(folder) / path).lexically_normal();
+    const std::string chosen = path.string();
+    // Nothing in the field, or no file at its path (one message; the field
+    // keeps what was typed): nothing chosen, and nothing to calibrate
+    // without a plate-solved image.
+    if (text.empty() || text == controlDefault(field).text || !checkTypedFile(ui, field, chosen)) {
       state.images.imageInfo[slot].fileName.clear();
       state.images.imageLayouts[slot] = ImageLayout{};
       if (field == Control::Edit5) ui.setEnabled(Control::Button3, false);
       return;
     }
-    std::filesystem::path path(text);
-    if (path.is_relative() && !folder.empty())
-      path = (std::filesystem::path(folder) / path).lexically_normal();
-    const std::string chosen = path.string();
     if (slot == redIndex) {
       chooseRedFiles(state, ui, {chosen});
       return;

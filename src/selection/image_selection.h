@@ -106,7 +106,9 @@ void disableCalibrateIfNoWcs(Ui& ui);
 // text is what the field shows of the file chosen already (its path, or its
 // plane of a colour image), or, in Edit5, the red-file mode's "Using Red
 // File". An empty text or the field's prompt leaves nothing chosen: the
-// slot's file name is emptied (Edit5 also disables Button3). An unexpected
+// slot's file name is emptied (Edit5 also disables Button3); so does a path
+// at which there is no file, after the one message of checkTypedFile, the
+// field keeping what was typed. An unexpected
 // error is reported with "... in procedure <field>Exit.". Raises
 // std::invalid_argument for another control.
 void takeTypedPath(CalibrationState& state, Ui& ui, Control field, const std::string& folder);

@@ -48,6 +48,7 @@ InfoWindow::InfoWindow(QtUi& ui, Control self, QWidget* centreOver)
       self_(self),
       centreOver_(centreOver) {
   ui_.bind(self, this);
+  closeOnEscape(this);
 }
 
 void InfoWindow::addReturnButton(const char* caption, int x, int y, int width) {

@@ -49,8 +49,8 @@ class LinkLabel : public QLabel {
 
 // What the three windows share: no system menu or close box, centred over
 // `centreOver` on each showing, and a return button that gives the main
-// window back. Closed by other means (the system's close key), it gives the
-// main window back as well.
+// window back. Closed by other means (Esc, the system's close key), it gives
+// the main window back as well.
 class InfoWindow : public QWidget {
   Q_OBJECT
  public:

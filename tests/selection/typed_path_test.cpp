@@ -3,6 +3,8 @@
 // the few texts that are no path.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <stdexcept>
 
@@ -82,8 +84,6 @@ FitsImage colourCube() {
   return cube;
 }
 
-const FileMaker missing = [](Window& w) { return w.scratch.file("gone.fit").string(); };
-
 struct SameAsDialogCase {
   const char* name;
   Control field;
@@ -146,11 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameAsDialogCase{"unknownFormatGreenStays", Control::Edit2, askAndChooseGreenImage, oddBitpix, false},
         SameAsDialogCase{"unknownFormatBlueStays", Control::Edit3, askAndChooseBlueImage, oddBitpix, false},
         SameAsDialogCase{"noPlateSolutionIsEmptiedAndDisablesCalibrate", Control::Edit5, askAndChooseWcsFile,
-                         fits(testing::without(plateSolvedImage(), {"CRVAL1"})), false},
-        SameAsDialogCase{"missingRed", Control::Edit1, askAndChooseRedImages, missing, false},
-        SameAsDialogCase{"missingGreen", Control::Edit2, askAndChooseGreenImage, missing, false},
-        SameAsDialogCase{"missingBlue", Control::Edit3, askAndChooseBlueImage, missing, false},
-        SameAsDialogCase{"missingPlateSolvedImage", Control::Edit5, askAndChooseWcsFile, missing, false}),
+                         fits(testing::without(plateSolvedImage(), {"CRVAL1"})), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
@@ -213,6 +209,71 @@ TEST(TypedPathFields, AnEmptiedFieldOrItsPromptLeavesNothingChosen) {
       EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
     }
   }
+}
+
+// A typing mistake: no file at the path, a folder or a named pipe there.
+// One message says so in the user's words, naming the field; the field keeps
+// what was typed, to be mended; the file chosen before is chosen no more,
+// and the plate-solved image's field disables "Calibrate Image".
+TEST(TypedPathFields, NoFileAtTheTypedPathIsOneMessageAndTheFieldKeepsIt) {
+  struct Field {
+    Control field;
+    int slot;
+    const char* label;
+    FitsImage image;
+  };
+  struct Typed {
+    const char* name;
+    std::string (*make)(Window&);  // the path typed
+    std::string said;              // what the message says of it
+  };
+  const std::vector<Typed> typings = {
+      {"missing", [](Window& w) { return w.scratch.file("gone.fit").string(); }, "There is no file \"@\"."},
+      {"missingFolderOnTheWay", [](Window& w) { return w.scratch.file("nowhere/r.fit").string(); },
+       "There is no file \"@\"."},
+      {"folder", [](Window& w) { return w.scratch.path().string(); }, "\"@\" is a folder, not a file."},
+      {"namedPipe",
+       [](Window& w) {
+         const std::string path = w.scratch.file("pipe.fit").string();
+         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         return path;
+       },
+       "\"@\" is not a file."},
+  };
+  for (const Field& f : {Field{Control::Edit1, redIndex, "Red", colourImage("Red")},
+                         Field{Control::Edit2, greenIndex, "Green", colourImage("Green")},
+                         Field{Control::Edit3, blueIndex, "Blue", colourImage("Blue")},
+                         Field{Control::Edit5, wcsIndex, "WCS File", plateSolvedImage()}}) {
+    for (const Typed& t : typings) {
+      SCOPED_TRACE(std::string(controlName(f.field)) + " " + t.name);
+      Window w;
+      w.ui.setText(f.field, w.write("chosen.fit", f.image));
+      takeTypedPath(w.state, w.ui, f.field, "");
+      ASSERT_FALSE(w.state.images.imageInfo[f.slot].fileName.empty());
+      const std::string typed = t.make(w);
+      w.ui.setText(f.field, typed);
+      takeTypedPath(w.state, w.ui, f.field, "");
+      std::string said = t.said;
+      said.replace(said.find('@'), 1, typed);
+      EXPECT_EQ(w.ui.messages(), std::vector<std::string>{said + " Type the path of a FITS image into the " +
+                                                          f.label + " field, or double-click the field to choose one."});
+      EXPECT_EQ(w.ui.text(f.field), typed);
+      EXPECT_EQ(w.state.images.imageInfo[f.slot].fileName, "");
+      EXPECT_EQ(w.state.images.imageLayouts[f.slot].planes, ImageLayout{}.planes);
+      EXPECT_FALSE(w.ui.enabled(Control::Button3));
+      EXPECT_FALSE(w.ui.busyCursor());
+    }
+  }
+  // A relative mistake is named in full; the SExtractor methods' plate-solved
+  // image is the "Sum File".
+  Window w;
+  w.ui.setText(Control::Label28, "Sum File");
+  w.ui.setText(Control::Edit5, "sub/../wsc.fit");
+  takeTypedPath(w.state, w.ui, Control::Edit5, w.scratch.path().string());
+  EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"There is no file \"" + w.scratch.file("wsc.fit").string() +
+                                                      "\". Type the path of a FITS image into the Sum File field, "
+                                                      "or double-click the field to choose one."});
+  EXPECT_EQ(w.ui.text(Control::Edit5), "sub/../wsc.fit");
 }
 
 TEST(TypedPathFields, ARelativePathIsTakenFromTheGivenFolderAndShownInFull) {
