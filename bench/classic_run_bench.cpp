@@ -245,13 +245,17 @@ std::vector<Step> classicSteps() {
   return {
       {"reset (formats, results, table)",
        [](CalibrationState& s, HeadlessUi& ui) {
-         if (!checkBitsPerPixel(s, ui)) return false;
-         clearLastResults(s, ui);
+         if (!checkBitsPerPixel(s.images, ui)) return false;
+         clearLastResults(s.run, s.measurements, s.results, s.scratch, ui);
          return true;
        }},
-      {"catalogue answer (kept, no download)", [](CalibrationState& s, HeadlessUi& ui) { return downloadVizier(s, ui); }},
+      {"catalogue answer (kept, no download)",
+       [](CalibrationState& s, HeadlessUi& ui) { return downloadVizier(s, ui); }},
       {"catalogue parse", [](CalibrationState& s, HeadlessUi& ui) { return readCatalogueStars(s, ui); }},
-      {"load", [](CalibrationState& s, HeadlessUi& ui) { return loadChannelPixels(s, ui); }},
+      {"load",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return loadChannelPixels(s.reuse, s.pixels, s.folders, s.measuring, s.images, ui);
+       }},
       {"background", [](CalibrationState& s, HeadlessUi& ui) { return measureBackground(s, ui); }},
       {"location", [](CalibrationState& s, HeadlessUi& ui) { return getCCDsoftXYstarLocations(s, ui); }},
       {"photometry", [](CalibrationState& s, HeadlessUi& ui) { return fillStarTable(s, ui); }},
@@ -301,10 +305,10 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
     error = "start-up failed: " + lastMessage(ui);
     return false;
   }
-  chooseClassicMethod(state, ui);
-  chooseLocalBackground(state, ui);
-  chooseGridSize(state, ui, *gridSizeItem(10));
-  chooseApertureSize(state, ui, *apertureSizeItem(0));
+  chooseClassicMethod(state.settings, ui);
+  chooseLocalBackground(state.settings, ui);
+  chooseGridSize(state.settings, ui, *gridSizeItem(10));
+  chooseApertureSize(state.settings, ui, *apertureSizeItem(0));
   selectServer(state, ui, mirrorTable[0].item);
 
   ui.clearEvents();
@@ -514,6 +518,6 @@ int main(int argc, char** argv) {
               megabytes(runPeak), megabytes(runPeakAbove), memoryBound, megabytes(pixelArrays),
               megabytes(memoryBound * pixelArrays), width, height, memoryOk ? "PASS" : "FAIL");
 
-  shutDown(state, ui, false);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, false);
   return timeOk && memoryOk ? 0 : 1;
 }

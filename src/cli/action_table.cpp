@@ -108,26 +108,28 @@ std::string checkTick(const std::string& value) {
 // --- window actions ---
 
 void chooseMethod(Session& s, const Action& a) {
-  void (*const click[])(CalibrationState&, Ui&) = {chooseClassicMethod, chooseSExtractorMethod,
-                                                   chooseSExtractorRelaxedMethod};
-  click[a.choice](s.state, s.ui);
+  void (*const click[])(MenuSettings&, Ui&) = {chooseClassicMethod, chooseSExtractorMethod,
+                                               chooseSExtractorRelaxedMethod};
+  click[a.choice](s.state.settings, s.ui);
 }
 
 void chooseMirror(Session& s, const Action& a) {
   selectServer(s.state, s.ui, *serverEntry(static_cast<int>(a.number)));
 }
 
-void chooseGrid(Session& s, const Action& a) { chooseGridSize(s.state, s.ui, gridSizeItems[a.choice].item); }
+void chooseGrid(Session& s, const Action& a) {
+  chooseGridSize(s.state.settings, s.ui, gridSizeItems[a.choice].item);
+}
 
 void chooseAperture(Session& s, const Action& a) {
-  chooseApertureSize(s.state, s.ui, apertureSizeItems[a.choice].item);
+  chooseApertureSize(s.state.settings, s.ui, apertureSizeItems[a.choice].item);
 }
 
 void choosePhotometry(Session& s, const Action& a) {
   if (a.choice == 0)
-    chooseLocalBackground(s.state, s.ui);
+    chooseLocalBackground(s.state.settings, s.ui);
   else
-    chooseStarCentersOnly(s.state, s.ui);
+    chooseStarCentersOnly(s.state.settings, s.ui);
 }
 
 // Typing into a field; the WCS field reacts to the change, the dead zone
@@ -137,7 +139,7 @@ void typeText(Session& s, const Action& a) {
   const Control control = *controlByName(name);
   s.ui.setText(control, typed);
   if (control == Control::Edit5) disableCalibrateIfNoWcs(s.ui);
-  if (control == Control::deadZone) takeTypedDeadZone(s.state, s.ui);
+  if (control == Control::deadZone) takeTypedDeadZone(s.state.plate, s.ui);
 }
 
 void tick(Session& s, const Action& a) {

@@ -224,7 +224,7 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
     return false;
   }
   // The factors belong to the images they were found for.
-  if (!resultImagesChosen(state, ui)) {
+  if (!resultImagesChosen(state.results, ui)) {
     ui.showMessage("The factors shown were found for other images: calibrate the images chosen now first.");
     return false;
   }
@@ -257,7 +257,8 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
     // What earlier saves killed half way left of their files goes, once it
     // is surely no save in progress.
     for (const std::filesystem::path& target : targets) FreshFile::removeLeftovers(target);
-    CalibratedChannels channels = readCalibratedChannels(state, ui, *factors);
+    CalibratedChannels channels =
+        readCalibratedChannels(state.images, state.plate, state.measurements, ui, *factors);
     Header header = calibratedHeader(state, ui, channels);
     header.history.push_back("Set " + setIdentifier() + ": one of four files saved together");
     for (int c = redIndex; c <= blueIndex; ++c) calibratePlane(channels, c);

@@ -37,7 +37,8 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
   if (!downloadVizier(state, ui) || !readCatalogueStars(state, ui)) return false;
   // Both methods load the pixels: the saturation levels and each star's
   // test against them need them.
-  if (!loadChannelPixels(state, ui)) return false;
+  if (!loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui))
+    return false;
   if (sextractorMethodInForce(state.settings)) {
     readSExtractorCatalogues(state);
   } else if (!measureBackground(state, ui)) {
@@ -54,8 +55,8 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
 // it failed (some rows of the table, the method's name): no command may act
 // on a part of a result.
 bool runSteps(CalibrationState& state, Ui& ui) {
-  if (!checkChannelFiles(state, ui) || !checkChosenFiles(state, ui) || !checkBitsPerPixel(state, ui) ||
-      !checkImageSizes(state, ui))
+  if (!checkChannelFiles(state.settings, state.images, ui) || !checkChosenFiles(state, ui) ||
+      !checkBitsPerPixel(state.images, ui) || !checkImageSizes(state, ui))
     return false;
   BusyCursor cursor(ui);
   bool cleared = false;
@@ -63,7 +64,7 @@ bool runSteps(CalibrationState& state, Ui& ui) {
     // The method is asked for at each branch: the window runs during the
     // download, and the run follows the menu as it stands at that point.
     if (sextractorMethodInForce(state.settings) && !prepareAndRunSExtractor(state, ui)) return false;
-    clearLastResults(state, ui);
+    clearLastResults(state.run, state.measurements, state.results, state.scratch, ui);
     cleared = true;
     if (measureAndShow(state, ui)) return true;
   } catch (const std::exception& e) {
@@ -81,7 +82,7 @@ bool calibrateImage(CalibrationState& state, Ui& ui) {
   // The program folder is this run's from here to its end: another window or
   // script working there waits, and no result mixes files of two runs.
   FolderLock folder;
-  if (!holdFolderForRun(state, ui, folder)) return false;
+  if (!holdFolderForRun(state.run, state.folders, ui, folder)) return false;
   return runSteps(state, ui);
 }
 

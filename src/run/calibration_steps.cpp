@@ -55,25 +55,25 @@ bool checkChosenFiles(const CalibrationState& state, Ui& ui) {
   return true;
 }
 
-bool checkBitsPerPixel(const CalibrationState& state, Ui& ui) {
-  if (state.images.fileTypes[greenIndex] == state.images.fileTypes[redIndex] &&
-      state.images.fileTypes[blueIndex] == state.images.fileTypes[redIndex]) {
+bool checkBitsPerPixel(const ChosenImages& images, Ui& ui) {
+  if (images.fileTypes[greenIndex] == images.fileTypes[redIndex] &&
+      images.fileTypes[blueIndex] == images.fileTypes[redIndex]) {
     return true;
   }
   ui.showMessage("Bits/Pixel does not match in the three RGB files. ");
   return false;
 }
 
-bool checkChannelFiles(const CalibrationState& state, Ui& ui) {
+bool checkChannelFiles(const MenuSettings& settings, const ChosenImages& images, Ui& ui) {
   struct Image {
     int slot;
     const char* name;
   };
-  std::vector<Image> images = {{redIndex, "Red"}, {greenIndex, "Green"}, {blueIndex, "Blue"}};
+  std::vector<Image> chosen = {{redIndex, "Red"}, {greenIndex, "Green"}, {blueIndex, "Blue"}};
   // The SExtractor runs detect the stars on the plate-solved ("Sum") image.
-  if (sextractorMethodInForce(state.settings)) images.push_back({wcsIndex, "Sum"});
-  for (const Image& image : images) {
-    const std::string& path = state.images.imageInfo[image.slot].fileName;
+  if (sextractorMethodInForce(settings)) chosen.push_back({wcsIndex, "Sum"});
+  for (const Image& image : chosen) {
+    const std::string& path = images.imageInfo[image.slot].fileName;
     if (path.empty()) {
       ui.showMessage(std::string("No ") + image.name + " image is chosen: double-click the " + image.name +
                      " field and choose one.");
@@ -130,10 +130,11 @@ void readSExtractorCatalogues(CalibrationState& state) {
   folder.restore();
 }
 
-void clearLastResults(CalibrationState& state, Ui& ui) {
+void clearLastResults(RunFlags& run, Measurements& measurements, Results& results, RunScratch& scratch,
+                      Ui& ui) {
   showFileNameEnds(ui);
-  resetResults(state.run, state.measurements, state.results, ui);
-  state.scratch.workList.clear();
+  resetResults(run, measurements, results, ui);
+  scratch.workList.clear();
   // The SExtractor runs before this may have shown the normal cursor.
   ui.setBusyCursor(true);
   ui.setEnabled(Control::Button8, false);
@@ -146,16 +147,17 @@ bool readCatalogueStars(CalibrationState& state, Ui& ui) {
   return parsed;
 }
 
-bool loadChannelPixels(CalibrationState& state, Ui& ui) {
+bool loadChannelPixels(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                       const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui) {
   // Image selection accepts no file of code 0; say so rather than stop
   // without a word should one reach the run.
-  if (state.images.fileType == formatUnsupported) {
+  if (images.fileType == formatUnsupported) {
     showUnsupportedFormatMessage(ui);
     return false;
   }
-  if (!loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui)) return false;
-  findSaturationLevels(state.pixels, state.measuring, state.images,
-                       state.images.fileType == formatFloat32 && isPixInsight(state.images, ui));
+  if (!loadAllImageDataByFormat(reuse, pixels, folders, images, ui)) return false;
+  findSaturationLevels(pixels, measuring, images,
+                       images.fileType == formatFloat32 && isPixInsight(images, ui));
   return true;
 }
 

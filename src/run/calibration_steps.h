@@ -27,7 +27,7 @@ namespace vellumar {
 // and their files are there. Otherwise shows which one is missing,
 // "No Green image is chosen: double-click the Green field and choose one."
 // or "The Green image cannot be found: "<path>".", and gives false.
-bool checkChannelFiles(const CalibrationState& state, Ui& ui);
+bool checkChannelFiles(const MenuSettings& settings, const ChosenImages& images, Ui& ui);
 
 // checkChosenFiles: true when each chosen image (the red, green and blue
 // images, and the plate-solved or Sum image unless the red one carries the
@@ -42,7 +42,7 @@ bool checkChosenFiles(const CalibrationState& state, Ui& ui);
 // checkBitsPerPixel: true when fileTypes[greenIndex] and fileTypes[blueIndex]
 // equal fileTypes[redIndex]; otherwise shows
 // "Bits/Pixel does not match in the three RGB files. " and gives false.
-bool checkBitsPerPixel(const CalibrationState& state, Ui& ui);
+bool checkBitsPerPixel(const ChosenImages& images, Ui& ui);
 
 // prepareAndRunSExtractor: the typed settings checked first
 // (checkTypedSettings: a bad or empty field is found before the runs, with
@@ -66,7 +66,8 @@ void readSExtractorCatalogues(CalibrationState& state);
 // clearLastResults: the file fields show their ends, the previous results go
 // (resetResults), workList is emptied, the busy cursor shows and "Cancel
 // Download" (Button8) is disabled. Never fails.
-void clearLastResults(CalibrationState& state, Ui& ui);
+void clearLastResults(RunFlags& run, Measurements& measurements, Results& results, RunScratch& scratch,
+                      Ui& ui);
 
 // readCatalogueStars: the catalogue answer on disk into catalogStars
 // (loadAladinData), then workList emptied whatever the outcome. False when
@@ -79,7 +80,8 @@ bool readCatalogueStars(CalibrationState& state, Ui& ui);
 // saturation level (findSaturationLevels). False as the loader reports; for
 // code 0 (image selection accepts none) after the message of the formats
 // Vellumar reads.
-bool loadChannelPixels(CalibrationState& state, Ui& ui);
+bool loadChannelPixels(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                       const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui);
 
 // measureBackground: with "Use Local Background" (PhotometricMethod 1) the
 // background grid (createGrids) and its levels (getBackGroundLevel); nothing

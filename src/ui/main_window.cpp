@@ -102,8 +102,8 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
   calculator_ = new ManualCalculator(ui_, this);
   // The credits, about and disclaimer windows, hidden until their menu
   // items show them.
-  credits_ = new CreditsWindow(ui_, state_, this);
-  about_ = new AboutWindow(ui_, state_, this);
+  credits_ = new CreditsWindow(ui_, state_.addresses, this);
+  about_ = new AboutWindow(ui_, state_.addresses, this);
   disclaimer_ = new DisclaimerWindow(ui_, this);
   factorPlot_ = new FactorPlotWindow(ui_, this);
   starMap_ = new StarMapWindow(
@@ -450,7 +450,7 @@ void MainWindow::handle(const std::function<void()>& command) {
 
 void MainWindow::afterCommand() {
   if (closing_) return;
-  showResultCommands(state_, ui_);
+  showResultCommands(state_.results, ui_);
   // A run lets window messages run (a click on Cancel comes here); the
   // views wait for its result.
   if (state_.run.runInProgress) return;
@@ -486,7 +486,8 @@ void MainWindow::refreshStarMap(bool newPicture) {
                     ui_.text(Control::bFact) + "|" + ui_.text(Control::Label33);
   if (newPicture || key != starMapPictureKey_) {
     const QSize limit = starMapPictureLimit(this);
-    starMapPicture_ = starMapPicture(state_, ui_, limit.width(), limit.height());
+    starMapPicture_ =
+        starMapPicture(state_.images, state_.plate, state_.measurements, ui_, limit.width(), limit.height());
     starMapPictureKey_ = key;
   }
   starMap_->setContent(starMapPicture_, starMapStars(state_, ui_), state_.plate.deadZoneWidth,
@@ -528,12 +529,12 @@ void MainWindow::bindCommands() {
   onClick(Control::Button3, [this] { calibrate(); });
   onClick(Control::Button7, [&s, &u] { removeOutliers(s, u); });
   onClick(Control::nomadBtn, [&s, &u] { toggleNomadAdjustment(s, u); });
-  onClick(Control::Button10, [&s, &u] { resetStarLimits(s, u); });
+  onClick(Control::Button10, [&s, &u] { resetStarLimits(s.settings, u); });
   onClick(Control::Button1, [&u] { resetColourWindow(u); });
   onClick(Control::Button4, [&s] { cancelSExtractorRuns(s); });
-  onClick(Control::Button8, [&s, &u] { cancelDownload(s, u); });
+  onClick(Control::Button8, [&s, &u] { cancelDownload(s.run, u); });
   onClick(Control::Button9, [&u] { closeMessagePanel(u); });
-  onClick(Control::Button5, [&s, &u] { openUpdateDownload(s, u); });
+  onClick(Control::Button5, [&s, &u] { openUpdateDownload(s.notices, u); });
   onClick(Control::Button6, [&u] { dismissUpdateNotice(u); });
 
   // Esc cancels whichever long operation shows its panel.
@@ -556,7 +557,7 @@ void MainWindow::bindCommands() {
   }
   connect(widget<QLineEdit>(Control::Edit5), &QLineEdit::textChanged, this,
           [this] { handle([this] { disableCalibrateIfNoWcs(ui_); }); });
-  onFocusLeft(Control::deadZone, [this] { handle([this] { takeTypedDeadZone(state_, ui_); }); });
+  onFocusLeft(Control::deadZone, [this] { handle([this] { takeTypedDeadZone(state_.plate, ui_); }); });
 
   // The position and the result labels.
   onDoubleClick(Control::raLabel, [&u] { copyPositionToClipboard(u); });
@@ -593,13 +594,13 @@ void MainWindow::bindCommands() {
   onAction(Control::FactorPlot1, [this] { showFactorPlot(); });
   onAction(Control::StarMap1, [this] { showStarMap(); });
   for (const MenuChoice& choice : gridSizeItems)
-    onAction(choice.item, [&s, &u, item = choice.item] { chooseGridSize(s, u, item); });
+    onAction(choice.item, [&s, &u, item = choice.item] { chooseGridSize(s.settings, u, item); });
   for (const MenuChoice& choice : apertureSizeItems)
-    onAction(choice.item, [&s, &u, item = choice.item] { chooseApertureSize(s, u, item); });
-  onAction(Control::Vellumar1, [&s, &u] { chooseClassicMethod(s, u); });
-  onAction(Control::SExtractor1, [&s, &u] { chooseSExtractorMethod(s, u); });
-  onAction(Control::SExtractor2, [&s, &u] { chooseSExtractorRelaxedMethod(s, u); });
-  onAction(Control::Manual1, [&s, &u] { openManualCalculator(s, u); });
+    onAction(choice.item, [&s, &u, item = choice.item] { chooseApertureSize(s.settings, u, item); });
+  onAction(Control::Vellumar1, [&s, &u] { chooseClassicMethod(s.settings, u); });
+  onAction(Control::SExtractor1, [&s, &u] { chooseSExtractorMethod(s.settings, u); });
+  onAction(Control::SExtractor2, [&s, &u] { chooseSExtractorRelaxedMethod(s.settings, u); });
+  onAction(Control::Manual1, [&u] { openManualCalculator(u); });
   for (const MirrorEntry& entry : mirrorTable)
     onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s, u, item); });
   onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s, u); });
@@ -611,14 +612,14 @@ void MainWindow::bindCommands() {
     turnStayOnTopOff(ui_);
     applyStayOnTop();
   });
-  onAction(Control::UseLocalBackground1, [&s, &u] { chooseLocalBackground(s, u); });
-  onAction(Control::StarCentersOnly1, [&s, &u] { chooseStarCentersOnly(s, u); });
-  onAction(Control::Setup1, [&s, &u] { showWcsHeader(s, u); });
-  onAction(Control::LastDataDownload1, [&s, &u] { showLastDownload(s, u); });
-  onAction(Control::UsingPixInsightData1, [&s, &u] { showPixInsightDataHelp(s, u); });
+  onAction(Control::UseLocalBackground1, [&s, &u] { chooseLocalBackground(s.settings, u); });
+  onAction(Control::StarCentersOnly1, [&s, &u] { chooseStarCentersOnly(s.settings, u); });
+  onAction(Control::Setup1, [&s, &u] { showWcsHeader(s.images, u); });
+  onAction(Control::LastDataDownload1, [&s, &u] { showLastDownload(s.catalogue, u); });
+  onAction(Control::UsingPixInsightData1, [&s, &u] { showPixInsightDataHelp(s.addresses, u); });
   onAction(Control::ForcingPixInsightRoutines1, [&u] { showForcePixInsightHelp(u); });
-  onAction(Control::GoToVellumarWebPage1, [&s, &u] { openVellumarWebPage(s, u); });
-  onAction(Control::SuggestionsReportingBugs1, [&s, &u] { openSupportMail(s, u); });
+  onAction(Control::GoToVellumarWebPage1, [&s, &u] { openVellumarWebPage(s.addresses, u); });
+  onAction(Control::SuggestionsReportingBugs1, [&s, &u] { openSupportMail(s.addresses, u); });
   onAction(Control::Credits1, [&u] { showCredits(u); });
   onAction(Control::About1, [&u] { showAbout(u); });
   onAction(Control::DisclaimersandCopyright1, [&u] { showDisclaimer(u); });
@@ -656,7 +657,7 @@ void MainWindow::startNoticeFetch() {
   noticesPending_ = true;
   QPointer<MainWindow> self(this);
   notices_ = std::make_unique<NoticeFetch>(
-      messageNoticeAddress(state_), updateNoticeAddress(state_),
+      messageNoticeAddress(state_.addresses), updateNoticeAddress(state_.addresses),
       [self](NoticeFetch::Notice notice, NoticeAnswer answer) {
         // On the fetch's thread: the answer is shown on the window's.
         QMetaObject::invokeMethod(
@@ -678,7 +679,7 @@ void MainWindow::noticeArrived(NoticeFetch::Notice notice, const NoticeAnswer& a
     }
     return;
   }
-  showUpdateNotice(state_, ui_, answer, programVersion);
+  showUpdateNotice(state_.notices, ui_, answer, programVersion);
   noticesPending_ = false;
 }
 
@@ -697,7 +698,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A notice still on its way is not waited for.
     notices_.reset();
     noticesPending_ = false;
-    shutDown(state_, ui_);
+    shutDown(state_.settings, state_.images, state_.pixels, state_.folders, state_.reuse, ui_);
   }
   headerViewer_->close();
   calculator_->hide();

@@ -59,7 +59,7 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
   CalibrationOutcome outcome;
   outcome.calibrateEnabled = ui.enabled(Control::Button3);
   if (outcome.calibrateEnabled) outcome.calibrated = calibrateImage(state, ui);
-  shutDown(state, ui, false);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, false);
   outcome.messages = ui.messages();
   return outcome;
 }

@@ -245,8 +245,8 @@ TEST_P(NoticeFaults, AreSilentUnlessANoticeArrivedAndEndWithinTheirBound) {
   state.addresses.webSite = row.site(servers);
 
   Clock::time_point start = Clock::now();
-  checkMessageNotice(state, ui);
-  checkForUpdate(state, ui, "1.0");
+  checkMessageNotice(state.addresses, ui);
+  checkForUpdate(state.notices, state.addresses, ui, "1.0");
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   RecordProperty("elapsed_ms", std::to_string(elapsed.count()));
   std::cout << "[ elapsed  ] " << row.name << ": " << elapsed.count() << " ms\n";

@@ -233,7 +233,7 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
       StartupOptions startup;
       startup.fetchNotices = false;
       ASSERT_TRUE(startUp(win.state, win.ui, startup));
-      if (method == 2) chooseSExtractorMethod(win.state, win.ui);
+      if (method == 2) chooseSExtractorMethod(win.state.settings, win.ui);
       win.ui.setText(Control::edMinMag, "16.0");
       win.ui.setText(Control::edMaxMag, "19.0");
       win.ui.setText(Control::minStar, "50");
@@ -265,7 +265,9 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
     }
     // Window a's answer was replaced by b's in between: downloaded again.
     EXPECT_EQ(sky.servers[0].requestCount() - requestsBefore, 2u);
-    for (Window& win : windows) shutDown(win.state, win.ui, false);
+    for (Window& win : windows)
+      shutDown(win.state.settings, win.state.images, win.state.pixels, win.state.folders, win.state.reuse,
+               win.ui, false);
   }
 }
 

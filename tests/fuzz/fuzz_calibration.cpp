@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.reuse.lastDownloadKey = downloadKey(state, ui);
   state.reuse.answerFile = fileIdentity(programFile(state.folders, "vizier.tsv"));
   if (ui.enabled(Control::Button3)) calibrateImage(state, ui);
-  shutDown(state, ui, false);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, false);
   return 0;
 }

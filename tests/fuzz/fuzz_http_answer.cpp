@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   downloadVizier(state, ui);
 
   state.addresses.webSite = base;
-  checkMessageNotice(state, ui);
-  checkForUpdate(state, ui, "1.0");
+  checkMessageNotice(state.addresses, ui);
+  checkForUpdate(state.notices, state.addresses, ui, "1.0");
   return 0;
 }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::World world;
   fuzz::writeInput(settingsFileName, data, size);
   readIniFile(world.state, world.ui);
-  updateIniFile(world.state, world.ui);
+  updateIniFile(world.state.folders, world.state.settings, world.ui);
   fuzz::World again;
   readIniFile(again.state, again.ui);
   std::filesystem::current_path(workingFolder);

@@ -63,7 +63,9 @@ void load(LoadedField& f, const std::vector<std::string>& options, const std::fi
   if (f.state.images.fileType == formatFloat32 && isPixInsight(f.state.images, ui)) {
     ASSERT_TRUE(copyTimes40k(f.state.folders, f.state.images, ui));
   }
-  ASSERT_TRUE(loadChannelPixels(f.state, ui)) << (ui.messages().empty() ? "" : ui.messages().back());
+  ASSERT_TRUE(loadChannelPixels(f.state.reuse, f.state.pixels, f.state.folders, f.state.measuring,
+                                f.state.images, ui))
+      << (ui.messages().empty() ? "" : ui.messages().back());
 }
 
 struct SnapshotField {
@@ -204,7 +206,7 @@ TEST(FitCheck, TakesMillisecondsOnTwentyFourMegapixels) {
   ASSERT_TRUE(loadGreenImage(state, ui, field.green.string()));
   ASSERT_TRUE(loadBlueImage(state, ui, field.blue.string()));
   ASSERT_TRUE(loadWcsImage(state, ui, field.wcs.string()));
-  ASSERT_TRUE(loadChannelPixels(state, ui));
+  ASSERT_TRUE(loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui));
   const std::vector<PlacedStar> stars = placed(field.stars, true);
   const auto start = std::chrono::steady_clock::now();
   const FitCheck check = checkSolutionFit(state.pixels.imageData[redIndex], 6000, 4000, stars);

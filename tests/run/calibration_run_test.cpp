@@ -127,7 +127,7 @@ TEST_F(CalibrationRun, OneStarLeavesRemoveOutliersDisabledTwoEnableIt) {
 
 TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   start();
-  chooseSExtractorMethod(state, ui);
+  chooseSExtractorMethod(state.settings, ui);
   ui.setText(Control::edMinMag, "16.0");
   ui.setText(Control::edMaxMag, "19.0");
   ui.setText(Control::minStar, "50");

@@ -11,13 +11,14 @@
 namespace vellumar::testing {
 
 bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& services) {
-  if (!checkChannelFiles(state, ui) || !checkChosenFiles(state, ui) || !checkBitsPerPixel(state, ui) ||
-      !checkImageSizes(state, ui))
+  if (!checkChannelFiles(state.settings, state.images, ui) || !checkChosenFiles(state, ui) ||
+      !checkBitsPerPixel(state.images, ui) || !checkImageSizes(state, ui))
     return false;
-  clearLastResults(state, ui);
-  const bool measured = downloadGaia(state, ui, services) && loadGaiaData(state, ui, imageEpoch(state)) &&
-                        loadChannelPixels(state, ui) && measureBackground(state, ui) &&
-                        getCCDsoftXYstarLocations(state, ui) && fillStarTable(state, ui);
+  clearLastResults(state.run, state.measurements, state.results, state.scratch, ui);
+  const bool measured =
+      downloadGaia(state, ui, services) && loadGaiaData(state, ui, imageEpoch(state)) &&
+      loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui) &&
+      measureBackground(state, ui) && getCCDsoftXYstarLocations(state, ui) && fillStarTable(state, ui);
   if (measured) releaseUnkeptImageData(state.pixels, state.reuse, ui);
   const bool shown = measured && showCalibration(state, ui);
   ui.setBusyCursor(false);

@@ -135,11 +135,11 @@ TEST_F(ResultFiles, MapMarksTellUsedUnusedSaturatedAndNotFound) {
 
 TEST_F(ResultFiles, CommandsAreEnabledByWhatTheResultShows) {
   HeadlessUi fresh;
-  showResultCommands(CalibrationState(), fresh);
+  showResultCommands(Results(), fresh);
   for (Control c : {Control::SaveCalibratedImages1, Control::SaveStarTable1, Control::FactorPlot1, Control::StarMap1})
     EXPECT_FALSE(fresh.enabled(c)) << controlName(c);
 
-  showResultCommands(state, ui);  // stars in the table, no factors shown
+  showResultCommands(state.results, ui);  // stars in the table, no factors shown
   EXPECT_FALSE(ui.enabled(Control::SaveCalibratedImages1));
   EXPECT_TRUE(ui.enabled(Control::SaveStarTable1));
   EXPECT_TRUE(ui.enabled(Control::StarMap1));
@@ -148,11 +148,11 @@ TEST_F(ResultFiles, CommandsAreEnabledByWhatTheResultShows) {
   ui.setText(Control::bFact, "1.41");
   ui.setText(Control::Edit3, "/data/blue.fit");
   state.results.resultFileSet = fileSetKey(ui);  // as the run that showed them left it
-  showResultCommands(state, ui);
+  showResultCommands(state.results, ui);
   EXPECT_TRUE(ui.enabled(Control::SaveCalibratedImages1));
   // Another blue image chosen since: the factors are not its own.
   ui.setText(Control::Edit3, "/data/other blue.fit");
-  showResultCommands(state, ui);
+  showResultCommands(state.results, ui);
   EXPECT_FALSE(ui.enabled(Control::SaveCalibratedImages1));
   EXPECT_TRUE(ui.enabled(Control::SaveStarTable1));
 }
