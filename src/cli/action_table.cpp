@@ -177,19 +177,19 @@ void calibrate(Session& s, const Action&) {
 }
 
 void pressRemoveOutliers(Session& s, const Action&) {
-  if (clickable(s, Control::Button7)) removeOutliers(s.state, s.ui);
+  if (clickable(s, Control::Button7)) removeOutliers(s.state.results, s.state.measurements, s.ui);
 }
 
 void adjustForNomad(Session& s, const Action&) {
-  if (clickable(s, Control::nomadBtn)) toggleNomadAdjustment(s.state, s.ui);
+  if (clickable(s, Control::nomadBtn)) toggleNomadAdjustment(s.state.results, s.ui);
 }
 
 void toggleStar(Session& s, const Action& a) {
-  toggleStarOrSortColumn(s.state, s.ui, 0, static_cast<int>(a.number));
+  toggleStarOrSortColumn(s.state.results, s.state.measurements, s.ui, 0, static_cast<int>(a.number));
 }
 
 void sortColumn(Session& s, const Action& a) {
-  toggleStarOrSortColumn(s.state, s.ui, static_cast<int>(a.number), 1);
+  toggleStarOrSortColumn(s.state.results, s.state.measurements, s.ui, static_cast<int>(a.number), 1);
 }
 
 void chooseReference(Session& s, const Action& a) {

@@ -188,13 +188,13 @@ bool fillStarTable(CalibrationState& state, Ui& ui) {
 }
 
 bool showCalibration(CalibrationState& state, Ui& ui) {
-  if (!computeCalibration(state, ui)) {
+  if (!computeCalibration(state.results, ui)) {
     ui.showMessage("Calibration calculation failed");
     return false;
   }
   ui.setBusyCursor(false);
-  showMethodName(state, ui);
-  showStarsUsed(state, ui);
+  showMethodName(state.settings, ui);
+  showStarsUsed(state.measurements, state.results, ui);
   ui.setEnabled(Control::nomadBtn, true);
   // Factors are shown only when at least one star was used.
   if (state.results.starsUsedCount <= 0) return false;

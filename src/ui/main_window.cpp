@@ -527,8 +527,8 @@ void MainWindow::bindCommands() {
 
   // Buttons.
   onClick(Control::Button3, [this] { calibrate(); });
-  onClick(Control::Button7, [&s, &u] { removeOutliers(s, u); });
-  onClick(Control::nomadBtn, [&s, &u] { toggleNomadAdjustment(s, u); });
+  onClick(Control::Button7, [&s, &u] { removeOutliers(s.results, s.measurements, u); });
+  onClick(Control::nomadBtn, [&s, &u] { toggleNomadAdjustment(s.results, u); });
   onClick(Control::Button10, [&s, &u] { resetStarLimits(s.settings, u); });
   onClick(Control::Button1, [&u] { resetColourWindow(u); });
   onClick(Control::Button4, [&s] { cancelSExtractorRuns(s); });
@@ -571,10 +571,12 @@ void MainWindow::bindCommands() {
   // The star table: a double-click on a cell or on a column title.
   auto* table = widget<QTableWidget>(Control::StringGrid1);
   connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-    handle([this, row, column] { toggleStarOrSortColumn(state_, ui_, column, row + 1); });
+    handle([this, row, column] {
+      toggleStarOrSortColumn(state_.results, state_.measurements, ui_, column, row + 1);
+    });
   });
   connect(table->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
-    handle([this, column] { toggleStarOrSortColumn(state_, ui_, column, 0); });
+    handle([this, column] { toggleStarOrSortColumn(state_.results, state_.measurements, ui_, column, 0); });
   });
   // A row chosen in the table shows its star on the map, and a star chosen
   // on the map selects its row.
