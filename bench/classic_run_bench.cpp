@@ -264,7 +264,10 @@ std::vector<Step> classicSteps() {
          releaseUnkeptImageData(s.pixels, s.reuse, ui);
          return true;
        }},
-      {"statistics", [](CalibrationState& s, HeadlessUi& ui) { return showCalibration(s, ui); }},
+      {"statistics",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return showCalibration(s.results, s.settings, s.measurements, ui);
+       }},
   };
 }
 

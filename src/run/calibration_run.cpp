@@ -46,7 +46,7 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
   }
   if (!getCCDsoftXYstarLocations(state, ui) || !fillStarTable(state, ui)) return false;
   releaseUnkeptImageData(state.pixels, state.reuse, ui);
-  return showCalibration(state, ui);
+  return showCalibration(state.results, state.settings, state.measurements, ui);
 }
 
 // A run that fails before its work begins (the checks, the SExtractor

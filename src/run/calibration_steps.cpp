@@ -187,18 +187,19 @@ bool fillStarTable(CalibrationState& state, Ui& ui) {
   return false;
 }
 
-bool showCalibration(CalibrationState& state, Ui& ui) {
-  if (!computeCalibration(state.results, ui)) {
+bool showCalibration(Results& results, const MenuSettings& settings, const Measurements& measurements,
+                     Ui& ui) {
+  if (!computeCalibration(results, ui)) {
     ui.showMessage("Calibration calculation failed");
     return false;
   }
   ui.setBusyCursor(false);
-  showMethodName(state.settings, ui);
-  showStarsUsed(state.measurements, state.results, ui);
+  showMethodName(settings, ui);
+  showStarsUsed(measurements, results, ui);
   ui.setEnabled(Control::nomadBtn, true);
   // Factors are shown only when at least one star was used.
-  if (state.results.starsUsedCount <= 0) return false;
-  state.results.resultFileSet = fileSetKey(ui);
+  if (results.starsUsedCount <= 0) return false;
+  results.resultFileSet = fileSetKey(ui);
   return true;
 }
 

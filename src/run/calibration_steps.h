@@ -107,6 +107,7 @@ bool fillStarTable(CalibrationState& state, Ui& ui);
 // nomadBtn enabled; resultFileSet := the chosen files. False after
 // "Calibration calculation failed" when the factors could not be computed,
 // and false when no star was used (no factors are shown).
-bool showCalibration(CalibrationState& state, Ui& ui);
+bool showCalibration(Results& results, const MenuSettings& settings, const Measurements& measurements,
+                     Ui& ui);
 
 }  // namespace vellumar

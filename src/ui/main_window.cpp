@@ -491,7 +491,7 @@ void MainWindow::refreshStarMap(bool newPicture) {
     starMapPictureKey_ = key;
   }
   starMap_->setContent(starMapPicture_, starMapStars(state_, ui_), state_.plate.deadZoneWidth,
-                       skyOrientation(state_, ui_));
+                       skyOrientation(state_.settings, state_.images, state_.plate, ui_));
   auto* table = widget<QTableWidget>(Control::StringGrid1);
   if (table->currentRow() >= 0) starMap_->showRow(table->currentRow() + 1);
 }

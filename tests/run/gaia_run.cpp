@@ -20,7 +20,7 @@ bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& s
       loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui) &&
       measureBackground(state, ui) && getCCDsoftXYstarLocations(state, ui) && fillStarTable(state, ui);
   if (measured) releaseUnkeptImageData(state.pixels, state.reuse, ui);
-  const bool shown = measured && showCalibration(state, ui);
+  const bool shown = measured && showCalibration(state.results, state.settings, state.measurements, ui);
   ui.setBusyCursor(false);
   if (!shown) resetResults(state.run, state.measurements, state.results, ui);
   return shown;
