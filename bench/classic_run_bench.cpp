@@ -250,7 +250,9 @@ std::vector<Step> classicSteps() {
          return true;
        }},
       {"catalogue answer (kept, no download)",
-       [](CalibrationState& s, HeadlessUi& ui) { return downloadVizier(s, ui); }},
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return downloadVizier(s.run, s.reuse, s.catalogue, s.folders, s.settings, s.addresses, s.plate, ui);
+       }},
       {"catalogue parse", [](CalibrationState& s, HeadlessUi& ui) { return readCatalogueStars(s, ui); }},
       {"load",
        [](CalibrationState& s, HeadlessUi& ui) {
@@ -312,7 +314,7 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
   chooseLocalBackground(state.settings, ui);
   chooseGridSize(state.settings, ui, *gridSizeItem(10));
   chooseApertureSize(state.settings, ui, *apertureSizeItem(0));
-  selectServer(state, ui, mirrorTable[0].item);
+  selectServer(state.settings, state.catalogue, ui, mirrorTable[0].item);
 
   ui.clearEvents();
   ui.queueFiles({field.red});
@@ -337,7 +339,7 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
     return false;
   }
   state.catalogue.dataFileName = kept.string();
-  state.reuse.lastDownloadKey = downloadKey(state, ui);
+  state.reuse.lastDownloadKey = downloadKey(state.catalogue, ui);
   state.reuse.answerFile = fileIdentity(kept);
   return true;
 }

@@ -16,7 +16,10 @@ bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& s
     return false;
   clearLastResults(state.run, state.measurements, state.results, state.scratch, ui);
   const bool measured =
-      downloadGaia(state, ui, services) && loadGaiaData(state, ui, imageEpoch(state)) &&
+      downloadGaia(state.run, state.reuse, state.catalogue, state.folders, state.settings, state.plate, ui,
+                   services) &&
+      loadGaiaData(state.pixels, state.catalogue, state.results, state.scratch, state.folders, state.reuse,
+                   ui, imageEpoch(state.images)) &&
       loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui) &&
       measureBackground(state, ui) && getCCDsoftXYstarLocations(state, ui) && fillStarTable(state, ui);
   if (measured) releaseUnkeptImageData(state.pixels, state.reuse, ui);
