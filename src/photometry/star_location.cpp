@@ -123,13 +123,13 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
       bool placed = true;
       bool projected = false;
       if (state.plate.plateSolution) {
-        projected = skyToPixel(state, ui, star.ra, star.dec, px, py, placed);
+        projected = skyToPixel(state.settings, state.plate, ui, star.ra, star.dec, px, py, placed);
       } else if (state.plate.haveCDELT) {
-        if (!cdelt) cdelt = readCdeltProjection(state, ui, slot);
-        projected = CalcXYFromWCS(state, ui, *cdelt, star.ra, star.dec, px, py);
+        if (!cdelt) cdelt = readCdeltProjection(state.images, ui, slot);
+        projected = CalcXYFromWCS(state.settings, state.plate, ui, *cdelt, star.ra, star.dec, px, py);
       } else {
-        if (!cd) cd = readCdSolution(state, ui, slot);
-        projected = getRaDECxy(state, ui, *cd, star.ra, star.dec, px, py);
+        if (!cd) cd = readCdSolution(state.images, ui, slot);
+        projected = getRaDECxy(ui, *cd, star.ra, star.dec, px, py);
       }
       // The transform has shown its message; stop rather than place the star
       // anywhere (or repeat the message for every star).

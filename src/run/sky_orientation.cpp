@@ -23,11 +23,13 @@ std::optional<Projected> project(const CalibrationState& state, Ui& quiet, int s
   bool projected = false;
   ra = std::fmod(ra + 360.0, 360.0);
   if (state.plate.plateSolution)
-    projected = skyToPixel(state, quiet, static_cast<float>(ra), static_cast<float>(dec), x, y, placed);
+    projected = skyToPixel(state.settings, state.plate, quiet, static_cast<float>(ra),
+                           static_cast<float>(dec), x, y, placed);
   else if (state.plate.haveCDELT)
-    projected = CalcXYFromWCS(state, quiet, slot, static_cast<float>(ra), static_cast<float>(dec), x, y);
+    projected = CalcXYFromWCS(state.settings, state.images, state.plate, quiet, slot, static_cast<float>(ra),
+                              static_cast<float>(dec), x, y);
   else if (state.plate.haveCD)
-    projected = getRaDECxy(state, quiet, slot, static_cast<float>(ra), static_cast<float>(dec), x, y);
+    projected = getRaDECxy(state.images, quiet, slot, static_cast<float>(ra), static_cast<float>(dec), x, y);
   if (!projected || !placed) return std::nullopt;
   return Projected{static_cast<double>(x), static_cast<double>(y)};
 }

@@ -142,8 +142,9 @@ void completePlateSolution(CalibrationState& state, Ui& ui) {
   if (!state.plate.plateSizeFromRed || state.images.imageInfo[wcsIndex].fileName.empty() ||
       usingRedFile(state, ui))
     return;
-  if (!loadWCS_KeyWords(state, ui, wcsIndex)) return;
-  const bool placed = getCenterOfImage(state, ui, wcsIndex) && getSearchRadius(state, ui, wcsIndex);
+  if (!loadWCS_KeyWords(state.plate, state.images, ui, wcsIndex)) return;
+  const bool placed = getCenterOfImage(state.images, state.plate, ui, wcsIndex) &&
+                      getSearchRadius(state.plate, state.images, ui, wcsIndex);
   ui.setEnabled(Control::Button3, placed);
 }
 
@@ -193,15 +194,15 @@ bool loadRedImage(CalibrationState& state, Ui& ui, const std::string& path) {
         takePlane(state, ui, redIndex, blueIndex, 3);
       }
       if (usingRedFile(state, ui)) {
-        if (!loadWCS_KeyWords(state, ui, redIndex)) {
+        if (!loadWCS_KeyWords(state.plate, state.images, ui, redIndex)) {
           ui.showMessage("function loadWCS_KeyWords failed for RED image.");
           return false;
         }
-        if (!getCenterOfImage(state, ui, redIndex)) {
+        if (!getCenterOfImage(state.images, state.plate, ui, redIndex)) {
           ui.showMessage("function getCenterOfImage failed.");
           return false;
         }
-        if (!getSearchRadius(state, ui, redIndex)) return false;
+        if (!getSearchRadius(state.plate, state.images, ui, redIndex)) return false;
       }
       return true;
     }();
@@ -368,14 +369,14 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
         showUnsupportedFormatMessage(ui);
         return false;
       }
-      if (!loadWCS_KeyWords(state, ui, wcsIndex)) {
+      if (!loadWCS_KeyWords(state.plate, state.images, ui, wcsIndex)) {
         ui.showMessage("Function loadWCS_KeyWords failed for the " + ui.text(Control::Label28) +
                        ".\nDid you plate solve the image?");
         return false;
       }
       int32_t width = 0;
       int32_t height = 0;
-      if (headerOnly && !plateImageSize(state, ui, wcsIndex, width, height)) {
+      if (headerOnly && !plateImageSize(state.plate, state.images, ui, wcsIndex, width, height)) {
         // Kept: the red image, once chosen, gives the size.
         ui.showMessage("The plate solution in \"" + path +
                        "\" holds no image size (IMAGEW, IMAGEH). It takes the size of the red image: once that "
@@ -383,11 +384,11 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
         waiting = true;
         return false;
       }
-      if (!getCenterOfImage(state, ui, wcsIndex)) {
+      if (!getCenterOfImage(state.images, state.plate, ui, wcsIndex)) {
         ui.showMessage("function getCenterOfImage failed.");
         return false;
       }
-      return getSearchRadius(state, ui, wcsIndex);
+      return getSearchRadius(state.plate, state.images, ui, wcsIndex);
     }();
     if (accepted) {
       ui.setEnabled(Control::Button3, true);

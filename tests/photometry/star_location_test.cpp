@@ -287,7 +287,7 @@ std::pair<float, float> cdPlateSolution(CalibrationState& state, Ui& ui, float x
       card("CD2_1", "0.00001"), card("CD2_2", "0.0003"),      card("END")};
   state.images.imageInfo[wcsIndex].naxis2 = 1000;
   float ra = 0, dec = 0;
-  EXPECT_TRUE(getXY_RaDec(state, ui, wcsIndex, x, y, ra, dec));
+  EXPECT_TRUE(getXY_RaDec(state.images, ui, wcsIndex, x, y, ra, dec));
   return {ra, dec};
 }
 
