@@ -253,7 +253,10 @@ std::vector<Step> classicSteps() {
        [](CalibrationState& s, HeadlessUi& ui) {
          return downloadVizier(s.run, s.reuse, s.catalogue, s.folders, s.settings, s.addresses, s.plate, ui);
        }},
-      {"catalogue parse", [](CalibrationState& s, HeadlessUi& ui) { return readCatalogueStars(s, ui); }},
+      {"catalogue parse",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return readCatalogueStars(s.pixels, s.catalogue, s.results, s.scratch, s.folders, s.reuse, ui);
+       }},
       {"load",
        [](CalibrationState& s, HeadlessUi& ui) {
          return loadChannelPixels(s.reuse, s.pixels, s.folders, s.measuring, s.images, ui);

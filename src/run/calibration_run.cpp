@@ -36,7 +36,8 @@ class RunGuard {
 bool measureAndShow(CalibrationState& state, Ui& ui) {
   if (!downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings, state.addresses,
                       state.plate, ui) ||
-      !readCatalogueStars(state, ui))
+      !readCatalogueStars(state.pixels, state.catalogue, state.results, state.scratch, state.folders,
+                          state.reuse, ui))
     return false;
   // Both methods load the pixels: the saturation levels and each star's
   // test against them need them.

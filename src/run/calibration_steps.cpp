@@ -140,11 +140,11 @@ void clearLastResults(RunFlags& run, Measurements& measurements, Results& result
   ui.setEnabled(Control::Button8, false);
 }
 
-bool readCatalogueStars(CalibrationState& state, Ui& ui) {
-  bool parsed = loadAladinData(state.pixels, state.catalogue, state.results, state.scratch, state.folders,
-                               state.reuse, ui);
+bool readCatalogueStars(LoadedPixels& pixels, CatalogueStars& catalogue, Results& results,
+                        RunScratch& scratch, const WorkFolders& folders, const ReuseKeys& reuse, Ui& ui) {
+  bool parsed = loadAladinData(pixels, catalogue, results, scratch, folders, reuse, ui);
   // The answer's lines are the largest thing in memory before the pixels.
-  state.scratch.workList.clear();
+  scratch.workList.clear();
   return parsed;
 }
 

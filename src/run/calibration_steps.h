@@ -69,10 +69,13 @@ void readSExtractorCatalogues(CalibrationState& state);
 void clearLastResults(RunFlags& run, Measurements& measurements, Results& results, RunScratch& scratch,
                       Ui& ui);
 
-// readCatalogueStars: the catalogue answer on disk into catalogStars
-// (loadAladinData), then workList emptied whatever the outcome. False when
-// no star was accepted (reported by loadAladinData).
-bool readCatalogueStars(CalibrationState& state, Ui& ui);
+// readCatalogueStars: the catalogue answer on disk into catalogStars, with
+// what the parse writes beside them (loadAladinData: the channels' pixels
+// released unless kept, minStarValue, the colour windows, the NOMAD
+// factors), then workList emptied whatever the outcome. False when no star
+// was accepted (reported by loadAladinData).
+bool readCatalogueStars(LoadedPixels& pixels, CatalogueStars& catalogue, Results& results,
+                        RunScratch& scratch, const WorkFolders& folders, const ReuseKeys& reuse, Ui& ui);
 
 // loadChannelPixels: the red, green and blue pixels by the loader of fileType
 // (loadAllImageDataByFormat: unsigned 16-bit, 32-bit float, 32-bit integer,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/server_menu.h"
+#include "core/calibration_state.h"
 #include "core/errors.h"
 #include "core/file_replace.h"
 #include "core/ini_file.h"
@@ -100,14 +101,13 @@ void applyCalibrationMethod(MenuSettings& settings, Ui& ui, const IniFile& file)
   }
 }
 
-void applyServer(CalibrationState& state, Ui& ui, const IniFile& file) {
+void applyServer(MenuSettings& settings, CatalogueStars& catalogue, Ui& ui, const IniFile& file) {
   std::optional<std::string> text = storedValue(file, "serverLoc");
   int serverLoc = text ? leadingDigitsValue(*text) : 1;
-  if (std::optional<Control> entry = serverEntry(serverLoc))
-    selectServer(state.settings, state.catalogue, ui, *entry);
+  if (std::optional<Control> entry = serverEntry(serverLoc)) selectServer(settings, catalogue, ui, *entry);
   // "Try Other Mirrors" is on unless the file says "0".
   std::optional<std::string> tryOthers = storedValue(file, "tryOtherMirrors");
-  setTryOtherMirrors(state.settings, ui, !tryOthers || *tryOthers != "0");
+  setTryOtherMirrors(settings, ui, !tryOthers || *tryOthers != "0");
 }
 
 void applyText(const IniFile& file, const char* key, std::string& target) {
@@ -181,9 +181,10 @@ std::filesystem::path settingsFilePath(const WorkFolders& folders) {
   return programFile(folders, settingsFileName);
 }
 
-bool readIniFile(CalibrationState& state, Ui& ui) {
+bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSettings& measuring,
+                 CatalogueStars& catalogue, const WorkFolders& folders, Ui& ui) {
   try {
-    std::filesystem::path path = settingsFilePath(state.folders);
+    std::filesystem::path path = settingsFilePath(folders);
     // Temporary files of writes killed half way (by a crash, a power cut)
     // go, as soon as they are surely not a write in progress.
     FreshFile::removeLeftovers(path);
@@ -193,15 +194,15 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
     // first; the families come after it, since the method command keeps the
     // edit fields' texts in the current family.
     applyLastPath(file);
-    applyPhotometricMethod(state.settings, ui, file);
-    applyMenuSize(ui, file, "GridSize", gridSizeItems, Control::Grid10x101, smallestGridSize,
-                  largestGridSize, state.settings.GridSize);
+    applyPhotometricMethod(settings, ui, file);
+    applyMenuSize(ui, file, "GridSize", gridSizeItems, Control::Grid10x101, smallestGridSize, largestGridSize,
+                  settings.GridSize);
     applyMenuSize(ui, file, "ApertureSize", apertureSizeItems, Control::ApertureAuto1, 0,
-                  largestApertureIndex, state.settings.ApertureSize);
-    applyCalibrationMethod(state.settings, ui, file);
-    applyServer(state, ui, file);
-    tDefaultSettings& classic = state.settings.defaultSettings[classicSettings];
-    tDefaultSettings& sextractor = state.settings.defaultSettings[sextractorSettings];
+                  largestApertureIndex, settings.ApertureSize);
+    applyCalibrationMethod(settings, ui, file);
+    applyServer(settings, catalogue, ui, file);
+    tDefaultSettings& classic = settings.defaultSettings[classicSettings];
+    tDefaultSettings& sextractor = settings.defaultSettings[sextractorSettings];
     applyText(file, "MinMag", classic.minMag);
     applyText(file, "MaxMag", classic.maxMag);
     applyText(file, "MinStarVal", classic.minStarVal);
@@ -211,14 +212,13 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
     applyControlText(ui, file, "greenNomadConstant", Control::grnConstant, "0.93");
     applyControlText(ui, file, "blueNomadConstant", Control::blueConstant, "0.88");
     for (int index = 2; index <= 9; ++index)
-      applyText(file, ("serverAddress" + std::to_string(index)).c_str(),
-                state.addresses.serverAddress[index]);
-    applyText(file, "webSite", state.addresses.webSite);
-    applyText(file, "supportMail", state.addresses.supportMail);
+      applyText(file, ("serverAddress" + std::to_string(index)).c_str(), addresses.serverAddress[index]);
+    applyText(file, "webSite", addresses.webSite);
+    applyText(file, "supportMail", addresses.supportMail);
     applyPositiveSetting(ui, file, "saturationLevel", "The saturation level is found from the data.",
-                         state.measuring.saturationLevelSetting);
+                         measuring.saturationLevelSetting);
     applyPositiveSetting(ui, file, "seeingFwhm", "The seeing is measured from the image.",
-                         state.measuring.seeingFwhmSetting);
+                         measuring.seeingFwhmSetting);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function readIniFile");

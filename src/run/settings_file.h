@@ -6,9 +6,11 @@
 
 #include <filesystem>
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/measurement_settings.h"
 #include "core/state/menu_settings.h"
 #include "core/state/plate_model.h"
+#include "core/state/site_addresses.h"
 #include "core/state/work_folders.h"
 #include "core/ui.h"
 
@@ -60,7 +62,8 @@ std::filesystem::path settingsFilePath(const WorkFolders& folders);
 // measured from the image.", and the key counts as missing; an error raised while
 // reading shows its text followed by "... in function readIniFile", ends the
 // reading (keys applied so far stay) and gives false.
-bool readIniFile(CalibrationState& state, Ui& ui);
+bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSettings& measuring,
+                 CatalogueStars& catalogue, const WorkFolders& folders, Ui& ui);
 
 // updateIniFile: the settings at close.
 // Reads: the settings file as it is now; Edit1, grnConstant, blueConstant;

@@ -120,7 +120,7 @@ bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options) {
     nameTemporaryCopies(state.images);
     setStartValues(state.settings, state.reuse, ui);
     // A failed read has reported itself; start-up goes on with what it read.
-    readIniFile(state, ui);
+    readIniFile(state.settings, state.addresses, state.measuring, state.catalogue, state.folders, ui);
     showCurrentSettings(state.settings, ui);
     showEmptyStarTable(state.scratch, ui);
     clearResultCaptions(state.run, state.measurements, state.results, ui);
