@@ -58,7 +58,7 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
 // on a part of a result.
 bool runSteps(CalibrationState& state, Ui& ui) {
   if (!checkChannelFiles(state, ui) || !checkChosenFiles(state, ui) || !checkBitsPerPixel(state, ui) ||
-      !checkImageSizes(state, ui))
+      !checkImageSizes(state.settings, state.images, ui))
     return false;
   BusyCursor cursor(ui);
   bool cleared = false;
