@@ -321,13 +321,13 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
 
   ui.clearEvents();
   ui.queueFiles({field.red});
-  askAndChooseRedImages(state, ui);
+  askAndChooseRedImages(state.images, state.plate, state.settings, ui);
   ui.queueFiles({field.green});
-  askAndChooseGreenImage(state, ui);
+  askAndChooseGreenImage(state.images, ui);
   ui.queueFiles({field.blue});
-  askAndChooseBlueImage(state, ui);
+  askAndChooseBlueImage(state.images, ui);
   ui.queueFiles({field.wcs});
-  askAndChooseWcsFile(state, ui);
+  askAndChooseWcsFile(state.images, state.plate, ui);
   if (!ui.messages().empty() || !ui.enabled(Control::Button3)) {
     error = "choosing the files failed: " + lastMessage(ui);
     return false;

@@ -153,12 +153,21 @@ void tick(Session& s, const Action& a) {
   s.ui.setChecked(control, state == "on");
 }
 
-// A double-click on a file field, the file dialog answering with the values.
-template <void (*AskAndChoose)(CalibrationState&, Ui&)>
+// A double-click on a file field, the file dialog answering with the values:
+// Choose is the field's command, given the parts of the session's state it
+// uses.
+template <auto Choose>
 void chooseFiles(Session& s, const Action& a) {
   s.ui.queueFiles(a.values);
-  AskAndChoose(s.state, s.ui);
+  Choose(s.state, s.ui);
 }
+
+constexpr auto chooseRed = [](CalibrationState& st, Ui& ui) {
+  askAndChooseRedImages(st.images, st.plate, st.settings, ui);
+};
+constexpr auto chooseGreen = [](CalibrationState& st, Ui& ui) { askAndChooseGreenImage(st.images, ui); };
+constexpr auto chooseBlue = [](CalibrationState& st, Ui& ui) { askAndChooseBlueImage(st.images, ui); };
+constexpr auto chooseWcs = [](CalibrationState& st, Ui& ui) { askAndChooseWcsFile(st.images, st.plate, ui); };
 
 void queueAnswer(Session& s, const Action& a) { s.ui.queueAnswer(a.choice == 0); }
 
@@ -243,16 +252,12 @@ std::vector<ActionRow> makeTable() {
        "type TEXT into an edit field (edMinMag, deadZone, bvMin, Edit5, ...)", typeText},
       {"--check", text("CONTROL=on|off", checkTick),
        "tick or clear flipForPixInsight, forcePixInsight or TryOtherMirrors1", tick},
-      {"--red", path("PATH"), "double-click the Red field and choose PATH",
-       chooseFiles<askAndChooseRedImages>},
-      {"--green", path("PATH"), "double-click the Green field and choose PATH",
-       chooseFiles<askAndChooseGreenImage>},
-      {"--blue", path("PATH"), "double-click the Blue field and choose PATH",
-       chooseFiles<askAndChooseBlueImage>},
-      {"--wcs", path("PATH"), "double-click the WCS File field and choose PATH",
-       chooseFiles<askAndChooseWcsFile>},
+      {"--red", path("PATH"), "double-click the Red field and choose PATH", chooseFiles<chooseRed>},
+      {"--green", path("PATH"), "double-click the Green field and choose PATH", chooseFiles<chooseGreen>},
+      {"--blue", path("PATH"), "double-click the Blue field and choose PATH", chooseFiles<chooseBlue>},
+      {"--wcs", path("PATH"), "double-click the WCS File field and choose PATH", chooseFiles<chooseWcs>},
       {"--rgb", paths("PATH..."), "choose several files at once in the Red field (sorted by FILTER)",
-       chooseFiles<askAndChooseRedImages>},
+       chooseFiles<chooseRed>},
       {"--answer", words({"yes", "no"}), "the answer to the next yes/no question (default no)", queueAnswer},
       {"--calibrate", nothing(), "\"Calibrate Image\"", calibrate},
       {"--remove-outliers", nothing(), "\"Remove Outliers\"", pressRemoveOutliers},

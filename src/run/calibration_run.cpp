@@ -60,7 +60,7 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
 // on a part of a result.
 bool runSteps(CalibrationState& state, Ui& ui) {
   if (!checkChannelFiles(state.settings, state.images, ui) || !checkChosenFiles(state, ui) ||
-      !checkBitsPerPixel(state.images, ui) || !checkImageSizes(state, ui))
+      !checkBitsPerPixel(state.images, ui) || !checkImageSizes(state.settings, state.images, ui))
     return false;
   BusyCursor cursor(ui);
   bool cleared = false;

@@ -46,7 +46,7 @@ constexpr size_t catalogueHeaderLines = 11;
 
 bool checkChosenFiles(const CalibrationState& state, Ui& ui) {
   for (int slot = redIndex; slot <= wcsIndex; ++slot) {
-    if (slot == wcsIndex && usingRedFile(state, ui)) continue;
+    if (slot == wcsIndex && usingRedFile(state.settings, ui)) continue;
     if (chosenFileUnchanged(state.images, slot)) continue;
     std::string name = slot == wcsIndex ? "The " + ui.text(Control::Label28) : slotImageName(slot);
     ui.showMessage(changedFileText(name, state.images.imageInfo[slot].fileName));

@@ -547,10 +547,10 @@ void MainWindow::bindCommands() {
 
   // The file fields: a double-click opens the dialog; a typed path is taken
   // on Enter or when the field is left.
-  onDoubleClick(Control::Edit1, [&s, &u] { askAndChooseRedImages(s, u); });
-  onDoubleClick(Control::Edit2, [&s, &u] { askAndChooseGreenImage(s, u); });
-  onDoubleClick(Control::Edit3, [&s, &u] { askAndChooseBlueImage(s, u); });
-  onDoubleClick(Control::Edit5, [&s, &u] { askAndChooseWcsFile(s, u); });
+  onDoubleClick(Control::Edit1, [&s, &u] { askAndChooseRedImages(s.images, s.plate, s.settings, u); });
+  onDoubleClick(Control::Edit2, [&s, &u] { askAndChooseGreenImage(s.images, u); });
+  onDoubleClick(Control::Edit3, [&s, &u] { askAndChooseBlueImage(s.images, u); });
+  onDoubleClick(Control::Edit5, [&s, &u] { askAndChooseWcsFile(s.images, s.plate, u); });
   for (Control c : fileFields) {
     onFocusLeft(c, [this, c] { takeTypedFile(c); });
     connect(widget<QLineEdit>(c), &QLineEdit::returnPressed, this, [this, c] { takeTypedFile(c); });
@@ -734,7 +734,9 @@ void MainWindow::takeTypedFile(Control field) {
   // Only what the user typed: a path the program put there is chosen already.
   if (!edit->isModified()) return;
   edit->setModified(false);
-  handle([this, field] { takeTypedPath(state_, ui_, field, ui_.dialogFolder()); });
+  handle([this, field] {
+    takeTypedPath(state_.images, state_.plate, state_.settings, ui_, field, ui_.dialogFolder());
+  });
   ui_.rememberFolderOf(ui_.text(field));
 }
 

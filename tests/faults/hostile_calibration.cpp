@@ -48,10 +48,10 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
   startup.fetchNotices = false;
   startUp(state, ui, startup);
   std::string path = image.string();
-  loadWcsImage(state, ui, path);
-  loadRedImage(state, ui, path);
-  loadGreenImage(state, ui, path);
-  loadBlueImage(state, ui, path);
+  loadWcsImage(state.images, state.plate, ui, path);
+  loadRedImage(state.images, state.plate, state.settings, ui, path);
+  loadGreenImage(state.images, ui, path);
+  loadBlueImage(state.images, ui, path);
   writeFile(programFolder / "vizier.tsv", answer);
   state.reuse.lastDownloadKey = downloadKey(state.catalogue, ui);
   state.reuse.answerFile = fileIdentity(programFolder / "vizier.tsv");

@@ -239,10 +239,10 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
       win.ui.setText(Control::minStar, "50");
       selectServer(win.state.settings, win.state.catalogue, win.ui, *serverEntry(w + 1));
       const synthetic::SyntheticField& f = sky.fields[w];
-      loadRedImage(win.state, win.ui, f.red.string());
-      loadGreenImage(win.state, win.ui, f.green.string());
-      loadBlueImage(win.state, win.ui, f.blue.string());
-      loadWcsImage(win.state, win.ui, f.wcs.string());
+      loadRedImage(win.state.images, win.state.plate, win.state.settings, win.ui, f.red.string());
+      loadGreenImage(win.state.images, win.ui, f.green.string());
+      loadBlueImage(win.state.images, win.ui, f.blue.string());
+      loadWcsImage(win.state.images, win.state.plate, win.ui, f.wcs.string());
     }
     float first[2][2];
     size_t requestsBefore = sky.servers[0].requestCount();

@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   startUp(state, ui, startup);
 
   std::string path = fuzz::writeInput("image.fit", data, size).string();
-  loadWcsImage(state, ui, path);
-  loadRedImage(state, ui, path);
-  loadGreenImage(state, ui, path);
-  loadBlueImage(state, ui, path);
+  loadWcsImage(state.images, state.plate, ui, path);
+  loadRedImage(state.images, state.plate, state.settings, ui, path);
+  loadGreenImage(state.images, ui, path);
+  loadBlueImage(state.images, ui, path);
   const std::string& answer = catalogueAnswer();
   fuzz::writeInput("vizier.tsv", reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
   state.reuse.lastDownloadKey = downloadKey(state.catalogue, ui);

@@ -29,11 +29,11 @@ class CalibrationRun : public testing::WindowTest {
     server.reply(testing::readFile(field.answer));
     for (int i = 2; i <= 9; ++i) state.addresses.serverAddress[i] = server.mirrorAddress();
     selectServer(state.settings, state.catalogue, ui, Control::vizierFrance);
-    ASSERT_TRUE(loadRedImage(state, ui, field.red.string()));
-    ASSERT_TRUE(loadGreenImage(state, ui, field.green.string()));
-    ASSERT_TRUE(loadBlueImage(state, ui, field.blue.string()));
+    ASSERT_TRUE(loadRedImage(state.images, state.plate, state.settings, ui, field.red.string()));
+    ASSERT_TRUE(loadGreenImage(state.images, ui, field.green.string()));
+    ASSERT_TRUE(loadBlueImage(state.images, ui, field.blue.string()));
     ui.queueFiles({field.wcs.string()});
-    askAndChooseWcsFile(state, ui);
+    askAndChooseWcsFile(state.images, state.plate, ui);
     ASSERT_TRUE(ui.enabled(Control::Button3)) << ::testing::PrintToString(ui.messages());
     ui.clearEvents();
   }
@@ -66,7 +66,7 @@ TEST_F(CalibrationRun, MismatchedFormatsLeaveThePreviousResultAndTheCursor) {
   floats.format = synthetic::PixelFormat::Float32;
   floats.baseName = "floats";
   auto other = synthetic::generateField(floats, images.path());
-  ASSERT_TRUE(loadBlueImage(state, ui, other.blue.string()));
+  ASSERT_TRUE(loadBlueImage(state.images, ui, other.blue.string()));
   ui.clearEvents();
   int cursorChanges = ui.busyCursorChanges();
   EXPECT_FALSE(calibrateImage(state, ui));

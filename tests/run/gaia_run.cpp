@@ -12,7 +12,7 @@ namespace vellumar::testing {
 
 bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& services) {
   if (!checkChannelFiles(state.settings, state.images, ui) || !checkChosenFiles(state, ui) ||
-      !checkBitsPerPixel(state.images, ui) || !checkImageSizes(state, ui))
+      !checkBitsPerPixel(state.images, ui) || !checkImageSizes(state.settings, state.images, ui))
     return false;
   clearLastResults(state.run, state.measurements, state.results, state.scratch, ui);
   const bool measured =
@@ -38,13 +38,13 @@ GaiaWindow::GaiaWindow() {
 
 void GaiaWindow::choose(const synthetic::SyntheticField& field) {
   ui.queueFiles({field.red.string()});
-  askAndChooseRedImages(state, ui);
+  askAndChooseRedImages(state.images, state.plate, state.settings, ui);
   ui.queueFiles({field.green.string()});
-  askAndChooseGreenImage(state, ui);
+  askAndChooseGreenImage(state.images, ui);
   ui.queueFiles({field.blue.string()});
-  askAndChooseBlueImage(state, ui);
+  askAndChooseBlueImage(state.images, ui);
   ui.queueFiles({field.wcs.string()});
-  askAndChooseWcsFile(state, ui);
+  askAndChooseWcsFile(state.images, state.plate, ui);
 }
 
 }  // namespace vellumar::testing
