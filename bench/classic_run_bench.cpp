@@ -249,11 +249,15 @@ std::vector<Step> classicSteps() {
          clearLastResults(s, ui);
          return true;
        }},
-      {"catalogue answer (kept, no download)", [](CalibrationState& s, HeadlessUi& ui) { return downloadVizier(s, ui); }},
+      {"catalogue answer (kept, no download)",
+       [](CalibrationState& s, HeadlessUi& ui) { return downloadVizier(s, ui); }},
       {"catalogue parse", [](CalibrationState& s, HeadlessUi& ui) { return readCatalogueStars(s, ui); }},
       {"load", [](CalibrationState& s, HeadlessUi& ui) { return loadChannelPixels(s, ui); }},
       {"background", [](CalibrationState& s, HeadlessUi& ui) { return measureBackground(s, ui); }},
-      {"location", [](CalibrationState& s, HeadlessUi& ui) { return getCCDsoftXYstarLocations(s, ui); }},
+      {"location",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return getCCDsoftXYstarLocations(s.run, s.catalogue, s.settings, s.images, s.pixels, s.plate, ui);
+       }},
       {"photometry", [](CalibrationState& s, HeadlessUi& ui) { return fillStarTable(s, ui); }},
       {"release pixels",
        [](CalibrationState& s, HeadlessUi& ui) {

@@ -17,7 +17,9 @@ bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& s
   clearLastResults(state, ui);
   const bool measured = downloadGaia(state, ui, services) && loadGaiaData(state, ui, imageEpoch(state)) &&
                         loadChannelPixels(state, ui) && measureBackground(state, ui) &&
-                        getCCDsoftXYstarLocations(state, ui) && fillStarTable(state, ui);
+                        getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                                  state.pixels, state.plate, ui) &&
+                        fillStarTable(state, ui);
   if (measured) releaseUnkeptImageData(state.pixels, state.reuse, ui);
   const bool shown = measured && showCalibration(state, ui);
   ui.setBusyCursor(false);
