@@ -262,7 +262,10 @@ std::vector<Step> classicSteps() {
          return loadChannelPixels(s.reuse, s.pixels, s.folders, s.measuring, s.images, ui);
        }},
       {"background", [](CalibrationState& s, HeadlessUi& ui) { return measureBackground(s, ui); }},
-      {"location", [](CalibrationState& s, HeadlessUi& ui) { return getCCDsoftXYstarLocations(s, ui); }},
+      {"location",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return getCCDsoftXYstarLocations(s.run, s.catalogue, s.settings, s.images, s.pixels, s.plate, ui);
+       }},
       {"photometry", [](CalibrationState& s, HeadlessUi& ui) { return fillStarTable(s, ui); }},
       {"release pixels",
        [](CalibrationState& s, HeadlessUi& ui) {

@@ -13,17 +13,18 @@ namespace vellumar {
 // column after cell i - 1 ends (the first at dz), so neighbours do not
 // overlap; a cell ends at W - dz (and never beyond the last column W - 1),
 // rows likewise, which may leave the last cells narrower or empty.
-bool createGrids(CalibrationState& state, Ui& ui) {
+bool createGrids(Measurements& measurements, const MenuSettings& settings, const ChosenImages& images,
+                 const PlateModel& plate, Ui& ui) {
   try {
-    int32_t n = state.settings.GridSize;
-    state.measurements.bgGrid.clear();
+    int32_t n = settings.GridSize;
+    measurements.bgGrid.clear();
     if (n < 1 || n > maxGridSize)
       throw OperationError("The background grid size " + std::to_string(n) + " is outside 1 to " +
                            std::to_string(maxGridSize) + ".");
-    state.measurements.bgGrid.assign(n, std::vector<GridCell>(n));
-    int64_t width = state.images.imageInfo[redIndex].naxis1;
-    int64_t height = state.images.imageInfo[redIndex].naxis2;
-    int64_t dz = state.plate.deadZoneWidth;
+    measurements.bgGrid.assign(n, std::vector<GridCell>(n));
+    int64_t width = images.imageInfo[redIndex].naxis1;
+    int64_t height = images.imageInfo[redIndex].naxis2;
+    int64_t dz = plate.deadZoneWidth;
     auto cellSize = [n](int64_t usable) {
       return static_cast<int64_t>(std::trunc(static_cast<double>(usable) / n));
     };
@@ -37,9 +38,9 @@ bool createGrids(CalibrationState& state, Ui& ui) {
     };
     for (int32_t i = 0; i < n; ++i)
       for (int32_t j = 0; j < n; ++j) {
-        GridCell& cell = state.measurements.bgGrid[i][j];
-        int64_t firstCol = i == 0 ? dz : int64_t(state.measurements.bgGrid[i - 1][j].lastCol) + 1;
-        int64_t firstRow = j == 0 ? dz : int64_t(state.measurements.bgGrid[i][j - 1].lastRow) + 1;
+        GridCell& cell = measurements.bgGrid[i][j];
+        int64_t firstCol = i == 0 ? dz : int64_t(measurements.bgGrid[i - 1][j].lastCol) + 1;
+        int64_t firstRow = j == 0 ? dz : int64_t(measurements.bgGrid[i][j - 1].lastRow) + 1;
         cell.firstCol = narrow(firstCol);
         cell.lastCol = narrow(std::min(firstCol + cw, colLimit));
         cell.firstRow = narrow(firstRow);
@@ -52,11 +53,11 @@ bool createGrids(CalibrationState& state, Ui& ui) {
   }
 }
 
-void getBackGroundGrid(const CalibrationState& state, Ui& ui, int32_t x, int32_t y, GridIndex& cell) {
+void getBackGroundGrid(const Measurements& measurements, Ui& ui, int32_t x, int32_t y, GridIndex& cell) {
   try {
-    for (size_t i = 0; i < state.measurements.bgGrid.size(); ++i)
-      for (size_t j = 0; j < state.measurements.bgGrid[i].size(); ++j) {
-        const GridCell& c = state.measurements.bgGrid[i][j];
+    for (size_t i = 0; i < measurements.bgGrid.size(); ++i)
+      for (size_t j = 0; j < measurements.bgGrid[i].size(); ++j) {
+        const GridCell& c = measurements.bgGrid[i][j];
         if (c.firstCol <= x && x <= c.lastCol && c.firstRow <= y && y <= c.lastRow) {
           cell = {static_cast<int32_t>(i), static_cast<int32_t>(j)};
           return;

@@ -14,17 +14,18 @@ namespace {
 
 // The pixels of a cell that holds pixels and lies inside the channel's
 // loaded pixels; otherwise a block that is not inside.
-PixelBlock insideBlock(const CalibrationState& state, int channel, const GridCell& cell) {
+PixelBlock insideBlock(const ChosenImages& images, const LoadedPixels& pixels, int channel,
+                       const GridCell& cell) {
   if (spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow) == 0) return {};
-  return checkPixelBlock(state, channel, cell.firstCol, cell.firstRow, cell.lastCol, cell.lastRow);
+  return checkPixelBlock(images, pixels, channel, cell.firstCol, cell.firstRow, cell.lastCol, cell.lastRow);
 }
 
 // The level of a cell that is empty or reaches outside a channel, read
 // through the guarded access so that it reports as the plain loop would.
 // False when a pixel read failed (the error has been reported) or the cell
 // is empty (QuickSort has reported it).
-bool reportingCellLevel(CalibrationState& state, Ui& ui, int channel, const GridCell& cell,
-                        LevelScratch& scratch, int32_t& level) {
+bool reportingCellLevel(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                        int channel, const GridCell& cell, LevelScratch& scratch, int32_t& level) {
   int64_t k = spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow);
   if (k == 0) {
     // Sorting the empty range steps outside the buffer and reports it.
@@ -38,7 +39,7 @@ bool reportingCellLevel(CalibrationState& state, Ui& ui, int channel, const Grid
   buffer.clear();
   for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x)
     for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y) {
-      int32_t v = getPixelValues(state, ui, x, y, channel);
+      int32_t v = getPixelValues(run, images, pixels, ui, x, y, channel);
       if (v == pixelReadFailed) return false;
       buffer.push_back(v);
     }
@@ -64,16 +65,17 @@ struct CellTask {
 // values lo .. lo + m, added in ascending order, divided by m + 1, kept as a
 // 32-bit float and truncated toward zero. The values are counted (or, in a
 // small cell, selected) rather than sorted, with the same result.
-bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
+bool getBackGroundLevel(RunFlags& run, Measurements& measurements, const MenuSettings& settings,
+                        const ChosenImages& images, const LoadedPixels& pixels, Ui& ui) {
   try {
-    int32_t n = state.settings.GridSize;
-    state.measurements.bgLevels.clear();
-    bool gridFits = n >= 1 && n <= maxGridSize && state.measurements.bgGrid.size() == size_t(n);
-    for (const auto& column : state.measurements.bgGrid) gridFits = gridFits && column.size() == size_t(n);
+    int32_t n = settings.GridSize;
+    measurements.bgLevels.clear();
+    bool gridFits = n >= 1 && n <= maxGridSize && measurements.bgGrid.size() == size_t(n);
+    for (const auto& column : measurements.bgGrid) gridFits = gridFits && column.size() == size_t(n);
     if (!gridFits)
       throw OperationError("The background grid has not been built for the grid size " + std::to_string(n) +
                            ".");
-    state.measurements.bgLevels.assign(3, std::vector<std::vector<int32_t>>(n, std::vector<int32_t>(n, 0)));
+    measurements.bgLevels.assign(3, std::vector<std::vector<int32_t>>(n, std::vector<int32_t>(n, 0)));
 
     const unsigned cores = usableCores();
     std::vector<LevelScratch> scratch(cores);
@@ -95,23 +97,23 @@ bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
             t.level = levelOfInsideCell(t.block, *t.cell, t.blanks, scratch[worker]);
           },
           [&](size_t k) { tick(*batch[k].cell); });
-      for (const CellTask& t : batch) state.measurements.bgLevels[t.channel - 1][t.i][t.j] = t.level;
+      for (const CellTask& t : batch) measurements.bgLevels[t.channel - 1][t.i][t.j] = t.level;
       batch.clear();
     };
     for (int channel = redIndex; channel <= blueIndex; ++channel) {
-      const bool blanks = holdsBlankPixels(state, channel);
+      const bool blanks = holdsBlankPixels(pixels, channel);
       for (int32_t i = 0; i < n; ++i)
         for (int32_t j = 0; j < n; ++j) {
-          const GridCell& cell = state.measurements.bgGrid[i][j];
-          PixelBlock block = insideBlock(state, channel, cell);
+          const GridCell& cell = measurements.bgGrid[i][j];
+          PixelBlock block = insideBlock(images, pixels, channel, cell);
           if (block.inside()) {
             batch.push_back({&cell, block, blanks, channel, i, j, 0});
             continue;
           }
           measureBatch();
           int32_t level = 0;
-          if (!reportingCellLevel(state, ui, channel, cell, scratch[0], level)) return false;
-          state.measurements.bgLevels[channel - 1][i][j] = level;
+          if (!reportingCellLevel(run, images, pixels, ui, channel, cell, scratch[0], level)) return false;
+          measurements.bgLevels[channel - 1][i][j] = level;
           tick(cell);
         }
     }

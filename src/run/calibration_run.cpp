@@ -48,7 +48,10 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
   } else if (!measureBackground(state, ui)) {
     return false;
   }
-  if (!getCCDsoftXYstarLocations(state, ui) || !fillStarTable(state, ui)) return false;
+  if (!getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images, state.pixels,
+                                 state.plate, ui) ||
+      !fillStarTable(state, ui))
+    return false;
   releaseUnkeptImageData(state.pixels, state.reuse, ui);
   return showCalibration(state.results, state.settings, state.measurements, ui);
 }

@@ -166,14 +166,16 @@ bool measureBackground(CalibrationState& state, Ui& ui) {
   if (state.settings.PhotometricMethod != localBackground) return true;
   // A grid that could not be laid out has reported itself; the levels then
   // fail on the grid's absence and end the run.
-  createGrids(state, ui);
-  return getBackGroundLevel(state, ui);
+  createGrids(state.measurements, state.settings, state.images, state.plate, ui);
+  return getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui);
 }
 
 bool fillStarTable(CalibrationState& state, Ui& ui) {
   if (sextractorMethodInForce(state.settings)) {
     if (SExtractorFillGrid(state, ui)) return true;
-  } else if (fillGrid(state, ui, state.settings.ApertureSize) || state.run.pixelReadError) {
+  } else if (fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                      state.pixels, state.catalogue, ui, state.settings.ApertureSize) ||
+             state.run.pixelReadError) {
     return true;
   }
   if (state.measurements.saturatedStarCount > 0) {

@@ -21,7 +21,10 @@ bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& s
       loadGaiaData(state.pixels, state.catalogue, state.results, state.scratch, state.folders, state.reuse,
                    ui, imageEpoch(state.images)) &&
       loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui) &&
-      measureBackground(state, ui) && getCCDsoftXYstarLocations(state, ui) && fillStarTable(state, ui);
+      measureBackground(state, ui) &&
+      getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images, state.pixels,
+                                state.plate, ui) &&
+      fillStarTable(state, ui);
   if (measured) releaseUnkeptImageData(state.pixels, state.reuse, ui);
   const bool shown = measured && showCalibration(state.results, state.settings, state.measurements, ui);
   ui.setBusyCursor(false);
