@@ -261,7 +261,10 @@ std::vector<Step> classicSteps() {
        [](CalibrationState& s, HeadlessUi& ui) {
          return loadChannelPixels(s.reuse, s.pixels, s.folders, s.measuring, s.images, ui);
        }},
-      {"background", [](CalibrationState& s, HeadlessUi& ui) { return measureBackground(s, ui); }},
+      {"background",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return measureBackground(s.run, s.measurements, s.settings, s.images, s.pixels, s.plate, ui);
+       }},
       {"location",
        [](CalibrationState& s, HeadlessUi& ui) {
          return getCCDsoftXYstarLocations(s.run, s.catalogue, s.settings, s.images, s.pixels, s.plate, ui);

@@ -210,7 +210,9 @@ void chooseReference(Session& s, const Action& a) {
 // item (no result yet) is noted and does nothing.
 // A save that did not write its files (refused, failed, answered "no", or
 // its item disabled) is one a script must hear of.
-template <Control Item, bool (*AskAndSave)(CalibrationState&, Ui&)>
+// AskAndSave is the item's command, given the parts of the session's state
+// it uses.
+template <Control Item, auto AskAndSave>
 void saveThrough(Session& s, const Action& a) {
   bool saved = false;
   if (clickable(s, Item)) {
@@ -219,6 +221,12 @@ void saveThrough(Session& s, const Action& a) {
   }
   if (!saved) s.result.saveFailed = true;
 }
+
+constexpr auto saveCalibrated = [](CalibrationState& st, Ui& ui) {
+  return askAndSaveCalibratedImages(st.settings, st.run, st.images, st.plate, st.measurements, st.results,
+                                    ui);
+};
+constexpr auto saveTable = [](CalibrationState& st, Ui& ui) { return askAndSaveStarTable(st, ui); };
 
 // --- settings of the run ---
 
@@ -267,9 +275,9 @@ std::vector<ActionRow> makeTable() {
       {"--sort", number("COLUMN", 1, 8), "double-click a cell of a column", sortColumn},
       {"--reference", words({"red", "green", "blue"}), "double-click a factor label", chooseReference},
       {"--save-calibrated", folder("FOLDER"), "File -> Save Calibrated Images into FOLDER",
-       saveThrough<Control::SaveCalibratedImages1, askAndSaveCalibratedImages>},
+       saveThrough<Control::SaveCalibratedImages1, saveCalibrated>},
       {"--save-table", path("FILE"), "File -> Save Star Table as FILE (CSV)",
-       saveThrough<Control::SaveStarTable1, askAndSaveStarTable>},
+       saveThrough<Control::SaveStarTable1, saveTable>},
       {"--json", nothing(), "print the final window as JSON instead of text", nullptr,
        turnOn<&Options::json>},
       {"--save-settings", nothing(), "write the settings file at the end", nullptr,

@@ -45,7 +45,8 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
     return false;
   if (sextractorMethodInForce(state.settings)) {
     readSExtractorCatalogues(state);
-  } else if (!measureBackground(state, ui)) {
+  } else if (!measureBackground(state.run, state.measurements, state.settings, state.images, state.pixels,
+                                state.plate, ui)) {
     return false;
   }
   if (!getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images, state.pixels,
@@ -62,8 +63,9 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
 // it failed (some rows of the table, the method's name): no command may act
 // on a part of a result.
 bool runSteps(CalibrationState& state, Ui& ui) {
-  if (!checkChannelFiles(state.settings, state.images, ui) || !checkChosenFiles(state, ui) ||
-      !checkBitsPerPixel(state.images, ui) || !checkImageSizes(state.settings, state.images, ui))
+  if (!checkChannelFiles(state.settings, state.images, ui) ||
+      !checkChosenFiles(state.settings, state.images, ui) || !checkBitsPerPixel(state.images, ui) ||
+      !checkImageSizes(state.settings, state.images, ui))
     return false;
   BusyCursor cursor(ui);
   bool cleared = false;

@@ -44,12 +44,12 @@ constexpr size_t catalogueHeaderLines = 11;
 
 }  // namespace
 
-bool checkChosenFiles(const CalibrationState& state, Ui& ui) {
+bool checkChosenFiles(const MenuSettings& settings, const ChosenImages& images, Ui& ui) {
   for (int slot = redIndex; slot <= wcsIndex; ++slot) {
-    if (slot == wcsIndex && usingRedFile(state.settings, ui)) continue;
-    if (chosenFileUnchanged(state.images, slot)) continue;
+    if (slot == wcsIndex && usingRedFile(settings, ui)) continue;
+    if (chosenFileUnchanged(images, slot)) continue;
     std::string name = slot == wcsIndex ? "The " + ui.text(Control::Label28) : slotImageName(slot);
-    ui.showMessage(changedFileText(name, state.images.imageInfo[slot].fileName));
+    ui.showMessage(changedFileText(name, images.imageInfo[slot].fileName));
     return false;
   }
   return true;
@@ -162,12 +162,14 @@ bool loadChannelPixels(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders
   return true;
 }
 
-bool measureBackground(CalibrationState& state, Ui& ui) {
-  if (state.settings.PhotometricMethod != localBackground) return true;
+bool measureBackground(RunFlags& run, Measurements& measurements, const MenuSettings& settings,
+                       const ChosenImages& images, const LoadedPixels& pixels, const PlateModel& plate,
+                       Ui& ui) {
+  if (settings.PhotometricMethod != localBackground) return true;
   // A grid that could not be laid out has reported itself; the levels then
   // fail on the grid's absence and end the run.
-  createGrids(state.measurements, state.settings, state.images, state.plate, ui);
-  return getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui);
+  createGrids(measurements, settings, images, plate, ui);
+  return getBackGroundLevel(run, measurements, settings, images, pixels, ui);
 }
 
 bool fillStarTable(CalibrationState& state, Ui& ui) {

@@ -37,7 +37,7 @@ bool checkChannelFiles(const MenuSettings& settings, const ChosenImages& images,
 // "The Green image \"<path>\" has changed since it was chosen.\nDouble-click
 // its field and choose it again." ("The WCS File ...", "The Sum File ..."
 // by Label28 for the fourth) for the first changed one and gives false.
-bool checkChosenFiles(const CalibrationState& state, Ui& ui);
+bool checkChosenFiles(const MenuSettings& settings, const ChosenImages& images, Ui& ui);
 
 // checkBitsPerPixel: true when fileTypes[greenIndex] and fileTypes[blueIndex]
 // equal fileTypes[redIndex]; otherwise shows
@@ -89,7 +89,9 @@ bool loadChannelPixels(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders
 // measureBackground: with "Use Local Background" (PhotometricMethod 1) the
 // background grid (createGrids) and its levels (getBackGroundLevel); nothing
 // for "Star Centers Only". False when the levels failed (reported).
-bool measureBackground(CalibrationState& state, Ui& ui);
+bool measureBackground(RunFlags& run, Measurements& measurements, const MenuSettings& settings,
+                       const ChosenImages& images, const LoadedPixels& pixels, const PlateModel& plate,
+                       Ui& ui);
 
 // fillStarTable: the star table from the located stars: SExtractor's
 // detections for the SExtractor methods (SExtractorFillGrid), the Classic

@@ -591,7 +591,9 @@ void MainWindow::bindCommands() {
 
   // Menus.
   onAction(Control::Exit1, [this] { close(); });
-  onAction(Control::SaveCalibratedImages1, [&s, &u] { askAndSaveCalibratedImages(s, u); });
+  onAction(Control::SaveCalibratedImages1, [&s, &u] {
+    askAndSaveCalibratedImages(s.settings, s.run, s.images, s.plate, s.measurements, s.results, u);
+  });
   onAction(Control::SaveStarTable1, [&s, &u] { askAndSaveStarTable(s, u); });
   onAction(Control::FactorPlot1, [this] { showFactorPlot(); });
   onAction(Control::StarMap1, [this] { showStarMap(); });

@@ -11,8 +11,9 @@
 namespace vellumar::testing {
 
 bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& services) {
-  if (!checkChannelFiles(state.settings, state.images, ui) || !checkChosenFiles(state, ui) ||
-      !checkBitsPerPixel(state.images, ui) || !checkImageSizes(state.settings, state.images, ui))
+  if (!checkChannelFiles(state.settings, state.images, ui) ||
+      !checkChosenFiles(state.settings, state.images, ui) || !checkBitsPerPixel(state.images, ui) ||
+      !checkImageSizes(state.settings, state.images, ui))
     return false;
   clearLastResults(state.run, state.measurements, state.results, state.scratch, ui);
   const bool measured =
@@ -21,7 +22,8 @@ bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& s
       loadGaiaData(state.pixels, state.catalogue, state.results, state.scratch, state.folders, state.reuse,
                    ui, imageEpoch(state.images)) &&
       loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui) &&
-      measureBackground(state, ui) &&
+      measureBackground(state.run, state.measurements, state.settings, state.images, state.pixels,
+                        state.plate, ui) &&
       getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images, state.pixels,
                                 state.plate, ui) &&
       fillStarTable(state, ui);
