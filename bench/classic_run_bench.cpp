@@ -250,7 +250,9 @@ std::vector<Step> classicSteps() {
          return true;
        }},
       {"catalogue answer (kept, no download)",
-       [](CalibrationState& s, HeadlessUi& ui) { return downloadVizier(s, ui); }},
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return downloadVizier(s.run, s.reuse, s.catalogue, s.folders, s.settings, s.addresses, s.plate, ui);
+       }},
       {"catalogue parse", [](CalibrationState& s, HeadlessUi& ui) { return readCatalogueStars(s, ui); }},
       {"load", [](CalibrationState& s, HeadlessUi& ui) { return loadChannelPixels(s, ui); }},
       {"background", [](CalibrationState& s, HeadlessUi& ui) { return measureBackground(s, ui); }},
@@ -309,7 +311,7 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
   chooseLocalBackground(state, ui);
   chooseGridSize(state, ui, *gridSizeItem(10));
   chooseApertureSize(state, ui, *apertureSizeItem(0));
-  selectServer(state, ui, mirrorTable[0].item);
+  selectServer(state.settings, state.catalogue, ui, mirrorTable[0].item);
 
   ui.clearEvents();
   ui.queueFiles({field.red});
@@ -334,7 +336,7 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
     return false;
   }
   state.catalogue.dataFileName = kept.string();
-  state.reuse.lastDownloadKey = downloadKey(state, ui);
+  state.reuse.lastDownloadKey = downloadKey(state.catalogue, ui);
   state.reuse.answerFile = fileIdentity(kept);
   return true;
 }

@@ -4,13 +4,12 @@
 
 #include <string>
 
-#include "core/calibration_state.h"
-
 namespace vellumar {
 
 // photometryCatalogueName: "NOMAD", the one catalogue the program asks
 // today. Every picture and report that names the catalogue takes it from
-// here, so that a second catalogue is one more case. Never fails.
-std::string photometryCatalogueName(const CalibrationState& state);
+// here, so that a second catalogue is one more case (which then reads the
+// part that says which catalogue is asked). Never fails.
+std::string photometryCatalogueName();
 
 }  // namespace vellumar

@@ -114,7 +114,7 @@ void chooseMethod(Session& s, const Action& a) {
 }
 
 void chooseMirror(Session& s, const Action& a) {
-  selectServer(s.state, s.ui, *serverEntry(static_cast<int>(a.number)));
+  selectServer(s.state.settings, s.state.catalogue, s.ui, *serverEntry(static_cast<int>(a.number)));
 }
 
 void chooseGrid(Session& s, const Action& a) { chooseGridSize(s.state, s.ui, gridSizeItems[a.choice].item); }
@@ -145,7 +145,7 @@ void tick(Session& s, const Action& a) {
   Control control = *controlByName(name);
   // The menu check is turned over by its click, when it is not already so.
   if (control == Control::TryOtherMirrors1) {
-    if (s.state.settings.tryOtherMirrors != (state == "on")) toggleTryOtherMirrors(s.state, s.ui);
+    if (s.state.settings.tryOtherMirrors != (state == "on")) toggleTryOtherMirrors(s.state.settings, s.ui);
     return;
   }
   s.ui.setChecked(control, state == "on");

@@ -34,7 +34,10 @@ class RunGuard {
 // The steps from the previous result cleared to the new one shown. False
 // at the first step that fails; an error raised propagates.
 bool measureAndShow(CalibrationState& state, Ui& ui) {
-  if (!downloadVizier(state, ui) || !readCatalogueStars(state, ui)) return false;
+  if (!downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings, state.addresses,
+                      state.plate, ui) ||
+      !readCatalogueStars(state, ui))
+    return false;
   // Both methods load the pixels: the saturation levels and each star's
   // test against them need them.
   if (!loadChannelPixels(state, ui)) return false;

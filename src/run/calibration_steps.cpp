@@ -90,7 +90,7 @@ bool checkChannelFiles(const CalibrationState& state, Ui& ui) {
 
 bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
   // A bad or empty field is found now, not after the SExtractor runs.
-  if (!checkTypedSettings(state, ui)) return false;
+  if (!checkTypedSettings(ui)) return false;
   // The catalogues on disk are taken over only for the same files, and only
   // as this window's last runs left them (another window or script working
   // in the same folder may have written its own since).
@@ -142,7 +142,8 @@ void clearLastResults(CalibrationState& state, Ui& ui) {
 }
 
 bool readCatalogueStars(CalibrationState& state, Ui& ui) {
-  bool parsed = loadAladinData(state, ui);
+  bool parsed = loadAladinData(state.pixels, state.catalogue, state.results, state.scratch, state.folders,
+                               state.reuse, ui);
   // The answer's lines are the largest thing in memory before the pixels.
   state.scratch.workList.clear();
   return parsed;

@@ -95,10 +95,11 @@ void applyCalibrationMethod(CalibrationState& state, Ui& ui, const IniFile& file
 void applyServer(CalibrationState& state, Ui& ui, const IniFile& file) {
   std::optional<std::string> text = storedValue(file, "serverLoc");
   int serverLoc = text ? leadingDigitsValue(*text) : 1;
-  if (std::optional<Control> entry = serverEntry(serverLoc)) selectServer(state, ui, *entry);
+  if (std::optional<Control> entry = serverEntry(serverLoc))
+    selectServer(state.settings, state.catalogue, ui, *entry);
   // "Try Other Mirrors" is on unless the file says "0".
   std::optional<std::string> tryOthers = storedValue(file, "tryOtherMirrors");
-  setTryOtherMirrors(state, ui, !tryOthers || *tryOthers != "0");
+  setTryOtherMirrors(state.settings, ui, !tryOthers || *tryOthers != "0");
 }
 
 void applyText(const IniFile& file, const char* key, std::string& target) {

@@ -603,8 +603,8 @@ void MainWindow::bindCommands() {
   onAction(Control::SExtractor2, [&s, &u] { chooseSExtractorRelaxedMethod(s, u); });
   onAction(Control::Manual1, [&s, &u] { openManualCalculator(s, u); });
   for (const MirrorEntry& entry : mirrorTable)
-    onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s, u, item); });
-  onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s, u); });
+    onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s.settings, s.catalogue, u, item); });
+  onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s.settings, u); });
   onAction(Control::TurnOn1, [this] {
     turnStayOnTopOn(ui_);
     applyStayOnTop();

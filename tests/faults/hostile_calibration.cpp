@@ -53,7 +53,7 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
   loadGreenImage(state, ui, path);
   loadBlueImage(state, ui, path);
   writeFile(programFolder / "vizier.tsv", answer);
-  state.reuse.lastDownloadKey = downloadKey(state, ui);
+  state.reuse.lastDownloadKey = downloadKey(state.catalogue, ui);
   state.reuse.answerFile = fileIdentity(programFolder / "vizier.tsv");
 
   CalibrationOutcome outcome;

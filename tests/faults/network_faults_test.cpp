@@ -92,7 +92,7 @@ TEST_P(DownloadFaults, EndsWithItsMessageWithinItsBound) {
   state.addresses.serverAddress[2] = row.mirror(servers);
   state.plate.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
   ui.setText(Control::Edit5, "/images/field_wcs.fit");
-  selectServer(state, ui, Control::vizierFrance);
+  selectServer(state.settings, state.catalogue, ui, Control::vizierFrance);
 
   Clock::time_point start = Clock::now();
   ui.onProcessMessages = [&] {
@@ -100,7 +100,8 @@ TEST_P(DownloadFaults, EndsWithItsMessageWithinItsBound) {
     bool byPieces = row.cancel.afterPieces > 0 && ui.pieces >= row.cancel.afterPieces;
     if (byTime || byPieces) state.run.downloadCancel = true;
   };
-  bool ok = downloadVizier(state, ui);
+  bool ok = downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings,
+                           state.addresses, state.plate, ui);
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   RecordProperty("elapsed_ms", std::to_string(elapsed.count()));
   std::cout << "[ elapsed  ] " << row.name << ": " << elapsed.count() << " ms\n";

@@ -79,7 +79,7 @@ struct TwoFields {
   static int serverIndexOfEntry(int serverLoc) {
     CalibrationState state;
     HeadlessUi ui;
-    selectServer(state, ui, *serverEntry(serverLoc));
+    selectServer(state.settings, state.catalogue, ui, *serverEntry(serverLoc));
     return state.catalogue.serverIndex;
   }
 
@@ -237,7 +237,7 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
       win.ui.setText(Control::edMinMag, "16.0");
       win.ui.setText(Control::edMaxMag, "19.0");
       win.ui.setText(Control::minStar, "50");
-      selectServer(win.state, win.ui, *serverEntry(w + 1));
+      selectServer(win.state.settings, win.state.catalogue, win.ui, *serverEntry(w + 1));
       const synthetic::SyntheticField& f = sky.fields[w];
       loadRedImage(win.state, win.ui, f.red.string());
       loadGreenImage(win.state, win.ui, f.green.string());

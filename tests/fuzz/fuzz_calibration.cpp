@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   loadBlueImage(state, ui, path);
   const std::string& answer = catalogueAnswer();
   fuzz::writeInput("vizier.tsv", reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
-  state.reuse.lastDownloadKey = downloadKey(state, ui);
+  state.reuse.lastDownloadKey = downloadKey(state.catalogue, ui);
   state.reuse.answerFile = fileIdentity(programFile(state.folders, "vizier.tsv"));
   if (ui.enabled(Control::Button3)) calibrateImage(state, ui);
   shutDown(state, ui, false);

@@ -28,7 +28,7 @@ class CalibrationRun : public testing::WindowTest {
     field = synthetic::generateField(options, images.path());
     server.reply(testing::readFile(field.answer));
     for (int i = 2; i <= 9; ++i) state.addresses.serverAddress[i] = server.mirrorAddress();
-    selectServer(state, ui, Control::vizierFrance);
+    selectServer(state.settings, state.catalogue, ui, Control::vizierFrance);
     ASSERT_TRUE(loadRedImage(state, ui, field.red.string()));
     ASSERT_TRUE(loadGreenImage(state, ui, field.green.string()));
     ASSERT_TRUE(loadBlueImage(state, ui, field.blue.string()));
@@ -95,7 +95,7 @@ TEST_F(CalibrationRun, AFailedDownloadLeavesAnEmptyResultAndTheNormalCursor) {
   ASSERT_TRUE(calibrateImage(state, ui));
   server.reply("Service unavailable", 503);
   // Another mirror: a new request, which fails.
-  selectServer(state, ui, Control::CambridgeUK1);
+  selectServer(state.settings, state.catalogue, ui, Control::CambridgeUK1);
   EXPECT_FALSE(calibrateImage(state, ui));
   EXPECT_EQ(ui.messages().back(), "Error downloading NOMAD data.");
   EXPECT_EQ(ui.text(Control::gFact), "");

@@ -15,7 +15,10 @@ bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& s
       !checkImageSizes(state, ui))
     return false;
   clearLastResults(state, ui);
-  const bool measured = downloadGaia(state, ui, services) && loadGaiaData(state, ui, imageEpoch(state)) &&
+  const bool measured = downloadGaia(state.run, state.reuse, state.catalogue, state.folders, state.settings,
+                                     state.plate, ui, services) &&
+                        loadGaiaData(state.pixels, state.catalogue, state.results, state.scratch,
+                                     state.folders, state.reuse, ui, imageEpoch(state.images)) &&
                         loadChannelPixels(state, ui) && measureBackground(state, ui) &&
                         getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
                                                   state.pixels, state.plate, ui) &&

@@ -312,7 +312,7 @@ TEST_F(SettingsWrite, FreshFileHoldsEveryKeyInOrder) {
   start();
   chooseSExtractorMethod(state, ui);
   resetStarLimits(state, ui);
-  selectServer(state, ui, Control::PuneIndia1);
+  selectServer(state.settings, state.catalogue, ui, Control::PuneIndia1);
   ui.setText(Control::Edit1, "/data/m 31/red.fit");
   ui.setText(Control::grnConstant, "0.91");
   ASSERT_TRUE(updateIniFile(state, ui));
@@ -380,7 +380,7 @@ TEST_F(SettingsWrite, WhatIsWrittenIsReadBackTheSame) {
   ui.setText(Control::minStar, "80");
   chooseGridSize(state, ui, Control::Grid5x51);
   chooseApertureSize(state, ui, Control::Aperture9x91);
-  selectServer(state, ui, Control::HiloHawaii1);
+  selectServer(state.settings, state.catalogue, ui, Control::HiloHawaii1);
   ui.setText(Control::blueConstant, "0.9");
   ASSERT_TRUE(shutDown(state, ui));
 
