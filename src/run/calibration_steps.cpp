@@ -94,7 +94,8 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
   // The catalogues on disk are taken over only for the same files, and only
   // as this window's last runs left them (another window or script working
   // in the same folder may have written its own since).
-  if (sextractorRunKey(state, ui) == state.reuse.sexFileSet && sextractorCataloguesUnchanged(state))
+  if (sextractorRunKey(state.measuring, ui) == state.reuse.sexFileSet &&
+      sextractorCataloguesUnchanged(state.reuse))
     return true;
   // SExtractor measures PixInsight's 32-bit floating-point data through
   // copies scaled to the 16-bit range; PixInsight's 32-bit integer data it
@@ -107,7 +108,8 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
       return false;
     }
   }
-  return runSExtractor(state, ui);
+  return runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images,
+                       ui);
 }
 
 void readSExtractorCatalogues(CalibrationState& state) {
@@ -116,14 +118,14 @@ void readSExtractorCatalogues(CalibrationState& state) {
   const char* files[] = {"", "r.txt", "g.txt", "b.txt"};
   for (int c = redIndex; c <= blueIndex; ++c) {
     state.measurements.sexStars[c].clear();
-    readTextLines(sextractorCatalogueFile(state, c), state.scratch.workList);
+    readTextLines(sextractorCatalogueFile(state.reuse, c), state.scratch.workList);
     if (state.scratch.workList.size() < catalogueHeaderLines) {
       throw OperationError(std::string("The SExtractor catalogue ") + files[c] + " holds " +
                            std::to_string(state.scratch.workList.size()) +
                            " lines, fewer than its 11 header lines");
     }
     state.measurements.sexStars[c].resize(state.scratch.workList.size() - catalogueHeaderLines);
-    readSExtractorCatalog(state, c);
+    readSExtractorCatalog(state.measurements, state.settings, state.scratch, c);
     sortRGBData(state.measurements.sexStars[c]);
     state.scratch.workList.clear();
   }
@@ -174,7 +176,9 @@ bool measureBackground(RunFlags& run, Measurements& measurements, const MenuSett
 
 bool fillStarTable(CalibrationState& state, Ui& ui) {
   if (sextractorMethodInForce(state.settings)) {
-    if (SExtractorFillGrid(state, ui)) return true;
+    if (SExtractorFillGrid(state.measurements, state.results, state.images, state.pixels, state.catalogue,
+                           ui))
+      return true;
   } else if (fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
                       state.pixels, state.catalogue, ui, state.settings.ApertureSize) ||
              state.run.pixelReadError) {

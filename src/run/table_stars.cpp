@@ -26,7 +26,8 @@ std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
     if (sextractor && entry.catalogIndex >= 0) {
       const CatalogStar& star = state.catalogue.catalogStars[static_cast<size_t>(entry.catalogIndex)];
       for (int c = redIndex; c <= blueIndex; ++c)
-        if (const tSexStar* detection = findDetection(state, c, star.x, star.y)) entry.flags[c] = detection->flags;
+        if (const tSexStar* detection = findDetection(state.measurements, c, star.x, star.y))
+          entry.flags[c] = detection->flags;
     }
     rows.push_back(entry);
   }

@@ -531,7 +531,7 @@ void MainWindow::bindCommands() {
   onClick(Control::nomadBtn, [&s, &u] { toggleNomadAdjustment(s.results, u); });
   onClick(Control::Button10, [&s, &u] { resetStarLimits(s.settings, u); });
   onClick(Control::Button1, [&u] { resetColourWindow(u); });
-  onClick(Control::Button4, [&s] { cancelSExtractorRuns(s); });
+  onClick(Control::Button4, [&s] { cancelSExtractorRuns(s.run); });
   onClick(Control::Button8, [&s, &u] { cancelDownload(s.run, u); });
   onClick(Control::Button9, [&u] { closeMessagePanel(u); });
   onClick(Control::Button5, [&s, &u] { openUpdateDownload(s.notices, u); });

@@ -137,8 +137,8 @@ TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   state.reuse.sexFileSet = fileSetKey(ui);
   state.reuse.sextractorFolder = PrivateFolder::create(state.folders.programFolder, "sextractor-");
   for (int c = redIndex; c <= blueIndex; ++c) {
-    testing::writeFile(sextractorCatalogueFile(state, c), "# 1 NUMBER\n");
-    state.reuse.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
+    testing::writeFile(sextractorCatalogueFile(state.reuse, c), "# 1 NUMBER\n");
+    state.reuse.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state.reuse, c));
   }
   auto before = std::filesystem::current_path();
   EXPECT_FALSE(calibrateImage(state, ui));

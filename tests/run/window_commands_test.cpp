@@ -133,7 +133,7 @@ TEST_F(WindowCommands, StayOnTopChecksTheChosenItemOnly) {
 
 TEST_F(WindowCommands, CancelButtonsOnlySetTheirFlag) {
   start();
-  cancelSExtractorRuns(state);
+  cancelSExtractorRuns(state.run);
   EXPECT_TRUE(state.run.sexCancel);
   EXPECT_FALSE(state.run.downloadCancel);
   int before = ui.processMessagesCount();
