@@ -269,7 +269,11 @@ std::vector<Step> classicSteps() {
        [](CalibrationState& s, HeadlessUi& ui) {
          return getCCDsoftXYstarLocations(s.run, s.catalogue, s.settings, s.images, s.pixels, s.plate, ui);
        }},
-      {"photometry", [](CalibrationState& s, HeadlessUi& ui) { return fillStarTable(s, ui); }},
+      {"photometry",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return fillStarTable(s.run, s.measurements, s.results, s.settings, s.images, s.pixels, s.catalogue,
+                              ui);
+       }},
       {"release pixels",
        [](CalibrationState& s, HeadlessUi& ui) {
          releaseUnkeptImageData(s.pixels, s.reuse, ui);

@@ -226,7 +226,9 @@ constexpr auto saveCalibrated = [](CalibrationState& st, Ui& ui) {
   return askAndSaveCalibratedImages(st.settings, st.run, st.images, st.plate, st.measurements, st.results,
                                     ui);
 };
-constexpr auto saveTable = [](CalibrationState& st, Ui& ui) { return askAndSaveStarTable(st, ui); };
+constexpr auto saveTable = [](CalibrationState& st, Ui& ui) {
+  return askAndSaveStarTable(st.run, st.images, st.catalogue, st.measurements, st.results, ui);
+};
 
 // --- settings of the run ---
 

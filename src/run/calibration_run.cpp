@@ -18,16 +18,16 @@ namespace {
 // Keeps a second run from starting while this one lets window messages run.
 class RunGuard {
  public:
-  explicit RunGuard(CalibrationState& state) : state_(state), owner_(!state.run.runInProgress) {
-    if (owner_) state_.run.runInProgress = true;
+  explicit RunGuard(RunFlags& run) : run_(run), owner_(!run.runInProgress) {
+    if (owner_) run_.runInProgress = true;
   }
   ~RunGuard() {
-    if (owner_) state_.run.runInProgress = false;
+    if (owner_) run_.runInProgress = false;
   }
   bool refused() const { return !owner_; }
 
  private:
-  CalibrationState& state_;
+  RunFlags& run_;
   bool owner_;
 };
 
@@ -44,14 +44,15 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
   if (!loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui))
     return false;
   if (sextractorMethodInForce(state.settings)) {
-    readSExtractorCatalogues(state);
+    readSExtractorCatalogues(state.measurements, state.scratch, state.folders, state.settings, state.reuse);
   } else if (!measureBackground(state.run, state.measurements, state.settings, state.images, state.pixels,
                                 state.plate, ui)) {
     return false;
   }
   if (!getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images, state.pixels,
                                  state.plate, ui) ||
-      !fillStarTable(state, ui))
+      !fillStarTable(state.run, state.measurements, state.results, state.settings, state.images, state.pixels,
+                     state.catalogue, ui))
     return false;
   releaseUnkeptImageData(state.pixels, state.reuse, ui);
   return showCalibration(state.results, state.settings, state.measurements, ui);
@@ -72,7 +73,10 @@ bool runSteps(CalibrationState& state, Ui& ui) {
   try {
     // The method is asked for at each branch: the window runs during the
     // download, and the run follows the menu as it stands at that point.
-    if (sextractorMethodInForce(state.settings) && !prepareAndRunSExtractor(state, ui)) return false;
+    if (sextractorMethodInForce(state.settings) &&
+        !prepareAndRunSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring,
+                                 state.images, ui))
+      return false;
     clearLastResults(state.run, state.measurements, state.results, state.scratch, ui);
     cleared = true;
     if (measureAndShow(state, ui)) return true;
@@ -86,7 +90,7 @@ bool runSteps(CalibrationState& state, Ui& ui) {
 }  // namespace
 
 bool calibrateImage(CalibrationState& state, Ui& ui) {
-  RunGuard guard(state);
+  RunGuard guard(state.run);
   if (guard.refused()) return false;
   // The program folder is this run's from here to its end: another window or
   // script working there waits, and no result mixes files of two runs.

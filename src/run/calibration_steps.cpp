@@ -7,6 +7,7 @@
 
 #include "calibration/colour_factors.h"
 #include "catalogue/nomad_parser.h"
+#include "core/calibration_state.h"
 #include "core/common_messages.h"
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -88,46 +89,47 @@ bool checkChannelFiles(const MenuSettings& settings, const ChosenImages& images,
   return true;
 }
 
-bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
+bool prepareAndRunSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels,
+                             const WorkFolders& folders, const MeasurementSettings& measuring,
+                             const ChosenImages& images, Ui& ui) {
   // A bad or empty field is found now, not after the SExtractor runs.
   if (!checkTypedSettings(ui)) return false;
   // The catalogues on disk are taken over only for the same files, and only
   // as this window's last runs left them (another window or script working
   // in the same folder may have written its own since).
-  if (sextractorRunKey(state.measuring, ui) == state.reuse.sexFileSet &&
-      sextractorCataloguesUnchanged(state.reuse))
+  if (sextractorRunKey(measuring, ui) == reuse.sexFileSet && sextractorCataloguesUnchanged(reuse))
     return true;
   // SExtractor measures PixInsight's 32-bit floating-point data through
   // copies scaled to the 16-bit range; PixInsight's 32-bit integer data it
   // cannot take.
-  if (state.images.fileType == formatFloat32) {
-    if (isPixInsight(state.images, ui) && !copyTimes40k(state.folders, state.images, ui)) return false;
-  } else if (state.images.fileType == formatInteger32) {
-    if (isPixInsight(state.images, ui)) {
+  if (images.fileType == formatFloat32) {
+    if (isPixInsight(images, ui) && !copyTimes40k(folders, images, ui)) return false;
+  } else if (images.fileType == formatInteger32) {
+    if (isPixInsight(images, ui)) {
       showPixInsightIntegerMessage(ui);
       return false;
     }
   }
-  return runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images,
-                       ui);
+  return runSExtractor(run, reuse, pixels, folders, measuring, images, ui);
 }
 
-void readSExtractorCatalogues(CalibrationState& state) {
-  ScopedWorkingFolder folder(state.folders.programFolder);
-  state.scratch.workList.clear();
+void readSExtractorCatalogues(Measurements& measurements, RunScratch& scratch, const WorkFolders& folders,
+                              const MenuSettings& settings, const ReuseKeys& reuse) {
+  ScopedWorkingFolder folder(folders.programFolder);
+  scratch.workList.clear();
   const char* files[] = {"", "r.txt", "g.txt", "b.txt"};
   for (int c = redIndex; c <= blueIndex; ++c) {
-    state.measurements.sexStars[c].clear();
-    readTextLines(sextractorCatalogueFile(state.reuse, c), state.scratch.workList);
-    if (state.scratch.workList.size() < catalogueHeaderLines) {
+    measurements.sexStars[c].clear();
+    readTextLines(sextractorCatalogueFile(reuse, c), scratch.workList);
+    if (scratch.workList.size() < catalogueHeaderLines) {
       throw OperationError(std::string("The SExtractor catalogue ") + files[c] + " holds " +
-                           std::to_string(state.scratch.workList.size()) +
+                           std::to_string(scratch.workList.size()) +
                            " lines, fewer than its 11 header lines");
     }
-    state.measurements.sexStars[c].resize(state.scratch.workList.size() - catalogueHeaderLines);
-    readSExtractorCatalog(state.measurements, state.settings, state.scratch, c);
-    sortRGBData(state.measurements.sexStars[c]);
-    state.scratch.workList.clear();
+    measurements.sexStars[c].resize(scratch.workList.size() - catalogueHeaderLines);
+    readSExtractorCatalog(measurements, settings, scratch, c);
+    sortRGBData(measurements.sexStars[c]);
+    scratch.workList.clear();
   }
   folder.restore();
 }
@@ -174,18 +176,18 @@ bool measureBackground(RunFlags& run, Measurements& measurements, const MenuSett
   return getBackGroundLevel(run, measurements, settings, images, pixels, ui);
 }
 
-bool fillStarTable(CalibrationState& state, Ui& ui) {
-  if (sextractorMethodInForce(state.settings)) {
-    if (SExtractorFillGrid(state.measurements, state.results, state.images, state.pixels, state.catalogue,
-                           ui))
-      return true;
-  } else if (fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
-                      state.pixels, state.catalogue, ui, state.settings.ApertureSize) ||
-             state.run.pixelReadError) {
+bool fillStarTable(RunFlags& run, Measurements& measurements, Results& results, const MenuSettings& settings,
+                   const ChosenImages& images, const LoadedPixels& pixels, const CatalogueStars& catalogue,
+                   Ui& ui) {
+  if (sextractorMethodInForce(settings)) {
+    if (SExtractorFillGrid(measurements, results, images, pixels, catalogue, ui)) return true;
+  } else if (fillGrid(run, measurements, results, settings, images, pixels, catalogue, ui,
+                      settings.ApertureSize) ||
+             run.pixelReadError) {
     return true;
   }
-  if (state.measurements.saturatedStarCount > 0) {
-    ui.showMessage("All " + std::to_string(state.measurements.saturatedStarCount) +
+  if (measurements.saturatedStarCount > 0) {
+    ui.showMessage("All " + std::to_string(measurements.saturatedStarCount) +
                    " star(s) bright enough to measure are saturated: their light is clipped,\n"
                    "so their colour cannot be measured.\n"
                    "\n"

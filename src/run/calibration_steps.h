@@ -17,7 +17,18 @@
 // "... in function Button3Click.".
 #pragma once
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/measurement_settings.h"
+#include "core/state/measurements.h"
+#include "core/state/menu_settings.h"
+#include "core/state/plate_model.h"
+#include "core/state/results.h"
+#include "core/state/reuse_keys.h"
+#include "core/state/run_flags.h"
+#include "core/state/run_scratch.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -52,7 +63,9 @@ bool checkBitsPerPixel(const ChosenImages& images, Ui& ui);
 // (isPixInsight) of 32-bit floats the scaled copies (copyTimes40k), for
 // 32-bit integers the PixInsight integer message and false, and the three
 // SExtractor runs (runSExtractor). False as those report.
-bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui);
+bool prepareAndRunSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels,
+                             const WorkFolders& folders, const MeasurementSettings& measuring,
+                             const ChosenImages& images, Ui& ui);
 
 // readSExtractorCatalogues: "r.txt", "g.txt" and "b.txt" in the window's
 // private folder (sextractorCatalogueFile), each through workList (emptied after each) into sexStars of its
@@ -61,7 +74,8 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui);
 // cannot be read or holds fewer than its 11 header lines
 // ("The SExtractor catalogue r.txt holds 3 lines, fewer than its 11 header
 // lines"); the working folder then stays the program's folder.
-void readSExtractorCatalogues(CalibrationState& state);
+void readSExtractorCatalogues(Measurements& measurements, RunScratch& scratch, const WorkFolders& folders,
+                              const MenuSettings& settings, const ReuseKeys& reuse);
 
 // clearLastResults: the file fields show their ends, the previous results go
 // (resetResults), workList is emptied, the busy cursor shows and "Cancel
@@ -103,7 +117,9 @@ bool measureBackground(RunFlags& run, Measurements& measurements, const MenuSett
 // Min/Max values)."; a Classic fill stopped by a failed pixel read
 // (reported, pixelReadError set) gives true, so the run goes on with the
 // rows written.
-bool fillStarTable(CalibrationState& state, Ui& ui);
+bool fillStarTable(RunFlags& run, Measurements& measurements, Results& results, const MenuSettings& settings,
+                   const ChosenImages& images, const LoadedPixels& pixels, const CatalogueStars& catalogue,
+                   Ui& ui);
 
 // showCalibration: the factors and statistics from the table
 // (computeCalibration), the normal cursor, the method's name, starsUsed as

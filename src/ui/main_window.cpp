@@ -490,7 +490,8 @@ void MainWindow::refreshStarMap(bool newPicture) {
         starMapPicture(state_.images, state_.plate, state_.measurements, ui_, limit.width(), limit.height());
     starMapPictureKey_ = key;
   }
-  starMap_->setContent(starMapPicture_, starMapStars(state_, ui_), state_.plate.deadZoneWidth,
+  starMap_->setContent(starMapPicture_, starMapStars(state_.catalogue, state_.measurements, ui_),
+                       state_.plate.deadZoneWidth,
                        skyOrientation(state_.settings, state_.images, state_.plate, ui_));
   auto* table = widget<QTableWidget>(Control::StringGrid1);
   if (table->currentRow() >= 0) starMap_->showRow(table->currentRow() + 1);
@@ -594,7 +595,8 @@ void MainWindow::bindCommands() {
   onAction(Control::SaveCalibratedImages1, [&s, &u] {
     askAndSaveCalibratedImages(s.settings, s.run, s.images, s.plate, s.measurements, s.results, u);
   });
-  onAction(Control::SaveStarTable1, [&s, &u] { askAndSaveStarTable(s, u); });
+  onAction(Control::SaveStarTable1,
+           [&s, &u] { askAndSaveStarTable(s.run, s.images, s.catalogue, s.measurements, s.results, u); });
   onAction(Control::FactorPlot1, [this] { showFactorPlot(); });
   onAction(Control::StarMap1, [this] { showStarMap(); });
   for (const MenuChoice& choice : gridSizeItems)

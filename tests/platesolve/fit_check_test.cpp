@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "fits/pixel_format.h"
 #include "fits/pixel_loading.h"

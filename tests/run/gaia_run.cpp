@@ -26,7 +26,8 @@ bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& s
                         state.plate, ui) &&
       getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images, state.pixels,
                                 state.plate, ui) &&
-      fillStarTable(state, ui);
+      fillStarTable(state.run, state.measurements, state.results, state.settings, state.images, state.pixels,
+                    state.catalogue, ui);
   if (measured) releaseUnkeptImageData(state.pixels, state.reuse, ui);
   const bool shown = measured && showCalibration(state.results, state.settings, state.measurements, ui);
   ui.setBusyCursor(false);
