@@ -455,7 +455,7 @@ void MainWindow::afterCommand() {
   // views wait for its result.
   if (state_.run.runInProgress) return;
   try {
-    if (factorPlot_->isVisible()) factorPlot_->draw(factorPlotData(state_, ui_));
+    if (factorPlot_->isVisible()) factorPlot_->draw(factorPlotData(state_.catalogue, state_.results, ui_));
     if (starMap_->isVisible()) refreshStarMap(false);
   } catch (const std::exception& e) {
     ui_.showMessage(e.what());
@@ -463,7 +463,7 @@ void MainWindow::afterCommand() {
 }
 
 void MainWindow::showFactorPlot() {
-  factorPlot_->draw(factorPlotData(state_, ui_));
+  factorPlot_->draw(factorPlotData(state_.catalogue, state_.results, ui_));
   if (!factorPlot_->isVisible()) {
     // Beside the main window, which keeps the keyboard (a window manager
     // may activate a new window all the same).
