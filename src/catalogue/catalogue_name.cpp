@@ -2,6 +2,6 @@
 
 namespace vellumar {
 
-std::string photometryCatalogueName() { return "NOMAD"; }
+std::string photometryCatalogueName(const CatalogueStars&) { return "NOMAD"; }
 
 }  // namespace vellumar

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "core/state/catalogue_stars.h"
+
 namespace vellumar {
 
-// photometryCatalogueName: "NOMAD", the one catalogue the program asks
-// today. Every picture and report that names the catalogue takes it from
-// here, so that a second catalogue is one more case (which then reads the
-// part that says which catalogue is asked). Never fails.
-std::string photometryCatalogueName();
+// photometryCatalogueName: the catalogue whose stars `catalogue` holds:
+// "NOMAD", the one catalogue the program asks today (nothing of `catalogue`
+// is read yet). Every picture and report that names the catalogue takes it
+// from here, so that a second catalogue is one more case. Never fails.
+std::string photometryCatalogueName(const CatalogueStars& catalogue);
 
 }  // namespace vellumar
