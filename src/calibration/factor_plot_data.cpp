@@ -78,7 +78,7 @@ FactorPlotData factorPlotData(const CatalogueStars& catalogue, const Results& re
         "R " + shownText(ui, Control::rFact) + gap + factorText(ui, "G", Control::gFact, Control::gStdDev) +
         gap + factorText(ui, "B", Control::bFact, Control::bStdDev) + gap + std::to_string(used) + " of " +
         std::to_string(data.points.size()) + " stars" + gap + shownText(ui, Control::Label33) + gap +
-        photometryCatalogueName(state.catalogue) + (adjusted ? ", adjustment on" : ", adjustment off");
+        photometryCatalogueName(catalogue) + (adjusted ? ", adjustment on" : ", adjustment off");
   }
   return data;
 }
