@@ -72,8 +72,8 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
   calculator_ = new ManualCalculator(ui_, this);
   // The credits, about and disclaimer windows, hidden until their menu
   // items show them.
-  credits_ = new CreditsWindow(ui_, state_, this);
-  about_ = new AboutWindow(ui_, state_, this);
+  credits_ = new CreditsWindow(ui_, state_.addresses, this);
+  about_ = new AboutWindow(ui_, state_.addresses, this);
   disclaimer_ = new DisclaimerWindow(ui_, this);
   factorPlot_ = new FactorPlotWindow(ui_, this);
   starMap_ = new StarMapWindow(
@@ -161,14 +161,14 @@ void MainWindow::bindCommands() {
 
   // Buttons.
   onClick(Control::Button3, [this] { calibrate(); });
-  onClick(Control::Button7, [&s, &u] { removeOutliers(s, u); });
-  onClick(Control::nomadBtn, [&s, &u] { toggleNomadAdjustment(s, u); });
-  onClick(Control::Button10, [&s, &u] { resetStarLimits(s, u); });
+  onClick(Control::Button7, [&s, &u] { removeOutliers(s.results, s.measurements, u); });
+  onClick(Control::nomadBtn, [&s, &u] { toggleNomadAdjustment(s.results, u); });
+  onClick(Control::Button10, [&s, &u] { resetStarLimits(s.settings, u); });
   onClick(Control::Button1, [&u] { resetColourWindow(u); });
-  onClick(Control::Button4, [&s] { cancelSExtractorRuns(s); });
-  onClick(Control::Button8, [&s, &u] { cancelDownload(s, u); });
+  onClick(Control::Button4, [&s] { cancelSExtractorRuns(s.run); });
+  onClick(Control::Button8, [&s, &u] { cancelDownload(s.run, u); });
   onClick(Control::Button9, [&u] { closeMessagePanel(u); });
-  onClick(Control::Button5, [&s, &u] { openUpdateDownload(s, u); });
+  onClick(Control::Button5, [&s, &u] { openUpdateDownload(s.notices, u); });
   onClick(Control::Button6, [&u] { dismissUpdateNotice(u); });
 
   // Esc cancels whichever long operation shows its panel.
@@ -181,17 +181,17 @@ void MainWindow::bindCommands() {
 
   // The file fields: a double-click opens the dialog; a typed path is taken
   // on Enter or when the field is left.
-  onDoubleClick(Control::Edit1, [&s, &u] { askAndChooseRedImages(s, u); });
-  onDoubleClick(Control::Edit2, [&s, &u] { askAndChooseGreenImage(s, u); });
-  onDoubleClick(Control::Edit3, [&s, &u] { askAndChooseBlueImage(s, u); });
-  onDoubleClick(Control::Edit5, [&s, &u] { askAndChooseWcsFile(s, u); });
+  onDoubleClick(Control::Edit1, [&s, &u] { askAndChooseRedImages(s.images, s.plate, s.settings, u); });
+  onDoubleClick(Control::Edit2, [&s, &u] { askAndChooseGreenImage(s.images, u); });
+  onDoubleClick(Control::Edit3, [&s, &u] { askAndChooseBlueImage(s.images, u); });
+  onDoubleClick(Control::Edit5, [&s, &u] { askAndChooseWcsFile(s.images, s.plate, u); });
   for (Control c : fileFields) {
     onFocusLeft(c, [this, c] { takeTypedFile(c); });
     connect(widget<QLineEdit>(c), &QLineEdit::returnPressed, this, [this, c] { takeTypedFile(c); });
   }
   connect(widget<QLineEdit>(Control::Edit5), &QLineEdit::textChanged, this,
           [this] { handle([this] { disableCalibrateIfNoWcs(ui_); }); });
-  onFocusLeft(Control::deadZone, [this] { handle([this] { takeTypedDeadZone(state_, ui_); }); });
+  onFocusLeft(Control::deadZone, [this] { handle([this] { takeTypedDeadZone(state_.plate, ui_); }); });
 
   // The position and the result labels.
   onDoubleClick(Control::raLabel, [&u] { copyPositionToClipboard(u); });
@@ -205,10 +205,12 @@ void MainWindow::bindCommands() {
   // The star table: a double-click on a cell or on a column title.
   auto* table = widget<QTableWidget>(Control::StringGrid1);
   connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-    handle([this, row, column] { toggleStarOrSortColumn(state_, ui_, column, row + 1); });
+    handle([this, row, column] {
+      toggleStarOrSortColumn(state_.results, state_.measurements, ui_, column, row + 1);
+    });
   });
   connect(table->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
-    handle([this, column] { toggleStarOrSortColumn(state_, ui_, column, 0); });
+    handle([this, column] { toggleStarOrSortColumn(state_.results, state_.measurements, ui_, column, 0); });
   });
   // A row chosen in the table shows its star on the map, and a star chosen
   // on the map selects its row.
@@ -223,21 +225,24 @@ void MainWindow::bindCommands() {
 
   // Menus.
   onAction(Control::Exit1, [this] { close(); });
-  onAction(Control::SaveCalibratedImages1, [&s, &u] { askAndSaveCalibratedImages(s, u); });
-  onAction(Control::SaveStarTable1, [&s, &u] { askAndSaveStarTable(s, u); });
+  onAction(Control::SaveCalibratedImages1, [&s, &u] {
+    askAndSaveCalibratedImages(s.settings, s.run, s.images, s.plate, s.measurements, s.results, u);
+  });
+  onAction(Control::SaveStarTable1,
+           [&s, &u] { askAndSaveStarTable(s.run, s.images, s.catalogue, s.measurements, s.results, u); });
   onAction(Control::FactorPlot1, [this] { showFactorPlot(); });
   onAction(Control::StarMap1, [this] { showStarMap(); });
   for (const MenuChoice& choice : gridSizeItems)
-    onAction(choice.item, [&s, &u, item = choice.item] { chooseGridSize(s, u, item); });
+    onAction(choice.item, [&s, &u, item = choice.item] { chooseGridSize(s.settings, u, item); });
   for (const MenuChoice& choice : apertureSizeItems)
-    onAction(choice.item, [&s, &u, item = choice.item] { chooseApertureSize(s, u, item); });
-  onAction(Control::Vellumar1, [&s, &u] { chooseClassicMethod(s, u); });
-  onAction(Control::SExtractor1, [&s, &u] { chooseSExtractorMethod(s, u); });
-  onAction(Control::SExtractor2, [&s, &u] { chooseSExtractorRelaxedMethod(s, u); });
-  onAction(Control::Manual1, [&s, &u] { openManualCalculator(s, u); });
+    onAction(choice.item, [&s, &u, item = choice.item] { chooseApertureSize(s.settings, u, item); });
+  onAction(Control::Vellumar1, [&s, &u] { chooseClassicMethod(s.settings, u); });
+  onAction(Control::SExtractor1, [&s, &u] { chooseSExtractorMethod(s.settings, u); });
+  onAction(Control::SExtractor2, [&s, &u] { chooseSExtractorRelaxedMethod(s.settings, u); });
+  onAction(Control::Manual1, [&u] { openManualCalculator(u); });
   for (const MirrorEntry& entry : mirrorTable)
-    onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s, u, item); });
-  onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s, u); });
+    onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s.settings, s.catalogue, u, item); });
+  onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s.settings, u); });
   onAction(Control::TurnOn1, [this] {
     turnStayOnTopOn(ui_);
     applyStayOnTop();
@@ -246,14 +251,14 @@ void MainWindow::bindCommands() {
     turnStayOnTopOff(ui_);
     applyStayOnTop();
   });
-  onAction(Control::UseLocalBackground1, [&s, &u] { chooseLocalBackground(s, u); });
-  onAction(Control::StarCentersOnly1, [&s, &u] { chooseStarCentersOnly(s, u); });
-  onAction(Control::Setup1, [&s, &u] { showWcsHeader(s, u); });
-  onAction(Control::LastDataDownload1, [&s, &u] { showLastDownload(s, u); });
-  onAction(Control::UsingPixInsightData1, [&s, &u] { showPixInsightDataHelp(s, u); });
+  onAction(Control::UseLocalBackground1, [&s, &u] { chooseLocalBackground(s.settings, u); });
+  onAction(Control::StarCentersOnly1, [&s, &u] { chooseStarCentersOnly(s.settings, u); });
+  onAction(Control::Setup1, [&s, &u] { showWcsHeader(s.images, u); });
+  onAction(Control::LastDataDownload1, [&s, &u] { showLastDownload(s.catalogue, u); });
+  onAction(Control::UsingPixInsightData1, [&s, &u] { showPixInsightDataHelp(s.addresses, u); });
   onAction(Control::ForcingPixInsightRoutines1, [&u] { showForcePixInsightHelp(u); });
-  onAction(Control::GoToVellumarWebPage1, [&s, &u] { openVellumarWebPage(s, u); });
-  onAction(Control::SuggestionsReportingBugs1, [&s, &u] { openSupportMail(s, u); });
+  onAction(Control::GoToVellumarWebPage1, [&s, &u] { openVellumarWebPage(s.addresses, u); });
+  onAction(Control::SuggestionsReportingBugs1, [&s, &u] { openSupportMail(s.addresses, u); });
   onAction(Control::Credits1, [&u] { showCredits(u); });
   onAction(Control::About1, [&u] { showAbout(u); });
   onAction(Control::DisclaimersandCopyright1, [&u] { showDisclaimer(u); });
@@ -291,7 +296,7 @@ void MainWindow::startNoticeFetch() {
   noticesPending_ = true;
   QPointer<MainWindow> self(this);
   notices_ = std::make_unique<NoticeFetch>(
-      messageNoticeAddress(state_), updateNoticeAddress(state_),
+      messageNoticeAddress(state_.addresses), updateNoticeAddress(state_.addresses),
       [self](NoticeFetch::Notice notice, NoticeAnswer answer) {
         // On the fetch's thread: the answer is shown on the window's.
         QMetaObject::invokeMethod(
@@ -313,7 +318,7 @@ void MainWindow::noticeArrived(NoticeFetch::Notice notice, const NoticeAnswer& a
     }
     return;
   }
-  showUpdateNotice(state_, ui_, answer, programVersion);
+  showUpdateNotice(state_.notices, ui_, answer, programVersion);
   noticesPending_ = false;
 }
 
@@ -332,7 +337,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A notice still on its way is not waited for.
     notices_.reset();
     noticesPending_ = false;
-    shutDown(state_, ui_);
+    shutDown(state_.settings, state_.images, state_.pixels, state_.folders, state_.reuse, ui_);
   }
   headerViewer_->close();
   calculator_->hide();

@@ -53,7 +53,9 @@ void MainWindow::takeTypedFile(Control field) {
   // Only what the user typed: a path the program put there is chosen already.
   if (!edit->isModified()) return;
   edit->setModified(false);
-  handle([this, field] { takeTypedPath(state_, ui_, field, ui_.dialogFolder()); });
+  handle([this, field] {
+    takeTypedPath(state_.images, state_.plate, state_.settings, ui_, field, ui_.dialogFolder());
+  });
   ui_.rememberFolderOf(ui_.text(field));
 }
 

@@ -18,12 +18,12 @@ namespace vellumar::ui {
 
 void MainWindow::afterCommand() {
   if (closing_) return;
-  showResultCommands(state_, ui_);
+  showResultCommands(state_.results, ui_);
   // A run lets window messages run (a click on Cancel comes here); the
   // views wait for its result.
   if (state_.run.runInProgress) return;
   try {
-    if (factorPlot_->isVisible()) factorPlot_->draw(factorPlotData(state_, ui_));
+    if (factorPlot_->isVisible()) factorPlot_->draw(factorPlotData(state_.catalogue, state_.results, ui_));
     if (starMap_->isVisible()) refreshStarMap(false);
   } catch (const std::exception& e) {
     ui_.showMessage(e.what());
@@ -31,7 +31,7 @@ void MainWindow::afterCommand() {
 }
 
 void MainWindow::showFactorPlot() {
-  factorPlot_->draw(factorPlotData(state_, ui_));
+  factorPlot_->draw(factorPlotData(state_.catalogue, state_.results, ui_));
   if (!factorPlot_->isVisible()) {
     // Beside the main window, which keeps the keyboard (a window manager
     // may activate a new window all the same).
@@ -54,11 +54,13 @@ void MainWindow::refreshStarMap(bool newPicture) {
                     ui_.text(Control::bFact) + "|" + ui_.text(Control::Label33);
   if (newPicture || key != starMapPictureKey_) {
     const QSize limit = starMapPictureLimit(this);
-    starMapPicture_ = starMapPicture(state_, ui_, limit.width(), limit.height());
+    starMapPicture_ =
+        starMapPicture(state_.images, state_.plate, state_.measurements, ui_, limit.width(), limit.height());
     starMapPictureKey_ = key;
   }
-  starMap_->setContent(starMapPicture_, starMapStars(state_, ui_), state_.plate.deadZoneWidth,
-                       skyOrientation(state_, ui_));
+  starMap_->setContent(starMapPicture_, starMapStars(state_.catalogue, state_.measurements, ui_),
+                       state_.plate.deadZoneWidth,
+                       skyOrientation(state_.settings, state_.images, state_.plate, ui_));
   auto* table = widget<QTableWidget>(Control::StringGrid1);
   if (table->currentRow() >= 0) starMap_->showRow(table->currentRow() + 1);
 }

@@ -9,10 +9,6 @@
 class QPlainTextEdit;
 class QTableWidget;
 
-namespace vellumar {
-struct CalibrationState;
-}
-
 namespace vellumar::ui {
 
 class QtUi;
