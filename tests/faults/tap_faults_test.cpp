@@ -110,9 +110,9 @@ TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
   state.addresses.gaiaTapServices = {{row.service(services), "", ""}};
   const synthetic::SyntheticField& field = smallField();
   ui.queueFiles({field.red.string(), field.green.string(), field.blue.string()});
-  askAndChooseRedImages(state, ui);
+  askAndChooseRedImages(state.images, state.plate, state.settings, ui);
   ui.queueFiles({field.wcs.string()});
-  askAndChooseWcsFile(state, ui);
+  askAndChooseWcsFile(state.images, state.plate, ui);
   ASSERT_EQ(ui.messages(), std::vector<std::string>{});
 
   const Clock::time_point start = Clock::now();

@@ -48,7 +48,7 @@ TEST_F(CatalogueSetting, IsReadAtStartUpAndWrittenOnlyOnceChosen) {
     EXPECT_EQ(s.settings.catalogue, c.chosen);
     EXPECT_EQ(u.checked(Control::GaiaCatalogue1), c.chosen == PhotometryCatalogue::gaia);
     EXPECT_EQ(u.checked(Control::NomadCatalogue1), c.chosen == PhotometryCatalogue::nomad);
-    ASSERT_TRUE(updateIniFile(s, u));
+    ASSERT_TRUE(updateIniFile(s.folders, s.settings, u));
     // Written where the file holds it (after today's keys in a new file).
     const std::string file = readFile(settingsFile());
     if (c.written)
@@ -63,7 +63,7 @@ TEST_F(CatalogueSetting, TheTapServicesAreReadAndNeverWritten) {
   EXPECT_EQ(state.addresses.gaiaTapServices.bases,
             (std::array<std::string, 3>{"http://127.0.0.1:9/tap", defaultGaiaTapBases[1], ""}));
   chooseGaiaCatalogue(state.settings, state.catalogue, state.results, ui);
-  ASSERT_TRUE(updateIniFile(state, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
   EXPECT_EQ(readFile(settingsFile()).find("gaiaTapService2"), std::string::npos);
 }
 
@@ -97,8 +97,8 @@ TEST_F(CatalogueMenu, GaiaSaysTheNomadConstantsAreNomadsAndNomadAgainShowsTheWin
   EXPECT_TRUE(gaiaInPlay(state.settings, state.catalogue));
 
   // A method change resets the colour window, not the catalogue's titles.
-  chooseSExtractorMethod(state, ui);
-  chooseClassicMethod(state, ui);
+  chooseSExtractorMethod(state.settings, ui);
+  chooseClassicMethod(state.settings, ui);
   EXPECT_EQ(ui.text(Control::bvPanel), "Using Gaia DR3 Data");
 
   chooseNomadCatalogue(state.settings, state.catalogue, state.results, ui);

@@ -23,13 +23,13 @@ CatalogueWindow::CatalogueWindow(PhotometryCatalogue catalogue, const LoopbackHt
 
 void CatalogueWindow::choose(const synthetic::SyntheticField& field) {
   ui.queueFiles({field.red.string()});
-  askAndChooseRedImages(state, ui);
+  askAndChooseRedImages(state.images, state.plate, state.settings, ui);
   ui.queueFiles({field.green.string()});
-  askAndChooseGreenImage(state, ui);
+  askAndChooseGreenImage(state.images, ui);
   ui.queueFiles({field.blue.string()});
-  askAndChooseBlueImage(state, ui);
+  askAndChooseBlueImage(state.images, ui);
   ui.queueFiles({field.wcs.string()});
-  askAndChooseWcsFile(state, ui);
+  askAndChooseWcsFile(state.images, state.plate, ui);
 }
 
 }  // namespace vellumar::testing

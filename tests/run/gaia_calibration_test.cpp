@@ -76,8 +76,11 @@ TEST(GaiaCalibration, StarsThatMoveLandOnTheirImagePositionsAtTheImagesDate) {
   still.choose(field);
   std::filesystem::copy_file(field.gaiaAnswer, still.folder.file(gaiaAnswerFileName));
   still.state.settings.calibrationMethod = 2;
-  ASSERT_TRUE(loadGaiaData(still.state, still.ui, gaiaDr3Epoch));
-  ASSERT_TRUE(getCCDsoftXYstarLocations(still.state, still.ui));
+  ASSERT_TRUE(loadGaiaData(still.state.pixels, still.state.catalogue, still.state.results,
+                           still.state.scratch, still.state.folders, still.state.reuse, still.ui,
+                           gaiaDr3Epoch));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(still.state.run, still.state.catalogue, still.state.settings,
+                                        still.state.images, still.state.pixels, still.state.plate, still.ui));
   int far = 0;
   for (const CatalogStar& located : still.state.catalogue.catalogStars) {
     const SyntheticStar* star = starOf(field, located);
@@ -112,21 +115,24 @@ TEST(GaiaCalibration, GivesTheMeasuredFactorsAndKeepsAndShowsItsAnswer) {
 
   // The star table's file and the calibrated images' HISTORY name the
   // catalogue; the NOMAD constants' line is NOMAD's alone.
-  std::istringstream csv(starTableCsv(w.state, w.ui));
+  std::istringstream csv(starTableCsv(w.state.catalogue, w.state.measurements, w.state.results, w.ui));
   std::string line;
   std::getline(csv, line);
   EXPECT_EQ(line,
             "use,red_ratio,green_ratio,blue_ratio,ra,dec,b_mag,v_mag,r_mag,b_v,v_r,x,y,aperture,catalogue");
   while (std::getline(csv, line)) EXPECT_TRUE(line.ends_with(",Gaia DR3")) << line;
   ScratchFolder out;
-  ASSERT_TRUE(saveCalibratedImages(w.state, w.ui, out.path())) << ::testing::PrintToString(w.ui.messages());
+  ASSERT_TRUE(saveCalibratedImages(w.state.settings, w.state.run, w.state.images, w.state.plate,
+                                   w.state.catalogue, w.state.measurements, w.state.results, w.ui,
+                                   out.path()))
+      << ::testing::PrintToString(w.ui.messages());
   const std::string header = readFile(out.path() / calibratedFileNames(field.red)[1]).substr(0, 2880 * 4);
   EXPECT_NE(header.find("HISTORY Catalogue: Gaia DR3"), std::string::npos);
   EXPECT_EQ(header.find("NOMAD"), std::string::npos);
 
   // The answer is kept as gaia.csv and the Last Data Download viewer shows it.
   EXPECT_EQ(w.state.catalogue.dataFileName, w.folder.file("gaia.csv").string());
-  showLastDownload(w.state, w.ui);
+  showLastDownload(w.state.catalogue, w.ui);
   EXPECT_EQ(w.ui.text(Control::Form3), w.folder.file("gaia.csv").string());
   EXPECT_EQ(w.ui.text(Control::Form3_Memo1).rfind("source_id,ra,dec,pmra,pmdec,ref_epoch,", 0), 0u);
 
