@@ -59,13 +59,14 @@ bool checkBitsPerPixel(const ChosenImages& images, Ui& ui);
 
 // prepareAndRunSExtractor: the typed settings the chosen catalogue's parser
 // reads (settings.catalogue) checked first (checkTypedSettings for NOMAD,
-// checkGaiaTypedSettings for Gaia: a bad or empty field is found before the runs, with the parse's
-// message); then, unless the catalogues on disk are those of the
-// chosen files (sextractorRunKey equals sexFileSet) as this window's last
-// runs left them (sextractorCataloguesUnchanged), for PixInsight data
-// (isPixInsight) of 32-bit floats the scaled copies (copyTimes40k), for
-// 32-bit integers the PixInsight integer message and false, and the three
-// SExtractor runs (runSExtractor). False as those report.
+// checkGaiaTypedSettings for Gaia: a bad or empty field is found before the
+// runs, with the parse's message); then, unless the catalogues on disk are
+// those of the chosen files (sextractorRunKey equals sexFileSet) as this
+// window's last runs left them (sextractorCataloguesUnchanged), for
+// PixInsight data (isPixInsight) of 32-bit floats the scaled copies
+// (copyTimes40k), for 32-bit integers the PixInsight integer message and
+// false, and the three SExtractor runs (runSExtractor). False as those
+// report.
 bool prepareAndRunSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels,
                              const WorkFolders& folders, const MenuSettings& settings,
                              const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui);

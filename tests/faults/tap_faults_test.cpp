@@ -134,7 +134,9 @@ TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
   EXPECT_FALSE(ui.visible(Control::ftpPanel));
   EXPECT_FALSE(ui.animating(Control::Animate));
   EXPECT_FALSE(ui.busyCursor());
-  if (!ok) EXPECT_EQ(ui.text(Control::gFact), "") << "a failed run shows no result";
+  if (!ok) {
+    EXPECT_EQ(ui.text(Control::gFact), "") << "a failed run shows no result";
+  }
 
   const std::filesystem::path saved = folder.file("gaia.csv");
   if (row.savedAtMost > 0) {

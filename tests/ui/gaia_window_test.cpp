@@ -58,9 +58,11 @@ TEST_F(GaiaWindow, TheCatalogueMenuChoosesAndTheNomadPanelSaysItIsNomadsOnly) {
   EXPECT_FALSE(checked(Control::GaiaCatalogue1));
   // Every menu has its place on the bar, none behind its overflow arrow.
   QMenuBar* bar = win().menuBar();
-  for (QAction* entry : bar->actions())
-    if (entry->isVisible())
+  for (QAction* entry : bar->actions()) {
+    if (entry->isVisible()) {
       EXPECT_LE(bar->actionGeometry(entry).right(), bar->width() - 1) << entry->text().toStdString();
+    }
+  }
   const int panelHeight = w<QGroupBox>(Control::gbPanel)->height();
   for (Control c : {Control::grnConstant, Control::blueConstant, Control::nomadBtn})
     EXPECT_TRUE(w<QWidget>(c)->toolTip().contains("NOMAD data only")) << controlName(c);
