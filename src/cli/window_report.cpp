@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/control_defaults.h"
 #include "core/number_text.h"
 
 namespace vellumar::cli {
@@ -73,6 +74,46 @@ std::string indented(const std::string& text) {
     if (c == '\n') out += "    ";
   }
   return out;
+}
+
+// The controls of plate solving here: the File menu's two items, the fit
+// check's count, the solve's dialog and panel. A report lists them only
+// when they show something else than the window first shows (a solve made
+// or asked for, a fit check that warned), so that the report of a run that
+// uses none of them stays as it always was.
+bool listedOnlyWhenChanged(Control c) {
+  switch (c) {
+    case Control::SolvePlate1:
+    case Control::SavePlateSolution1:
+    case Control::fitCheck:
+    case Control::solveDialog:
+    case Control::solveHeaderHints:
+    case Control::solveNear:
+    case Control::solveScale:
+    case Control::solvePanel:
+    case Control::solveHints:
+    case Control::solveStages:
+    case Control::solveCancel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The controls a report lists, in control order: every one but the grids
+// (the table has its own part) and the plate solving's unchanged ones.
+std::vector<Control> listedControls(const HeadlessUi& ui) {
+  std::vector<Control> listed;
+  for (int i = 0; i < controlCount; ++i) {
+    const Control c = static_cast<Control>(i);
+    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+    if (listedOnlyWhenChanged(c)) {
+      const ControlDefault start = controlDefault(c);
+      if (ui.text(c) == start.text && ui.checked(c) == start.checked && ui.enabled(c) == start.enabled) continue;
+    }
+    listed.push_back(c);
+  }
+  return listed;
 }
 
 }  // namespace
@@ -153,9 +194,7 @@ void printTextReport(std::ostream& out, const CalibrationState& state, const Hea
     }
   }
   out << "\n[controls]\n";
-  for (int i = 0; i < controlCount; ++i) {
-    Control c = static_cast<Control>(i);
-    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+  for (Control c : listedControls(ui)) {
     out << controlName(c) << ": \"" << indented(ui.text(c)) << "\"" << (ui.checked(c) ? " checked" : "")
         << (ui.enabled(c) ? "" : " disabled") << "\n";
   }
@@ -185,9 +224,7 @@ void printJsonReport(std::ostream& out, const CalibrationState& state, const Hea
   }
   out << "],\n  \"controls\": {";
   first = true;
-  for (int i = 0; i < controlCount; ++i) {
-    Control c = static_cast<Control>(i);
-    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+  for (Control c : listedControls(ui)) {
     out << (first ? "\n" : ",\n") << "    " << jsonString(std::string(controlName(c)))
         << ": {\"text\": " << jsonString(ui.text(c)) << ", \"checked\": " << (ui.checked(c) ? "true" : "false")
         << ", \"enabled\": " << (ui.enabled(c) ? "true" : "false") << "}";

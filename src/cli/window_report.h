@@ -1,7 +1,8 @@
 // What vellumar-cli prints at the end: every message and question in the
 // order shown, then the window — each control's text, check and enabled
-// state, the state members a user asks for, and the star table — as text or
-// as one JSON object.
+// state (the plate solving's controls only when they show something else
+// than at the start), the state members a user asks for, and the star table
+// — as text or as one JSON object.
 #pragma once
 
 #include <ostream>

@@ -38,7 +38,7 @@ std::string fileSetKey(const Ui& ui) {
 void resetResults(RunFlags& run, Measurements& measurements, Results& results, Ui& ui) {
   // rFact too: after a change of reference it shows a factor of its own.
   for (Control c : {Control::Label33, Control::rFact, Control::gFact, Control::gStdDev, Control::bFact,
-                    Control::bStdDev, Control::gRMS, Control::bRMS, Control::starsUsed}) {
+                    Control::bStdDev, Control::gRMS, Control::bRMS, Control::starsUsed, Control::fitCheck}) {
     ui.setText(c, "");
   }
   run.pixelReadError = false;
@@ -46,6 +46,7 @@ void resetResults(RunFlags& run, Measurements& measurements, Results& results, U
   measurements.saturatedStars.clear();
   results.measuredRatios.clear();
   results.resultFileSet.clear();
+  results.fitCount.clear();
   for (int c = redIndex; c <= blueIndex; ++c) measurements.sexStars[c].clear();
   // With the table cleared no star is used: there is nothing to remove, and
   // no factors for the NOMAD switch to bring back.

@@ -112,6 +112,9 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
     int64_t mirrorSum =
         int64_t(state.images.imageInfo[wcsIndex].naxis2) + (wcsTransformGivesFitsPositions(state) ? 1 : -1);
     MessagePump pump(ui);
+    // The projected positions, in array positions from 0, for the fit check.
+    const double toArray = wcsTransformGivesFitsPositions(state) ? 1.0 : 0.0;
+    state.catalogue.projectedStars.clear();
     // The classic transforms' header values, looked up at the first star
     // rather than for every one.
     std::optional<CdeltProjection> cdelt;
@@ -147,6 +150,7 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
         continue;
       }
       star.onImage = true;
+      state.catalogue.projectedStars.push_back({px - toArray, row - toArray, star.vMag});
       if (sextractorMethod) {
         star.x = px;
         star.y = static_cast<int32_t>(row);

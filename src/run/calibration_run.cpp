@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "photometry/star_location.h"
 #include "run/calibration_steps.h"
+#include "run/plate_fit.h"
 #include "selection/image_selection.h"
 #include "run/folder_turns.h"
 #include "sextractor/sextractor_run.h"
@@ -43,7 +44,9 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
   } else if (!measureBackground(state, ui)) {
     return false;
   }
-  if (!getCCDsoftXYstarLocations(state, ui) || !fillStarTable(state, ui)) return false;
+  if (!getCCDsoftXYstarLocations(state, ui)) return false;
+  checkPlateFit(state.results, state.images, state.pixels, state.catalogue, ui);
+  if (!fillStarTable(state, ui)) return false;
   releaseUnkeptImageData(state.pixels, state.reuse, ui);
   return showCalibration(state, ui);
 }
