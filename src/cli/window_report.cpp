@@ -90,6 +90,8 @@ bool listedOnlyWhenChanged(Control c) {
     case Control::solveHeaderHints:
     case Control::solveNear:
     case Control::solveScale:
+    case Control::solveIndex:
+    case Control::solveTime:
     case Control::solvePanel:
     case Control::solveHints:
     case Control::solveStages:

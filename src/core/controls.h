@@ -71,6 +71,7 @@ namespace vellumar {
   X(PhotometryMethod1) X(UseLocalBackground1) X(StarCentersOnly1)             \
   /* the plate solve's dialog and its progress panel */                       \
   X(solveDialog) X(solveHeaderHints) X(solveNear) X(solveScale)               \
+  X(solveIndex) X(solveTime)                                                  \
   X(solvePanel) X(solveHints) X(solveStages) X(solveCancel)                   \
   /* credits, header viewer, about, disclaimer windows */                     \
   X(Form2) X(Form3) X(Form3_Memo1) X(Form4) X(Form5)                          \

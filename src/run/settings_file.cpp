@@ -10,6 +10,7 @@
 #include "core/file_replace.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
+#include "run/solve_settings.h"
 #include "run/window_commands.h"
 
 namespace vellumar {
@@ -210,6 +211,7 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
                          state.measuring.saturationLevelSetting);
     applyPositiveSetting(ui, file, "seeingFwhm", "The seeing is measured from the image.",
                          state.measuring.seeingFwhmSetting);
+    readSolveSettings(state.solving, ui, file, settingsSection);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function readIniFile");
@@ -251,6 +253,7 @@ bool updateIniFile(const CalibrationState& state, Ui& ui) {
     write("greenNomadConstant", ui.text(Control::grnConstant));
     write("blueNomadConstant", ui.text(Control::blueConstant));
     write("tryOtherMirrors", state.settings.tryOtherMirrors ? "1" : "0");
+    writeSolveSettings(state.solving, file, settingsSection);
     try {
       file.saveOver(found);
     } catch (const UnusableIniFile& e) {

@@ -42,7 +42,8 @@ std::filesystem::path settingsFilePath(const CalibrationState& state);
 // in the data's own units; empty or missing: automatic); "seeingFwhm"
 // seeingFwhmSetting (the stars' FWHM in pixels, a number above 0; empty or
 // missing: measured by a first SExtractor pass). These last keys are never
-// written.
+// written. "astrometryIndexFolder" and "solveSeconds" the plate solve's
+// settings (readSolveSettings).
 // Before reading, removes the fresh files of settings writes killed half way
 // and older than 5 minutes (FreshFile::removeLeftovers).
 // A file that is there but is no plain file (a named pipe, a device, a link
@@ -67,7 +68,9 @@ bool readIniFile(CalibrationState& state, Ui& ui);
 // folder, so the stored one stays), "PhotometricMethod" (always "1"),
 // "calibrationMethod", "serverLoc", "GridSize", "ApertureSize", "MinMag",
 // "MaxMag", "MinStarVal" (Classic), "MinMag2", "MaxMag2", "MinStarVal2"
-// (SExtractor), "greenNomadConstant", "blueNomadConstant". Every other
+// (SExtractor), "greenNomadConstant", "blueNomadConstant", "tryOtherMirrors",
+// and the plate solve's two settings when the user changed them in the
+// solve's dialog (writeSolveSettings). Every other
 // section, key, comment and line stays as it was; the file found and read
 // is replaced in one step, never left half written, and only while it is
 // still the file read (IniFile::saveOver): a link or a device put at its

@@ -5,11 +5,11 @@
 #include "core/constants.h"
 #include "core/control_defaults.h"
 #include "core/errors.h"
-#include "astrometry/plate_solution.h"
 #include "fits/fits_header.h"
 #include "fits/header_cards.h"
 #include "fits/image_layout.h"
 #include "fits/pixel_format.h"
+#include "selection/solve_question.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -217,6 +217,7 @@ bool loadRedImage(CalibrationState& state, Ui& ui, const std::string& path) {
       loadWcsImage(state, ui, path);
     } else {
       completePlateSolution(state, ui);
+      if (form == ImageForm::colourImage) askToSolvePlate(state.solving, state.images, ui, redIndex);
     }
     return true;
   } catch (const std::exception& e) {
@@ -371,6 +372,7 @@ bool loadWcsImage(CalibrationState& state, Ui& ui, const std::string& path) {
       if (!loadWCS_KeyWords(state, ui, wcsIndex)) {
         ui.showMessage("Function loadWCS_KeyWords failed for the " + ui.text(Control::Label28) +
                        ".\nDid you plate solve the image?");
+        if (!headerOnly) askToSolvePlate(state.solving, state.images, ui, wcsIndex);
         return false;
       }
       int32_t width = 0;

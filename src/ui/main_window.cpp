@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
+#include <QTimer>
 #include <exception>
 
 #include "calibration/factor_plot_data.h"
@@ -26,6 +27,7 @@
 #include "run/calibrated_images.h"
 #include "run/calibration_run.h"
 #include "run/notices.h"
+#include "run/plate_solving.h"
 #include "run/result_commands.h"
 #include "run/settings_file.h"
 #include "run/sky_orientation.h"
@@ -167,6 +169,8 @@ void MainWindow::buildMenus() {
   QMenu* file = menu(Control::File1);
   item(file, Control::SaveCalibratedImages1, false);
   item(file, Control::SaveStarTable1, false);
+  item(file, Control::SolvePlate1, false);
+  item(file, Control::SavePlateSolution1, false);
   file->addSeparator();
   item(file, Control::Exit1, false);
 
@@ -281,6 +285,7 @@ void MainWindow::buildControls() {
   valueLabel(Control::bRMS, 160, 224, 48);
   valueLabel(Control::Label33, 220, 188, 200);
   valueLabel(Control::starsUsed, 220, 206, 200);
+  valueLabel(Control::fitCheck, 220, 222, 204)->setWordWrap(true);
   for (Control c : {Control::rFact, Control::gFact, Control::bFact, Control::gRMS, Control::bRMS,
                     Control::gStdDev, Control::bStdDev}) {
     QLabel* l = widget<QLabel>(c);
@@ -409,6 +414,10 @@ void MainWindow::buildPanels() {
   cancelDownload->setGeometry(90, 96, 120, 22);
   centre(ftp);
 
+  QGroupBox* solving = panel(Control::solvePanel, 360, 220);
+  buildSolveControls(solving);
+  centre(solving);
+
   QGroupBox* update = panel(Control::updatePanel, 390, 250);
   update->move(noticePanelLeft, noticePanelTop);
   auto* version = new QLabel(update);
@@ -451,9 +460,12 @@ void MainWindow::handle(const std::function<void()>& command) {
 void MainWindow::afterCommand() {
   if (closing_) return;
   showResultCommands(state_, ui_);
+  showPlateSolutionCommand(state_.folders, state_.images, ui_);
   // A run lets window messages run (a click on Cancel comes here); the
   // views wait for its result.
   if (state_.run.runInProgress) return;
+  // A yes to the question on an image without a usable plate solution.
+  if (state_.solving.asked) QTimer::singleShot(0, this, [this] { handle([this] { solveAskedPlate(); }); });
   try {
     if (factorPlot_->isVisible()) factorPlot_->draw(factorPlotData(state_, ui_));
     if (starMap_->isVisible()) refreshStarMap(false);
@@ -533,6 +545,7 @@ void MainWindow::bindCommands() {
   onClick(Control::Button4, [&s] { cancelSExtractorRuns(s); });
   onClick(Control::Button8, [&s, &u] { cancelDownload(s, u); });
   onClick(Control::Button9, [&u] { closeMessagePanel(u); });
+  onClick(Control::solveCancel, [&s] { cancelPlateSolve(s.run); });
   onClick(Control::Button5, [&s, &u] { openUpdateDownload(s, u); });
   onClick(Control::Button6, [&u] { dismissUpdateNotice(u); });
 
@@ -542,6 +555,7 @@ void MainWindow::bindCommands() {
   connect(escape, &QShortcut::activated, this, [this] {
     if (ui_.visible(Control::progressPanel)) widget<QPushButton>(Control::Button4)->click();
     else if (ui_.visible(Control::ftpPanel)) widget<QPushButton>(Control::Button8)->click();
+    else if (ui_.visible(Control::solvePanel)) widget<QPushButton>(Control::solveCancel)->click();
   });
 
   // The file fields: a double-click opens the dialog; a typed path is taken
@@ -590,6 +604,8 @@ void MainWindow::bindCommands() {
   onAction(Control::Exit1, [this] { close(); });
   onAction(Control::SaveCalibratedImages1, [&s, &u] { askAndSaveCalibratedImages(s, u); });
   onAction(Control::SaveStarTable1, [&s, &u] { askAndSaveStarTable(s, u); });
+  onAction(Control::SolvePlate1, [this] { solvePlate(); });
+  onAction(Control::SavePlateSolution1, [&s, &u] { askAndSavePlateSolution(s.folders, s.images, u); });
   onAction(Control::FactorPlot1, [this] { showFactorPlot(); });
   onAction(Control::StarMap1, [this] { showStarMap(); });
   for (const MenuChoice& choice : gridSizeItems)
@@ -688,6 +704,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (state_.run.runInProgress) {
     state_.run.downloadCancel = true;
     state_.run.sexCancel = true;
+    state_.run.solveCancel = true;
     closeAfterRun_ = true;
     event->ignore();
     return;

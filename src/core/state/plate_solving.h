@@ -22,12 +22,17 @@ struct AskedSolve {
 };
 
 struct PlateSolving {
-  // "astrometryIndexFolder": the folder of astrometry.net's index files, as
-  // the settings file names it; empty when it names none (Debian's folder).
-  std::optional<std::string> indexFolderSetting;
+  // "astrometryIndexFolder": the folder of astrometry.net's index files;
+  // empty for Debian's. From the settings file, or typed in the solve's
+  // dialog.
+  std::string indexFolder;
   // "solveSeconds": the time bound of a solve, whole seconds 1..3600; empty
-  // when the settings file names none (120).
-  std::optional<int> solveSecondsSetting;
+  // for the program's own (120). From the settings file or the dialog.
+  std::optional<int> solveSeconds;
+  // The user changed the two in the solve's dialog: the settings file
+  // receives them at close (after the keys it always receives); otherwise
+  // it keeps whatever it holds.
+  bool settingsChanged = false;
   // A yes to the question on an image without a usable plate solution:
   // what to solve. Set by image selection, taken (and emptied) by the solve.
   std::optional<AskedSolve> asked;
