@@ -1,11 +1,15 @@
 #include "solve_fixture.h"
 
+#include <dirent.h>
 #include <fitsio.h>
+#include <unistd.h>
 #include <wcslib/wcs.h>
 #include <wcslib/wcshdr.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "support/process_run.h"
@@ -91,6 +95,22 @@ std::vector<std::string> readImageCards(const std::filesystem::path& file) {
   for (int i = 0; i < count; ++i) cards.emplace_back(header + 80 * i, 80);
   std::free(header);
   return cards;
+}
+
+std::set<pid_t> groupsNaming(const std::string& text) {
+  std::set<pid_t> groups;
+  DIR* proc = ::opendir("/proc");
+  while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
+    const std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline("/proc/" + pid + "/cmdline");
+    std::string args((std::istreambuf_iterator<char>(cmdline)), {});
+    if (args.find(text) == std::string::npos) continue;
+    pid_t group = ::getpgid(std::stoi(pid));
+    if (group > 0) groups.insert(group);
+  }
+  if (proc) ::closedir(proc);
+  return groups;
 }
 
 std::string machinePath() {

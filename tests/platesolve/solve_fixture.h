@@ -4,7 +4,10 @@
 // (read with wcslib, independently of the program's transforms).
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,10 @@ std::vector<std::string> readImageCards(const std::filesystem::path& file);
 
 // The PATH of this process.
 std::string machinePath();
+
+// The process groups of the running processes whose command line names
+// `text` (a folder of a test's, say): none once a solve's children are gone.
+std::set<pid_t> groupsNaming(const std::string& text);
 
 // The Tycho-2 index file with the most stars of Debian's package
 // astrometry-data-tycho2-10-19.

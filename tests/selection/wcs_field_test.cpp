@@ -158,6 +158,9 @@ struct FlipCase {
   bool answer;
   bool asked;
   bool calibrateEnabled;
+  // The plate solution is refused: the question whether to solve the plate
+  // here comes first (answered no).
+  bool solveAsked = false;
 };
 
 class PixInsightFlip : public ::testing::TestWithParam<FlipCase> {};
@@ -165,13 +168,20 @@ class PixInsightFlip : public ::testing::TestWithParam<FlipCase> {};
 TEST_P(PixInsightFlip, AsksWhetherToFlipAndKeepsTheForcedTreatment) {
   const FlipCase& c = GetParam();
   Window w;
+  if (c.solveAsked) w.ui.queueAnswer(false);
   w.ui.queueAnswer(c.answer);
-  w.choose({w.write("pi.fit", c.image)});
+  const std::string path = w.write("pi.fit", c.image);
+  w.choose({path});
 
   askAndChooseWcsFile(w.state, w.ui);
 
-  EXPECT_EQ(w.ui.questions(),
-            c.asked ? std::vector<std::string>{pixInsightQuestion} : std::vector<std::string>{});
+  std::vector<std::string> questions;
+  if (c.solveAsked)
+    questions.push_back("The WCS File \"" + path +
+                        "\" has no usable plate solution (its plate solution keywords cannot be used).\nSolve "
+                        "its plate here with astrometry.net?");
+  if (c.asked) questions.push_back(pixInsightQuestion);
+  EXPECT_EQ(w.ui.questions(), questions);
   EXPECT_EQ(w.ui.checked(Control::flipForPixInsight), c.asked && c.answer);
   EXPECT_EQ(w.ui.checked(Control::forcePixInsight), c.asked);
   EXPECT_EQ(w.ui.enabled(Control::Button3), c.calibrateEnabled);
@@ -185,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // The question comes from the header just read, even
                       // when its plate solution is rejected.
                       FlipCase{"askedAlsoWhenThePlateSolutionIsRejected",
-                               testing::without(pixInsightImage(), {"CRVAL1"}), true, true, false},
+                               testing::without(pixInsightImage(), {"CRVAL1"}), true, true, false, true},
                       FlipCase{"noCdMatrixIsNotPixInsightData",
-                               testing::without(pixInsightImage(), {"CD1_1"}), true, false, false}),
+                               testing::without(pixInsightImage(), {"CD1_1"}), true, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WcsField, RejectionMessageComesBeforeTheFlipQuestion) {
@@ -195,11 +205,14 @@ TEST(WcsField, RejectionMessageComesBeforeTheFlipQuestion) {
   w.ui.queueAnswer(false);
   w.choose({w.write("pi.fit", testing::without(pixInsightImage(), {"CRVAL1"}))});
   askAndChooseWcsFile(w.state, w.ui);
-  // Why the solution cannot be used, the refusal, then the question.
-  ASSERT_EQ(w.ui.events().size(), 3u);
+  // Why the solution cannot be used, the refusal, the question whether to
+  // solve the plate here, then the flip question.
+  ASSERT_EQ(w.ui.events().size(), 4u);
   EXPECT_EQ(w.ui.events()[0].kind, HeadlessUi::Event::Kind::message);
   EXPECT_EQ(w.ui.events()[1].kind, HeadlessUi::Event::Kind::message);
   EXPECT_EQ(w.ui.events()[2].kind, HeadlessUi::Event::Kind::question);
+  EXPECT_EQ(w.ui.events()[2].text.rfind("The WCS File", 0), 0u);
+  EXPECT_EQ(w.ui.events()[3].kind, HeadlessUi::Event::Kind::question);
 }
 
 TEST(WcsField, EmptyTextDisablesCalibrate) {
