@@ -414,7 +414,7 @@ void MainWindow::buildPanels() {
   cancelDownload->setGeometry(90, 96, 120, 22);
   centre(ftp);
 
-  QGroupBox* solving = panel(Control::solvePanel, 360, 220);
+  QGroupBox* solving = panel(Control::solvePanel, 380, 250);
   buildSolveControls(solving);
   centre(solving);
 

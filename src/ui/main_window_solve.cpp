@@ -26,7 +26,10 @@ void MainWindow::solvePlate() {
   }
   ui_.setText(Control::solveHeaderHints, subject);
   fillSolveSettingsFields(state_.solving, ui_);
-  if (solveDialog_->exec() != QDialog::Accepted) {
+  const int answer = solveDialog_->exec();
+  // The window has the keyboard again: Esc reaches the panel's Cancel.
+  activateWindow();
+  if (answer != QDialog::Accepted) {
     state_.solving.asked.reset();
     return;
   }

@@ -58,11 +58,13 @@ void buildSolvePanel(QtUi& ui, QGroupBox* panel) {
   const int width = panel->width() - 32;
   auto* hints = new QLabel(panel);
   hints->setWordWrap(true);
-  hints->setGeometry(16, 24, width, 32);
+  // The hints take up to three lines.
+  hints->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  hints->setGeometry(16, 24, width, 48);
   ui.bind(Control::solveHints, hints);
   auto* stages = new QPlainTextEdit(panel);
   stages->setReadOnly(true);
-  stages->setGeometry(16, 60, width, panel->height() - 120);
+  stages->setGeometry(16, 76, width, panel->height() - 136);
   ui.bind(Control::solveStages, stages);
   auto* escape = new QLabel(QStringLiteral("Press Esc to Cancel"), panel);
   escape->setGeometry(16, panel->height() - 54, width, 16);
