@@ -13,6 +13,7 @@
 #include "platesolve/plate_solve.h"
 #include "platesolve/solution_cache.h"
 #include "platesolve/solve_hints.h"
+#include "platesolve/solve_run.h"
 #include "run/calibration_steps.h"
 #include "run/folder_turns.h"
 #include "run/solve_settings.h"
@@ -186,6 +187,19 @@ std::optional<PlateSolveResult> solveWithPanel(CalibrationState& state, Ui& ui, 
   const bool cached = findCachedSolution(request.programFolder / solutionCacheFolderName,
                                          solutionKey(request.identities, request.form))
                           .has_value();
+  PlateSolveResult result;
+  if (!cached) {
+    // What would refuse the solve before it runs (astrometry.net missing,
+    // no index file for the image) is said before the pixels are read.
+    SolveSetup setup;
+    setup.width = subject.layout.width;
+    setup.height = subject.layout.height;
+    setup.indexFolder = request.indexFolder;
+    setup.searchPath = request.searchPath;
+    setup.hints = request.hints;
+    result.outcome = checkSolveSetup(setup);
+    if (!result.outcome.solved()) return result;
+  }
   if (subject.colourImages && !cached) {
     show("Reading the red, green and blue images");
     FolderLock folder;
@@ -194,7 +208,6 @@ std::optional<PlateSolveResult> solveWithPanel(CalibrationState& state, Ui& ui, 
     request.width = subject.layout.width;
     request.height = subject.layout.height;
   }
-  PlateSolveResult result;
   if (state.run.solveCancel) {
     result.outcome.failure = SolveFailure::cancelled;
     result.outcome.message = "The plate solve was cancelled.";
