@@ -260,7 +260,7 @@ bool solvePlateOfChosenImages(CalibrationState& state, Ui& ui, const SolveStageS
     ui.showMessage("Choose the red, green and blue images, or a WCS File with pixels, to solve their plate.");
     return false;
   }
-  if (!checkTypedHints(ui) || !checkIndexFolder(state.solving.indexFolder, ui) ||
+  if (!checkTypedHints(ui) || !checkIndexFolder(ui, state.solving.indexFolder) ||
       !subjectUnchanged(state.images, *subject, ui) ||
       (subject->colourImages && !sameSizes(state.images, ui)))
     return false;

@@ -49,7 +49,7 @@ void writeSolveSettings(const PlateSolving& solving, IniFile& file, const char* 
   file.writeString(section, solveSecondsKey, std::to_string(secondsInForce(solving)));
 }
 
-bool checkIndexFolder(const std::string& folder, Ui& ui) {
+bool checkIndexFolder(Ui& ui, const std::string& folder) {
   if (folder.empty()) return true;
   try {
     indexConfigText(folder, defaultSolveSeconds);
@@ -68,7 +68,7 @@ void fillSolveSettingsFields(const PlateSolving& solving, Ui& ui) {
 bool takeSolveSettingsFields(PlateSolving& solving, Ui& ui) {
   const std::string folder = ui.text(Control::solveIndex);
   const std::string timeText = ui.text(Control::solveTime);
-  if (!checkIndexFolder(folder, ui)) return false;
+  if (!checkIndexFolder(ui, folder)) return false;
   const std::optional<int> seconds = solveSecondsOf(timeText);
   if (!seconds) {
     ui.showMessage("The time limit \"" + timeText + "\" is not a whole number of seconds from 1 to 3600.");

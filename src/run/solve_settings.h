@@ -36,7 +36,7 @@ void writeSolveSettings(const PlateSolving& solving, IniFile& file, const char* 
 // astrometry.net can be given (indexConfigText); otherwise shows that
 // refusal ("The index folder "<folder>" must be an absolute path.", ...)
 // and gives false.
-bool checkIndexFolder(const std::string& folder, Ui& ui);
+bool checkIndexFolder(Ui& ui, const std::string& folder);
 
 // fillSolveSettingsFields: solveIndex := indexFolder, solveTime := the
 // seconds in force ("120" unless set).

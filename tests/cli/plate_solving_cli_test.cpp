@@ -8,11 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <random>
 
 #include "cli/cli_harness.h"
 #include "solve_fixture.h"
-#include "support/fits_writer.h"
 
 namespace vellumar {
 namespace {
@@ -106,34 +104,15 @@ TEST(SolveThroughCli, AYesToTheQuestionSolvesTheWcsFileChosen) {
   EXPECT_GE(jsonNumber(run.output, "starsUsedCount"), 30);
 }
 
-// A 1200 x 900 field of invented stars at 15 arc seconds a pixel: Debian's
-// Tycho-2 index files suit its size but know none of its stars.
-FieldOptions inventedField() {
-  FieldOptions options;
-  options.width = 1200;
-  options.height = 900;
-  options.pixelScale = 15.0;
-  options.withoutSolution = true;
-  options.starTable = true;
-  return options;
-}
-
 TEST(SolveThroughCli, EachFailureEndsWithItsMessageAndExitStatusOne) {
   SolvingScene scene(unsolvedField());
   // Three channels of sky and noise only.
-  std::mt19937 random(5);
-  std::normal_distribution<double> noise(1000.0, 5.0);
-  testing::FitsImage sky;
-  sky.bitpix = -32;
-  sky.width = 800;
-  sky.height = 600;
-  for (int i = 0; i < 800 * 600; ++i) sky.stored.push_back(noise(random));
   std::vector<std::string> skyFiles;
-  for (const char* colour : {"red", "green", "blue"}) {
-    skyFiles.push_back(scene.images.file(std::string("sky_") + colour + ".fit").string());
-    testing::writeFits(skyFiles.back(), sky);
+  for (unsigned colour = 0; colour < 3; ++colour) {
+    skyFiles.push_back(scene.images.file("sky_" + std::to_string(colour) + ".fit").string());
+    testing::writeStarlessSky(skyFiles.back(), 800, 600, colour + 5);
   }
-  SolvingScene invented(inventedField(), {"solveSeconds=2"}, false);
+  SolvingScene invented(testing::inventedTycho2Field(), {"solveSeconds=2"}, false);
   const std::string index = scene.images.file("index").string();
 
   struct Case {

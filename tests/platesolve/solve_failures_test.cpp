@@ -116,16 +116,7 @@ TEST_F(SolveFailures, FoundBeforeAnythingRunsWithWhatToDo) {
 }
 
 TEST_F(SolveFailures, AnImageWithoutStarsSaysSo) {
-  std::mt19937 random(3);
-  std::normal_distribution<double> noise(1000.0, 5.0);
-  std::vector<double> sky(800 * 600);
-  for (double& v : sky) v = noise(random);
-  testing::FitsImage image;
-  image.bitpix = -32;
-  image.width = 800;
-  image.height = 600;
-  image.stored = sky;
-  testing::writeFits(folder.file("sky.fit"), image);
+  testing::writeStarlessSky(folder.file("sky.fit"), 800, 600, 3);
   const PlateSolveResult result = solvePlate(requestFor(folder.file("sky.fit"), 800, 600), {});
   EXPECT_EQ(result.outcome.failure, SolveFailure::noStars);
   EXPECT_GE(result.outcome.starsFound, 0);

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
+#include "support/fits_writer.h"
 #include "support/process_run.h"
 
 namespace vellumar::testing {
@@ -44,6 +46,28 @@ void buildIndex(const std::filesystem::path& starTable, const std::filesystem::p
     ++built;
   }
   if (built == 0) throw std::runtime_error("no index preset suits the field");
+}
+
+synthetic::FieldOptions inventedTycho2Field() {
+  synthetic::FieldOptions options;
+  options.width = 1200;
+  options.height = 900;
+  options.pixelScale = 15.0;
+  options.withoutSolution = true;
+  options.starTable = true;
+  return options;
+}
+
+void writeStarlessSky(const std::filesystem::path& file, int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(1000.0, 5.0);
+  FitsImage sky;
+  sky.bitpix = -32;
+  sky.width = width;
+  sky.height = height;
+  sky.stored.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (double& v : sky.stored) v = noise(random);
+  writeFits(file, sky);
 }
 
 Placement solutionPlacement(const std::filesystem::path& solution, const std::vector<synthetic::SyntheticStar>& stars,

@@ -33,6 +33,15 @@ SolvingField makeSolvingField(synthetic::FieldOptions options, const std::filesy
 void buildIndex(const std::filesystem::path& starTable, const std::filesystem::path& indexFolder, int width,
                 int height, double scale);
 
+// A 1200 × 900 field of invented stars at 15 arc seconds a pixel, without
+// its plate solution: Debian's Tycho-2 index files suit its size but know
+// none of its stars, so their solve fails (or runs into the time bound).
+synthetic::FieldOptions inventedTycho2Field();
+
+// Writes a width × height image of 32-bit floats holding only sky (1000)
+// and Gaussian noise (sigma 5) of the seed: an image without stars.
+void writeStarlessSky(const std::filesystem::path& file, int width, int height, unsigned seed);
+
 // How a plate solution places the stars on the image: the RMS and the
 // largest distance, pixels, between each on-image star's position through
 // the solution (wcslib, SIP included) and where the generator drew it, in

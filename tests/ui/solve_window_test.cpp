@@ -12,10 +12,8 @@
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
-#include <random>
 
 #include "solve_fixture.h"
-#include "support/fits_writer.h"
 #include "ui/solve_dialog.h"
 #include "ui_harness.h"
 
@@ -133,15 +131,7 @@ TEST_F(SolveWindow, AYesToTheQuestionOpensTheDialogAndTheSolveShowsItsPanel) {
 // index files, which suit their size but know none of them.
 class SolveFailureWindow : public SolveWindow {
  protected:
-  synthetic::FieldOptions fieldOptions() const override {
-    synthetic::FieldOptions options;
-    options.width = 1200;
-    options.height = 900;
-    options.pixelScale = 15.0;
-    options.withoutSolution = true;
-    options.starTable = true;
-    return options;
-  }
+  synthetic::FieldOptions fieldOptions() const override { return inventedTycho2Field(); }
   void SetUp() override {
     FieldWindowFixture::SetUp();
     state().solving.indexFolder.clear();
@@ -192,15 +182,7 @@ TEST_F(SolveFailureWindow, EachFailureShowsItsMessage) {
   smallField.pixelScale = 1.0;
   smallField.counts = {.solar = 40};
   const std::string small = makeSolvingField(smallField, images.file("smallfield")).indexFolder.string();
-  // Sky and noise only.
-  std::mt19937 random(5);
-  std::normal_distribution<double> noise(1000.0, 5.0);
-  testing::FitsImage sky;
-  sky.bitpix = -32;
-  sky.width = 1200;
-  sky.height = 900;
-  for (int i = 0; i < 1200 * 900; ++i) sky.stored.push_back(noise(random));
-  writeFits(images.file("sky.fit"), sky);
+  writeStarlessSky(images.file("sky.fit"), 1200, 900, 5);
   struct Case {
     const char* name;
     std::string path;  // the PATH the window runs with; empty: this one's
