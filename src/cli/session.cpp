@@ -55,7 +55,9 @@ void solvePlateNow(Session& s) {
       if (before) before();
     };
     const auto shown = [&s](const std::string& stage) { s.ui.showMessage("Plate solve: " + stage); };
-    solved = solvePlateOfChosenImages(s.state, s.ui, shown);
+    solved =
+        solvePlateOfChosenImages(s.state.run, s.state.reuse, s.state.images, s.state.pixels, s.state.plate,
+                                 s.state.solving, s.state.folders, s.state.measuring, s.ui, shown);
     s.ui.onProcessMessages = before;
     if (interrupted) s.result.interrupted = true;
   }
@@ -75,11 +77,12 @@ SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options&
     // A yes to the question on an image without a usable plate solution
     // leads to Solve Plate, as in the window.
     if (state.solving.asked) solvePlateNow(session);
-    showResultCommands(state, ui);
+    showResultCommands(state.results, ui);
     showPlateSolutionCommand(state.folders, state.images, ui);
   }
   session.result.factorsShown = !ui.text(Control::gFact).empty() && !ui.text(Control::bFact).empty();
-  shutDown(state, ui, options.saveSettings);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving, ui,
+           options.saveSettings);
   return session.result;
 }
 

@@ -49,6 +49,8 @@ void solvePlateNow(Session& session);
 // then closes it (temporary files
 // deleted; the settings file written only with options.saveSettings). The
 // actions' values were checked when the command line was read.
+// It takes the whole state: it is the window's life, from its creation
+// (startUp) through every action to its closing.
 SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options& options);
 
 }  // namespace vellumar::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/busy_cursor.h"
+#include "core/calibration_state.h"
 #include "core/file_identity.h"
 #include "fits/fits_header.h"
 #include "platesolve/plate_solve.h"
@@ -171,10 +172,13 @@ class SolveInProgress {
 // The solve itself, with the panel up (hidden again when it returns);
 // nothing when the colour images' pixels could not be loaded (the loader
 // has said why).
-std::optional<PlateSolveResult> solveWithPanel(CalibrationState& state, Ui& ui, const Subject& subject,
+std::optional<PlateSolveResult> solveWithPanel(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels,
+                                               const WorkFolders& folders,
+                                               const MeasurementSettings& measuring,
+                                               const ChosenImages& images, Ui& ui, const Subject& subject,
                                                PlateSolveRequest& request,
                                                const SolveStageShown& stageShown) {
-  SolveInProgress inProgress(state.run, ui);
+  SolveInProgress inProgress(run, ui);
   BusyCursor cursor(ui);
   ui.setText(Control::solveHints, hintsText(request.hints));
   const auto show = [&](const std::string& stage) {
@@ -203,12 +207,14 @@ std::optional<PlateSolveResult> solveWithPanel(CalibrationState& state, Ui& ui, 
   if (subject.colourImages && !cached) {
     show("Reading the red, green and blue images");
     FolderLock folder;
-    if (!holdFolderForRun(state, ui, folder) || !loadChannelPixels(state, ui)) return std::nullopt;
-    for (int c = redIndex; c <= blueIndex; ++c) request.channels.push_back(&state.pixels.imageData[c]);
+    if (!holdFolderForRun(run, folders, ui, folder) ||
+        !loadChannelPixels(reuse, pixels, folders, measuring, images, ui))
+      return std::nullopt;
+    for (int c = redIndex; c <= blueIndex; ++c) request.channels.push_back(&pixels.imageData[c]);
     request.width = subject.layout.width;
     request.height = subject.layout.height;
   }
-  if (state.run.solveCancel) {
+  if (run.solveCancel) {
     result.outcome.failure = SolveFailure::cancelled;
     result.outcome.message = "The plate solve was cancelled.";
   } else {
@@ -216,12 +222,12 @@ std::optional<PlateSolveResult> solveWithPanel(CalibrationState& state, Ui& ui, 
     control.progress = show;
     control.cancelRequested = [&] {
       ui.processMessages();
-      return state.run.solveCancel;
+      return run.solveCancel;
     };
     result = solvePlate(request, control);
   }
   request.channels.clear();
-  if (subject.colourImages && !cached) releaseUnkeptImageData(state.pixels, state.reuse, ui);
+  if (subject.colourImages && !cached) releaseUnkeptImageData(pixels, reuse, ui);
   return result;
 }
 
@@ -252,32 +258,33 @@ bool checkTypedHints(Ui& ui) {
   return true;
 }
 
-bool solvePlateOfChosenImages(CalibrationState& state, Ui& ui, const SolveStageShown& stageShown) {
-  if (state.run.runInProgress) return false;
-  const std::optional<Subject> subject = subjectOf(state.images, state.solving, ui);
-  state.solving.asked.reset();
+bool solvePlateOfChosenImages(RunFlags& run, ReuseKeys& reuse, ChosenImages& images, LoadedPixels& pixels,
+                              PlateModel& plate, PlateSolving& solving, const WorkFolders& folders,
+                              const MeasurementSettings& measuring, Ui& ui,
+                              const SolveStageShown& stageShown) {
+  if (run.runInProgress) return false;
+  const std::optional<Subject> subject = subjectOf(images, solving, ui);
+  solving.asked.reset();
   if (!subject) {
     ui.showMessage("Choose the red, green and blue images, or a WCS File with pixels, to solve their plate.");
     return false;
   }
-  if (!checkTypedHints(ui) || !checkIndexFolder(ui, state.solving.indexFolder) ||
-      !subjectUnchanged(state.images, *subject, ui) ||
-      (subject->colourImages && !sameSizes(state.images, ui)))
+  if (!checkTypedHints(ui) || !checkIndexFolder(ui, solving.indexFolder) ||
+      !subjectUnchanged(images, *subject, ui) || (subject->colourImages && !sameSizes(images, ui)))
     return false;
 
   PlateSolveRequest request;
-  request.programFolder = state.folders.programFolder;
+  request.programFolder = folders.programFolder;
   request.hints = hintsFor(*subject, ui);
-  request.indexFolder = state.solving.indexFolder;
+  request.indexFolder = solving.indexFolder;
   const char* path = std::getenv("PATH");
   request.searchPath = path ? path : "";
-  request.timeBound = std::chrono::seconds(state.solving.solveSeconds.value_or(defaultSolveSeconds));
+  request.timeBound = std::chrono::seconds(solving.solveSeconds.value_or(defaultSolveSeconds));
   std::vector<std::string> files = {subject->file};
   if (subject->colourImages) {
     request.form = subject->colourImage ? "sum of planes" : "sum";
     if (!subject->colourImage)
-      files = {subject->file, state.images.imageInfo[greenIndex].fileName,
-               state.images.imageInfo[blueIndex].fileName};
+      files = {subject->file, images.imageInfo[greenIndex].fileName, images.imageInfo[blueIndex].fileName};
   } else {
     request.imageFile = subject->file;
     request.layout = subject->layout;
@@ -285,7 +292,8 @@ bool solvePlateOfChosenImages(CalibrationState& state, Ui& ui, const SolveStageS
   }
   if (!identitiesOf(files, request.identities, ui)) return false;
 
-  const std::optional<PlateSolveResult> result = solveWithPanel(state, ui, *subject, request, stageShown);
+  const std::optional<PlateSolveResult> result =
+      solveWithPanel(run, reuse, pixels, folders, measuring, images, ui, *subject, request, stageShown);
   if (!result) return false;
   if (!result->solved()) {
     ui.showMessage(result->outcome.message);
@@ -294,10 +302,10 @@ bool solvePlateOfChosenImages(CalibrationState& state, Ui& ui, const SolveStageS
   const std::filesystem::path& solution = result->solution;
   // The colour images' solution is in their own frame: nothing to mirror.
   if (subject->colourImages) ui.setChecked(Control::flipForPixInsight, false);
-  loadWcsImage(state, ui, solution.string());
+  loadWcsImage(images, plate, solving, ui, solution.string());
   ui.setBusyCursor(false);
   showFileNameEnds(ui);
-  return state.images.imageInfo[wcsIndex].fileName == solution.string();
+  return images.imageInfo[wcsIndex].fileName == solution.string();
 }
 
 void cancelPlateSolve(RunFlags& run) { run.solveCancel = true; }

@@ -7,7 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/measurement_settings.h"
+#include "core/state/plate_model.h"
+#include "core/state/plate_solving.h"
+#include "core/state/reuse_keys.h"
+#include "core/state/run_flags.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -33,14 +40,13 @@ using SolveStageShown = std::function<void(const std::string& stage)>;
 
 // solvePlateOfChosenImages (Solve Plate): solves the plate of the chosen
 // images with astrometry.net and chooses the solution as the WCS File.
-// Takes the whole state: a command of the window that loads the colour
-// images' pixels, solves and chooses a file, as a run does.
 //   Solves: the image of the question's yes (solving.asked, emptied here),
 //   else the WCS (or Sum) File when it holds pixels (outside the red-file
 //   mode): that file's plane (form "plane N"); else the red, green and
 //   blue images: the sum of their pixels as the run loads them
-//   (loadChannelPixels, the program folder held meanwhile), form "sum" (a
-//   colour image: its one file, "sum of planes"), in their own frame.
+//   (loadChannelPixels into pixels and reuse, the program folder held
+//   meanwhile; released after unless kept), form "sum" (a colour image: its
+//   one file, "sum of planes"), in their own frame.
 //   Hints: readSolveHints of that image's header (the red image's for the
 //   colour images), the typed solveNear and solveScale in their place when
 //   given. Index folder and time bound from `solving` (checkIndexFolder),
@@ -49,11 +55,13 @@ using SolveStageShown = std::function<void(const std::string& stage)>;
 //   (hintsText), solveStages one line a stage, each also to `stageShown`;
 //   Cancel (solveCancel, Esc) or the time bound stop it, window messages
 //   running meanwhile. The busy cursor, normal again on every path.
-//   Writes: the program folder's "plate-solve/" (removed after) and
-//   "plate-solutions/KEY.wcs" (solvePlate); the user's images are only read.
-//   On success the kept solution chosen as the WCS File (loadWcsImage; for
-//   the colour images "Flip The RGB Data Vertically" cleared: the solution
-//   is in their own frame). True then.
+//   Writes: run (runInProgress while it runs, solveCancel cleared at its
+//   start, the download's and SExtractor's cancel flags cleared when the
+//   folder is held); the program folder's "plate-solve/" (removed after)
+//   and "plate-solutions/KEY.wcs" (solvePlate); the user's images are only
+//   read. On success the kept solution chosen as the WCS File (loadWcsImage
+//   into images and plate; for the colour images "Flip The RGB Data
+//   Vertically" cleared: the solution is in their own frame). True then.
 //   Fails: false after a message: nothing to solve ("Choose the red, green
 //   and blue images, or a WCS File with pixels, to solve their plate."), a
 //   changed file, bad typed hints (checkTypedHints), a bad index folder,
@@ -62,7 +70,10 @@ using SolveStageShown = std::function<void(const std::string& stage)>;
 //   (runSolveField: astrometry.net missing, no index file for the scale, too
 //   few stars, the time bound, cancelled, ...). Refused at once, false
 //   without a message, while a run or another solve is in progress.
-bool solvePlateOfChosenImages(CalibrationState& state, Ui& ui, const SolveStageShown& stageShown = {});
+bool solvePlateOfChosenImages(RunFlags& run, ReuseKeys& reuse, ChosenImages& images, LoadedPixels& pixels,
+                              PlateModel& plate, PlateSolving& solving, const WorkFolders& folders,
+                              const MeasurementSettings& measuring, Ui& ui,
+                              const SolveStageShown& stageShown = {});
 
 // cancelPlateSolve (the panel's Cancel, solveCancel, or Esc while the panel
 // is up): solveCancel true; the solve ends at its next look.

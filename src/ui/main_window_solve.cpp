@@ -13,7 +13,9 @@ namespace vellumar::ui {
 void MainWindow::buildSolveControls(QGroupBox* panel) {
   buildSolvePanel(ui_, panel);
   solveDialog_ = new SolveDialog(ui_, this);
-  solveDialog_->accepting = [this] { return checkTypedHints(ui_) && takeSolveSettingsFields(state_.solving, ui_); };
+  solveDialog_->accepting = [this] {
+    return checkTypedHints(ui_) && takeSolveSettingsFields(state_.solving, ui_);
+  };
 }
 
 void MainWindow::solvePlate() {
@@ -21,7 +23,8 @@ void MainWindow::solvePlate() {
   const std::string subject = solveSubjectText(state_.images, state_.solving, ui_);
   // Nothing to solve: the command says what to choose.
   if (subject.empty()) {
-    solvePlateOfChosenImages(state_, ui_);
+    solvePlateOfChosenImages(state_.run, state_.reuse, state_.images, state_.pixels, state_.plate,
+                             state_.solving, state_.folders, state_.measuring, ui_);
     return;
   }
   ui_.setText(Control::solveHeaderHints, subject);
@@ -33,7 +36,8 @@ void MainWindow::solvePlate() {
     state_.solving.asked.reset();
     return;
   }
-  solvePlateOfChosenImages(state_, ui_);
+  solvePlateOfChosenImages(state_.run, state_.reuse, state_.images, state_.pixels, state_.plate,
+                           state_.solving, state_.folders, state_.measuring, ui_);
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     close();

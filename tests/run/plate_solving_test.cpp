@@ -59,9 +59,10 @@ class SolvePlate : public WindowTest {
 
   const synthetic::SyntheticField& field() const { return solving->field; }
   void chooseColourImages() {
-    ASSERT_TRUE(loadRedImage(state, ui, field().red.string()));
-    ASSERT_TRUE(loadGreenImage(state, ui, field().green.string()));
-    ASSERT_TRUE(loadBlueImage(state, ui, field().blue.string()));
+    ASSERT_TRUE(
+        loadRedImage(state.images, state.plate, state.solving, state.settings, ui, field().red.string()));
+    ASSERT_TRUE(loadGreenImage(state.images, ui, field().green.string()));
+    ASSERT_TRUE(loadBlueImage(state.images, ui, field().blue.string()));
   }
 
   static ScratchFolder* fields;
@@ -78,7 +79,9 @@ TEST_F(SolvePlate, TheColourImagesAreSolvedInTheirOwnFrameAndTheSolutionChosen) 
   bool panelShown = false;
   ui.onProcessMessages = [&] { panelShown = panelShown || ui.visible(Control::solvePanel); };
 
-  ASSERT_TRUE(solvePlateOfChosenImages(state, ui)) << ::testing::PrintToString(ui.messages());
+  ASSERT_TRUE(solvePlateOfChosenImages(state.run, state.reuse, state.images, state.pixels, state.plate,
+                                       state.solving, state.folders, state.measuring, ui))
+      << ::testing::PrintToString(ui.messages());
   EXPECT_EQ(ui.messages(), std::vector<std::string>{});
   const std::vector<fs::path> kept = keptSolutions(scratch.path());
   ASSERT_EQ(kept.size(), 1u);
@@ -109,7 +112,8 @@ TEST_F(SolvePlate, TheColourImagesAreSolvedInTheirOwnFrameAndTheSolutionChosen) 
 
   // The same images again: the solution kept, no pixels read, nothing run.
   chooseColourImages();
-  ASSERT_TRUE(solvePlateOfChosenImages(state, ui));
+  ASSERT_TRUE(solvePlateOfChosenImages(state.run, state.reuse, state.images, state.pixels, state.plate,
+                                       state.solving, state.folders, state.measuring, ui));
   EXPECT_EQ(lines(ui.text(Control::solveStages)), std::vector<std::string>{"Found a plate solution made before"});
   EXPECT_EQ(ui.text(Control::Edit5), kept.front().string());
 }
@@ -121,17 +125,19 @@ TEST_F(SolvePlate, AYesToTheQuestionSolvesTheRefusedWcsFileItself) {
                                "\" has no usable plate solution (its header holds no plate solution).\nSolve its "
                                "plate here with astrometry.net?";
   // No: refused as always, nothing asked for.
-  ASSERT_TRUE(loadWcsImage(state, ui, field().wcs.string()));
+  ASSERT_TRUE(loadWcsImage(state.images, state.plate, state.solving, ui, field().wcs.string()));
   EXPECT_EQ(ui.questions(), std::vector<std::string>{question});
   EXPECT_FALSE(state.solving.asked);
   EXPECT_EQ(ui.text(Control::Edit5), "");
   // Yes: the file itself is solved, typed hints in the header's place.
   ui.queueAnswer(true);
-  ASSERT_TRUE(loadWcsImage(state, ui, field().wcs.string()));
+  ASSERT_TRUE(loadWcsImage(state.images, state.plate, state.solving, ui, field().wcs.string()));
   ASSERT_TRUE(state.solving.asked);
   EXPECT_EQ(state.solving.asked->file, field().wcs.string());
   ui.setText(Control::solveScale, "1.2");
-  ASSERT_TRUE(solvePlateOfChosenImages(state, ui)) << ::testing::PrintToString(ui.messages());
+  ASSERT_TRUE(solvePlateOfChosenImages(state.run, state.reuse, state.images, state.pixels, state.plate,
+                                       state.solving, state.folders, state.measuring, ui))
+      << ::testing::PrintToString(ui.messages());
   EXPECT_FALSE(state.solving.asked);
   EXPECT_EQ(ui.text(Control::solveHints), "no position; 1.08 to 1.32\u2033 a pixel (typed)");
   const std::vector<std::string> stages = lines(ui.text(Control::solveStages));
@@ -146,7 +152,8 @@ TEST_F(SolvePlate, TheQuestionComesForImagesWithPixelsWithoutAUsableSolutionOnly
   // A colour image without a solution while no WCS File is chosen: the
   // colour images would be solved.
   ui.queueAnswer(true);
-  ASSERT_TRUE(loadRedImage(state, ui, field().cube.string()));
+  ASSERT_TRUE(
+      loadRedImage(state.images, state.plate, state.solving, state.settings, ui, field().cube.string()));
   EXPECT_EQ(ui.questions(), std::vector<std::string>{"The Red image \"" + field().cube.string() +
                                                      "\" has no usable plate solution (its header holds no plate "
                                                      "solution).\nSolve its plate here with astrometry.net?"});
@@ -165,10 +172,13 @@ TEST_F(SolvePlate, TheQuestionComesForImagesWithPixelsWithoutAUsableSolutionOnly
   state = CalibrationState{};
   state.folders.programFolder = scratch.path();
   ui = HeadlessUi{};
-  ASSERT_TRUE(loadRedImage(state, ui, field().red.string()));
-  ASSERT_TRUE(loadWcsImage(state, ui, fields->file("unusable.wcs").string()));
-  ASSERT_TRUE(loadWcsImage(state, ui, field().truth.string()));
-  ASSERT_TRUE(loadRedImage(state, ui, field().cube.string()));
+  ASSERT_TRUE(
+      loadRedImage(state.images, state.plate, state.solving, state.settings, ui, field().red.string()));
+  ASSERT_TRUE(
+      loadWcsImage(state.images, state.plate, state.solving, ui, fields->file("unusable.wcs").string()));
+  ASSERT_TRUE(loadWcsImage(state.images, state.plate, state.solving, ui, field().truth.string()));
+  ASSERT_TRUE(
+      loadRedImage(state.images, state.plate, state.solving, state.settings, ui, field().cube.string()));
   EXPECT_EQ(ui.questions(), std::vector<std::string>{});
   EXPECT_FALSE(state.solving.asked);
 }
@@ -209,7 +219,7 @@ TEST_F(SolvePlate, RefusalsComeBeforeAnythingRuns) {
       {"images of two sizes",
        [this, &other] {
          chooseColourImages();
-         ASSERT_TRUE(loadGreenImage(state, ui, other.green.string()));
+         ASSERT_TRUE(loadGreenImage(state.images, ui, other.green.string()));
        },
        "The images to solve differ in size: red 800 x 600, green 400 x 300, blue 800 x 600."},
       {"an image saved again since it was chosen",
@@ -228,7 +238,8 @@ TEST_F(SolvePlate, RefusalsComeBeforeAnythingRuns) {
     ui = HeadlessUi{};
     c.setUp();
     ui.clearEvents();
-    EXPECT_FALSE(solvePlateOfChosenImages(state, ui));
+    EXPECT_FALSE(solvePlateOfChosenImages(state.run, state.reuse, state.images, state.pixels, state.plate,
+                                          state.solving, state.folders, state.measuring, ui));
     EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message});
     EXPECT_EQ(ui.text(Control::solveStages), "");  // nothing began
     EXPECT_TRUE(keptSolutions(scratch.path()).empty());
@@ -239,7 +250,9 @@ TEST_F(SolvePlate, WithoutAstrometryNetTheMessageSaysWhatToInstall) {
   chooseColourImages();
   const std::string path = std::getenv("PATH");
   setenv("PATH", scratch.path().c_str(), 1);
-  const bool solved = solvePlateOfChosenImages(state, ui);
+  const bool solved =
+      solvePlateOfChosenImages(state.run, state.reuse, state.images, state.pixels, state.plate, state.solving,
+                               state.folders, state.measuring, ui);
   setenv("PATH", path.c_str(), 1);
   EXPECT_FALSE(solved);
   EXPECT_EQ(ui.messages(), std::vector<std::string>{
@@ -254,11 +267,11 @@ TEST_F(SolvePlate, SaveCopiesASolutionMadeHereAskingBeforeReplacing) {
   const fs::path made = scratch.file("plate-solutions/0123456789abcdef.wcs");
   fs::create_directories(made.parent_path());
   writeFile(made, readFile(field().truth));
-  ASSERT_TRUE(loadWcsImage(state, ui, field().truth.string()));
+  ASSERT_TRUE(loadWcsImage(state.images, state.plate, state.solving, ui, field().truth.string()));
   showPlateSolutionCommand(state.folders, state.images, ui);
   EXPECT_FALSE(ui.enabled(Control::SavePlateSolution1));  // the user's own file
   EXPECT_FALSE(askAndSavePlateSolution(state.folders, state.images, ui));
-  ASSERT_TRUE(loadWcsImage(state, ui, made.string()));
+  ASSERT_TRUE(loadWcsImage(state.images, state.plate, state.solving, ui, made.string()));
   showPlateSolutionCommand(state.folders, state.images, ui);
   EXPECT_TRUE(ui.enabled(Control::SavePlateSolution1));
 
@@ -314,7 +327,7 @@ TEST_F(SolveSettings, ReadAtStartUpAndWrittenOnlyWhenChangedInTheDialog) {
     EXPECT_EQ(state.solving.indexFolder, c.folder);
     EXPECT_EQ(state.solving.solveSeconds, c.seconds);
     // Untouched in the dialog: the file keeps its keys, none added.
-    ASSERT_TRUE(updateIniFile(state, ui));
+    ASSERT_TRUE(updateIniFile(state.folders, state.settings, state.solving, ui));
     const std::string written = readFile(settingsFile());
     EXPECT_EQ(written.find("astrometryIndexFolder") != std::string::npos,
               settings.find("astrometryIndexFolder") != std::string::npos);
@@ -334,7 +347,7 @@ TEST_F(SolveSettings, ReadAtStartUpAndWrittenOnlyWhenChangedInTheDialog) {
   EXPECT_FALSE(state.solving.settingsChanged);
   ui.setText(Control::solveIndex, "/srv/astrometry");
   EXPECT_TRUE(takeSolveSettingsFields(state.solving, ui));
-  ASSERT_TRUE(updateIniFile(state, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, state.solving, ui));
   const std::string written = readFile(settingsFile());
   const size_t mirrors = written.find("tryOtherMirrors=");
   ASSERT_NE(mirrors, std::string::npos);
