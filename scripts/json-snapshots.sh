@@ -2,8 +2,9 @@
 # Regression snapshots: runs a fixed set of vellumar-cli calibrations (every
 # pixel format, both plate-solution forms, the flip, the three methods, the
 # edits after a run, the usual failures, and the real-image forms: colour
-# images, header-only solutions, further plate forms, frames, formats; and the
-# Gaia DR3 catalogue chosen) against the local catalogue server's VizieR and
+# images, header-only solutions, further plate forms, frames, formats; the
+# Gaia DR3 catalogue chosen; and plate solving: the fit check's warnings,
+# solves with astrometry.net) against the local catalogue server's VizieR and
 # TAP endpoints, and writes each run's --json report, one file a case, into
 # OUT.
 #
@@ -12,8 +13,9 @@
 # BIN_DIR holds vellumar-cli, vellumar-synthetic-sky and
 # vellumar-catalogue-server (a build's bin/). The fields and program folders
 # live in a scratch folder of their own; inside the reports its path is
-# replaced by SCRATCH and the server's port by PORT, so that two builds' reports
-# compare line for line.
+# replaced by SCRATCH, the server's port by PORT and the key naming a plate
+# solution made here (16 hex digits, from the images' identities) by KEY, so
+# that two builds' reports compare line for line.
 # Compare two builds with:  diff -r OUT_A OUT_B
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 BIN_DIR OUT_DIR" >&2; exit 2; }
@@ -88,6 +90,18 @@ field gplain --gaia
 field gerrors --gaia --catalogue-errors --seed 3
 field gmoving --gaia --date-obs 2031-06-15T22:30:00 --proper-motion 5000
 
+# Plate solving: the plate-solved image and answer of another field (other
+# stars elsewhere on the sky) for the colour images of "plain"; a field
+# without any plate solution, with a capture program's hints and an index of
+# its own stars built by astrometry.net's build-astrometry-index.
+field other --ra 200 --dec -10 --seed 9
+field nosolution --no-solution --star-table --header-hints
+mkdir -p "$scratch/index"
+for preset in 0 1 2 3 4 5 6; do
+  build-astrometry-index -i "$scratch/fields/nosolution_stars.fits" -o "$scratch/index/index-$preset.fits" \
+    -P "$preset" -S MAG -E -I "$((9000 + preset))" -t "$scratch/index" >/dev/null 2>&1
+done
+
 # All fields share one answer: the server serves the catalogue of "plain"
 # unless a case says otherwise, so every field is generated with the same
 # stars (same seed and options where it matters) or queried against its own.
@@ -141,7 +155,8 @@ run() {
   "$bin/vellumar-cli" --folder "$program" "${files[@]}" "$@" --json \
     >"$scratch/out.json" 2>"$scratch/err.txt" || status=$?
   {
-    sed -E -e 's/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g' -e "s#$scratch#SCRATCH#g" "$scratch/out.json"
+    sed -E -e 's/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g' -e "s#$scratch#SCRATCH#g" \
+      -e 's#plate-solutions/[0-9a-f]{16}\.wcs#plate-solutions/KEY.wcs#g' "$scratch/out.json"
     echo "exit $status"
   } >"$out/$case.json"
   echo "$case: exit $status"
@@ -237,3 +252,21 @@ SETTINGS=catalogue=gaia run gaia-from-settings gplain --calibrate
 SETTINGS=catalogue=tycho run catalogue-unknown plain --calibrate
 TAP=$failing_tap run gaia-tap-error gplain "${gaia[@]}" --check TryOtherMirrors1=off --calibrate
 TAP=$failing_tap TAP2=$tap run gaia-tap-failover gplain "${gaia[@]}" --calibrate
+
+# Plate solving: the fit check's warnings (mirrored data with the flip off,
+# another field's plate solution), solves of images without a plate solution
+# (the colour images, the WCS File after a yes to the question), and a solve
+# that finds no index files.
+run sextractor-mirrored-noflip mirrored --method sextractor "${limits[@]}" --calibrate
+run classic-other-field other --red "$scratch/fields/plain_red.fit" --green "$scratch/fields/plain_green.fit" \
+  --blue "$scratch/fields/plain_blue.fit" --calibrate
+nosolution=(--red "$scratch/fields/nosolution_red.fit" --green "$scratch/fields/nosolution_green.fit"
+  --blue "$scratch/fields/nosolution_blue.fit")
+SETTINGS="astrometryIndexFolder=$scratch/index" NO_FILES=1 run solve-classic nosolution "${nosolution[@]}" \
+  --solve --calibrate
+SETTINGS="astrometryIndexFolder=$scratch/index" NO_FILES=1 run solve-sextractor nosolution "${nosolution[@]}" \
+  --method sextractor "${limits[@]}" --solve-scale 1.2 --solve --calibrate
+SETTINGS="astrometryIndexFolder=$scratch/index" NO_FILES=1 run solve-question nosolution "${nosolution[@]}" \
+  --answer yes --wcs "$scratch/fields/nosolution_wcs.fit" --calibrate
+SETTINGS="astrometryIndexFolder=$scratch/none" NO_FILES=1 run solve-no-index nosolution "${nosolution[@]}" \
+  --solve --calibrate

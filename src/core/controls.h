@@ -32,7 +32,7 @@ namespace vellumar {
   X(StringGrid1)                                                              \
   /* results */                                                               \
   X(rFact) X(gFact) X(bFact) X(gStdDev) X(bStdDev) X(gRMS) X(bRMS)            \
-  X(starsUsed) X(Label33) X(Label20) X(Label21) X(Label22)                    \
+  X(starsUsed) X(Label33) X(Label20) X(Label21) X(Label22) X(fitCheck)        \
   X(catalogueLabel)                                                           \
   /* commands */                                                              \
   X(Button3) X(Button7)                                                       \
@@ -45,6 +45,7 @@ namespace vellumar {
   X(messagePanel) X(Memo2) X(Button9)                                         \
   /* menu "&File" */                                                          \
   X(File1) X(SaveCalibratedImages1) X(SaveStarTable1) X(Exit1)               \
+  X(SolvePlate1) X(SavePlateSolution1)                                        \
   /* menu "&GridSize" */                                                      \
   X(GridSize1) X(Grid5x51) X(Grid7x71) X(Grid10x101) X(Grid14x141)            \
   X(Grid20x201)                                                               \
@@ -71,6 +72,10 @@ namespace vellumar {
   X(DisclaimersandCopyright1)                                                 \
   /* hidden menu "&Photometry  Method" */                                     \
   X(PhotometryMethod1) X(UseLocalBackground1) X(StarCentersOnly1)             \
+  /* the plate solve's dialog and its progress panel */                       \
+  X(solveDialog) X(solveHeaderHints) X(solveNear) X(solveScale)               \
+  X(solveIndex) X(solveTime)                                                  \
+  X(solvePanel) X(solveHints) X(solveStages) X(solveCancel)                   \
   /* credits, header viewer, about, disclaimer windows */                     \
   X(Form2) X(Form3) X(Form3_Memo1) X(Form4) X(Form5)                          \
   /* manual calculator */                                                     \

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "photometry/star_location.h"
 #include "run/calibration_steps.h"
+#include "run/plate_fit.h"
 #include "selection/image_selection.h"
 #include "run/folder_turns.h"
 #include "sextractor/sextractor_run.h"
@@ -50,8 +51,10 @@ bool measureAndShow(CalibrationState& state, Ui& ui, PhotometryCatalogue chosen)
     return false;
   }
   if (!getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images, state.pixels,
-                                 state.plate, ui) ||
-      !fillStarTable(state.run, state.measurements, state.results, state.settings, state.images, state.pixels,
+                                 state.plate, ui))
+    return false;
+  checkPlateFit(state.results, state.images, state.pixels, state.catalogue, ui);
+  if (!fillStarTable(state.run, state.measurements, state.results, state.settings, state.images, state.pixels,
                      state.catalogue, ui))
     return false;
   releaseUnkeptImageData(state.pixels, state.reuse, ui);

@@ -15,7 +15,8 @@ namespace vellumar {
 // their saturationLevels, the star table StringGrid1, the ratios,
 // colorFactors, stdDevs, starsUsedCount, saturatedStarCount and the result
 // captions; for the SExtractor methods first checks the typed settings and
-// runs SExtractor when the files changed since its last run.
+// runs SExtractor when the files changed since its last run; warns when the
+// plate solution does not fit the images (checkPlateFit) and goes on.
 // Fails: false at the first step that fails, after that step's message; an
 // error raised in a step shows its text followed by
 // "... in function Button3Click.". A run started while another one lets

@@ -6,7 +6,8 @@
 // checkImageSizes (selection/image_selection.h), clearLastResults,
 // downloadCatalogue, readCatalogueStars,
 // loadChannelPixels, measureBackground, getCCDsoftXYstarLocations
-// (photometry/star_location.h), fillStarTable, releaseUnkeptImageData
+// (photometry/star_location.h), checkPlateFit (run/plate_fit.h),
+// fillStarTable, releaseUnkeptImageData
 // (core/calibration_state.h), showCalibration. The SExtractor methods run
 // prepareAndRunSExtractor before clearLastResults and read its catalogues in
 // place of measureBackground.

@@ -65,6 +65,6 @@ bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options = {}
 // "... in procedure FormClose." and gives false; the window closes all the
 // same. A failed settings write reports itself.
 bool shutDown(MenuSettings& settings, ChosenImages& images, LoadedPixels& pixels, const WorkFolders& folders,
-              const ReuseKeys& reuse, Ui& ui, bool writeSettings = true);
+              const ReuseKeys& reuse, const PlateSolving& solving, Ui& ui, bool writeSettings = true);
 
 }  // namespace vellumar

@@ -110,9 +110,9 @@ TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
   state.addresses.gaiaTapServices = {{row.service(services), "", ""}};
   const synthetic::SyntheticField& field = smallField();
   ui.queueFiles({field.red.string(), field.green.string(), field.blue.string()});
-  askAndChooseRedImages(state.images, state.plate, state.settings, ui);
+  askAndChooseRedImages(state.images, state.plate, state.solving, state.settings, ui);
   ui.queueFiles({field.wcs.string()});
-  askAndChooseWcsFile(state.images, state.plate, ui);
+  askAndChooseWcsFile(state.images, state.plate, state.solving, ui);
   ASSERT_EQ(ui.messages(), std::vector<std::string>{});
 
   const Clock::time_point start = Clock::now();

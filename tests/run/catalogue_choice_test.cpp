@@ -48,7 +48,7 @@ TEST_F(CatalogueSetting, IsReadAtStartUpAndWrittenOnlyOnceChosen) {
     EXPECT_EQ(s.settings.catalogue, c.chosen);
     EXPECT_EQ(u.checked(Control::GaiaCatalogue1), c.chosen == PhotometryCatalogue::gaia);
     EXPECT_EQ(u.checked(Control::NomadCatalogue1), c.chosen == PhotometryCatalogue::nomad);
-    ASSERT_TRUE(updateIniFile(s.folders, s.settings, u));
+    ASSERT_TRUE(updateIniFile(s.folders, s.settings, s.solving, u));
     // Written where the file holds it (after today's keys in a new file).
     const std::string file = readFile(settingsFile());
     if (c.written)
@@ -63,7 +63,7 @@ TEST_F(CatalogueSetting, TheTapServicesAreReadAndNeverWritten) {
   EXPECT_EQ(state.addresses.gaiaTapServices.bases,
             (std::array<std::string, 3>{"http://127.0.0.1:9/tap", defaultGaiaTapBases[1], ""}));
   chooseGaiaCatalogue(state.settings, state.catalogue, state.results, ui);
-  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, state.solving, ui));
   EXPECT_EQ(readFile(settingsFile()).find("gaiaTapService2"), std::string::npos);
 }
 

@@ -23,13 +23,13 @@ CatalogueWindow::CatalogueWindow(PhotometryCatalogue catalogue, const LoopbackHt
 
 void CatalogueWindow::choose(const synthetic::SyntheticField& field) {
   ui.queueFiles({field.red.string()});
-  askAndChooseRedImages(state.images, state.plate, state.settings, ui);
+  askAndChooseRedImages(state.images, state.plate, state.solving, state.settings, ui);
   ui.queueFiles({field.green.string()});
   askAndChooseGreenImage(state.images, ui);
   ui.queueFiles({field.blue.string()});
   askAndChooseBlueImage(state.images, ui);
   ui.queueFiles({field.wcs.string()});
-  askAndChooseWcsFile(state.images, state.plate, ui);
+  askAndChooseWcsFile(state.images, state.plate, state.solving, ui);
 }
 
 }  // namespace vellumar::testing
