@@ -17,6 +17,7 @@
 #include "fits/fits_header.h"
 #include "fits/image_layout.h"
 #include "fits/mono_copy.h"
+#include "fits/parallel_load.h"
 #include "fits/pixel_format.h"
 #include "fits/pixel_loading.h"
 #include "fits_fixture.h"
@@ -477,6 +478,94 @@ TEST_F(ImageFormsTest, MonoCopyKeepsThePlateSolutionAndDropsTheStorage) {
   EXPECT_EQ(getFitsDouble(state.images, ui, greenIndex, "CRVAL1"), 150.0f);
   EXPECT_EQ(readPlaneValues(copy, state.images.imageLayouts[greenIndex], 1),
             (std::vector<float>{1, 2, 3, 4, 5, 6.5f}));
+}
+
+// --- large channels: 16 bits while their values fit ---
+
+// A channel of several pieces (the loaders cut one into pieces of about a
+// million values, read at once): every value fits 16 bits but the last,
+// which decides the storage; the pieces stored narrow before it turned up
+// must read the same once the channel is widened.
+struct StorageCase {
+  const char* name;
+  int bitpix;
+  FitsPlacement placement;
+  std::vector<FitsKeyword> keywords;
+  double last;               // the last pixel's stored value
+  PixelStorage storage;      // what the channel is held as
+  uint64_t blanks = 0;
+};
+void PrintTo(const StorageCase& c, std::ostream* out) { *out << c.name; }
+
+class Storage : public ImageFormsTest, public ::testing::WithParamInterface<StorageCase> {};
+
+TEST_P(Storage, HoldsSixteenBitsWhileTheValuesFitAndReadsTheSameEither) {
+  const StorageCase& c = GetParam();
+  constexpr int width = 1500, height = 1500;
+  Values stored(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<double>(i % 20000);
+  stored.back() = c.last;
+  FitsImage i = image(c.bitpix, width, height, stored, c.keywords);
+  i.placement = c.placement;
+  chooseChannels(write("large.fit", i), false);
+  ASSERT_TRUE(loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui))
+      << (ui.messages().empty() ? "" : ui.messages().front());
+
+  double bscale = 1, bzero = 0;
+  for (const FitsKeyword& k : c.keywords) (k.name == "BSCALE" ? bscale : bzero) = std::get<double>(k.value);
+  for (int channel = redIndex; channel <= blueIndex; ++channel) {
+    const PixelArray& loaded = state.pixels.imageData[channel];
+    EXPECT_EQ(loaded.storage(), c.storage) << channel;
+    ASSERT_EQ(loaded.size(), stored.size());
+    size_t wrong = 0;
+    for (size_t k = 0; k + 1 < stored.size(); ++k)
+      wrong += loaded[k] != static_cast<int32_t>(std::nearbyint(stored[k] * bscale + bzero));
+    EXPECT_EQ(wrong, 0u) << channel;
+    EXPECT_EQ(state.pixels.channelRanges[channel].blankPixels, c.blanks) << channel;
+  }
+  const int32_t last = state.pixels.imageData[blueIndex].back();
+  if (std::isnan(c.last)) EXPECT_EQ(last, blankPixel);
+  else EXPECT_EQ(last, static_cast<int32_t>(std::nearbyint(c.last * bscale + bzero)));
+}
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const std::vector<FitsKeyword> scaled = {{"BSCALE", 1.5, ""}, {"BZERO", 100.0, ""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Storage,
+    ::testing::Values(
+        StorageCase{"floatsThatFit", -32, FitsPlacement::primary, {}, 65535, PixelStorage::uint16},
+        StorageCase{"floatsBeyond", -32, FitsPlacement::primary, {}, 65536, PixelStorage::int32},
+        StorageCase{"floatsBelowZero", -32, FitsPlacement::primary, {}, -1, PixelStorage::int32},
+        StorageCase{"floatBlank", -32, FitsPlacement::primary, {}, nan, PixelStorage::int32, 1},
+        StorageCase{"integersThatFit", 32, FitsPlacement::primary, {}, 65535, PixelStorage::uint16},
+        StorageCase{"integersBeyond", 32, FitsPlacement::primary, {}, 100000, PixelStorage::int32},
+        StorageCase{"scaledThatFit", 16, FitsPlacement::primary, scaled, 32767, PixelStorage::uint16},
+        StorageCase{"scaledBelowZero", 16, FitsPlacement::primary, scaled, -100, PixelStorage::int32},
+        StorageCase{"compressedIntegersBeyond", 32, FitsPlacement::compressed, {}, 70000, PixelStorage::int32},
+        StorageCase{"compressedUnsigned", 16, FitsPlacement::compressed, {{"BZERO", 32768.0, ""}}, 32767,
+                    PixelStorage::uint16},
+        StorageCase{"extensionDoubleBlank", -64, FitsPlacement::extension, {}, nan, PixelStorage::int32, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file cut short between its opening and its reading keeps the whole
+// values read, as it holds them.
+TEST_F(ImageFormsTest, AFileCutShortWhileLoadingKeepsItsWholeValuesInTheirStorage) {
+  constexpr size_t values = 2000000;
+  Values stored(values);
+  for (size_t k = 0; k < values; ++k) stored[k] = static_cast<double>(k % 1000);
+  const auto path = write("cut.fit", image(32, 2000, 1000, stored));
+  loading::ParallelLoad load(nullptr);
+  PixelArray out;
+  load.addStored(redIndex, path, loading::ChosenIdentity{}, loading::Integer32{}, out, 0);
+  const auto dataStart = std::filesystem::file_size(path) - (values * 4 + 2879) / 2880 * 2880;
+  std::filesystem::resize_file(path, dataStart + 4 * 1500001 + 2);
+  load.run(nullptr);
+  EXPECT_EQ(out.storage(), PixelStorage::uint16);
+  ASSERT_EQ(out.size(), 1500001u);
+  size_t wrong = 0;
+  for (size_t k = 0; k < out.size(); ++k) wrong += out[k] != static_cast<int32_t>(k % 1000);
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace
