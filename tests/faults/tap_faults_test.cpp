@@ -14,8 +14,10 @@
 
 #include "catalogue/gaia_download.h"
 #include "core/headless_ui.h"
+#include "core/time_limits.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
+#include "support/short_time_limits.h"
 
 namespace vellumar {
 namespace {
@@ -69,6 +71,9 @@ struct TapRow {
   std::chrono::milliseconds bound;
   std::optional<std::string> saved;    // what "gaia.csv" holds afterwards; nothing: no file
   unsigned long long savedAtMost = 0;  // for answers too large to compare: the file's largest size
+  // The row waits out the service's silence limit: it runs with the limits
+  // shortened, its bound shortened alike.
+  bool waitsOutTheLimit = false;
 };
 void PrintTo(const TapRow& row, std::ostream* out) { *out << row.name; }
 
@@ -76,6 +81,8 @@ class TapFaults : public ::testing::TestWithParam<TapRow> {};
 
 TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
   const TapRow& row = GetParam();
+  std::optional<testing::ShortTimeLimits> shortLimits;
+  if (row.waitsOutTheLimit) shortLimits.emplace();
   testing::ScratchFolder folder;
   CalibrationState state;
   PieceCountingUi ui;
@@ -101,7 +108,7 @@ TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
   EXPECT_EQ(ui.messages(),
             row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
   EXPECT_EQ(state.reuse.lastDownloadKey == "failed", !row.message.empty());
-  EXPECT_LE(elapsed, row.bound);
+  EXPECT_LE(elapsed, row.waitsOutTheLimit ? timeLimit(row.bound) : row.bound);
   EXPECT_FALSE(ui.visible(Control::ftpPanel));
   EXPECT_FALSE(ui.animating(Control::Animate));
 
@@ -243,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
                0,
                errorDownloading + "\nThe TAP service sent nothing for 30 seconds: try again later.",
                36s,
-               std::nullopt},
+               std::nullopt,
+               0,
+               true},
         TapRow{"ByteByByteForThirtySeconds",
                [](Services& s) {
                  s.loopback().replySlowly(std::string(3600, 'x'), 1, 1000ms);
@@ -255,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "\nThe TAP service sent less than 100 bytes a second for 30 seconds: try again later.",
                36s,
                std::nullopt,
-               40},
+               40,
+               true},
         TapRow{"AGigabyteAnswerStopsAtTheLargestAnswer",
                [](Services& s) {
                  s.loopback().replyGenerated(1ull << 30, "1,150.0,30.0,,,2016.0,17.65,17.0,16.6\n");
