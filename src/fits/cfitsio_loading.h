@@ -57,6 +57,7 @@ class CfitsioPlane {
 
   // The plane's values (width x height).
   size_t values() const { return values_; }
+  int width() const { return layout_.width; }
   // Values of one read: whole rows, and whole rows of tiles of a
   // tile-compressed image, so that no tile is decompressed twice.
   size_t valuesPerRead() const { return perRead_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -170,6 +171,9 @@ bool lossless(const FITSfile& f) {
 // added with the carries wrapped around (the padding's zeros add nothing).
 class DataSum {
  public:
+  // Data that start `startByte` bytes into the whole (a part of it, whose
+  // sum adds to the others').
+  explicit DataSum(size_t startByte = 0) : at_(static_cast<int>(startByte % 4)) {}
   // `bytes` bytes of values of `width` bytes each, in the machine's order;
   // every call but the last gives a whole number of 4-byte words.
   void add(const unsigned char* values, size_t bytes, int width) {
@@ -219,6 +223,17 @@ CompressedTilesCheck::CompressedTilesCheck(CfitsioFile& file) : path_(file.path(
     case DOUBLE_IMG: valueType_ = TDOUBLE, valueBytes_ = 8; break;
     default: break;
   }
+  bscale_ = f.cn_bscale;
+  bzero_ = f.cn_bzero;
+  // Rice-coded integers in tiles of whole rows of the one plane, nothing
+  // scaled or blanked tile by tile, every tile coded: decoded here.
+  char blank[FLEN_VALUE] = {};
+  int blankStatus = 0;
+  fits_read_key(file.get(), TSTRING, "ZBLANK", blank, nullptr, &blankStatus);
+  decodes_ = f.compress_type == RICE_1 && (f.zbitpix == BYTE_IMG || f.zbitpix == SHORT_IMG || f.zbitpix == LONG_IMG) &&
+             f.rice_bytepix == valueBytes_ && f.cn_zscale <= 0 && f.cn_zzero <= 0 && f.cn_zblank <= 0 &&
+             blankStatus != 0 && f.cn_uncompressed <= 0 && f.cn_gzip_data <= 0 &&
+             (f.zndim == 2 || (f.zndim == 3 && f.znaxis[2] == 1)) && f.tilesize[0] == f.znaxis[0];
   if (!lossless(f) || valueBytes_ == 0) return;
   char text[FLEN_VALUE] = {};
   int status = 0;
@@ -279,6 +294,44 @@ void CompressedTilesCheck::checkPixelSum(const std::vector<uint32_t>& parts) con
   if (pixelSum_ && sum != *pixelSum_)
     throw OperationError("Cannot read the pixels of \"" + path_.string() +
                          "\": its pixels do not match their checksum (ZDATASUM): the file is damaged");
+}
+
+long long CompressedTilesCheck::tileRows() const { return grid_->axes > 1 ? grid_->size[1] : 1; }
+
+size_t CompressedTilesCheck::decodeTile(CfitsioFile& handle, long long tile, int32_t* out) const {
+  const FITSfile& f = *handle.get()->Fptr;
+  long long dims[MAX_COMPRESS_DIM] = {};
+  grid_->shape(tile, dims);
+  long long pixels = 1;
+  for (int a = 0; a < grid_->axes; ++a) pixels *= dims[a];
+  const long long row = tile + 1;
+  const long long count = tileData(handle, f, f.cn_compressed, row);
+  if (count <= 0) refuse(handle, tileName(row) + " cannot be decompressed: it holds no data");
+  const auto code = readTileData<unsigned char>(handle, TBYTE, f.cn_compressed, row, count);
+  if (std::optional<std::string> problem = riceDecode(code.data(), code.size(), static_cast<size_t>(pixels),
+                                                      f.rice_blocksize, f.rice_bytepix, out))
+    refuse(handle, tileName(row) + " cannot be decompressed: " + *problem);
+  return static_cast<size_t>(pixels);
+}
+
+void CompressedTilesCheck::physical(const int32_t* stored, size_t count, double* out) const {
+  // As cfitsio scales integers into doubles.
+  if (bscale_ == 1.0 && bzero_ == 0.0) {
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<double>(stored[i]);
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = stored[i] * bscale_ + bzero_;
+  }
+}
+
+uint32_t CompressedTilesCheck::storedSum(const int32_t* stored, size_t count, long long first) const {
+  DataSum sum(static_cast<size_t>(first) * static_cast<size_t>(valueBytes_));
+  unsigned char bytes[4];
+  for (size_t i = 0; i < count; ++i) {
+    const auto v = static_cast<uint32_t>(stored[i]);
+    std::memcpy(bytes, &v, 4);  // the machine's order, low byte first
+    sum.add(bytes, static_cast<size_t>(valueBytes_), valueBytes_);
+  }
+  return sum.value();
 }
 
 void checkCompressedTiles(CfitsioFile& file) {

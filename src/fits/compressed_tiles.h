@@ -71,6 +71,25 @@ class CompressedTilesCheck {
   // The sums of the ranges, in order, against ZDATASUM.
   void checkPixelSum(const std::vector<uint32_t>& parts) const;
 
+  // Whether the tiles are decoded here while they are checked
+  // (decodeTile), on every core, in place of cfitsio decompressing them
+  // after the checks: Rice-coded integers of 8, 16 or 32 bits in tiles of
+  // whole rows of an image of one plane, with no tile stored another way,
+  // scaled or blanked tile by tile.
+  bool decodesTiles() const { return decodes_; }
+  // Rows of the image in a tile.
+  long long tileRows() const;
+  // Tile `tile` (from 0) checked as checkTiles checks it and its values as
+  // stored into `out` (bytes 0..255, 16 and 32-bit values signed), as
+  // cfitsio decodes them; its pixels. Raises as checkTiles does.
+  size_t decodeTile(CfitsioFile& handle, long long tile, int32_t* out) const;
+  // Stored values as physical ones, BSCALE and BZERO applied as cfitsio
+  // applies them.
+  void physical(const int32_t* stored, size_t count, double* out) const;
+  // The checksum of `count` stored values from pixel `first` on, a part of
+  // checkPixelSum's (any first and count).
+  uint32_t storedSum(const int32_t* stored, size_t count, long long first) const;
+
  private:
   std::filesystem::path path_;
   std::unique_ptr<TileGrid> grid_;
@@ -78,6 +97,8 @@ class CompressedTilesCheck {
   int valueType_ = 0;
   int valueBytes_ = 0;
   std::optional<uint32_t> pixelSum_;
+  bool decodes_ = false;
+  double bscale_ = 1.0, bzero_ = 0.0;
 };
 
 }  // namespace vellumar

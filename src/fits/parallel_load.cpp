@@ -95,9 +95,21 @@ void ParallelLoad::cutIntoPieces(Channel& channel, size_t pieceValues) {
   size_t first = 0;
   do {
     const size_t count = std::min(pieceValues, channel.values - first);
-    channel.pieces.push_back({first, count, count, FloatCensus{}});
+    channel.pieces.push_back({first, count, count, FloatCensus{}, 0});
     first += count;
   } while (first < channel.values);
+}
+
+bool ParallelLoad::storePhysical(Channel& ch, const PhysicalValues& convert, const double* physical, int32_t* scratch,
+                                 char* into, size_t done, size_t count, size_t first) {
+  int32_t* loaded = ch.storage == PixelStorage::int32 ? reinterpret_cast<int32_t*>(into) + done : scratch;
+  convert.convert(physical, count, loaded, first);
+  if (ch.storage != PixelStorage::int32 &&
+      !storeIfTheyFit(loaded, count, ch.storage, into + done * elementBytes(ch.storage))) {
+    ch.wide.store(true, std::memory_order_relaxed);
+    return false;
+  }
+  return true;
 }
 
 void ParallelLoad::addThroughCfitsio(int slot, const std::filesystem::path& fileName, const ChosenIdentity& chosen,
@@ -118,6 +130,10 @@ void ParallelLoad::addThroughCfitsio(int slot, const std::filesystem::path& file
                                 !known.has_value());
   channel.plane = plane;
   const size_t index = channels_.size() - 1;
+  if (plane->tiles() && plane->tiles()->decodesTiles()) {
+    addDecodedHere(channel, index, conversion);
+    return;
+  }
   channel.read = [this, conversion, index](Channel& ch, Piece& p, unsigned char*, unsigned worker) {
     const CfitsioPlane& plane = *ch.plane;
     PhysicalValues convert = withCensus(conversion, &p.census);
@@ -125,23 +141,47 @@ void ParallelLoad::addThroughCfitsio(int slot, const std::filesystem::path& file
     CfitsioFile& handle = impl_->handleOf(w.pixelHandles, index, plane);
     const size_t perRead = plane.valuesPerRead();
     impl_->scratch(w, perRead);
-    const size_t intoBytes = elementBytes(ch.storage);
     auto* into = static_cast<char*>(elementsFrom(*ch.out, p.first));
     for (size_t done = 0; done < p.count;) {
       if (ch.mayWiden && ch.wide.load(std::memory_order_relaxed)) return;
       const size_t n = std::min(perRead, p.count - done);
       plane.read(handle, p.first + done, n, w.physical.get());
-      int32_t* loaded =
-          ch.storage == PixelStorage::int32 ? reinterpret_cast<int32_t*>(into) + done : w.loaded.get();
-      convert.convert(w.physical.get(), n, loaded, p.first + done);
-      if (ch.storage != PixelStorage::int32 && !storeIfTheyFit(loaded, n, ch.storage, into + done * intoBytes)) {
-        ch.wide.store(true, std::memory_order_relaxed);
-        return;
-      }
+      if (!storePhysical(ch, convert, w.physical.get(), w.loaded.get(), into, done, n, p.first + done)) return;
       done += n;
     }
   };
   cutIntoPieces(channel, std::max<size_t>(1, cfitsioPieceValues / plane->valuesPerRead()) * plane->valuesPerRead());
+}
+
+void ParallelLoad::addDecodedHere(Channel& channel, size_t index, const PhysicalValues& conversion) {
+  channel.decodedHere = true;
+  const CompressedTilesCheck& tiles = *channel.plane->tiles();
+  const size_t tileValues =
+      static_cast<size_t>(channel.plane->width()) * static_cast<size_t>(std::max<long long>(1, tiles.tileRows()));
+  channel.read = [this, conversion, index, tileValues](Channel& ch, Piece& p, unsigned char*, unsigned worker) {
+    const CompressedTilesCheck& tiles = *ch.plane->tiles();
+    PhysicalValues convert = withCensus(conversion, &p.census);
+    Impl::Worker& w = impl_->workers[worker];
+    CfitsioFile& handle = impl_->handleOf(w.pixelHandles, index, *ch.plane);
+    impl_->scratch(w, tileValues);
+    auto* into = static_cast<char*>(elementsFrom(*ch.out, p.first));
+    uint64_t sum = 0;
+    for (size_t done = 0; done < p.count;) {
+      if (ch.mayWiden && ch.wide.load(std::memory_order_relaxed)) return;
+      const auto tile = static_cast<long long>((p.first + done) / tileValues);
+      int32_t* stored = w.loaded.get();
+      const size_t n = std::min(tiles.decodeTile(handle, tile, stored), p.count - done);
+      if (tiles.checksPixels()) {
+        sum += tiles.storedSum(stored, n, static_cast<long long>(p.first + done));
+        while (sum >> 32) sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+      }
+      tiles.physical(stored, n, w.physical.get());
+      if (!storePhysical(ch, convert, w.physical.get(), w.loaded.get(), into, done, n, p.first + done)) return;
+      done += n;
+    }
+    p.pixelSum = static_cast<uint32_t>(sum);
+  };
+  cutIntoPieces(channel, std::max<size_t>(1, cfitsioPieceValues / tileValues) * tileValues);
 }
 
 namespace {
@@ -207,6 +247,7 @@ void ParallelLoad::run(ChannelCensus* census) {
       return impl_->handleOf(impl_->workers[worker].checkHandles, c, *channels_[c].plane);
     };
     checks.push_back({c, 0, [tiles, handle](unsigned worker) { tiles->checkData(handle(worker)); }});
+    if (ch.decodedHere) continue;  // its pieces check their tiles
     const long long step = std::max<long long>(1, (tiles->tiles() + static_cast<long long>(share) - 1) /
                                                       static_cast<long long>(share));
     for (long long first = 0; first < tiles->tiles(); first += step) {
@@ -222,7 +263,7 @@ void ParallelLoad::run(ChannelCensus* census) {
   for (size_t c = 0; c < channels_.size() && c < failure.channel; ++c) {
     const Channel& ch = channels_[c];
     const CompressedTilesCheck* tiles = ch.plane ? ch.plane->tiles() : nullptr;
-    if (!tiles || !tiles->checksPixels()) continue;
+    if (!tiles || !tiles->checksPixels() || ch.decodedHere) continue;
     // Ranges of whole 4-pixel groups, so that their sums add up.
     const long long step = std::max<long long>(4, (tiles->pixels() / static_cast<long long>(share) + 3) / 4 * 4);
     sums[c].resize(static_cast<size_t>((tiles->pixels() + step - 1) / step));
@@ -270,10 +311,22 @@ void ParallelLoad::run(ChannelCensus* census) {
     ch.storage = PixelStorage::int32;
     ch.mayWiden = false;
     ch.wide.store(false);
-    for (Piece& p : ch.pieces) p = {p.first, p.count, p.count, FloatCensus{}};
+    for (Piece& p : ch.pieces) p = {p.first, p.count, p.count, FloatCensus{}, 0};
     widened.push_back(c);
   }
   loadTasks(widened);
+  // The pixel checksums of the images decoded here, from their pieces'.
+  for (size_t c = 0; c < channels_.size() && c < failure.channel; ++c) {
+    const Channel& ch = channels_[c];
+    if (!ch.decodedHere || !ch.plane->tiles()->checksPixels()) continue;
+    std::vector<uint32_t> parts;
+    for (const Piece& p : ch.pieces) parts.push_back(p.pixelSum);
+    try {
+      ch.plane->tiles()->checkPixelSum(parts);
+    } catch (...) {
+      failure.take(c, std::current_exception());
+    }
+  }
 
   for (Channel& c : channels_) {
     for (const Piece& p : c.pieces) {

@@ -139,6 +139,7 @@ class ParallelLoad {
     size_t count;  // values it should read
     size_t read;   // values it read
     FloatCensus census;
+    uint32_t pixelSum = 0;  // of a tile-compressed image decoded here: its stored values' checksum
   };
   struct Channel {
     int slot = 0;
@@ -150,6 +151,7 @@ class ParallelLoad {
     bool mayWiden = false;  // the storage was chosen before the values were known
     std::atomic<bool> wide{false};  // a value did not fit: load it again in 32 bits
     std::shared_ptr<const CfitsioPlane> plane;  // for a channel read through cfitsio
+    bool decodedHere = false;  // its tiles checked and decoded in its pieces (decodeTile)
     std::vector<Piece> pieces;
     // Reads one piece into the channel's array on a worker; `buffer` is
     // the worker's.
@@ -159,6 +161,15 @@ class ParallelLoad {
   Channel& addChannel(int slot, PixelArray& out, const std::filesystem::path& fileName, size_t valueBytes,
                       size_t values, PixelStorage storage, bool mayWiden);
   void cutIntoPieces(Channel& channel, size_t pieceValues);
+  // A tile-compressed channel whose tiles are checked and decoded here, a
+  // range of tiles a piece.
+  void addDecodedHere(Channel& channel, size_t index, const PhysicalValues& conversion);
+  // Physical values physical[0 .. count - 1] (the channel's values from
+  // `first` on, element `done` of the piece at `into`) converted and stored
+  // in the channel's storage, through `scratch` when narrow; false, the
+  // channel marked to be widened, when one does not fit.
+  static bool storePhysical(Channel& ch, const PhysicalValues& convert, const double* physical, int32_t* scratch,
+                            char* into, size_t done, size_t count, size_t first);
 
   struct Impl;
   MessagePump* pump_;

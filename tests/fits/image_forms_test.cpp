@@ -6,6 +6,7 @@
 
 #include <fitsio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <tuple>
 
 #include "core/constants.h"
+#include "corrupted_tiles/corrupted_tiles.h"
 #include "core/errors.h"
 #include "fits/fits_header.h"
 #include "fits/image_layout.h"
@@ -566,6 +568,68 @@ TEST_F(ImageFormsTest, AFileCutShortWhileLoadingKeepsItsWholeValuesInTheirStorag
   size_t wrong = 0;
   for (size_t k = 0; k < out.size(); ++k) wrong += out[k] != static_cast<int32_t>(k % 1000);
   EXPECT_EQ(wrong, 0u);
+}
+
+// Rice-coded tiles of whole rows are decoded while they are checked, not by
+// cfitsio: every value must come out as cfitsio gives it, BZERO and BSCALE
+// applied alike, the pixel checksum verified over pieces that start inside
+// a 4-byte word. Tiles of another shape go through cfitsio.
+TEST_F(ImageFormsTest, RiceTilesDecodedHereReadAsCfitsioReadsThem) {
+  struct Case {
+    int bitpix;
+    std::vector<FitsKeyword> keywords;
+    double low, high;  // stored values drawn from
+  };
+  const double two31 = 2147483648.0;
+  const std::vector<Case> cases = {
+      {8, {}, 0, 255},
+      {16, {}, -32768, 32767},
+      {16, {{"BZERO", 32768.0, ""}}, -32768, 32767},
+      {16, {{"BSCALE", 1.5, ""}, {"BZERO", 100.0, ""}}, -32768, 32767},
+      {32, {}, -two31, two31 - 1},
+      {32, {{"BZERO", two31, ""}}, -two31, two31 - 1},
+  };
+  constexpr int width = 1001, height = 1100;  // two pieces; the second starts inside a word
+  uint64_t seed = 12345;
+  for (const Case& c : cases) {
+    Values stored(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < stored.size(); ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      const double draw = static_cast<double>(seed >> 11) / 9007199254740992.0;  // 0 .. 1
+      const size_t row = i / width;
+      // Rows of every kind of block: constant, small differences, any value.
+      stored[i] = row % 3 == 0 ? c.low + 7 : row % 3 == 1 ? std::floor(1000 + 20 * draw)
+                                                          : std::floor(c.low + draw * (c.high - c.low + 1));
+      stored[i] = std::min(std::max(stored[i], c.low), c.high);
+    }
+    const auto source = write("source.fit", image(c.bitpix, width, height, stored, c.keywords));
+    for (const corrupted::BaseForm& form : corrupted::formsFor(c.bitpix)) {
+      if (form.compression != RICE_1) continue;
+      SCOPED_TRACE(form.name + " BITPIX " + std::to_string(c.bitpix) + " keywords " + std::to_string(c.keywords.size()));
+      const auto path = scratch.file(form.name + ".fits.fz");
+      corrupted::compressImage(source, path, form, corrupted::Checksums::both);
+      chooseChannels(path, false);
+      state.reuse.pixelFileSet.clear();
+      ASSERT_TRUE(loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui))
+          << (ui.messages().empty() ? "" : ui.messages().front());
+      fitsfile* file = nullptr;
+      int status = 0, type = 0, anyNull = 0;
+      std::vector<double> physical(stored.size());
+      fits_open_diskfile(&file, path.c_str(), READONLY, &status);
+      fits_movabs_hdu(file, 2, &type, &status);
+      fits_read_img(file, TDOUBLE, 1, static_cast<LONGLONG>(physical.size()), nullptr, physical.data(), &anyNull,
+                    &status);
+      fits_close_file(file, &status);
+      ASSERT_EQ(status, 0);
+      const double scale = c.bitpix == 8 ? 257.0 : 1.0;
+      const PixelArray& loaded = state.pixels.imageData[greenIndex];
+      ASSERT_EQ(loaded.size(), physical.size());
+      size_t wrong = 0;
+      for (size_t i = 0; i < physical.size(); ++i)
+        wrong += loaded[i] != static_cast<int32_t>(std::nearbyint(std::clamp(physical[i] * scale, -two31, two31 - 1)));
+      EXPECT_EQ(wrong, 0u);
+    }
+  }
 }
 
 }  // namespace
