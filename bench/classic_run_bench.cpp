@@ -245,22 +245,44 @@ std::vector<Step> classicSteps() {
   return {
       {"reset (formats, results, table)",
        [](CalibrationState& s, HeadlessUi& ui) {
-         if (!checkBitsPerPixel(s, ui)) return false;
-         clearLastResults(s, ui);
+         if (!checkBitsPerPixel(s.images, ui)) return false;
+         clearLastResults(s.run, s.measurements, s.results, s.scratch, ui);
          return true;
        }},
-      {"catalogue answer (kept, no download)", [](CalibrationState& s, HeadlessUi& ui) { return downloadVizier(s, ui); }},
-      {"catalogue parse", [](CalibrationState& s, HeadlessUi& ui) { return readCatalogueStars(s, ui); }},
-      {"load", [](CalibrationState& s, HeadlessUi& ui) { return loadChannelPixels(s, ui); }},
-      {"background", [](CalibrationState& s, HeadlessUi& ui) { return measureBackground(s, ui); }},
-      {"location", [](CalibrationState& s, HeadlessUi& ui) { return getCCDsoftXYstarLocations(s, ui); }},
-      {"photometry", [](CalibrationState& s, HeadlessUi& ui) { return fillStarTable(s, ui); }},
+      {"catalogue answer (kept, no download)",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return downloadVizier(s.run, s.reuse, s.catalogue, s.folders, s.settings, s.addresses, s.plate, ui);
+       }},
+      {"catalogue parse",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return readCatalogueStars(s.pixels, s.catalogue, s.results, s.scratch, s.folders, s.reuse, ui);
+       }},
+      {"load",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return loadChannelPixels(s.reuse, s.pixels, s.folders, s.measuring, s.images, ui);
+       }},
+      {"background",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return measureBackground(s.run, s.measurements, s.settings, s.images, s.pixels, s.plate, ui);
+       }},
+      {"location",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return getCCDsoftXYstarLocations(s.run, s.catalogue, s.settings, s.images, s.pixels, s.plate, ui);
+       }},
+      {"photometry",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return fillStarTable(s.run, s.measurements, s.results, s.settings, s.images, s.pixels, s.catalogue,
+                              ui);
+       }},
       {"release pixels",
        [](CalibrationState& s, HeadlessUi& ui) {
          releaseUnkeptImageData(s.pixels, s.reuse, ui);
          return true;
        }},
-      {"statistics", [](CalibrationState& s, HeadlessUi& ui) { return showCalibration(s, ui); }},
+      {"statistics",
+       [](CalibrationState& s, HeadlessUi& ui) {
+         return showCalibration(s.results, s.settings, s.measurements, ui);
+       }},
   };
 }
 
@@ -301,21 +323,21 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
     error = "start-up failed: " + lastMessage(ui);
     return false;
   }
-  chooseClassicMethod(state, ui);
-  chooseLocalBackground(state, ui);
-  chooseGridSize(state, ui, *gridSizeItem(10));
-  chooseApertureSize(state, ui, *apertureSizeItem(0));
-  selectServer(state, ui, mirrorTable[0].item);
+  chooseClassicMethod(state.settings, ui);
+  chooseLocalBackground(state.settings, ui);
+  chooseGridSize(state.settings, ui, *gridSizeItem(10));
+  chooseApertureSize(state.settings, ui, *apertureSizeItem(0));
+  selectServer(state.settings, state.catalogue, ui, mirrorTable[0].item);
 
   ui.clearEvents();
   ui.queueFiles({field.red});
-  askAndChooseRedImages(state, ui);
+  askAndChooseRedImages(state.images, state.plate, state.settings, ui);
   ui.queueFiles({field.green});
-  askAndChooseGreenImage(state, ui);
+  askAndChooseGreenImage(state.images, ui);
   ui.queueFiles({field.blue});
-  askAndChooseBlueImage(state, ui);
+  askAndChooseBlueImage(state.images, ui);
   ui.queueFiles({field.wcs});
-  askAndChooseWcsFile(state, ui);
+  askAndChooseWcsFile(state.images, state.plate, ui);
   if (!ui.messages().empty() || !ui.enabled(Control::Button3)) {
     error = "choosing the files failed: " + lastMessage(ui);
     return false;
@@ -330,7 +352,7 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
     return false;
   }
   state.catalogue.dataFileName = kept.string();
-  state.reuse.lastDownloadKey = downloadKey(state, ui);
+  state.reuse.lastDownloadKey = downloadKey(state.catalogue, ui);
   state.reuse.answerFile = fileIdentity(kept);
   return true;
 }
@@ -514,6 +536,6 @@ int main(int argc, char** argv) {
               megabytes(runPeak), megabytes(runPeakAbove), memoryBound, megabytes(pixelArrays),
               megabytes(memoryBound * pixelArrays), width, height, memoryOk ? "PASS" : "FAIL");
 
-  shutDown(state, ui, false);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, false);
   return timeOk && memoryOk ? 0 : 1;
 }

@@ -129,19 +129,19 @@ double angularDistance(double ra1, double dec1, double ra2, double dec2) {
 // pixel of the middle (so the query stays exactly what it always was),
 // else the same header read by wcslib (an IRAF distortion by its linear
 // part; CRVAL when wcslib cannot read it).
-void middleOfImage(CalibrationState& state, Ui& ui, int slot, int32_t width, int32_t height, float& ra, float& dec) {
+void middleOfImage(const ChosenImages& images, const PlateModel& plate, Ui& ui, int slot, int32_t width,
+                   int32_t height, float& ra, float& dec) {
   const double middleX = (width + 1.0) / 2.0;
   const double middleY = (height + 1.0) / 2.0;
-  std::shared_ptr<PlateSolution> solution = state.plate.plateSolution;
+  std::shared_ptr<PlateSolution> solution = plate.plateSolution;
   if (!solution) {
-    ra = getFitsDouble(state.images, ui, slot, "CRVAL1");
-    dec = getFitsDouble(state.images, ui, slot, "CRVAL2");
-    if (std::fabs(state.plate.crpix[1] - middleX) <= 1.0 && std::fabs(state.plate.crpix[2] - middleY) <= 1.0)
-      return;
+    ra = getFitsDouble(images, ui, slot, "CRVAL1");
+    dec = getFitsDouble(images, ui, slot, "CRVAL2");
+    if (std::fabs(plate.crpix[1] - middleX) <= 1.0 && std::fabs(plate.crpix[2] - middleY) <= 1.0) return;
     // An IRAF distortion serves by its linear part, as the transforms read it.
     std::string refusal;
-    if (state.images.fitsHeaders[slot])
-      solution = PlateSolution::read(irafLinearPart(*state.images.fitsHeaders[slot]), refusal);
+    if (images.fitsHeaders[slot])
+      solution = PlateSolution::read(irafLinearPart(*images.fitsHeaders[slot]), refusal);
     if (!solution) return;
   }
   double middleRa = 0;
@@ -171,40 +171,41 @@ std::string decLabelText(float centerDec, const std::string& decimalSeparator) {
   return sexagesimalText(centerDec, decimalSeparator);
 }
 
-bool plateImageSize(CalibrationState& state, Ui& ui, int slot, int32_t& width, int32_t& height) {
-  state.plate.plateSizeFromRed = false;
-  width = getFitsInteger(state.images, ui, slot, "NAXIS1");
-  height = getFitsInteger(state.images, ui, slot, "NAXIS2");
-  const ImageLayout& layout = state.images.imageLayouts[slot];
+bool plateImageSize(PlateModel& plate, const ChosenImages& images, Ui& ui, int slot, int32_t& width,
+                    int32_t& height) {
+  plate.plateSizeFromRed = false;
+  width = getFitsInteger(images, ui, slot, "NAXIS1");
+  height = getFitsInteger(images, ui, slot, "NAXIS2");
+  const ImageLayout& layout = images.imageLayouts[slot];
   const bool headerOnly = layout.known && layout.hdu == 0;
   if (!headerOnly || (width > 0 && height > 0)) return width > 0 && height > 0;
-  width = getFitsInteger(state.images, ui, slot, "IMAGEW");
-  height = getFitsInteger(state.images, ui, slot, "IMAGEH");
+  width = getFitsInteger(images, ui, slot, "IMAGEW");
+  height = getFitsInteger(images, ui, slot, "IMAGEH");
   if (width > 0 && height > 0) return true;
-  state.plate.plateSizeFromRed = true;
-  const ImageLayout& red = state.images.imageLayouts[redIndex];
+  plate.plateSizeFromRed = true;
+  const ImageLayout& red = images.imageLayouts[redIndex];
   width = red.width;
   height = red.height;
-  return !state.images.imageInfo[redIndex].fileName.empty() && width > 0 && height > 0;
+  return !images.imageInfo[redIndex].fileName.empty() && width > 0 && height > 0;
 }
 
-bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot) {
+bool getCenterOfImage(ChosenImages& images, PlateModel& plate, Ui& ui, int slot) {
   try {
     int32_t width = 0;
     int32_t height = 0;
-    if (!plateImageSize(state, ui, slot, width, height)) {
+    if (!plateImageSize(plate, images, ui, slot, width, height)) {
       ui.showMessage("Could not find the center of the image");
       return false;
     }
 
-    state.plate.deadZoneWidth = checked::roundToInt32(height * 0.1);
-    ui.setText(Control::deadZone, std::to_string(state.plate.deadZoneWidth));
+    plate.deadZoneWidth = checked::roundToInt32(height * 0.1);
+    ui.setText(Control::deadZone, std::to_string(plate.deadZoneWidth));
 
     float centerRA = 0;
     float centerDec = 0;
-    middleOfImage(state, ui, slot, width, height, centerRA, centerDec);
+    middleOfImage(images, plate, ui, slot, width, height, centerRA, centerDec);
     for (int record : {wcsIndex, redIndex}) {
-      TimageData& info = state.images.imageInfo[record];
+      TimageData& info = images.imageInfo[record];
       info.naxis1 = width;
       info.naxis2 = height;
       info.centerRA = centerRA;
@@ -219,7 +220,7 @@ bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot) {
     const std::string raText = raLabelText(centerRA, separator);
     const std::string decText = decLabelText(centerDec, separator);
 
-    state.plate.vizierPosition = std::move(position);
+    plate.vizierPosition = std::move(position);
     ui.setText(Control::raLabel, raText);
     ui.setText(Control::decLabel, decText);
     ui.setClipboardText(raText + " " + decText);
@@ -230,35 +231,35 @@ bool getCenterOfImage(CalibrationState& state, Ui& ui, int slot) {
   }
 }
 
-bool getSearchRadius(CalibrationState& state, Ui& ui, int slot) {
+bool getSearchRadius(PlateModel& plate, const ChosenImages& images, Ui& ui, int slot) {
   try {
-    const double width = state.images.imageInfo[redIndex].naxis1;
-    const double height = state.images.imageInfo[redIndex].naxis2;
+    const double width = images.imageInfo[redIndex].naxis1;
+    const double height = images.imageInfo[redIndex].naxis2;
     double radius = 0;
-    if (state.plate.plateSolution) {
+    if (plate.plateSolution) {
       // The farthest corner from the centre, on the sky.
-      const double centerRA = state.images.imageInfo[redIndex].centerRA;
-      const double centerDec = state.images.imageInfo[redIndex].centerDec;
+      const double centerRA = images.imageInfo[redIndex].centerRA;
+      const double centerDec = images.imageInfo[redIndex].centerDec;
       bool anyCorner = false;
       for (double x : {0.5, width + 0.5})
         for (double y : {0.5, height + 0.5}) {
           double ra = 0;
           double dec = 0;
-          if (!state.plate.plateSolution->toSky(x, y, ra, dec)) continue;
+          if (!plate.plateSolution->toSky(x, y, ra, dec)) continue;
           anyCorner = true;
           radius = std::max(radius, angularDistance(centerRA, centerDec, ra, dec) * 60.0);
         }
       if (!anyCorner) throw OperationError("no corner of the image has a sky position");
-    } else if (state.plate.haveCDELT) {
-      const double scale = state.plate.cdelt[1];
+    } else if (plate.haveCDELT) {
+      const double scale = plate.cdelt[1];
       radius = std::sqrt(std::pow(width / 2 * scale, 2) + std::pow(height / 2 * scale, 2)) * 60.0;
     } else {
       float cornerRA = 0;
       float cornerDec = 0;
       float middleRA = 0;
       float middleDec = 0;
-      if (!getXY_RaDec(state, ui, slot, 1.0f, 1.0f, cornerRA, cornerDec) ||
-          !getXY_RaDec(state, ui, slot, static_cast<float>(width / 2), static_cast<float>(height / 2),
+      if (!getXY_RaDec(images, ui, slot, 1.0f, 1.0f, cornerRA, cornerDec) ||
+          !getXY_RaDec(images, ui, slot, static_cast<float>(width / 2), static_cast<float>(height / 2),
                        middleRA, middleDec)) {
         throw OperationError("the plate solution gives no sky position");
       }
@@ -275,7 +276,7 @@ bool getSearchRadius(CalibrationState& state, Ui& ui, int slot) {
     // The label shows the whole arc minutes of the radius the query asks
     // for: 19.99996 is asked for as 20.000, and shown as 20.0.
     const std::string queried(trimBlanks(formatFixed(radius, 0, 3)));
-    state.plate.vizierPosition += "&-c.rm=" + queried;
+    plate.vizierPosition += "&-c.rm=" + queried;
     ui.setText(Control::searLabel, queried.substr(0, queried.find('.')) + ".0 ArcMin");
     return true;
   } catch (const std::exception&) {

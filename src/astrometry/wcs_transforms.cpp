@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "astrometry/plate_solution.h"
+#include "core/calibration_state.h"
 #include "core/checked_arithmetic.h"
 #include "core/constants.h"
 #include "core/errors.h"
@@ -47,96 +48,93 @@ void roundPosition(double column, double row, int32_t& x, int32_t& y) {
 
 // FITS positions for a SExtractor method, array positions (one less) for
 // the Classic method, rounded.
-void methodPosition(const CalibrationState& state, double column, double row, int32_t& x, int32_t& y) {
-  if (!sextractorMethodInForce(state.settings)) {
+void methodPosition(const MenuSettings& settings, double column, double row, int32_t& x, int32_t& y) {
+  if (!sextractorMethodInForce(settings)) {
     column -= 1.0;
     row -= 1.0;
   }
   roundPosition(column, row, x, y);
 }
 
-
 }  // namespace
 
-CdSolution readCdSolution(const CalibrationState& state, Ui& ui, int slot) {
+CdSolution readCdSolution(const ChosenImages& images, Ui& ui, int slot) {
   CdSolution s{};
-  s.crval1 = getFitsDouble(state.images, ui, slot, "CRVAL1");
-  s.crval2 = getFitsDouble(state.images, ui, slot, "CRVAL2");
-  s.cd11 = getFitsDouble(state.images, ui, slot, "CD1_1");
-  s.cd12 = getFitsDouble(state.images, ui, slot, "CD1_2");
-  s.cd21 = getFitsDouble(state.images, ui, slot, "CD2_1");
-  s.cd22 = getFitsDouble(state.images, ui, slot, "CD2_2");
-  s.crpix1 = getFitsDouble(state.images, ui, slot, "CRPIX1");
-  s.crpix2 = getFitsDouble(state.images, ui, slot, "CRPIX2");
+  s.crval1 = getFitsDouble(images, ui, slot, "CRVAL1");
+  s.crval2 = getFitsDouble(images, ui, slot, "CRVAL2");
+  s.cd11 = getFitsDouble(images, ui, slot, "CD1_1");
+  s.cd12 = getFitsDouble(images, ui, slot, "CD1_2");
+  s.cd21 = getFitsDouble(images, ui, slot, "CD2_1");
+  s.cd22 = getFitsDouble(images, ui, slot, "CD2_2");
+  s.crpix1 = getFitsDouble(images, ui, slot, "CRPIX1");
+  s.crpix2 = getFitsDouble(images, ui, slot, "CRPIX2");
   return s;
 }
 
-CdeltProjection readCdeltProjection(const CalibrationState& state, Ui& ui, int slot) {
+CdeltProjection readCdeltProjection(const ChosenImages& images, Ui& ui, int slot) {
   CdeltProjection p;
-  p.declinationFirst = !getFitsString(state.images, ui, slot, "CTYPE1", "DEC").empty();
-  p.tan1 = !getFitsString(state.images, ui, slot, "CTYPE1", "TAN").empty();
-  p.tan2 = !getFitsString(state.images, ui, slot, "CTYPE2", "TAN").empty();
+  p.declinationFirst = !getFitsString(images, ui, slot, "CTYPE1", "DEC").empty();
+  p.tan1 = !getFitsString(images, ui, slot, "CTYPE1", "TAN").empty();
+  p.tan2 = !getFitsString(images, ui, slot, "CTYPE2", "TAN").empty();
   return p;
 }
 
-bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
+bool loadWCS_KeyWords(PlateModel& plate, const ChosenImages& images, Ui& ui, int slot) {
   try {
-    state.plate.haveCD = true;
-    state.plate.haveCDELT = true;
+    plate.haveCD = true;
+    plate.haveCDELT = true;
 
     const char* cdNames[2][2] = {{"CD1_1", "CD1_2"}, {"CD2_1", "CD2_2"}};
     for (int i = 1; i <= 2; ++i) {
       for (int j = 1; j <= 2; ++j) {
-        const float value = getFitsDouble(state.images, ui, slot, cdNames[i - 1][j - 1]);
-        if (isMissing(value)) state.plate.haveCD = false;
-        state.plate.cd[i][j] = value / degreesPerRadian;
+        const float value = getFitsDouble(images, ui, slot, cdNames[i - 1][j - 1]);
+        if (isMissing(value)) plate.haveCD = false;
+        plate.cd[i][j] = value / degreesPerRadian;
       }
     }
 
     for (int i = 1; i <= 2; ++i) {
-      state.plate.cdelt[i] = getFitsDouble(state.images, ui, slot, i == 1 ? "CDELT1" : "CDELT2");
-      if (isMissing(state.plate.cdelt[i])) state.plate.haveCDELT = false;
+      plate.cdelt[i] = getFitsDouble(images, ui, slot, i == 1 ? "CDELT1" : "CDELT2");
+      if (isMissing(plate.cdelt[i])) plate.haveCDELT = false;
     }
 
     for (int i = 1; i <= 2; ++i) {
-      state.plate.crpix[i] = getFitsDouble(state.images, ui, slot, i == 1 ? "CRPIX1" : "CRPIX2");
-      if (isMissing(state.plate.crpix[i])) state.plate.haveCD = state.plate.haveCDELT = false;
+      plate.crpix[i] = getFitsDouble(images, ui, slot, i == 1 ? "CRPIX1" : "CRPIX2");
+      if (isMissing(plate.crpix[i])) plate.haveCD = plate.haveCDELT = false;
     }
 
     for (int i = 1; i <= 2; ++i) {
-      const float value = getFitsDouble(state.images, ui, slot, i == 1 ? "CRVAL1" : "CRVAL2");
-      if (isMissing(value)) state.plate.haveCD = state.plate.haveCDELT = false;
-      state.plate.crval[i] = value / degreesPerRadian;
+      const float value = getFitsDouble(images, ui, slot, i == 1 ? "CRVAL1" : "CRVAL2");
+      if (isMissing(value)) plate.haveCD = plate.haveCDELT = false;
+      plate.crval[i] = value / degreesPerRadian;
     }
 
     for (int i = 1; i <= 2; ++i) {
-      state.plate.crota[i] = getFitsDouble(state.images, ui, slot, i == 1 ? "CROTA1" : "CROTA2");
-      if (isMissing(state.plate.crota[i])) state.plate.haveCDELT = false;
+      plate.crota[i] = getFitsDouble(images, ui, slot, i == 1 ? "CROTA1" : "CROTA2");
+      if (isMissing(plate.crota[i])) plate.haveCDELT = false;
     }
 
     // The two documented forms keep their own transforms; every other form
     // is read by wcslib.
-    state.plate.plateSolution.reset();
+    plate.plateSolution.reset();
     static const std::vector<std::string> noCards;
-    const std::vector<std::string>& cards =
-        state.images.fitsHeaders[slot] ? *state.images.fitsHeaders[slot] : noCards;
-    if ((state.plate.haveCD || state.plate.haveCDELT) && isClassicTanForm(cards)) return true;
+    const std::vector<std::string>& cards = images.fitsHeaders[slot] ? *images.fitsHeaders[slot] : noCards;
+    if ((plate.haveCD || plate.haveCDELT) && isClassicTanForm(cards)) return true;
     // An IRAF distortion (TNX, ZPX) with a CD matrix: its linear part,
     // through the documented transforms of the CD matrix (the gnomonic
     // projection), as they always read it; not through CDELT and CROTA,
     // whose projection test finds no TAN in its axis types.
-    if (const std::string iraf = irafDistortion(cards); state.plate.haveCD && !iraf.empty()) {
-      state.plate.haveCDELT = false;
+    if (const std::string iraf = irafDistortion(cards); plate.haveCD && !iraf.empty()) {
+      plate.haveCDELT = false;
       ui.showMessage("The plate solution's IRAF distortion " + iraf +
                      " is not applied; Vellumar reads its linear part: the CD matrix in the gnomonic (TAN) "
                      "projection.");
       return true;
     }
     std::string refusal;
-    state.plate.plateSolution = PlateSolution::read(cards, refusal);
-    if (state.plate.plateSolution) {
-      if (!state.plate.plateSolution->passedOver().empty())
-        ui.showMessage(state.plate.plateSolution->passedOver());
+    plate.plateSolution = PlateSolution::read(cards, refusal);
+    if (plate.plateSolution) {
+      if (!plate.plateSolution->passedOver().empty()) ui.showMessage(plate.plateSolution->passedOver());
       return true;
     }
     // A header without any plate-solution keyword needs no explanation.
@@ -148,14 +146,15 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot) {
   }
 }
 
-bool skyToPixel(const CalibrationState& state, Ui& ui, float ra, float dec, int32_t& x, int32_t& y, bool& placed) {
+bool skyToPixel(const MenuSettings& settings, const PlateModel& plate, Ui& ui, float ra, float dec,
+                int32_t& x, int32_t& y, bool& placed) {
   try {
-    if (!state.plate.plateSolution) throw OperationError("No plate solution has been read");
+    if (!plate.plateSolution) throw OperationError("No plate solution has been read");
     double column = 0;
     double row = 0;
-    placed = state.plate.plateSolution->toPixel(ra, dec, column, row);
+    placed = plate.plateSolution->toPixel(ra, dec, column, row);
     if (!placed) return true;
-    methodPosition(state, column, row, x, y);
+    methodPosition(settings, column, row, x, y);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function skyToPixel.");
@@ -163,19 +162,19 @@ bool skyToPixel(const CalibrationState& state, Ui& ui, float ra, float dec, int3
   }
 }
 
-bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
-                   int32_t& y) {
-  return CalcXYFromWCS(state, ui, readCdeltProjection(state, ui, slot), ra, dec, x, y);
+bool CalcXYFromWCS(const MenuSettings& settings, const ChosenImages& images, const PlateModel& plate, Ui& ui,
+                   int slot, float ra, float dec, int32_t& x, int32_t& y) {
+  return CalcXYFromWCS(settings, plate, ui, readCdeltProjection(images, ui, slot), ra, dec, x, y);
 }
 
-bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, const CdeltProjection& projection, float ra, float dec,
-                   int32_t& x, int32_t& y) {
+bool CalcXYFromWCS(const MenuSettings& settings, const PlateModel& plate, Ui& ui,
+                   const CdeltProjection& projection, float ra, float dec, int32_t& x, int32_t& y) {
   try {
     // A plate solution whose first axis is the declination keeps its
     // reference values in the other order.
     const bool exchanged = projection.declinationFirst;
-    const double alpha0 = exchanged ? state.plate.crval[2] : state.plate.crval[1];
-    const double delta0 = exchanged ? state.plate.crval[1] : state.plate.crval[2];
+    const double alpha0 = exchanged ? plate.crval[2] : plate.crval[1];
+    const double delta0 = exchanged ? plate.crval[1] : plate.crval[2];
 
     // Radians as 32-bit floats, the way the reference values were kept, so
     // that a star at the reference point lies exactly on it; then stay on the
@@ -211,8 +210,7 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, const CdeltProjection&
 
     // The rotation is the mean of the two axes' angles.
     const double rho =
-        checked::finite((static_cast<double>(state.plate.crota[1]) + state.plate.crota[2]) / 2.0) /
-        keptDegreesPerRadian;
+        checked::finite((static_cast<double>(plate.crota[1]) + plate.crota[2]) / 2.0) / keptDegreesPerRadian;
     if (rho != 0.0) {
       const double rotatedXi = xi * std::cos(rho) + eta * std::sin(rho);
       const double rotatedEta = eta * std::cos(rho) - xi * std::sin(rho);
@@ -220,12 +218,12 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, const CdeltProjection&
       eta = rotatedEta;
     }
 
-    xi = checked::divide(xi, state.plate.cdelt[1]);
-    eta = checked::divide(eta, state.plate.cdelt[2]);
+    xi = checked::divide(xi, plate.cdelt[1]);
+    eta = checked::divide(eta, plate.cdelt[2]);
 
-    double column = state.plate.crpix[1] + xi;
-    double row = state.plate.crpix[2] + eta;
-    methodPosition(state, column, row, x, y);
+    double column = plate.crpix[1] + xi;
+    double row = plate.crpix[2] + eta;
+    methodPosition(settings, column, row, x, y);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function CalcXYFromWCS.");
@@ -233,13 +231,11 @@ bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, const CdeltProjection&
   }
 }
 
-bool getRaDECxy(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
-                int32_t& y) {
-  return getRaDECxy(state, ui, readCdSolution(state, ui, slot), ra, dec, x, y);
+bool getRaDECxy(const ChosenImages& images, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y) {
+  return getRaDECxy(ui, readCdSolution(images, ui, slot), ra, dec, x, y);
 }
 
-bool getRaDECxy(const CalibrationState&, Ui& ui, const CdSolution& s, float ra, float dec, int32_t& x,
-                int32_t& y) {
+bool getRaDECxy(Ui& ui, const CdSolution& s, float ra, float dec, int32_t& x, int32_t& y) {
   try {
     const double det = checked::finite(s.cd11 * s.cd22 - s.cd21 * s.cd12);
     if (det == 0.0) throw OperationError(checked::divisionByZeroText);
@@ -261,9 +257,9 @@ bool getRaDECxy(const CalibrationState&, Ui& ui, const CdSolution& s, float ra, 
   }
 }
 
-bool getXY_RaDec(const CalibrationState& state, Ui& ui, int slot, float x, float y, float& ra, float& dec) {
+bool getXY_RaDec(const ChosenImages& images, Ui& ui, int slot, float x, float y, float& ra, float& dec) {
   try {
-    const CdSolution s = readCdSolution(state, ui, slot);
+    const CdSolution s = readCdSolution(images, ui, slot);
     const double dx = static_cast<double>(x) - s.crpix1;
     const double dy = static_cast<double>(y) - s.crpix2;
     const double xi = checked::finite(dx * s.cd11 + dy * s.cd12) * exactRadiansPerDegree;

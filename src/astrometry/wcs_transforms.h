@@ -13,7 +13,9 @@
 
 #include <cstdint>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/menu_settings.h"
+#include "core/state/plate_model.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -23,10 +25,10 @@ inline constexpr float degreesPerRadian = 57.29578f;
 
 // loadWCS_KeyWords: reads the plate solution into the parameter set, and
 // beyond the two documented forms through wcslib.
-//   Reads:  CD1_1..CD2_2, CDELT1/2, CRPIX1/2, CRVAL1/2, CROTA1/2 of the
-//           slot's kept header; for any other form the whole header
+//   Reads:  images: CD1_1..CD2_2, CDELT1/2, CRPIX1/2, CRVAL1/2, CROTA1/2 of
+//           the slot's kept header; for any other form the whole header
 //           (PlateSolution::read, isClassicTanForm).
-//   Writes: cd (radians per pixel), cdelt (degrees per pixel), crpix (FITS
+//   Writes: plate: cd (radians per pixel), cdelt (degrees per pixel), crpix (FITS
 //           pixels), crval (radians), crota (degrees); haveCD := the CD
 //           matrix, CRPIX and CRVAL are present; haveCDELT := CDELT, CROTA,
 //           CRPIX and CRVAL are present. A keyword is missing when absent,
@@ -45,10 +47,11 @@ inline constexpr float degreesPerRadian = 57.29578f;
 //           scale, ...) when the header holds plate-solution keywords, and
 //           nothing when it holds none; false. An unexpected error: its
 //           text, a line break and "in function loadWCS_KeyWords", false.
-bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot);
+bool loadWCS_KeyWords(PlateModel& plate, const ChosenImages& images, Ui& ui, int slot);
 
-// skyToPixel: sky to pixel through wcslib's solution (state.plate.plateSolution).
-//   Reads:  plateSolution; calibrationMethod (sextractorMethodInForce).
+// skyToPixel: sky to pixel through wcslib's solution (plate.plateSolution).
+//   Reads:  plate.plateSolution; settings.calibrationMethod
+//           (sextractorMethodInForce).
 //   Given:  ra, dec in degrees, J2000.
 //   Writes: x, y := the nearest pixel (ties to even): FITS positions (from
 //           1) when a SExtractor method is in force, array positions (from
@@ -57,26 +60,13 @@ bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot);
 //           limb): such a star is not on the image.
 //   Fails:  no solution read, a result outside the 32-bit range: suffix
 //           "... in function skyToPixel.".
-bool skyToPixel(const CalibrationState& state, Ui& ui, float ra, float dec, int32_t& x, int32_t& y,
-                bool& placed);
-
-// loadWCS_KeyWords: reads the plate solution into the parameter set.
-//   Reads:  CD1_1..CD2_2, CDELT1/2, CRPIX1/2, CRVAL1/2, CROTA1/2 of the
-//           slot's kept header.
-//   Writes: cd (radians per pixel), cdelt (degrees per pixel), crpix (FITS
-//           pixels), crval (radians), crota (degrees); haveCD := the CD
-//           matrix, CRPIX and CRVAL are present; haveCDELT := CDELT, CROTA,
-//           CRPIX and CRVAL are present. A keyword is missing when absent,
-//           not a number, not finite, or above 19000.
-//   Returns: true when haveCD or haveCDELT.
-//   Fails:  the error's text, a line break and "in function
-//           loadWCS_KeyWords", false.
-bool loadWCS_KeyWords(CalibrationState& state, Ui& ui, int slot);
+bool skyToPixel(const MenuSettings& settings, const PlateModel& plate, Ui& ui, float ra, float dec,
+                int32_t& x, int32_t& y, bool& placed);
 
 // The header values the two classic transforms read, looked up once for a
 // pass over many stars; the forms of CalcXYFromWCS and getRaDECxy that take
 // a slot look them up at each call.
-//   readCdeltProjection reads CTYPE1 and CTYPE2 of the slot's header:
+//   readCdeltProjection reads CTYPE1 and CTYPE2 of the slot's header (images):
 //   declinationFirst := CTYPE1 contains "DEC"; tan1, tan2 := CTYPE1, CTYPE2
 //   contain "TAN" (compared as written). readCdSolution reads CD1_1..CD2_2,
 //   CRVAL1/2 and CRPIX1/2 as getFitsDouble does (fits/fits_header.h), in
@@ -86,17 +76,17 @@ struct CdeltProjection {
   bool tan1 = false;
   bool tan2 = false;
 };
-CdeltProjection readCdeltProjection(const CalibrationState& state, Ui& ui, int slot);
+CdeltProjection readCdeltProjection(const ChosenImages& images, Ui& ui, int slot);
 struct CdSolution {
   double crval1, crval2, crpix1, crpix2, cd11, cd12, cd21, cd22;
 };
-CdSolution readCdSolution(const CalibrationState& state, Ui& ui, int slot);
+CdSolution readCdSolution(const ChosenImages& images, Ui& ui, int slot);
 
 // CalcXYFromWCS: sky to pixel through CDELT and CROTA.
-//   Reads:  the parameter set of loadWCS_KeyWords; CTYPE1, CTYPE2 of the
-//           slot's header, or `projection` (the projection: TAN when both
-//           contain "TAN");
-//           calibrationMethod (sextractorMethodInForce).
+//   Reads:  plate: the parameter set of loadWCS_KeyWords; images: CTYPE1,
+//           CTYPE2 of the slot's header, or `projection` (the projection:
+//           TAN when both contain "TAN"); settings.calibrationMethod
+//           (sextractorMethodInForce).
 //   Given:  ra, dec in degrees.
 //   Writes: x, y := the nearest pixel (ties to even): FITS positions (from
 //           1) when a SExtractor method is in force, array positions (from
@@ -104,32 +94,31 @@ CdSolution readCdSolution(const CalibrationState& state, Ui& ui, int slot);
 //   Fails:  a zero CDELT or projection divisor, a result not finite or
 //           outside the 32-bit range: suffix "... in function
 //           CalcXYFromWCS.".
-bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x,
-                   int32_t& y);
-bool CalcXYFromWCS(const CalibrationState& state, Ui& ui, const CdeltProjection& projection, float ra, float dec,
-                   int32_t& x, int32_t& y);
+bool CalcXYFromWCS(const MenuSettings& settings, const ChosenImages& images, const PlateModel& plate, Ui& ui,
+                   int slot, float ra, float dec, int32_t& x, int32_t& y);
+bool CalcXYFromWCS(const MenuSettings& settings, const PlateModel& plate, Ui& ui,
+                   const CdeltProjection& projection, float ra, float dec, int32_t& x, int32_t& y);
 
 // getRaDECxy: sky to pixel through the CD matrix.
-//   Reads:  CD1_1..CD2_2, CRVAL1/2, CRPIX1/2 of the slot's header at each
-//           call, or `solution` (no presence test, no CROTA, no wrap of the
-//           right ascension; always the gnomonic projection).
+//   Reads:  images: CD1_1..CD2_2, CRVAL1/2, CRPIX1/2 of the slot's header at
+//           each call, or only `solution` (no presence test, no CROTA, no
+//           wrap of the right ascension; always the gnomonic projection).
 //   Given:  ra, dec in degrees.
 //   Writes: x, y := the nearest pixel (ties to even), FITS positions (from
 //           1) whatever the measuring method.
 //   Fails:  a singular CD matrix, a zero projection divisor, a result not
 //           finite or outside the 32-bit range: suffix "... in function
 //           getRaDECxy.".
-bool getRaDECxy(const CalibrationState& state, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y);
-bool getRaDECxy(const CalibrationState& state, Ui& ui, const CdSolution& solution, float ra, float dec, int32_t& x,
-                int32_t& y);
+bool getRaDECxy(const ChosenImages& images, Ui& ui, int slot, float ra, float dec, int32_t& x, int32_t& y);
+bool getRaDECxy(Ui& ui, const CdSolution& solution, float ra, float dec, int32_t& x, int32_t& y);
 
 // getXY_RaDec: pixel to sky through the CD matrix.
-//   Reads:  CD1_1..CD2_2, CRVAL1/2, CRPIX1/2 of the slot's header at each
-//           call.
+//   Reads:  images: CD1_1..CD2_2, CRVAL1/2, CRPIX1/2 of the slot's header at
+//           each call.
 //   Given:  x, y in FITS positions (from 1), fractions allowed.
 //   Writes: ra in [0, 360) and dec, degrees.
 //   Fails:  a result that is not finite: suffix "... in function
 //           getXY_RaDec.".
-bool getXY_RaDec(const CalibrationState& state, Ui& ui, int slot, float x, float y, float& ra, float& dec);
+bool getXY_RaDec(const ChosenImages& images, Ui& ui, int slot, float x, float y, float& ra, float& dec);
 
 }  // namespace vellumar

@@ -17,22 +17,22 @@ constexpr int colourIndexColumn = 5;
 
 }  // namespace
 
-bool computeGridCol(CalibrationState& state, Ui& ui, int channel, std::string& factorText) {
+bool computeGridCol(Results& results, Ui& ui, int channel, std::string& factorText) {
   try {
     if (channel < redIndex || channel > blueIndex) {
       throw OperationError("Channel " + std::to_string(channel) + " is not red, green or blue");
     }
     const bool green = channel == greenIndex;
-    std::vector<float>* ratios = green                  ? &state.results.greenRatios
-                                 : channel == blueIndex ? &state.results.blueRatios
+    std::vector<float>* ratios = green                  ? &results.greenRatios
+                                 : channel == blueIndex ? &results.blueRatios
                                                         : nullptr;
-    const float nomadFactor = green                  ? state.results.greenNomadFactor
-                              : channel == blueIndex ? state.results.blueNomadFactor
+    const float nomadFactor = green                  ? results.greenNomadFactor
+                              : channel == blueIndex ? results.blueNomadFactor
                                                      : 1.0f;
     const Control rmsLabel = green ? Control::gRMS : Control::bRMS;
     const Control stdDevLabel = green ? Control::gStdDev : Control::bStdDev;
 
-    state.results.colorFactors[channel] = 0.0f;
+    results.colorFactors[channel] = 0.0f;
     const int rows = ui.rowCount(starTable);
     if (ratios) ratios->resize(rows > 1 ? static_cast<size_t>(rows - 1) : 0);
 
@@ -52,23 +52,23 @@ bool computeGridCol(CalibrationState& state, Ui& ui, int channel, std::string& f
       ++count;
       if (ratios) (*ratios)[count - 1] = value;
     }
-    state.results.starsUsedCount = count;
+    results.starsUsedCount = count;
 
-    state.results.colorFactors[channel] = checked::quotient(sum, static_cast<float>(count));
+    results.colorFactors[channel] = checked::quotient(sum, static_cast<float>(count));
     // The per-star factors are unadjusted; the shown average carries the
     // NOMAD constant (the switch takes it off again when the user asks).
-    if (ratios) state.results.colorFactors[channel] *= nomadFactor;
+    if (ratios) results.colorFactors[channel] *= nomadFactor;
 
     if (ratios) {
       const float rms = std::sqrt(checked::quotient(sumOfSquares, static_cast<float>(count)));
       ui.setText(rmsLabel, twoDecimalsTrimmed(rms));
     }
-    factorText = twoDecimals(state.results.colorFactors[channel]);
+    factorText = twoDecimals(results.colorFactors[channel]);
     if (ratios) {
       ui.setText(stdDevLabel, "");
       if (count > 1) {
-        state.results.stdDevs[channel] = sampleStdDev(*ratios, 0, count - 1);
-        ui.setText(stdDevLabel, twoDecimalsTrimmed(state.results.stdDevs[channel]));
+        results.stdDevs[channel] = sampleStdDev(*ratios, 0, count - 1);
+        ui.setText(stdDevLabel, twoDecimalsTrimmed(results.stdDevs[channel]));
       }
     }
     return true;
@@ -78,7 +78,7 @@ bool computeGridCol(CalibrationState& state, Ui& ui, int channel, std::string& f
   }
 }
 
-bool computerResultCol(CalibrationState& state, Ui& ui) {
+bool computerResultCol(Results& results, Ui& ui) {
   try {
     int count = 0;
     const int rows = ui.rowCount(starTable);
@@ -88,7 +88,7 @@ bool computerResultCol(CalibrationState& state, Ui& ui) {
         ++count;
       }
     }
-    state.results.starsUsedCount = count;
+    results.starsUsedCount = count;
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function computerResultCol");
@@ -96,16 +96,16 @@ bool computerResultCol(CalibrationState& state, Ui& ui) {
   }
 }
 
-bool computeCalibration(CalibrationState& state, Ui& ui) {
+bool computeCalibration(Results& results, Ui& ui) {
   try {
     const std::pair<int, Control> channels[] = {
         {redIndex, Control::rFact}, {greenIndex, Control::gFact}, {blueIndex, Control::bFact}};
     for (const auto& [channel, label] : channels) {
       std::string factorText;
-      computeGridCol(state, ui, channel, factorText);
+      computeGridCol(results, ui, channel, factorText);
       ui.setText(label, factorText);
     }
-    computerResultCol(state, ui);
+    computerResultCol(results, ui);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function computeCalibration");
@@ -130,30 +130,30 @@ float sampleStdDev(const std::vector<float>& values, int first, int last) {
   return std::sqrt(checked::quotient(squares, static_cast<float>(n - 1)));
 }
 
-bool showMethodName(const CalibrationState& state, Ui& ui) {
-  switch (state.settings.calibrationMethod) {
+bool showMethodName(const MenuSettings& settings, Ui& ui) {
+  switch (settings.calibrationMethod) {
     case 2: ui.setText(Control::Label33, "SExtractor"); break;
     case 3: ui.setText(Control::Label33, "SExtractor Relaxed"); break;
     // 1, and no method chosen (0, or an unknown stored number): the run
     // measured with Classic, whose menu item stays checked.
     default:
-      ui.setText(Control::Label33, state.settings.PhotometricMethod == starCentersOnly ? "Star Centers Only"
-                                                                                       : "Vellumar Classic");
+      ui.setText(Control::Label33,
+                 settings.PhotometricMethod == starCentersOnly ? "Star Centers Only" : "Vellumar Classic");
       break;
   }
   return true;
 }
 
-std::string starsUsedCaption(const CalibrationState& state) {
-  std::string caption = std::to_string(state.results.starsUsedCount) + " star(s) used";
-  if (state.measurements.saturatedStarCount > 0)
-    caption += ", " + std::to_string(state.measurements.saturatedStarCount) + " saturated";
+std::string starsUsedCaption(const Measurements& measurements, const Results& results) {
+  std::string caption = std::to_string(results.starsUsedCount) + " star(s) used";
+  if (measurements.saturatedStarCount > 0)
+    caption += ", " + std::to_string(measurements.saturatedStarCount) + " saturated";
   return caption + ".";
 }
 
-void showStarsUsed(const CalibrationState& state, Ui& ui) {
-  ui.setText(Control::starsUsed, starsUsedCaption(state));
-  ui.setEnabled(Control::Button7, state.results.starsUsedCount > 1);
+void showStarsUsed(const Measurements& measurements, const Results& results, Ui& ui) {
+  ui.setText(Control::starsUsed, starsUsedCaption(measurements, results));
+  ui.setEnabled(Control::Button7, results.starsUsedCount > 1);
 }
 
 }  // namespace vellumar

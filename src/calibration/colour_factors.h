@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/calibration_state.h"
+#include "core/state/measurements.h"
+#include "core/state/menu_settings.h"
+#include "core/state/results.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -33,13 +35,13 @@ namespace vellumar {
 //           outside 1..3 or any raised error: its text with "... in
 //           function computeGridCol", false; factorText and the labels stay,
 //           colorFactors[channel] is 0 and starsUsedCount the count so far.
-bool computeGridCol(CalibrationState& state, Ui& ui, int channel, std::string& factorText);
+bool computeGridCol(Results& results, Ui& ui, int channel, std::string& factorText);
 
 // computerResultCol: starsUsedCount := the number of rows flagged "Yes"
 // whose B - V cell (column 5) is not empty; true. Fails: "... in function
 // computerResultCol" after the error's text, starsUsedCount unchanged,
 // false.
-bool computerResultCol(CalibrationState& state, Ui& ui);
+bool computerResultCol(Results& results, Ui& ui);
 
 // computeCalibration: the full recomputation from the star table:
 // computeGridCol for red, green and blue, their texts into rFact, gFact and
@@ -48,7 +50,7 @@ bool computerResultCol(CalibrationState& state, Ui& ui);
 //   Returns: true, the steps reporting their own failures.
 //   Fails:   an error escaping the steps: "... in function
 //            computeCalibration" after its text, false.
-bool computeCalibration(CalibrationState& state, Ui& ui);
+bool computeCalibration(Results& results, Ui& ui);
 
 // sampleStdDev: the sample standard deviation (divisor n - 1) of
 // values[first..last], indices from 0 and inclusive, in 32-bit floats.
@@ -62,17 +64,17 @@ float sampleStdDev(const std::vector<float>& values, int first, int last);
 // "Star Centers Only", "SExtractor" or "SExtractor Relaxed". With no method
 // chosen (0, or a stored number that names none) the run measures with
 // Classic, and Classic's name is shown. True.
-bool showMethodName(const CalibrationState& state, Ui& ui);
+bool showMethodName(const MenuSettings& settings, Ui& ui);
 
 // starsUsedCaption: the starsUsed caption, "<starsUsedCount> star(s) used."
 // ("23 star(s) used."), or "<count> star(s) used, <saturatedStarCount>
 // saturated." when the last fill left stars out because their light is
 // clipped.
-std::string starsUsedCaption(const CalibrationState& state);
+std::string starsUsedCaption(const Measurements& measurements, const Results& results);
 
 // showStarsUsed: starsUsed := starsUsedCaption; "Remove Outliers" (Button7)
 // enabled exactly when more than one star is used (with none or one there
 // is nothing to remove).
-void showStarsUsed(const CalibrationState& state, Ui& ui);
+void showStarsUsed(const Measurements& measurements, const Results& results, Ui& ui);
 
 }  // namespace vellumar

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "catalogue/catalogue_name.h"
+#include "core/constants.h"
 #include "core/number_text.h"
 #include "core/star_table_row.h"
 
@@ -23,13 +24,13 @@ std::string factorText(const Ui& ui, const char* channel, Control factor, Contro
 
 }  // namespace
 
-FactorPlotData factorPlotData(const CalibrationState& state, const Ui& ui) {
+FactorPlotData factorPlotData(const CatalogueStars& catalogue, const Results& results, const Ui& ui) {
   FactorPlotData data;
-  data.window = state.catalogue.colourWindow;
+  data.window = catalogue.colourWindow;
   const bool adjusted = ui.text(Control::nomadBtn) == "Turn NOMAD Adj OFF";
-  const double greenMultiplier = adjusted ? state.results.greenNomadFactor : 1.0;
-  const double blueMultiplier = adjusted ? state.results.blueNomadFactor : 1.0;
-  const std::vector<int> traced = traceStarRows(state.catalogue.catalogStars, ui);
+  const double greenMultiplier = adjusted ? results.greenNomadFactor : 1.0;
+  const double blueMultiplier = adjusted ? results.blueNomadFactor : 1.0;
+  const std::vector<int> traced = traceStarRows(catalogue.catalogStars, ui);
   int used = 0;
   for (int row = 1; row < ui.rowCount(starTable); ++row) {
     if (!isStarRow(ui, row)) continue;
@@ -37,10 +38,10 @@ FactorPlotData factorPlotData(const CalibrationState& state, const Ui& ui) {
     point.row = row;
     point.used = ui.cell(starTable, 0, row) == "Yes";
     const int star = traced[static_cast<size_t>(row)];
-    if (star >= 0 && static_cast<size_t>(star) < state.results.measuredRatios.size() &&
-        state.results.measuredRatios[static_cast<size_t>(star)].measured) {
-      const StarRatios& ratios = state.results.measuredRatios[static_cast<size_t>(star)];
-      point.bv = state.catalogue.catalogStars[static_cast<size_t>(star)].bvIndex;
+    if (star >= 0 && static_cast<size_t>(star) < results.measuredRatios.size() &&
+        results.measuredRatios[static_cast<size_t>(star)].measured) {
+      const StarRatios& ratios = results.measuredRatios[static_cast<size_t>(star)];
+      point.bv = catalogue.catalogStars[static_cast<size_t>(star)].bvIndex;
       point.green = ratios.green;
       point.blue = ratios.blue;
     } else {
@@ -61,8 +62,8 @@ FactorPlotData factorPlotData(const CalibrationState& state, const Ui& ui) {
   if (used > 0) {
     auto spread = [&](int channel, Control stdDevLabel, double multiplier) {
       FactorSpread out;
-      out.mean = state.results.colorFactors[channel];
-      if (!trimBlanks(ui.text(stdDevLabel)).empty()) out.stdDev = state.results.stdDevs[channel] * multiplier;
+      out.mean = results.colorFactors[channel];
+      if (!trimBlanks(ui.text(stdDevLabel)).empty()) out.stdDev = results.stdDevs[channel] * multiplier;
       return out;
     };
     data.green = spread(greenIndex, Control::gStdDev, greenMultiplier);
@@ -73,12 +74,11 @@ FactorPlotData factorPlotData(const CalibrationState& state, const Ui& ui) {
     data.resultLine = "No result yet.";
   } else {
     const std::string gap = "   ";
-    data.resultLine = "R " + shownText(ui, Control::rFact) + gap +
-                      factorText(ui, "G", Control::gFact, Control::gStdDev) + gap +
-                      factorText(ui, "B", Control::bFact, Control::bStdDev) + gap + std::to_string(used) +
-                      " of " + std::to_string(data.points.size()) + " stars" + gap +
-                      shownText(ui, Control::Label33) + gap + photometryCatalogueName(state) +
-                      (adjusted ? ", adjustment on" : ", adjustment off");
+    data.resultLine =
+        "R " + shownText(ui, Control::rFact) + gap + factorText(ui, "G", Control::gFact, Control::gStdDev) +
+        gap + factorText(ui, "B", Control::bFact, Control::bStdDev) + gap + std::to_string(used) + " of " +
+        std::to_string(data.points.size()) + " stars" + gap + shownText(ui, Control::Label33) + gap +
+        photometryCatalogueName(catalogue) + (adjusted ? ", adjustment on" : ", adjustment off");
   }
   return data;
 }

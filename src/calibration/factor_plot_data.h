@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/calibration_state.h"
+#include "core/records.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/results.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -49,6 +51,6 @@ struct FactorPlotData {
 // standard deviations (stdDevs, of the unadjusted factors) scaled alike,
 // present while the StdDev labels show one: the band "Remove Outliers"
 // keeps. Never fails.
-FactorPlotData factorPlotData(const CalibrationState& state, const Ui& ui);
+FactorPlotData factorPlotData(const CatalogueStars& catalogue, const Results& results, const Ui& ui);
 
 }  // namespace vellumar

@@ -2,23 +2,24 @@
 
 #include "calibration/shown_numbers.h"
 #include "core/checked_arithmetic.h"
+#include "core/constants.h"
 
 namespace vellumar {
 
-bool applyNomadAdjustment(CalibrationState& state, Ui& ui, bool turnOn) {
+bool applyNomadAdjustment(Results& results, Ui& ui, bool turnOn) {
   try {
     // Both multipliers first, so that a zero constant stops before anything
     // has changed.
-    float greenMultiplier = state.results.greenNomadFactor;
-    float blueMultiplier = state.results.blueNomadFactor;
+    float greenMultiplier = results.greenNomadFactor;
+    float blueMultiplier = results.blueNomadFactor;
     if (!turnOn) {
       greenMultiplier = checked::quotient(1.0f, greenMultiplier);
       blueMultiplier = checked::quotient(1.0f, blueMultiplier);
     }
-    state.results.colorFactors[greenIndex] *= greenMultiplier;
-    state.results.colorFactors[blueIndex] *= blueMultiplier;
-    ui.setText(Control::gFact, twoDecimalsTrimmed(state.results.colorFactors[greenIndex]));
-    ui.setText(Control::bFact, twoDecimalsTrimmed(state.results.colorFactors[blueIndex]));
+    results.colorFactors[greenIndex] *= greenMultiplier;
+    results.colorFactors[blueIndex] *= blueMultiplier;
+    ui.setText(Control::gFact, twoDecimalsTrimmed(results.colorFactors[greenIndex]));
+    ui.setText(Control::bFact, twoDecimalsTrimmed(results.colorFactors[blueIndex]));
     const float greenRms = static_cast<float>(shownNumber(ui.text(Control::gRMS))) * greenMultiplier;
     const float blueRms = static_cast<float>(shownNumber(ui.text(Control::bRMS))) * blueMultiplier;
     ui.setText(Control::gRMS, twoDecimals(greenRms));
@@ -30,16 +31,16 @@ bool applyNomadAdjustment(CalibrationState& state, Ui& ui, bool turnOn) {
   }
 }
 
-bool toggleNomadAdjustment(CalibrationState& state, Ui& ui) {
+bool toggleNomadAdjustment(Results& results, Ui& ui) {
   const bool turnOn = ui.text(Control::nomadBtn) != nomadInForceCaption;
-  if (!applyNomadAdjustment(state, ui, turnOn)) return false;
+  if (!applyNomadAdjustment(results, ui, turnOn)) return false;
   ui.setText(Control::nomadBtn, turnOn ? nomadInForceCaption : nomadSwitchedOffCaption);
   return true;
 }
 
-bool restoreNomadAdjustment(CalibrationState& state, Ui& ui) {
+bool restoreNomadAdjustment(Results& results, Ui& ui) {
   if (ui.text(Control::nomadBtn) != nomadSwitchedOffCaption) return true;
-  if (!applyNomadAdjustment(state, ui, true)) return false;
+  if (!applyNomadAdjustment(results, ui, true)) return false;
   ui.setText(Control::nomadBtn, nomadInForceCaption);
   return true;
 }

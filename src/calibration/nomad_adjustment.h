@@ -7,7 +7,7 @@
 // constants, so a completed run begins with the adjustment in force.
 #pragma once
 
-#include "core/calibration_state.h"
+#include "core/state/results.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -25,18 +25,18 @@ inline constexpr const char* nomadSwitchedOffCaption = "Turn NOMAD Adj ON";
 //           are left alone.
 //   Fails:  a constant of 0 cannot be switched off: "Floating point division
 //           by zero" is shown, nothing changes, false.
-bool applyNomadAdjustment(CalibrationState& state, Ui& ui, bool turnOn);
+bool applyNomadAdjustment(Results& results, Ui& ui, bool turnOn);
 
 // toggleNomadAdjustment (the NOMAD button nomadBtn): switches the adjustment
 // off when nomadBtn reads "Turn NOMAD Adj OFF", on otherwise
 // (applyNomadAdjustment), then flips the caption. Fails as
 // applyNomadAdjustment, the caption unchanged.
-bool toggleNomadAdjustment(CalibrationState& state, Ui& ui);
+bool toggleNomadAdjustment(Results& results, Ui& ui);
 
 // restoreNomadAdjustment: brings a switched-off adjustment back into force
 // before a recomputation, which always applies the constants: "Turn NOMAD
 // Adj ON" -> applyNomadAdjustment(true), caption "Turn NOMAD Adj OFF".
 // Nothing when it is in force already. True; false as applyNomadAdjustment.
-bool restoreNomadAdjustment(CalibrationState& state, Ui& ui);
+bool restoreNomadAdjustment(Results& results, Ui& ui);
 
 }  // namespace vellumar

@@ -17,19 +17,18 @@ constexpr int flagColumn = 0;
 
 }  // namespace
 
-bool flagChannelOutliers(CalibrationState& state, Ui& ui, int channel) {
+bool flagChannelOutliers(Results& results, Ui& ui, int channel) {
   try {
     if (channel != greenIndex && channel != blueIndex) {
       throw OperationError("Channel " + std::to_string(channel) + " is not green or blue");
     }
-    float& average = state.results.colorFactors[channel];
+    float& average = results.colorFactors[channel];
     if (ui.text(Control::nomadBtn) == nomadInForceCaption) {
-      const float nomadFactor =
-          channel == greenIndex ? state.results.greenNomadFactor : state.results.blueNomadFactor;
+      const float nomadFactor = channel == greenIndex ? results.greenNomadFactor : results.blueNomadFactor;
       average = checked::quotient(1.0f, nomadFactor) * average;
     }
     const float mean = average;
-    const float sd = state.results.stdDevs[channel];
+    const float sd = results.stdDevs[channel];
     const int rows = ui.rowCount(starTable);
     for (int row = 1; row < rows; ++row) {
       const float value = starTableNumber(ui.cell(starTable, channel, row));
@@ -45,20 +44,20 @@ bool flagChannelOutliers(CalibrationState& state, Ui& ui, int channel) {
   }
 }
 
-bool removeOutliers(CalibrationState& state, Ui& ui) {
+bool removeOutliers(Results& results, const Measurements& measurements, Ui& ui) {
   try {
-    restoreNomadAdjustment(state, ui);
-    flagChannelOutliers(state, ui, blueIndex);
-    flagChannelOutliers(state, ui, greenIndex);
+    restoreNomadAdjustment(results, ui);
+    flagChannelOutliers(results, ui, blueIndex);
+    flagChannelOutliers(results, ui, greenIndex);
     const std::pair<int, Control> channels[] = {
         {redIndex, Control::rFact}, {greenIndex, Control::gFact}, {blueIndex, Control::bFact}};
     for (const auto& [channel, label] : channels) {
       std::string factorText;
-      computeGridCol(state, ui, channel, factorText);
+      computeGridCol(results, ui, channel, factorText);
       ui.setText(label, factorText);
     }
-    computerResultCol(state, ui);
-    showStarsUsed(state, ui);
+    computerResultCol(results, ui);
+    showStarsUsed(measurements, results, ui);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in procedure Button7Click.");

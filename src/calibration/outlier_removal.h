@@ -2,7 +2,8 @@
 // one standard deviation of the current average, and recomputes.
 #pragma once
 
-#include "core/calibration_state.h"
+#include "core/state/measurements.h"
+#include "core/state/results.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -16,12 +17,12 @@ namespace vellumar {
 //           outside mean - sd .. mean + sd (a factor on a bound keeps its
 //           flag; no flag becomes "Yes"). While the NOMAD adjustment is in
 //           force (nomadBtn reads "Turn NOMAD Adj OFF") colorFactors[channel]
-//           is first divided by its constant, in the state too, so that the
+//           is first divided by its constant, in the results too, so that the
 //           unadjusted average meets the unadjusted factors of the table.
 //   Fails:  a cell holding no number, a zero constant in force, a channel
 //           other than green or blue: its text with "... in function
 //           removeOutLiners", false; the rows flagged so far stay flagged.
-bool flagChannelOutliers(CalibrationState& state, Ui& ui, int channel);
+bool flagChannelOutliers(Results& results, Ui& ui, int channel);
 
 // removeOutliers: the "Remove Outliers" button. Brings a switched-off NOMAD
 // adjustment back (restoreNomadAdjustment), flags the blue and then the
@@ -31,6 +32,6 @@ bool flagChannelOutliers(CalibrationState& state, Ui& ui, int channel);
 // while more than one star is used).
 //   Fails: a raised error: its text with "... in procedure Button7Click.",
 //          false.
-bool removeOutliers(CalibrationState& state, Ui& ui);
+bool removeOutliers(Results& results, const Measurements& measurements, Ui& ui);
 
 }  // namespace vellumar

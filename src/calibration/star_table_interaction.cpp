@@ -30,9 +30,9 @@ bool makeReference(Ui& ui, Control reference, const std::array<Control, 4>& resc
 
 }  // namespace
 
-bool toggleStarOrSortColumn(CalibrationState& state, Ui& ui, int column, int row) {
+bool toggleStarOrSortColumn(Results& results, const Measurements& measurements, Ui& ui, int column, int row) {
   try {
-    restoreNomadAdjustment(state, ui);
+    restoreNomadAdjustment(results, ui);
     ui.processMessages();
     if (column == 0 && row != 0) {
       if (row < 0 || row >= ui.rowCount(starTable)) return true;
@@ -40,9 +40,9 @@ bool toggleStarOrSortColumn(CalibrationState& state, Ui& ui, int column, int row
       if (trimBlanks(flag).empty()) return true;
       ui.setCell(starTable, 0, row, flag != "Yes" ? "Yes" : "No");
       ui.processMessages();
-      const bool computed = computeCalibration(state, ui);
+      const bool computed = computeCalibration(results, ui);
       // The count shown must match the factors just recomputed.
-      showStarsUsed(state, ui);
+      showStarsUsed(measurements, results, ui);
       return computed;
     }
     if (column >= 1 && column <= 8) return SortStringGrid(ui, starTable, column);

@@ -2,7 +2,8 @@
 // table, and making another channel the reference.
 #pragma once
 
-#include "core/calibration_state.h"
+#include "core/state/measurements.h"
+#include "core/state/results.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -23,7 +24,7 @@ namespace vellumar {
 //   Returns: that of the recomputation or the sort; true otherwise.
 //   Fails:   an error escaping these steps is shown with its own text,
 //            false.
-bool toggleStarOrSortColumn(CalibrationState& state, Ui& ui, int column, int row);
+bool toggleStarOrSortColumn(Results& results, const Measurements& measurements, Ui& ui, int column, int row);
 
 // rescaleLabel: target's caption := (number target shows) / (number base
 // shows), two decimals in at least 8 characters, blanks removed. A caption
@@ -42,7 +43,7 @@ void rescaleLabel(Ui& ui, Control base, Control target);
 //           divided by the reference's number (rescaleLabel; rFact rescales
 //           bFact, gFact, gRMS, bRMS; gFact rescales rFact, bFact, gRMS,
 //           bRMS; bFact rescales rFact, gFact, gRMS, bRMS, in these orders)
-//           and the reference becomes "1.00". The state (colorFactors), the
+//           and the reference becomes "1.00". The results (colorFactors), the
 //           StdDev labels and the star table are not touched, so a later
 //           recomputation shows red-referenced factors again.
 //   Fails:  a reference showing 0 or no number changes nothing: the error's

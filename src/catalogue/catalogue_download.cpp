@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "catalogue/web_request.h"
+#include "core/calibration_state.h"
 #include "core/errors.h"
 #include "core/file_identity.h"
 #include "core/file_replace.h"
@@ -57,9 +58,9 @@ std::string proxyBypassList() {
 
 // One transfer: the file it writes, the running KB count and how it ended.
 struct Transfer {
-  Transfer(CalibrationState& s, Ui& u, std::filesystem::path f) : state(s), ui(u), fileName(std::move(f)) {}
+  Transfer(RunFlags& r, Ui& u, std::filesystem::path f) : run(r), ui(u), fileName(std::move(f)) {}
 
-  CalibrationState& state;
+  RunFlags& run;
   Ui& ui;
   std::filesystem::path fileName;
   // The answer, written afresh beside its name and renamed into place when
@@ -148,7 +149,7 @@ struct Transfer {
     kilobytes += static_cast<int32_t>(roundHalfEven(static_cast<double>(size) / 1024.0));
     ui.setText(Control::FTPlabel, std::to_string(kilobytes) + " KB");
     runWindow();
-    if (state.run.downloadCancel) {
+    if (run.downloadCancel) {
       cancelled = true;
       return false;
     }
@@ -188,7 +189,7 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 1;
   }
   if (transfer.stalled(Clock::now())) return 1;
-  if (transfer.state.run.downloadCancel) {
+  if (transfer.run.downloadCancel) {
     transfer.cancelled = true;
     return 1;
   }
@@ -221,35 +222,36 @@ class ProgressPanel {
 // The answer on disk is the one this window downloaded last: unchanged
 // since, or gone (the parser then reports the missing file). One that another
 // window or script in the same folder wrote since is not taken over.
-bool answerStillThisWindows(const CalibrationState& state, const std::filesystem::path& file) {
+bool answerStillThisWindows(const ReuseKeys& reuse, const std::filesystem::path& file) {
   std::optional<FileIdentity> now = fileIdentity(file);
   std::error_code ec;
   if (!now && !std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return true;
-  return now && state.reuse.answerFile && *now == *state.reuse.answerFile;
+  return now && reuse.answerFile && *now == *reuse.answerFile;
 }
 
 }  // namespace
 
-std::string downloadKey(const CalibrationState& state, const Ui& ui) {
-  return ui.text(Control::Edit5) + std::to_string(state.catalogue.serverIndex) + "3";
+std::string downloadKey(const CatalogueStars& catalogue, const Ui& ui) {
+  return ui.text(Control::Edit5) + std::to_string(catalogue.serverIndex) + "3";
 }
 
-std::string vizierQueryUrl(const CalibrationState& state) {
-  return serverBaseAddress(state, state.catalogue.serverIndex) + nomadSourcePart + nomadOutputPart +
-         state.plate.vizierPosition;
+std::string vizierQueryUrl(const SiteAddresses& addresses, const PlateModel& plate,
+                           const CatalogueStars& catalogue) {
+  return serverBaseAddress(addresses, catalogue.serverIndex) + nomadSourcePart + nomadOutputPart +
+         plate.vizierPosition;
 }
 
-bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
-                       const std::filesystem::path& fileName, MirrorStall* stall) {
+bool downloadUrlToFile(RunFlags& run, Ui& ui, const std::string& url, const std::filesystem::path& fileName,
+                       MirrorStall* stall) {
   ProgressPanel panel(ui);
-  state.run.downloadCancel = false;
+  run.downloadCancel = false;
   if (stall) *stall = MirrorStall::none;
 
   // Only web addresses are fetched; anything else (an empty base address
   // among them) cannot be opened.
   if (!isWebAddress(url)) return false;
 
-  Transfer transfer(state, ui, fileName);
+  Transfer transfer(run, ui, fileName);
   CURLcode result = CURLE_OK;
   long status = 0;
   {
@@ -282,14 +284,16 @@ bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
   return status < 300;
 }
 
-bool downloadVizier(CalibrationState& state, Ui& ui) {
+bool downloadVizier(RunFlags& run, ReuseKeys& reuse, CatalogueStars& catalogue, const WorkFolders& folders,
+                    const MenuSettings& settings, const SiteAddresses& addresses, const PlateModel& plate,
+                    Ui& ui) {
   try {
-    state.catalogue.dataFileName = programFile(state.folders, "vizier.tsv").string();
+    catalogue.dataFileName = programFile(folders, "vizier.tsv").string();
     // The key is taken now: the window runs during the transfer, and a field
     // or mirror chosen meanwhile must not be credited with this answer.
-    std::string key = downloadKey(state, ui);
-    std::filesystem::path file(state.catalogue.dataFileName);
-    if (key == state.reuse.lastDownloadKey && answerStillThisWindows(state, file)) return true;
+    std::string key = downloadKey(catalogue, ui);
+    std::filesystem::path file(catalogue.dataFileName);
+    if (key == reuse.lastDownloadKey && answerStillThisWindows(reuse, file)) return true;
 
     // Whatever lies at the name goes, a link too (never what it links to).
     std::error_code linkError;
@@ -301,9 +305,9 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
     // The chosen mirror first, then the others when it fails (Try Other
     // Mirrors); the panel names each one as it is tried. The chosen mirror
     // stays the chosen one for the next run.
-    const std::vector<MirrorEntry> mirrors = mirrorsToTry(state);
-    const std::string position = state.plate.vizierPosition;
-    const int32_t chosen = state.catalogue.serverIndex;
+    const std::vector<MirrorEntry> mirrors = mirrorsToTry(settings, addresses, catalogue);
+    const std::string position = plate.vizierPosition;
+    const int32_t chosen = catalogue.serverIndex;
     bool received = false;
     MirrorStall stall = MirrorStall::none;
     for (size_t attempt = 0; attempt < std::max<size_t>(mirrors.size(), 1); ++attempt) {
@@ -314,19 +318,19 @@ bool downloadVizier(CalibrationState& state, Ui& ui) {
         std::error_code ec;
         std::filesystem::remove(file, ec);  // what the last mirror left of an answer
       }
-      std::string url = serverBaseAddress(state, index) + nomadSourcePart + nomadOutputPart + position;
-      received = downloadUrlToFile(state, ui, url, file, &stall);
+      std::string url = serverBaseAddress(addresses, index) + nomadSourcePart + nomadOutputPart + position;
+      received = downloadUrlToFile(run, ui, url, file, &stall);
       if (received && std::filesystem::exists(file)) {
-        state.reuse.lastDownloadKey = key;
-        state.reuse.answerFile = fileIdentity(file);
+        reuse.lastDownloadKey = key;
+        reuse.answerFile = fileIdentity(file);
         return true;
       }
-      if (state.run.downloadCancel) break;
+      if (run.downloadCancel) break;
     }
-    state.reuse.lastDownloadKey = "failed";
+    reuse.lastDownloadKey = "failed";
     if (received) {
       ui.showMessage("Download failed... try again.");
-    } else if (state.run.downloadCancel) {
+    } else if (run.downloadCancel) {
       ui.showMessage("Download aborted by the user.");
     } else if (stall == MirrorStall::silent) {
       ui.showMessage("Error downloading NOMAD data.\nThe mirror sent nothing for " +

@@ -6,7 +6,13 @@
 #include <string>
 
 #include "catalogue/server_menu.h"
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/menu_settings.h"
+#include "core/state/plate_model.h"
+#include "core/state/reuse_keys.h"
+#include "core/state/run_flags.h"
+#include "core/state/site_addresses.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -18,15 +24,17 @@ inline constexpr const char* nomadOutputPart =
     "&-out.add=_RAJ%2C_DEJ&-to=&-out.max=100000&-meta.ucd=2&-meta.foot=1"
     "&Bmag=10..20&Vmag=10..20&Rmag=10..20";
 
-// downloadKey: Edit5's text, serverIndex in decimal, then "3" (the NOMAD
+// downloadKey: Edit5's text, catalogue.serverIndex in decimal, then "3" (the NOMAD
 // catalogue): equal keys ask for the same answer. The query position and the
 // magnitude settings are no part of it. Never fails.
-std::string downloadKey(const CalibrationState& state, const Ui& ui);
+std::string downloadKey(const CatalogueStars& catalogue, const Ui& ui);
 
-// vizierQueryUrl: the base address of serverIndex (serverBaseAddress; empty
-// outside 2..9), nomadSourcePart, nomadOutputPart and vizierPosition, joined
-// without separators. Never fails.
-std::string vizierQueryUrl(const CalibrationState& state);
+// vizierQueryUrl: the base address of catalogue.serverIndex
+// (serverBaseAddress of `addresses`; empty outside 2..9), nomadSourcePart,
+// nomadOutputPart and plate.vizierPosition, joined without separators. Never
+// fails.
+std::string vizierQueryUrl(const SiteAddresses& addresses, const PlateModel& plate,
+                           const CatalogueStars& catalogue);
 
 // A mirror that sends no byte for this many seconds, from the start of the
 // transfer or between two pieces, is given up on; so is one that sends fewer
@@ -40,8 +48,12 @@ enum class MirrorStall { none, silent, trickling };
 
 // downloadVizier: makes sure the catalogue answer of the chosen WCS image
 // and mirror is on disk.
-// Writes: dataFileName, "vizier.tsv" in the program's folder, and
-// answerFile. When downloadKey equals lastDownloadKey the file is taken as
+// Reads: folders (the program's folder), settings.tryOtherMirrors,
+// addresses (the mirrors' base addresses), plate.vizierPosition,
+// catalogue.serverIndex (mirrorsToTry).
+// Writes: catalogue.dataFileName, "vizier.tsv" in the program's folder, and
+// reuse.answerFile; run.downloadCancel (downloadUrlToFile). When downloadKey
+// equals reuse.lastDownloadKey the file is taken as
 // it is and the result is true at once, unless it was replaced since this
 // window downloaded it (another window or script working in the same
 // folder: answerFile). Otherwise the old file (or a link at its name) is
@@ -63,7 +75,9 @@ enum class MirrorStall { none, silent, trickling };
 // or "Download failed... try again." (the last transfer left no file); a
 // raised error shows its text followed by "... in function downloadVizier",
 // lastDownloadKey then unchanged.
-bool downloadVizier(CalibrationState& state, Ui& ui);
+bool downloadVizier(RunFlags& run, ReuseKeys& reuse, CatalogueStars& catalogue, const WorkFolders& folders,
+                    const MenuSettings& settings, const SiteAddresses& addresses, const PlateModel& plate,
+                    Ui& ui);
 
 // downloadUrlToFile: GET an http or https `url` into `fileName` as raw
 // bytes, with the agent "Vellumar", the system's proxy settings (loopback
@@ -78,7 +92,7 @@ bool downloadVizier(CalibrationState& state, Ui& ui);
 // the start, and FTPlabel shows "N KB", the running sum of each piece's size
 // (at most 1024 bytes) in KB rounded half to even. Window messages run after
 // each piece and about every 50 ms while the server is silent;
-// downloadCancel, reset at the start, is honoured at each of those points.
+// run.downloadCancel, reset at the start, is honoured at each of those points.
 // The panel hides and the animation stops on every exit.
 // Gives up on a host that has not accepted the connection in 30 s, on a
 // server that has sent no byte for silentMirrorSeconds (from the start or
@@ -92,7 +106,7 @@ bool downloadVizier(CalibrationState& state, Ui& ui);
 // when cancelled, when the URL is no http(s) address, when the connection or
 // transfer failed or was given up. Raises OperationError when the file cannot
 // be created or written.
-bool downloadUrlToFile(CalibrationState& state, Ui& ui, const std::string& url,
-                       const std::filesystem::path& fileName, MirrorStall* stall = nullptr);
+bool downloadUrlToFile(RunFlags& run, Ui& ui, const std::string& url, const std::filesystem::path& fileName,
+                       MirrorStall* stall = nullptr);
 
 }  // namespace vellumar

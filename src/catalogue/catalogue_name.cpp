@@ -2,6 +2,6 @@
 
 namespace vellumar {
 
-std::string photometryCatalogueName(const CalibrationState&) { return "NOMAD"; }
+std::string photometryCatalogueName(const CatalogueStars&) { return "NOMAD"; }
 
 }  // namespace vellumar

@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
 
 namespace vellumar {
 
-// photometryCatalogueName: "NOMAD", the one catalogue the program asks
-// today. Every picture and report that names the catalogue takes it from
-// here, so that a second catalogue is one more case. Never fails.
-std::string photometryCatalogueName(const CalibrationState& state);
+// photometryCatalogueName: the catalogue whose stars `catalogue` holds:
+// "NOMAD", the one catalogue the program asks today (nothing of `catalogue`
+// is read yet). Every picture and report that names the catalogue takes it
+// from here, so that a second catalogue is one more case. Never fails.
+std::string photometryCatalogueName(const CatalogueStars& catalogue);
 
 }  // namespace vellumar

@@ -70,7 +70,7 @@ std::optional<MagnitudeLimits> typedMagnitudeLimits(Ui& ui) {
   return limits;
 }
 
-std::optional<CatalogueWindows> readCatalogueWindows(CalibrationState& state, Ui& ui) {
+std::optional<CatalogueWindows> readCatalogueWindows(CatalogueStars& catalogue, Ui& ui) {
   CatalogueWindows w;
   if (!typedNumberInto(ui, Control::bvMin, w.bvMin, "Min b-v is not a number")) return std::nullopt;
   if (!typedNumberInto(ui, Control::bvMax, w.bvMax, "Max b-v is not a number")) return std::nullopt;
@@ -86,7 +86,7 @@ std::optional<CatalogueWindows> readCatalogueWindows(CalibrationState& state, Ui
     ui.showMessage("Min Star Value is not a number.");
     return std::nullopt;
   }
-  state.catalogue.minStarValue = *minFlux;
+  catalogue.minStarValue = *minFlux;
   if (*minFlux < 0) {
     ui.showMessage("Invalid value for Min Star Value.");
     return std::nullopt;
@@ -94,18 +94,18 @@ std::optional<CatalogueWindows> readCatalogueWindows(CalibrationState& state, Ui
   return w;
 }
 
-bool readNomadConstants(CalibrationState& state, Ui& ui) {
-  if (!typedNumberInto(ui, Control::grnConstant, state.results.greenNomadFactor,
+bool readNomadConstants(Results& results, Ui& ui) {
+  if (!typedNumberInto(ui, Control::grnConstant, results.greenNomadFactor,
                        "The green NOMAD constant is not a number."))
     return false;
-  if (state.results.greenNomadFactor < 0.85f || state.results.greenNomadFactor > 1.00f) {
+  if (results.greenNomadFactor < 0.85f || results.greenNomadFactor > 1.00f) {
     ui.showMessage("The green NOMAD constant is out of range.\nEnter a number from 0.85 to 1.00.");
     return false;
   }
-  if (!typedNumberInto(ui, Control::blueConstant, state.results.blueNomadFactor,
+  if (!typedNumberInto(ui, Control::blueConstant, results.blueNomadFactor,
                        "The blue NOMAD constant is not a number."))
     return false;
-  if (state.results.blueNomadFactor < 0.80f || state.results.blueNomadFactor > 1.00f) {
+  if (results.blueNomadFactor < 0.80f || results.blueNomadFactor > 1.00f) {
     ui.showMessage("The blue NOMAD constant is out of range.\nEnter a number from 0.80 to 1.00.");
     return false;
   }

@@ -7,8 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "core/calibration_state.h"
 #include "core/records.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/results.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -23,23 +24,24 @@ struct CatalogueWindows {
 // (decimal numbers with "." whatever the locale, no trailing blank, within
 // the 32-bit float range) and minStar (a whole number, 0 or more), converted
 // and checked in that order.
-// Writes: minStarValue as soon as minStar converts (before its sign test).
+// Writes: catalogue.minStarValue as soon as minStar converts (before its
+// sign test).
 // Fails: nothing, after the first failing field's message ("Min b-v is not a
 // number", "Max b-v is not a number", "Min v-r is not a number.", "Max v-r
 // is not a number.", "Max magnitude is not a number.", "Min magnitude is not
 // a number.", "Min Star Value is not a number.", "Invalid value for Min Star
 // Value.").
-std::optional<CatalogueWindows> readCatalogueWindows(CalibrationState& state, Ui& ui);
+std::optional<CatalogueWindows> readCatalogueWindows(CatalogueStars& catalogue, Ui& ui);
 
 // readNomadConstants: grnConstant (0.85 to 1.00) then blueConstant (0.80 to
 // 1.00), both ends included.
-// Writes: greenNomadFactor, blueNomadFactor as soon as each converts (also
+// Writes: results.greenNomadFactor, blueNomadFactor as soon as each converts (also
 // when it then fails its range test).
 // Fails: false after "The green NOMAD constant is not a number.", "The green
 // NOMAD constant is out of range.\nEnter a number from 0.85 to 1.00.", "The
 // blue NOMAD constant is not a number." or "The blue NOMAD constant is out
 // of range.\nEnter a number from 0.80 to 1.00.".
-bool readNomadConstants(CalibrationState& state, Ui& ui);
+bool readNomadConstants(Results& results, Ui& ui);
 
 // The magnitude window alone, as typed.
 struct MagnitudeLimits {

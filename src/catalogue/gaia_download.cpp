@@ -8,6 +8,7 @@
 #include "catalogue/catalogue_windows.h"
 #include "catalogue/gaia_parser.h"
 #include "catalogue/tap_error.h"
+#include "core/calibration_state.h"
 #include "core/errors.h"
 #include "core/file_identity.h"
 
@@ -33,9 +34,9 @@ bool somethingAt(const std::filesystem::path& file) {
 // The answer on disk may be taken again: it is the file this window wrote
 // (not one another window or script in the folder put there since), or it
 // is gone, which the parser then reports.
-bool answerKept(const CalibrationState& state, const std::filesystem::path& file) {
+bool answerKept(const ReuseKeys& reuse, const std::filesystem::path& file) {
   if (std::optional<FileIdentity> identity = fileIdentity(file))
-    return state.reuse.answerFile.has_value() && *identity == *state.reuse.answerFile;
+    return reuse.answerFile.has_value() && *identity == *reuse.answerFile;
   return !somethingAt(file);
 }
 
@@ -82,14 +83,15 @@ std::string gaiaDownloadKey(const Ui& ui, const GaiaQuery& query) {
   return ui.text(Control::Edit5) + "|" + gaiaAdqlQuery(query) + "|gaia";
 }
 
-bool downloadGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& services) {
+bool downloadGaia(RunFlags& run, ReuseKeys& reuse, CatalogueStars& catalogue, const WorkFolders& folders,
+                  const MenuSettings& settings, const PlateModel& plate, Ui& ui,
+                  const GaiaTapServices& services) {
   try {
-    state.catalogue.dataFileName = programFile(state.folders, gaiaAnswerFileName).string();
-    const std::filesystem::path file(state.catalogue.dataFileName);
+    catalogue.dataFileName = programFile(folders, gaiaAnswerFileName).string();
+    const std::filesystem::path file(catalogue.dataFileName);
     std::optional<MagnitudeLimits> limits = typedMagnitudeLimits(ui);
     if (!limits) return false;
-    std::optional<GaiaQuery> query =
-        gaiaQueryOfField(state.plate.vizierPosition, limits->minMag, limits->maxMag);
+    std::optional<GaiaQuery> query = gaiaQueryOfField(plate.vizierPosition, limits->minMag, limits->maxMag);
     if (!query) {
       ui.showMessage(std::string(errorDownloadingGaia) +
                      "\nThe plate-solved image gives no search circle: choose it again.");
@@ -98,7 +100,7 @@ bool downloadGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& servic
     // Taken now: the window runs during the transfer, and a field chosen
     // meanwhile must not be credited with this answer.
     const std::string key = gaiaDownloadKey(ui, *query);
-    if (key == state.reuse.lastDownloadKey && answerKept(state, file)) return true;
+    if (key == reuse.lastDownloadKey && answerKept(reuse, file)) return true;
 
     // Whatever lies at the name goes, a link too (never what it links to).
     if (somethingAt(file)) {
@@ -106,7 +108,7 @@ bool downloadGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& servic
       ui.processMessages();
     }
 
-    const std::vector<std::string> bases = gaiaServicesToTry(services, state.settings.tryOtherMirrors);
+    const std::vector<std::string> bases = gaiaServicesToTry(services, settings.tryOtherMirrors);
     Failure failure;
     for (size_t attempt = 0; attempt < std::max<size_t>(bases.size(), 1); ++attempt) {
       const std::string base = bases.empty() ? std::string() : bases[attempt];
@@ -116,17 +118,17 @@ bool downloadGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& servic
         std::filesystem::remove(file, ec);  // what the last service left of an answer
       }
       failure = Failure{};
-      failure.received = downloadUrlToFile(state, ui, gaiaQueryUrl(base, *query), file, &failure.stall);
+      failure.received = downloadUrlToFile(run, ui, gaiaQueryUrl(base, *query), file, &failure.stall);
       if (somethingAt(file)) failure.tapError = tapErrorInFile(file);
       if (failure.received && somethingAt(file) && !failure.tapError) {
-        state.reuse.lastDownloadKey = key;
-        state.reuse.answerFile = fileIdentity(file);
+        reuse.lastDownloadKey = key;
+        reuse.answerFile = fileIdentity(file);
         return true;
       }
-      if (state.run.downloadCancel) break;
+      if (run.downloadCancel) break;
     }
-    state.reuse.lastDownloadKey = "failed";
-    if (state.run.downloadCancel && !failure.received) {
+    reuse.lastDownloadKey = "failed";
+    if (run.downloadCancel && !failure.received) {
       ui.showMessage("Download aborted by the user.");
     } else if (failure.received && !failure.tapError) {
       ui.showMessage("Download failed... try again.");

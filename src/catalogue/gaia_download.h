@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "catalogue/gaia_query.h"
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/menu_settings.h"
+#include "core/state/plate_model.h"
+#include "core/state/reuse_keys.h"
+#include "core/state/run_flags.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -43,10 +48,12 @@ std::string gaiaDownloadKey(const Ui& ui, const GaiaQuery& query);
 
 // downloadGaia: makes sure the Gaia answer of the chosen WCS image, search
 // circle and magnitude window is on disk.
-// Reads: edMaxMag, edMinMag (typedMagnitudeLimits) and vizierPosition (the
-// circle of the NOMAD query, gaiaQueryOfField).
-// Writes: dataFileName, "gaia.csv" in the program's folder, answerFile,
-// lastDownloadKey, serverLabel. When gaiaDownloadKey equals lastDownloadKey
+// Reads: edMaxMag, edMinMag (typedMagnitudeLimits), plate.vizierPosition
+// (the circle of the NOMAD query, gaiaQueryOfField), folders (the program's
+// folder) and settings.tryOtherMirrors (gaiaServicesToTry).
+// Writes: catalogue.dataFileName, "gaia.csv" in the program's folder,
+// reuse.answerFile, reuse.lastDownloadKey, run.downloadCancel
+// (downloadUrlToFile), serverLabel. When gaiaDownloadKey equals lastDownloadKey
 // and the file is as this window left it (or gone: the parser reports it),
 // true at once. Otherwise the old file (or a link at its name) is deleted
 // and the answer downloaded (downloadUrlToFile) from each service of
@@ -66,6 +73,8 @@ std::string gaiaDownloadKey(const Ui& ui, const GaiaQuery& query);
 // data.\nThe plate-solved image gives no search circle: choose it again."
 // before any transfer (lastDownloadKey unchanged); a raised error's text
 // followed by "... in function downloadGaia" (lastDownloadKey unchanged).
-bool downloadGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& services);
+bool downloadGaia(RunFlags& run, ReuseKeys& reuse, CatalogueStars& catalogue, const WorkFolders& folders,
+                  const MenuSettings& settings, const PlateModel& plate, Ui& ui,
+                  const GaiaTapServices& services);
 
 }  // namespace vellumar

@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_windows.h"
 #include "catalogue/epoch_propagation.h"
 #include "catalogue/tap_error.h"
+#include "core/calibration_state.h"
 #include "core/common_messages.h"
 #include "core/errors.h"
 #include "core/message_pump.h"
@@ -96,11 +97,11 @@ std::optional<CatalogStar> starOfRow(const std::vector<std::string_view>& fields
 bool isBlankLine(std::string_view line) { return trimBlanks(line).empty(); }
 
 // The rows after the header line into catalogStars.
-bool acceptStars(CalibrationState& state, Ui& ui, TextLineFile& answer, const Columns& columns,
+bool acceptStars(CatalogueStars& catalogue, Ui& ui, TextLineFile& answer, const Columns& columns,
                  const CatalogueWindows& windows, double epoch) {
-  state.catalogue.lastCatalogIndex = -1;
-  state.catalogue.catalogStars.clear();
-  state.catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
+  catalogue.lastCatalogIndex = -1;
+  catalogue.catalogStars.clear();
+  catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
   MessagePump pump(ui);
   std::string line;
   std::vector<std::string_view> fields;
@@ -112,26 +113,27 @@ bool acceptStars(CalibrationState& state, Ui& ui, TextLineFile& answer, const Co
     splitCsvFields(line, fields);
     std::optional<CatalogStar> star = starOfRow(fields, columns, windows, epoch);
     if (!star) continue;
-    state.catalogue.catalogStars.push_back(*star);
-    ++state.catalogue.lastCatalogIndex;
+    catalogue.catalogStars.push_back(*star);
+    ++catalogue.lastCatalogIndex;
   }
-  state.catalogue.catalogStars.shrink_to_fit();
+  catalogue.catalogStars.shrink_to_fit();
   if (rows == 0) {
     ui.showMessage(
         "No Gaia DR3 star with synthetic photometry lies in the search circle within the magnitude window.");
     return false;
   }
-  if (state.catalogue.lastCatalogIndex >= 0) return true;
+  if (catalogue.lastCatalogIndex >= 0) return true;
   showNoUsefulStars(ui);
   return false;
 }
 
-bool parseGaiaAnswer(CalibrationState& state, Ui& ui, const std::filesystem::path& file, double epoch) {
-  std::optional<CatalogueWindows> windows = readCatalogueWindows(state, ui);
+bool parseGaiaAnswer(CatalogueStars& catalogue, Results& results, Ui& ui, const std::filesystem::path& file,
+                     double epoch) {
+  std::optional<CatalogueWindows> windows = readCatalogueWindows(catalogue, ui);
   if (!windows) return false;
   // The factors of a Gaia calibration are the measured ones.
-  state.results.greenNomadFactor = 1.0f;
-  state.results.blueNomadFactor = 1.0f;
+  results.greenNomadFactor = 1.0f;
+  results.blueNomadFactor = 1.0f;
 
   TextLineFile answer(file);
   std::string header;
@@ -153,7 +155,7 @@ bool parseGaiaAnswer(CalibrationState& state, Ui& ui, const std::filesystem::pat
     ui.showMessage("The Gaia answer is no table of Gaia DR3 stars: it has no column " + missing + ".");
     return false;
   }
-  return acceptStars(state, ui, answer, *columns, *windows, epoch);
+  return acceptStars(catalogue, ui, answer, *columns, *windows, epoch);
 }
 
 }  // namespace
@@ -190,36 +192,37 @@ void splitCsvFields(std::string_view row, std::vector<std::string_view>& fields)
   }
 }
 
-double imageEpoch(const CalibrationState& state) {
+double imageEpoch(const ChosenImages& images) {
   for (int slot : {wcsIndex, redIndex}) {
-    const auto& cards = state.images.fitsHeaders[static_cast<size_t>(slot)];
+    const auto& cards = images.fitsHeaders[static_cast<size_t>(slot)];
     if (!cards) continue;
     if (std::optional<double> epoch = observationEpoch(*cards)) return *epoch;
   }
   return j2000Epoch;
 }
 
-bool loadGaiaData(CalibrationState& state, Ui& ui, double epoch) {
+bool loadGaiaData(LoadedPixels& pixels, CatalogueStars& catalogue, Results& results, RunScratch& scratch,
+                  const WorkFolders& folders, const ReuseKeys& reuse, Ui& ui, double epoch) {
   try {
-    releaseUnkeptImageData(state.pixels, state.reuse, ui);
-    std::filesystem::path file = programFile(state.folders, gaiaAnswerFileName);
+    releaseUnkeptImageData(pixels, reuse, ui);
+    std::filesystem::path file = programFile(folders, gaiaAnswerFileName);
     if (!std::filesystem::exists(file)) {
       ui.showMessage("Data file not found.\nCalibrate again to download the Gaia answer afresh.");
       return false;
     }
-    state.scratch.workList.clear();
-    return parseGaiaAnswer(state, ui, file, epoch);
+    scratch.workList.clear();
+    return parseGaiaAnswer(catalogue, results, ui, file, epoch);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadGaiaData.");
     return false;
   }
 }
 
-bool checkGaiaTypedSettings(CalibrationState& state, Ui& ui) {
-  const int32_t minStarValue = state.catalogue.minStarValue;
-  const bool valid = readCatalogueWindows(state, ui).has_value();
-  state.catalogue.minStarValue = minStarValue;
-  return valid;
+bool checkGaiaTypedSettings(Ui& ui) {
+  // The minimum flux is the parse's to set: the check converts it into a
+  // part of its own.
+  CatalogueStars catalogue;
+  return readCatalogueWindows(catalogue, ui).has_value();
 }
 
 }  // namespace vellumar

@@ -6,7 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/results.h"
+#include "core/state/reuse_keys.h"
+#include "core/state/run_scratch.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -27,13 +33,14 @@ inline constexpr const char* gaiaRequiredColumns[] = {"ra", "dec", "b_jkc_mag", 
 void splitCsvFields(std::string_view row, std::vector<std::string_view>& fields);
 
 // imageEpoch: the epoch (Julian years) the image's stars are seen at: the
-// DATE-OBS (or MJD-OBS) of the plate-solved image's header, else of the red
-// image's, else J2000.0. Never fails.
-double imageEpoch(const CalibrationState& state);
+// DATE-OBS (or MJD-OBS) of the plate-solved image's kept header
+// (images.fitsHeaders), else of the red image's, else J2000.0. Never fails.
+double imageEpoch(const ChosenImages& images);
 
-// loadGaiaData: "gaia.csv" in the program's folder into catalogStars, read
-// line by line. First releases the channels' pixels unless they are kept
-// for the chosen files.
+// loadGaiaData: "gaia.csv" in the program's folder (folders) into
+// catalogue.catalogStars, read line by line (scratch.workList emptied). First
+// releases the channels' pixels unless they are kept for the chosen files
+// (releaseUnkeptImageData: pixels, reuse).
 // Reads: the settings bvMin, bvMax, vrMin, vrMax, edMaxMag, edMinMag and
 // minStar as the NOMAD parser reads them, with its messages and in its
 // order (the NOMAD constants are not read: they correct NOMAD's
@@ -44,8 +51,9 @@ double imageEpoch(const CalibrationState& state);
 // whose B, V or R is empty (the star has no such magnitude), not a number
 // or outside the magnitude window, whose position is not a number, or whose
 // B - V or V - R lies outside its window is passed over.
-// Writes: minStarValue; greenNomadFactor and blueNomadFactor := 1 (the
-// factors are the measured ones); catalogStars, in line order, the accepted
+// Writes: catalogue.minStarValue; results.greenNomadFactor and
+// blueNomadFactor := 1 (the factors are the measured ones);
+// catalogue.catalogStars, in line order, the accepted
 // stars with bMag, vMag, rMag, bvIndex (32-bit floats) and ra, dec carried
 // from ref_epoch (2016.0 when absent) to `epoch` with pmra and pmdec
 // (unchanged where the row gives no proper motion); colourWindow;
@@ -61,11 +69,13 @@ double imageEpoch(const CalibrationState& state);
 // in the search circle within the magnitude window." for an answer with no
 // row (an empty result); the "no useful stars" advice when no row passes;
 // a raised error's text followed by "... in function loadGaiaData.".
-bool loadGaiaData(CalibrationState& state, Ui& ui, double epoch);
+bool loadGaiaData(LoadedPixels& pixels, CatalogueStars& catalogue, Results& results, RunScratch& scratch,
+                  const WorkFolders& folders, const ReuseKeys& reuse, Ui& ui, double epoch);
 
 // checkGaiaTypedSettings: the settings loadGaiaData reads, checked in its
-// order with its messages, before work that takes long. Writes nothing.
+// order with its messages, before work that takes long. Writes nothing (the
+// values are converted into a part of the check's own).
 // True when every setting is valid; false after the first one's message.
-bool checkGaiaTypedSettings(CalibrationState& state, Ui& ui);
+bool checkGaiaTypedSettings(Ui& ui);
 
 }  // namespace vellumar

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "catalogue/catalogue_windows.h"
+#include "core/calibration_state.h"
 #include "core/common_messages.h"
 #include "core/errors.h"
 #include "core/message_pump.h"
@@ -26,9 +27,9 @@ constexpr size_t rField = 15;
 
 // The settings of a NOMAD parse in their fixed order: the windows, then the
 // adjustment constants. Shows the first failure and gives nothing.
-std::optional<CatalogueWindows> readSettings(CalibrationState& state, Ui& ui) {
-  std::optional<CatalogueWindows> windows = readCatalogueWindows(state, ui);
-  if (!windows || !readNomadConstants(state, ui)) return std::nullopt;
+std::optional<CatalogueWindows> readSettings(CatalogueStars& catalogue, Results& results, Ui& ui) {
+  std::optional<CatalogueWindows> windows = readCatalogueWindows(catalogue, ui);
+  if (!windows || !readNomadConstants(results, ui)) return std::nullopt;
   return windows;
 }
 
@@ -83,11 +84,11 @@ namespace {
 // second-to-last of `lineCount`, as `nextLine` hands the lines over in order;
 // then the caption or the advice. The part of parse_NOMAD after its checks.
 template <class NextLine>
-bool acceptStars(CalibrationState& state, Ui& ui, const CatalogueWindows& windows, size_t lineCount,
+bool acceptStars(CatalogueStars& catalogue, Ui& ui, const CatalogueWindows& windows, size_t lineCount,
                  NextLine nextLine) {
-  state.catalogue.lastCatalogIndex = -1;
-  state.catalogue.catalogStars.clear();
-  state.catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
+  catalogue.lastCatalogIndex = -1;
+  catalogue.catalogStars.clear();
+  catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
   MessagePump pump(ui);
   std::vector<std::string_view> fields;
   fields.reserve(fieldsNeeded);
@@ -97,12 +98,12 @@ bool acceptStars(CalibrationState& state, Ui& ui, const CatalogueWindows& window
     pump.tick();
     std::optional<CatalogStar> star = starOfRow(row, windows, fields);
     if (!star) continue;
-    state.catalogue.catalogStars.push_back(*star);
-    ++state.catalogue.lastCatalogIndex;
+    catalogue.catalogStars.push_back(*star);
+    ++catalogue.lastCatalogIndex;
   }
-  state.catalogue.catalogStars.shrink_to_fit();
+  catalogue.catalogStars.shrink_to_fit();
 
-  if (state.catalogue.lastCatalogIndex >= 0) {
+  if (catalogue.lastCatalogIndex >= 0) {
     ui.setText(Control::nomadBtn, "Turn NOMAD Adj OFF");
     return true;
   }
@@ -112,12 +113,13 @@ bool acceptStars(CalibrationState& state, Ui& ui, const CatalogueWindows& window
 
 // parse_NOMAD on the answer file itself, read line by line: a flood of
 // lines costs time, not memory.
-bool parseAnswerFile(CalibrationState& state, Ui& ui, TextLineFile& answer, size_t lineCount) {
+bool parseAnswerFile(CatalogueStars& catalogue, Results& results, Ui& ui, TextLineFile& answer,
+                     size_t lineCount) {
   try {
-    std::optional<CatalogueWindows> windows = readSettings(state, ui);
+    std::optional<CatalogueWindows> windows = readSettings(catalogue, results, ui);
     if (!windows) return false;
     std::string line;
-    return acceptStars(state, ui, *windows, lineCount, [&](size_t) -> std::string_view {
+    return acceptStars(catalogue, ui, *windows, lineCount, [&](size_t) -> std::string_view {
       answer.nextLine(line);
       return line;
     });
@@ -132,47 +134,43 @@ bool parseAnswerFile(CalibrationState& state, Ui& ui, TextLineFile& answer, size
 // The answer is read twice, never held: once to count its lines (the field
 // is covered only with enough of them, and the last one is the footer), once
 // to parse the rows.
-bool loadAladinData(CalibrationState& state, Ui& ui) {
+bool loadAladinData(LoadedPixels& pixels, CatalogueStars& catalogue, Results& results, RunScratch& scratch,
+                    const WorkFolders& folders, const ReuseKeys& reuse, Ui& ui) {
   try {
-    releaseUnkeptImageData(state.pixels, state.reuse, ui);
-    std::filesystem::path file = programFile(state.folders, "vizier.tsv");
+    releaseUnkeptImageData(pixels, reuse, ui);
+    std::filesystem::path file = programFile(folders, "vizier.tsv");
     if (!std::filesystem::exists(file)) {
       ui.showMessage("Data file not found.\nSelecting a different server may help.");
       return false;
     }
-    state.scratch.workList.clear();
+    scratch.workList.clear();
     TextLineFile answer(file);
     size_t lineCount = answer.countLines();
     if (lineCount < minimumAnswerLines) {
       ui.showMessage("The FOV is not covered by\nNOMAD database.\n");
       return false;
     }
-    return parseAnswerFile(state, ui, answer, lineCount);
+    return parseAnswerFile(catalogue, results, ui, answer, lineCount);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function loadAladinData.");
     return false;
   }
 }
 
-bool checkTypedSettings(CalibrationState& state, Ui& ui) {
+bool checkTypedSettings(Ui& ui) {
   // The values the settings take are the parse's to set: a check before
-  // the parse leaves them as they were.
-  const int32_t minStarValue = state.catalogue.minStarValue;
-  const float greenNomadFactor = state.results.greenNomadFactor;
-  const float blueNomadFactor = state.results.blueNomadFactor;
-  const bool valid = readSettings(state, ui).has_value();
-  state.catalogue.minStarValue = minStarValue;
-  state.results.greenNomadFactor = greenNomadFactor;
-  state.results.blueNomadFactor = blueNomadFactor;
-  return valid;
+  // the parse converts them into parts of its own.
+  CatalogueStars catalogue;
+  Results results;
+  return readSettings(catalogue, results, ui).has_value();
 }
 
-bool parse_NOMAD(CalibrationState& state, Ui& ui) {
+bool parse_NOMAD(CatalogueStars& catalogue, Results& results, const RunScratch& scratch, Ui& ui) {
   try {
-    std::optional<CatalogueWindows> windows = readSettings(state, ui);
+    std::optional<CatalogueWindows> windows = readSettings(catalogue, results, ui);
     if (!windows) return false;
-    const std::vector<std::string>& lines = state.scratch.workList;
-    return acceptStars(state, ui, *windows, lines.size(),
+    const std::vector<std::string>& lines = scratch.workList;
+    return acceptStars(catalogue, ui, *windows, lines.size(),
                        [&](size_t i) -> std::string_view { return lines[i]; });
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function parse_NOMAD.");

@@ -25,40 +25,42 @@ std::optional<Control> serverEntry(int serverLoc) {
   return std::nullopt;
 }
 
-bool selectServer(CalibrationState& state, Ui& ui, Control entry) {
+bool selectServer(MenuSettings& settings, CatalogueStars& catalogue, Ui& ui, Control entry) {
   std::optional<MirrorEntry> chosen = mirrorEntry(entry);
   if (!chosen) return false;
   ui.setText(Control::serverLabel, std::string("Downloading from ") + chosen->caption);
-  state.catalogue.serverIndex = chosen->serverIndex;
-  state.settings.serverLoc = chosen->serverLoc;
+  catalogue.serverIndex = chosen->serverIndex;
+  settings.serverLoc = chosen->serverLoc;
   for (const MirrorEntry& other : mirrorTable) ui.setChecked(other.item, false);
   ui.setChecked(chosen->item, true);
   return true;
 }
 
-std::string serverBaseAddress(const CalibrationState& state, int32_t serverIndex) {
+std::string serverBaseAddress(const SiteAddresses& addresses, int32_t serverIndex) {
   if (serverIndex < 2 || serverIndex > 9) return {};
-  return state.addresses.serverAddress[static_cast<size_t>(serverIndex)];
+  return addresses.serverAddress[static_cast<size_t>(serverIndex)];
 }
 
-void setTryOtherMirrors(CalibrationState& state, Ui& ui, bool on) {
-  state.settings.tryOtherMirrors = on;
+void setTryOtherMirrors(MenuSettings& settings, Ui& ui, bool on) {
+  settings.tryOtherMirrors = on;
   ui.setChecked(Control::TryOtherMirrors1, on);
 }
 
-void toggleTryOtherMirrors(CalibrationState& state, Ui& ui) {
-  setTryOtherMirrors(state, ui, !state.settings.tryOtherMirrors);
+void toggleTryOtherMirrors(MenuSettings& settings, Ui& ui) {
+  setTryOtherMirrors(settings, ui, !settings.tryOtherMirrors);
 }
 
-std::vector<MirrorEntry> mirrorsToTry(const CalibrationState& state) {
+std::vector<MirrorEntry> mirrorsToTry(const MenuSettings& settings, const SiteAddresses& addresses,
+                                      const CatalogueStars& catalogue) {
   std::vector<MirrorEntry> order;
   for (const MirrorEntry& entry : mirrorTable)
-    if (entry.serverIndex == state.catalogue.serverIndex) order.push_back(entry);
-  if (order.empty() || !state.settings.tryOtherMirrors) return order;
+    if (entry.serverIndex == catalogue.serverIndex) order.push_back(entry);
+  if (order.empty() || !settings.tryOtherMirrors) return order;
   for (const MirrorEntry& entry : mirrorTable) {
     bool known = false;
     for (const MirrorEntry& taken : order)
-      known = known || serverBaseAddress(state, taken.serverIndex) == serverBaseAddress(state, entry.serverIndex);
+      known = known || serverBaseAddress(addresses, taken.serverIndex) ==
+                           serverBaseAddress(addresses, entry.serverIndex);
     if (!known) order.push_back(entry);
   }
   return order;

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/calibration_state.h"
 #include "core/controls.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/menu_settings.h"
+#include "core/state/site_addresses.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -34,28 +36,30 @@ std::optional<MirrorEntry> mirrorEntry(Control item);
 // entries this way.
 std::optional<Control> serverEntry(int serverLoc);
 
-// selectServer: a click on a Server menu entry. Writes serverIndex and
-// serverLoc (the entry's numbers), serverLabel "Downloading from " + the
+// selectServer: a click on a Server menu entry. Writes catalogue.serverIndex
+// and settings.serverLoc (the entry's numbers), serverLabel "Downloading from " + the
 // entry's caption, the entry alone checked. False, nothing changed, for a
 // control that is no Server entry.
-bool selectServer(CalibrationState& state, Ui& ui, Control entry);
+bool selectServer(MenuSettings& settings, CatalogueStars& catalogue, Ui& ui, Control entry);
 
-// serverBaseAddress: the configured address of a mirror by serverIndex
-// (scheme, host, "/viz-bin/asu-tsv?") for 2 to 9, empty for any other index.
-std::string serverBaseAddress(const CalibrationState& state, int32_t serverIndex);
+// serverBaseAddress: the configured address (addresses.serverAddress) of a
+// mirror by serverIndex (scheme, host, "/viz-bin/asu-tsv?") for 2 to 9, empty for any other index.
+std::string serverBaseAddress(const SiteAddresses& addresses, int32_t serverIndex);
 
 // setTryOtherMirrors: the Server menu check "Try Other Mirrors": sets
-// tryOtherMirrors and the check of TryOtherMirrors1. Never fails.
-void setTryOtherMirrors(CalibrationState& state, Ui& ui, bool on);
+// settings.tryOtherMirrors and the check of TryOtherMirrors1. Never fails.
+void setTryOtherMirrors(MenuSettings& settings, Ui& ui, bool on);
 // toggleTryOtherMirrors: a click on that check turns it over.
-void toggleTryOtherMirrors(CalibrationState& state, Ui& ui);
+void toggleTryOtherMirrors(MenuSettings& settings, Ui& ui);
 
 // mirrorsToTry: the mirrors a download tries, in order: the chosen one
-// (serverIndex), then, with tryOtherMirrors, every other Server entry in
-// menu order whose base address is not one already in the list (asking the
+// (catalogue.serverIndex), then, with settings.tryOtherMirrors, every other
+// Server entry in menu order whose base address (serverBaseAddress of
+// `addresses`) is not one already in the list (asking the
 // same host again is no other mirror). Nothing when no mirror is chosen
 // (serverIndex outside 2 to 9): the download then tries the empty address
 // alone. Never fails.
-std::vector<MirrorEntry> mirrorsToTry(const CalibrationState& state);
+std::vector<MirrorEntry> mirrorsToTry(const MenuSettings& settings, const SiteAddresses& addresses,
+                                      const CatalogueStars& catalogue);
 
 }  // namespace vellumar

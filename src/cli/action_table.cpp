@@ -1,5 +1,6 @@
 #include "cli/action_table.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "calibration/nomad_adjustment.h"
@@ -92,6 +93,18 @@ std::string checkTyping(const std::string& value) {
   return {};
 }
 
+// The two values of a pair of fields typed with one option ("MIN:MAX",
+// "G,B"): the texts on either side of its one separator.
+std::string pairProblem(const std::string& value, char separator, const std::string& option, const char* form) {
+  if (std::count(value.begin(), value.end(), separator) == 1) return {};
+  return option + " needs " + form + ", not \"" + value + "\"";
+}
+std::string checkBv(const std::string& value) { return pairProblem(value, ':', "--bv", "MIN:MAX"); }
+std::string checkVr(const std::string& value) { return pairProblem(value, ':', "--vr", "MIN:MAX"); }
+std::string checkNomadConstants(const std::string& value) {
+  return pairProblem(value, ',', "--nomad-constants", "G,B");
+}
+
 // The check boxes and the menu check that --check may tick or clear.
 bool isTickable(std::optional<Control> c) {
   return c == Control::flipForPixInsight || c == Control::forcePixInsight || c == Control::TryOtherMirrors1;
@@ -108,55 +121,89 @@ std::string checkTick(const std::string& value) {
 // --- window actions ---
 
 void chooseMethod(Session& s, const Action& a) {
-  void (*const click[])(CalibrationState&, Ui&) = {chooseClassicMethod, chooseSExtractorMethod,
-                                                   chooseSExtractorRelaxedMethod};
-  click[a.choice](s.state, s.ui);
+  void (*const click[])(MenuSettings&, Ui&) = {chooseClassicMethod, chooseSExtractorMethod,
+                                               chooseSExtractorRelaxedMethod};
+  click[a.choice](s.state.settings, s.ui);
 }
 
 void chooseMirror(Session& s, const Action& a) {
-  selectServer(s.state, s.ui, *serverEntry(static_cast<int>(a.number)));
+  selectServer(s.state.settings, s.state.catalogue, s.ui, *serverEntry(static_cast<int>(a.number)));
 }
 
-void chooseGrid(Session& s, const Action& a) { chooseGridSize(s.state, s.ui, gridSizeItems[a.choice].item); }
+void chooseGrid(Session& s, const Action& a) {
+  chooseGridSize(s.state.settings, s.ui, gridSizeItems[a.choice].item);
+}
 
 void chooseAperture(Session& s, const Action& a) {
-  chooseApertureSize(s.state, s.ui, apertureSizeItems[a.choice].item);
+  chooseApertureSize(s.state.settings, s.ui, apertureSizeItems[a.choice].item);
 }
 
 void choosePhotometry(Session& s, const Action& a) {
   if (a.choice == 0)
-    chooseLocalBackground(s.state, s.ui);
+    chooseLocalBackground(s.state.settings, s.ui);
   else
-    chooseStarCentersOnly(s.state, s.ui);
+    chooseStarCentersOnly(s.state.settings, s.ui);
 }
 
 // Typing into a field; the WCS field reacts to the change, the dead zone
 // field to losing the focus.
-void typeText(Session& s, const Action& a) {
-  auto [name, typed] = splitAssignment(a.values[0]);
-  const Control control = *controlByName(name);
+void typeInto(Session& s, Control control, const std::string& typed) {
   s.ui.setText(control, typed);
   if (control == Control::Edit5) disableCalibrateIfNoWcs(s.ui);
-  if (control == Control::deadZone) takeTypedDeadZone(s.state, s.ui);
+  if (control == Control::deadZone) takeTypedDeadZone(s.state.plate, s.ui);
 }
+
+// --set CONTROL=TEXT.
+void typeText(Session& s, const Action& a) {
+  auto [name, typed] = splitAssignment(a.values[0]);
+  typeInto(s, *controlByName(name), typed);
+}
+
+// An option of one field, typed as --set would type it.
+template <Control Field>
+void typeField(Session& s, const Action& a) {
+  typeInto(s, Field, a.values[0]);
+}
+
+// An option of two fields: the text before the separator into the first,
+// the rest into the second, in that order.
+template <Control First, Control Second, char Separator>
+void typeFields(Session& s, const Action& a) {
+  const std::string& value = a.values[0];
+  const size_t at = value.find(Separator);
+  typeInto(s, First, value.substr(0, at));
+  typeInto(s, Second, value.substr(at + 1));
+}
+
+// The red-file mode's word typed into the WCS field.
+void typeUsingRedFile(Session& s, const Action&) { typeInto(s, Control::Edit5, "Using Red File"); }
 
 void tick(Session& s, const Action& a) {
   auto [name, state] = splitAssignment(a.values[0]);
   Control control = *controlByName(name);
   // The menu check is turned over by its click, when it is not already so.
   if (control == Control::TryOtherMirrors1) {
-    if (s.state.settings.tryOtherMirrors != (state == "on")) toggleTryOtherMirrors(s.state, s.ui);
+    if (s.state.settings.tryOtherMirrors != (state == "on")) toggleTryOtherMirrors(s.state.settings, s.ui);
     return;
   }
   s.ui.setChecked(control, state == "on");
 }
 
-// A double-click on a file field, the file dialog answering with the values.
-template <void (*AskAndChoose)(CalibrationState&, Ui&)>
+// A double-click on a file field, the file dialog answering with the values:
+// Choose is the field's command, given the parts of the session's state it
+// uses.
+template <auto Choose>
 void chooseFiles(Session& s, const Action& a) {
   s.ui.queueFiles(a.values);
-  AskAndChoose(s.state, s.ui);
+  Choose(s.state, s.ui);
 }
+
+constexpr auto chooseRed = [](CalibrationState& st, Ui& ui) {
+  askAndChooseRedImages(st.images, st.plate, st.settings, ui);
+};
+constexpr auto chooseGreen = [](CalibrationState& st, Ui& ui) { askAndChooseGreenImage(st.images, ui); };
+constexpr auto chooseBlue = [](CalibrationState& st, Ui& ui) { askAndChooseBlueImage(st.images, ui); };
+constexpr auto chooseWcs = [](CalibrationState& st, Ui& ui) { askAndChooseWcsFile(st.images, st.plate, ui); };
 
 void queueAnswer(Session& s, const Action& a) { s.ui.queueAnswer(a.choice == 0); }
 
@@ -175,19 +222,19 @@ void calibrate(Session& s, const Action&) {
 }
 
 void pressRemoveOutliers(Session& s, const Action&) {
-  if (clickable(s, Control::Button7)) removeOutliers(s.state, s.ui);
+  if (clickable(s, Control::Button7)) removeOutliers(s.state.results, s.state.measurements, s.ui);
 }
 
 void adjustForNomad(Session& s, const Action&) {
-  if (clickable(s, Control::nomadBtn)) toggleNomadAdjustment(s.state, s.ui);
+  if (clickable(s, Control::nomadBtn)) toggleNomadAdjustment(s.state.results, s.ui);
 }
 
 void toggleStar(Session& s, const Action& a) {
-  toggleStarOrSortColumn(s.state, s.ui, 0, static_cast<int>(a.number));
+  toggleStarOrSortColumn(s.state.results, s.state.measurements, s.ui, 0, static_cast<int>(a.number));
 }
 
 void sortColumn(Session& s, const Action& a) {
-  toggleStarOrSortColumn(s.state, s.ui, static_cast<int>(a.number), 1);
+  toggleStarOrSortColumn(s.state.results, s.state.measurements, s.ui, static_cast<int>(a.number), 1);
 }
 
 void chooseReference(Session& s, const Action& a) {
@@ -199,7 +246,9 @@ void chooseReference(Session& s, const Action& a) {
 // item (no result yet) is noted and does nothing.
 // A save that did not write its files (refused, failed, answered "no", or
 // its item disabled) is one a script must hear of.
-template <Control Item, bool (*AskAndSave)(CalibrationState&, Ui&)>
+// AskAndSave is the item's command, given the parts of the session's state
+// it uses.
+template <Control Item, auto AskAndSave>
 void saveThrough(Session& s, const Action& a) {
   bool saved = false;
   if (clickable(s, Item)) {
@@ -208,6 +257,14 @@ void saveThrough(Session& s, const Action& a) {
   }
   if (!saved) s.result.saveFailed = true;
 }
+
+constexpr auto saveCalibrated = [](CalibrationState& st, Ui& ui) {
+  return askAndSaveCalibratedImages(st.settings, st.run, st.images, st.plate, st.measurements, st.results,
+                                    ui);
+};
+constexpr auto saveTable = [](CalibrationState& st, Ui& ui) {
+  return askAndSaveStarTable(st.run, st.images, st.catalogue, st.measurements, st.results, ui);
+};
 
 // --- settings of the run ---
 
@@ -237,20 +294,45 @@ std::vector<ActionRow> makeTable() {
       // In the ApertureSize menu's order.
       {"--aperture", words({"auto", "3", "5", "7", "9", "11"}), "the ApertureSize menu", chooseAperture},
       {"--photometry", words({"local", "centers"}), "the Photometry Method menu", choosePhotometry},
+      // The typed fields in the users' words, each the same typing as --set.
+      {"--min-mag", text("MAG", nullptr), "type MAG into the Magnitude Min field (edMinMag)",
+       typeField<Control::edMinMag>},
+      {"--max-mag", text("MAG", nullptr), "type MAG into the Magnitude Max field (edMaxMag)",
+       typeField<Control::edMaxMag>},
+      {"--min-flux", text("FLUX", nullptr), "type FLUX into the Min. Flux field (minStar)",
+       typeField<Control::minStar>},
+      {"--dead-zone", text("PIXELS", nullptr),
+       "type PIXELS into the Dead Zone Border field (deadZone), then leave it",
+       typeField<Control::deadZone>},
+      {"--bv", text("MIN:MAX", checkBv), "type the b-v window's MIN and MAX (bvMin, bvMax)",
+       typeFields<Control::bvMin, Control::bvMax, ':'>},
+      {"--vr", text("MIN:MAX", checkVr), "type the v-r window's MIN and MAX (vrMin, vrMax)",
+       typeFields<Control::vrMin, Control::vrMax, ':'>},
+      {"--nomad-constants", text("G,B", checkNomadConstants),
+       "type the NOMAD adjustment constants, green and blue (grnConstant, blueConstant)",
+       typeFields<Control::grnConstant, Control::blueConstant, ','>},
+      {"--red-field", text("TEXT", nullptr), "type TEXT into the Red field (Edit1) without choosing a file",
+       typeField<Control::Edit1>},
+      {"--green-field", text("TEXT", nullptr), "type TEXT into the Green field (Edit2) without choosing a file",
+       typeField<Control::Edit2>},
+      {"--blue-field", text("TEXT", nullptr), "type TEXT into the Blue field (Edit3) without choosing a file",
+       typeField<Control::Edit3>},
+      {"--wcs-field", text("TEXT", nullptr),
+       "type TEXT into the WCS File field (Edit5) without choosing a file",
+       typeField<Control::Edit5>},
+      {"--use-red-file", nothing(),
+       "type \"Using Red File\" into the WCS File field: the red image's plate solution (Classic)",
+       typeUsingRedFile},
       {"--set", text("CONTROL=TEXT", checkTyping),
-       "type TEXT into an edit field (edMinMag, deadZone, bvMin, Edit5, ...)", typeText},
+       "type TEXT into an edit field by its control name (edMinMag, deadZone, bvMin, Edit5, ...)", typeText},
       {"--check", text("CONTROL=on|off", checkTick),
        "tick or clear flipForPixInsight, forcePixInsight or TryOtherMirrors1", tick},
-      {"--red", path("PATH"), "double-click the Red field and choose PATH",
-       chooseFiles<askAndChooseRedImages>},
-      {"--green", path("PATH"), "double-click the Green field and choose PATH",
-       chooseFiles<askAndChooseGreenImage>},
-      {"--blue", path("PATH"), "double-click the Blue field and choose PATH",
-       chooseFiles<askAndChooseBlueImage>},
-      {"--wcs", path("PATH"), "double-click the WCS File field and choose PATH",
-       chooseFiles<askAndChooseWcsFile>},
+      {"--red", path("PATH"), "double-click the Red field and choose PATH", chooseFiles<chooseRed>},
+      {"--green", path("PATH"), "double-click the Green field and choose PATH", chooseFiles<chooseGreen>},
+      {"--blue", path("PATH"), "double-click the Blue field and choose PATH", chooseFiles<chooseBlue>},
+      {"--wcs", path("PATH"), "double-click the WCS File field and choose PATH", chooseFiles<chooseWcs>},
       {"--rgb", paths("PATH..."), "choose several files at once in the Red field (sorted by FILTER)",
-       chooseFiles<askAndChooseRedImages>},
+       chooseFiles<chooseRed>},
       {"--answer", words({"yes", "no"}), "the answer to the next yes/no question (default no)", queueAnswer},
       {"--calibrate", nothing(), "\"Calibrate Image\"", calibrate},
       {"--remove-outliers", nothing(), "\"Remove Outliers\"", pressRemoveOutliers},
@@ -260,9 +342,9 @@ std::vector<ActionRow> makeTable() {
       {"--sort", number("COLUMN", 1, 8), "double-click a cell of a column", sortColumn},
       {"--reference", words({"red", "green", "blue"}), "double-click a factor label", chooseReference},
       {"--save-calibrated", folder("FOLDER"), "File -> Save Calibrated Images into FOLDER",
-       saveThrough<Control::SaveCalibratedImages1, askAndSaveCalibratedImages>},
+       saveThrough<Control::SaveCalibratedImages1, saveCalibrated>},
       {"--save-table", path("FILE"), "File -> Save Star Table as FILE (CSV)",
-       saveThrough<Control::SaveStarTable1, askAndSaveStarTable>},
+       saveThrough<Control::SaveStarTable1, saveTable>},
       {"--json", nothing(), "print the final window as JSON instead of text", nullptr,
        turnOn<&Options::json>},
       {"--save-settings", nothing(), "write the settings file at the end", nullptr,

@@ -15,10 +15,10 @@ SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options&
   // window enables them.
   for (const Action& action : options.actions) {
     action.row->apply(session, action);
-    showResultCommands(state, ui);
+    showResultCommands(state.results, ui);
   }
   session.result.factorsShown = !ui.text(Control::gFact).empty() && !ui.text(Control::bFact).empty();
-  shutDown(state, ui, options.saveSettings);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, options.saveSettings);
   return session.result;
 }
 

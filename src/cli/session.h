@@ -33,6 +33,8 @@ struct Session {
 // applies every action of `options` in order, then closes it (temporary files
 // deleted; the settings file written only with options.saveSettings). The
 // actions' values were checked when the command line was read.
+// It takes the whole state: it is the window's life, from its creation
+// (startUp) through every action to its closing.
 SessionResult runSession(CalibrationState& state, HeadlessUi& ui, const Options& options);
 
 }  // namespace vellumar::cli

@@ -11,6 +11,10 @@
 
 namespace vellumar::cli {
 
+// printTextReport, printJsonReport: the report of the window at the end.
+// They take the whole state: its state section shows members of six of its
+// parts (the menu settings, the re-use keys, the chosen images, the plate,
+// the catalogue stars and the results), the ones a user asks after.
 void printTextReport(std::ostream& out, const CalibrationState& state, const HeadlessUi& ui);
 void printJsonReport(std::ostream& out, const CalibrationState& state, const HeadlessUi& ui);
 

@@ -11,7 +11,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/measurements.h"
+#include "core/state/menu_settings.h"
+#include "core/state/plate_model.h"
+#include "core/state/run_flags.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -33,24 +38,26 @@ struct GridIndex {
 //   Fails:  a grid size outside 1..maxGridSize (bgGrid left empty) or a
 //           raised error: its text with "... in function createGrids",
 //           false.
-bool createGrids(CalibrationState& state, Ui& ui);
+bool createGrids(Measurements& measurements, const MenuSettings& settings, const ChosenImages& images,
+                 const PlateModel& plate, Ui& ui);
 
 // getBackGroundLevel: the sky level of every cell in the three channels,
 // the mean of the values from 1 % to 16 % of the cell's sorted values
 // (negatives read as 0), truncated toward zero; in 32-bit floats, exactly.
 // Blank pixels (blankPixel, no value) are passed over: the cell's other
 // values give its level, 0 when it holds blanks only.
-//   Reads:  GridSize, bgGrid, imageData[1..3].
+//   Reads:  GridSize, bgGrid, imageData[1..3], imageInfo[redIndex].naxis1.
 //   Writes: bgLevels (3 x GridSize x GridSize, reallocated), channel, i, j
 //           in ascending order.
 //   Fails:  false, with the levels filled so far, when a cell holds no pixel
 //           (the QuickSort message ending "The Dead Zone value may be too
-//           high."), a pixel read fails (getPixelValues has reported it), or
-//           after "... in function getBackGroundLevel" following a raised
-//           error's text (bgGrid not built for GridSize, say), the cursor
-//           then set to normal.
+//           high."), a pixel read fails (getPixelValues has reported it and
+//           set pixelReadError), or after "... in function
+//           getBackGroundLevel" following a raised error's text (bgGrid not
+//           built for GridSize, say), the cursor then set to normal.
 // Lets window messages run at a bounded rate, and twice at the end.
-bool getBackGroundLevel(CalibrationState& state, Ui& ui);
+bool getBackGroundLevel(RunFlags& run, Measurements& measurements, const MenuSettings& settings,
+                        const ChosenImages& images, const LoadedPixels& pixels, Ui& ui);
 
 // QuickSort: sorts values[lo..hi] ascending in place.
 //   Fails: an index outside `values` (an empty range, hi = lo - 1, is one)
@@ -65,6 +72,6 @@ bool QuickSort(Ui& ui, std::vector<int32_t>& values, int32_t lo, int32_t hi);
 //           no cell holds the pixel.
 //   Fails:  "... in function getBackGroundGrid." after a raised error's
 //           text.
-void getBackGroundGrid(const CalibrationState& state, Ui& ui, int32_t x, int32_t y, GridIndex& cell);
+void getBackGroundGrid(const Measurements& measurements, Ui& ui, int32_t x, int32_t y, GridIndex& cell);
 
 }  // namespace vellumar

@@ -9,7 +9,10 @@
 
 #include <cstdint>
 
-#include "core/calibration_state.h"
+#include "core/pixel_array.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/run_flags.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -24,9 +27,10 @@ std::string pixelReadErrorText();
 // negative value read as 0. When the element index y * W + x lies outside the
 // channel's array (negative, not below its length, a channel not loaded, a
 // channel number other than 1..3), sets the normal cursor, shows
-// pixelReadErrorText(), sets state.run.pixelReadError and returns pixelReadFailed
+// pixelReadErrorText(), sets run.pixelReadError and returns pixelReadFailed
 // (-10000).
-int32_t getPixelValues(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int channel);
+int32_t getPixelValues(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                       int32_t x, int32_t y, int channel);
 
 // A rectangle of one channel, columns x0..x1 and rows y0..y1 inclusive,
 // checked once: when every element index of the rectangle lies inside the
@@ -50,18 +54,18 @@ struct PixelBlock {
     return pixels->visit(f);
   }
 };
-PixelBlock checkPixelBlock(const CalibrationState& state, int channel, int64_t x0, int64_t y0, int64_t x1,
-                           int64_t y1);
+PixelBlock checkPixelBlock(const ChosenImages& images, const LoadedPixels& pixels, int channel, int64_t x0,
+                           int64_t y0, int64_t x1, int64_t y1);
 
 // Whether the channel holds blank pixels (blankPixel: no value), as its
 // loader counted them (channelRanges).
-bool holdsBlankPixels(const CalibrationState& state, int channel);
+bool holdsBlankPixels(const LoadedPixels& pixels, int channel);
 
 // Whether a pixel of the rectangle x0..x1, y0..y1 of the channel is blank,
 // each pixel being element y * W + x as the reads above take it (elements
 // outside the array hold none). False at once for a channel without blank
 // pixels.
-bool rectangleHoldsBlank(const CalibrationState& state, int channel, int64_t x0, int64_t y0, int64_t x1,
-                         int64_t y1);
+bool rectangleHoldsBlank(const ChosenImages& images, const LoadedPixels& pixels, int channel, int64_t x0,
+                         int64_t y0, int64_t x1, int64_t y1);
 
 }  // namespace vellumar

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "astrometry/wcs_transforms.h"
+#include "core/calibration_state.h"
 #include "core/common_messages.h"
 #include "core/errors.h"
 #include "core/message_pump.h"
@@ -34,15 +35,16 @@ void gappedSort(std::vector<CatalogStar>& stars, OutOfOrder outOfOrder) {
   }
 }
 
-bool wcsTransformGivesFitsPositions(const CalibrationState& state) {
+bool wcsTransformGivesFitsPositions(const MenuSettings& settings, const PlateModel& plate) {
   // The CDELT transform and the one through wcslib give array positions for
   // the Classic method; the CD matrix transform always gives FITS positions.
-  return state.plate.plateSolution || state.plate.haveCDELT ? sextractorMethodInForce(state.settings) : true;
+  return plate.plateSolution || plate.haveCDELT ? sextractorMethodInForce(settings) : true;
 }
 
 }  // namespace
 
-PixelPosition pinPointStar(CalibrationState& state, Ui& ui, int32_t x, int32_t y) {
+PixelPosition pinPointStar(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                           int32_t x, int32_t y) {
   try {
     int64_t x0 = int64_t(x) - pinPointHalfWidth, x1 = int64_t(x) + pinPointHalfWidth;
     int64_t y0 = int64_t(y) - pinPointHalfWidth, y1 = int64_t(y) + pinPointHalfWidth;
@@ -50,14 +52,15 @@ PixelPosition pinPointStar(CalibrationState& state, Ui& ui, int32_t x, int32_t y
     // not at the image's corner, whose square reaches outside the image.
     int32_t best = 0;
     PixelPosition bestPosition{x, y};
-    PixelBlock block = checkPixelBlock(state, redIndex, x0, y0, x1, y1);
+    PixelBlock block = checkPixelBlock(images, pixels, redIndex, x0, y0, x1, y1);
     for (int64_t cx = x0; cx <= x1; ++cx)
       for (int64_t cy = y0; cy <= y1; ++cy) {
         int32_t v;
         if (block.inside()) {
           v = block.at(cx, cy);
         } else {
-          v = getPixelValues(state, ui, static_cast<int32_t>(cx), static_cast<int32_t>(cy), redIndex);
+          v = getPixelValues(run, images, pixels, ui, static_cast<int32_t>(cx), static_cast<int32_t>(cy),
+                             redIndex);
           if (v == pixelReadFailed) return {pinPointFailed, pinPointFailed};
         }
         if (v > best) {
@@ -72,9 +75,9 @@ PixelPosition pinPointStar(CalibrationState& state, Ui& ui, int32_t x, int32_t y
   }
 }
 
-bool sort_SDSS_IfOnImage(CalibrationState& state, Ui& ui) {
+bool sort_SDSS_IfOnImage(CatalogueStars& catalogue, Ui& ui) {
   try {
-    gappedSort(state.catalogue.catalogStars,
+    gappedSort(catalogue.catalogStars,
                [](const CatalogStar& a, const CatalogStar& b) { return !a.onImage && b.onImage; });
     ui.processMessages();
     return true;
@@ -84,9 +87,9 @@ bool sort_SDSS_IfOnImage(CalibrationState& state, Ui& ui) {
   }
 }
 
-bool sort_SDSS_By_gMag(CalibrationState& state, Ui& ui) {
+bool sort_SDSS_By_gMag(CatalogueStars& catalogue, Ui& ui) {
   try {
-    gappedSort(state.catalogue.catalogStars,
+    gappedSort(catalogue.catalogStars,
                [](const CatalogStar& a, const CatalogStar& b) { return a.vMag > b.vMag; });
     ui.processMessages();
     return true;
@@ -96,40 +99,42 @@ bool sort_SDSS_By_gMag(CalibrationState& state, Ui& ui) {
   }
 }
 
-bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
+bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const MenuSettings& settings,
+                               const ChosenImages& images, const LoadedPixels& pixels,
+                               const PlateModel& plate, Ui& ui) {
   try {
     int32_t onImageCount = 0;
     int slot = ui.text(Control::Edit5) == "Using Red File" ? redIndex : wcsIndex;
-    int64_t width = state.images.imageInfo[redIndex].naxis1;
-    int64_t height = state.images.imageInfo[redIndex].naxis2;
-    int64_t dz = state.plate.deadZoneWidth;
-    bool sextractorMethod = sextractorMethodInForce(state.settings);
+    int64_t width = images.imageInfo[redIndex].naxis1;
+    int64_t height = images.imageInfo[redIndex].naxis2;
+    int64_t dz = plate.deadZoneWidth;
+    bool sextractorMethod = sextractorMethodInForce(settings);
     // Mirrored RGB data: the star's row is mirrored before it is tested and
     // refined, so the refinement searches around the star itself. The mirror
     // is taken against the WCS image's height Hw: Hw - 1 - y for array
     // positions, Hw + 1 - y for FITS positions.
     bool flip = ui.checked(Control::flipForPixInsight);
-    int64_t mirrorSum =
-        int64_t(state.images.imageInfo[wcsIndex].naxis2) + (wcsTransformGivesFitsPositions(state) ? 1 : -1);
+    int64_t mirrorSum = int64_t(images.imageInfo[wcsIndex].naxis2) +
+                        (wcsTransformGivesFitsPositions(settings, plate) ? 1 : -1);
     MessagePump pump(ui);
     // The classic transforms' header values, looked up at the first star
     // rather than for every one.
     std::optional<CdeltProjection> cdelt;
     std::optional<CdSolution> cd;
 
-    for (CatalogStar& star : state.catalogue.catalogStars) {
+    for (CatalogStar& star : catalogue.catalogStars) {
       int32_t px = 0;
       int32_t py = 0;
       bool placed = true;
       bool projected = false;
-      if (state.plate.plateSolution) {
-        projected = skyToPixel(state, ui, star.ra, star.dec, px, py, placed);
-      } else if (state.plate.haveCDELT) {
-        if (!cdelt) cdelt = readCdeltProjection(state, ui, slot);
-        projected = CalcXYFromWCS(state, ui, *cdelt, star.ra, star.dec, px, py);
+      if (plate.plateSolution) {
+        projected = skyToPixel(settings, plate, ui, star.ra, star.dec, px, py, placed);
+      } else if (plate.haveCDELT) {
+        if (!cdelt) cdelt = readCdeltProjection(images, ui, slot);
+        projected = CalcXYFromWCS(settings, plate, ui, *cdelt, star.ra, star.dec, px, py);
       } else {
-        if (!cd) cd = readCdSolution(state, ui, slot);
-        projected = getRaDECxy(state, ui, *cd, star.ra, star.dec, px, py);
+        if (!cd) cd = readCdSolution(images, ui, slot);
+        projected = getRaDECxy(ui, *cd, star.ra, star.dec, px, py);
       }
       // The transform has shown its message; stop rather than place the star
       // anywhere (or repeat the message for every star).
@@ -151,7 +156,7 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
         star.x = px;
         star.y = static_cast<int32_t>(row);
       } else {
-        PixelPosition refined = pinPointStar(state, ui, px, static_cast<int32_t>(row));
+        PixelPosition refined = pinPointStar(run, images, pixels, ui, px, static_cast<int32_t>(row));
         if (refined.x == pinPointFailed) return false;
         star.x = refined.x;
         star.y = refined.y;
@@ -163,11 +168,10 @@ bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui) {
       showNoUsefulStars(ui);
       return false;
     }
-    sort_SDSS_IfOnImage(state, ui);
-    state.catalogue.catalogStars.resize(static_cast<size_t>(onImageCount));
-    sort_SDSS_By_gMag(state, ui);
-    if (state.catalogue.catalogStars.size() > maxLocatedStars)
-      state.catalogue.catalogStars.resize(maxLocatedStars);
+    sort_SDSS_IfOnImage(catalogue, ui);
+    catalogue.catalogStars.resize(static_cast<size_t>(onImageCount));
+    sort_SDSS_By_gMag(catalogue, ui);
+    if (catalogue.catalogStars.size() > maxLocatedStars) catalogue.catalogStars.resize(maxLocatedStars);
     ui.processMessages();
     return true;
   } catch (const std::exception& e) {

@@ -10,7 +10,12 @@
 
 #include <cstdint>
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/menu_settings.h"
+#include "core/state/plate_model.h"
+#include "core/state/run_flags.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -39,23 +44,24 @@ inline constexpr int32_t pinPointFailed = -100;
 //            (getPixelValues has reported it and set pixelReadError), or
 //            after "... in function pinPointStar." following a raised
 //            error's text.
-PixelPosition pinPointStar(CalibrationState& state, Ui& ui, int32_t x, int32_t y);
+PixelPosition pinPointStar(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                           int32_t x, int32_t y);
 
 // sort_SDSS_IfOnImage: moves every catalogStars record with onImage before
 // all others (not stable). Lets window messages run once at the end.
 // Fails: "... in function sort_SDSS_IfOnImage." after the error's text,
 // false.
-bool sort_SDSS_IfOnImage(CalibrationState& state, Ui& ui);
+bool sort_SDSS_IfOnImage(CatalogueStars& catalogue, Ui& ui);
 
 // sort_SDSS_By_gMag: orders catalogStars by ascending vMag (not stable).
 // Lets window messages run once at the end. Fails: "... in function
 // sort_SDSS_By_gMag." after the error's text, false.
-bool sort_SDSS_By_gMag(CalibrationState& state, Ui& ui);
+bool sort_SDSS_By_gMag(CatalogueStars& catalogue, Ui& ui);
 
 // getCCDsoftXYstarLocations: places every catalogue star on the image.
 //   Reads:  catalogStars (ra, dec in degrees); the plate solution of the red
 //           image when Edit5 reads "Using Red File", else of the WCS image
-//           (skyToPixel when wcslib read it, state.plate.plateSolution; else
+//           (skyToPixel when wcslib read it, plate.plateSolution; else
 //           CalcXYFromWCS when haveCDELT, else getRaDECxy; a star without a
 //           pixel in the projection is not on the image);
 //           flipForPixInsight and imageInfo[wcsIndex].naxis2 (the mirror);
@@ -70,10 +76,13 @@ bool sort_SDSS_By_gMag(CalibrationState& state, Ui& ui);
 //           maxLocatedStars of them.
 //   Fails:  false when no star is on the image (the no-useful-stars message;
 //           marks and positions written, nothing removed); when a pixel read
-//           or a projection fails (they have reported it; the pass stops at
-//           once, unsorted); or after "... in function
-//           getCCDsoftXYstarLocations." following a raised error's text.
+//           or a projection fails (they have reported it, a failed read
+//           setting pixelReadError; the pass stops at once, unsorted); or
+//           after "... in function getCCDsoftXYstarLocations." following a
+//           raised error's text.
 // Lets window messages run at a bounded rate.
-bool getCCDsoftXYstarLocations(CalibrationState& state, Ui& ui);
+bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const MenuSettings& settings,
+                               const ChosenImages& images, const LoadedPixels& pixels,
+                               const PlateModel& plate, Ui& ui);
 
 }  // namespace vellumar

@@ -30,13 +30,13 @@ int32_t clampToInt32(int64_t value) {
 
 // The sum and count of the square of half-width r around (x, y) in one
 // channel, columns outer and rows inner. False when a read failed (reported).
-bool squareSum(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r, int64_t& sum,
-               int64_t& count) {
+bool squareSum(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui, int channel,
+               int32_t x, int32_t y, int32_t r, int64_t& sum, int64_t& count) {
   int64_t x0 = int64_t(x) - r, x1 = int64_t(x) + r;
   int64_t y0 = int64_t(y) - r, y1 = int64_t(y) + r;
   sum = 0;
   count = (x1 - x0 + 1) * (y1 - y0 + 1);
-  PixelBlock block = checkPixelBlock(state, channel, x0, y0, x1, y1);
+  PixelBlock block = checkPixelBlock(images, pixels, channel, x0, y0, x1, y1);
   if (block.inside()) {
     sum = block.visit([&](const auto* pixels) {
       int64_t total = 0;
@@ -50,7 +50,8 @@ bool squareSum(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t 
   }
   for (int64_t cx = x0; cx <= x1; ++cx)
     for (int64_t cy = y0; cy <= y1; ++cy) {
-      int32_t v = getPixelValues(state, ui, static_cast<int32_t>(cx), static_cast<int32_t>(cy), channel);
+      int32_t v = getPixelValues(run, images, pixels, ui, static_cast<int32_t>(cx), static_cast<int32_t>(cy),
+                                 channel);
       if (v == pixelReadFailed) return false;
       sum += v;
     }
@@ -59,13 +60,13 @@ bool squareSum(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t 
 
 // The ring (or, for r <= 1, square) mean less background; false when a read
 // failed.
-bool ringFlux(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r,
-              int32_t background, int32_t& flux) {
+bool ringFlux(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui, int channel,
+              int32_t x, int32_t y, int32_t r, int32_t background, int32_t& flux) {
   int64_t sum = 0, count = 0;
-  if (!squareSum(state, ui, channel, x, y, std::max(r, 0), sum, count)) return false;
+  if (!squareSum(run, images, pixels, ui, channel, x, y, std::max(r, 0), sum, count)) return false;
   if (r > 1) {
     int64_t innerSum = 0, innerCount = 0;
-    if (!squareSum(state, ui, channel, x, y, r - 1, innerSum, innerCount)) return false;
+    if (!squareSum(run, images, pixels, ui, channel, x, y, r - 1, innerSum, innerCount)) return false;
     sum -= innerSum;
     count -= innerCount;
   }
@@ -78,11 +79,12 @@ bool ringFlux(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y
 // when it is at or above the 3 x 3 mean / 4.5, else dropped; at most 5. A
 // failed read stops the search and sets readFailed. `lastRing`, when given,
 // := the half-width of the last ring read (the aperture's, or one more).
-int32_t apertureHalfWidth(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int32_t background,
-                          bool& readFailed, int32_t* lastRing = nullptr) {
+int32_t apertureHalfWidth(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                          int32_t x, int32_t y, int32_t background, bool& readFailed,
+                          int32_t* lastRing = nullptr) {
   readFailed = false;
   int32_t centre = 0;
-  if (!ringFlux(state, ui, redIndex, x, y, 1, background, centre)) {
+  if (!ringFlux(run, images, pixels, ui, redIndex, x, y, 1, background, centre)) {
     readFailed = true;
     return 1;
   }
@@ -93,7 +95,7 @@ int32_t apertureHalfWidth(CalibrationState& state, Ui& ui, int32_t x, int32_t y,
   while (true) {
     ++r;
     int32_t ring = 0;
-    if (!ringFlux(state, ui, redIndex, x, y, r, background, ring)) {
+    if (!ringFlux(run, images, pixels, ui, redIndex, x, y, r, background, ring)) {
       readFailed = true;
       return std::min(r, maxHalfWidth);
     }
@@ -110,8 +112,8 @@ int32_t apertureHalfWidth(CalibrationState& state, Ui& ui, int32_t x, int32_t y,
 
 // The background level of a channel and cell; a level missing for the cell
 // is a range error.
-int32_t cellLevel(const CalibrationState& state, int channel, const GridIndex& cell) {
-  const auto& levels = state.measurements.bgLevels;
+int32_t cellLevel(const Measurements& measurements, int channel, const GridIndex& cell) {
+  const auto& levels = measurements.bgLevels;
   size_t c = static_cast<size_t>(channel - 1);
   if (c >= levels.size() || cell.i < 0 || size_t(cell.i) >= levels[c].size() || cell.j < 0 ||
       size_t(cell.j) >= levels[c][cell.i].size())
@@ -122,10 +124,12 @@ int32_t cellLevel(const CalibrationState& state, int channel, const GridIndex& c
 // Whether the pixels a star's measurement read hold a blank one: the
 // aperture of half-width hw in each channel, and in red the rings the Auto
 // aperture read (up to half-width `searched`).
-bool measurementReadsBlank(const CalibrationState& state, int32_t x, int32_t y, int32_t hw, int32_t searched) {
+bool measurementReadsBlank(const ChosenImages& images, const LoadedPixels& pixels, int32_t x, int32_t y,
+                           int32_t hw, int32_t searched) {
   for (int channel = redIndex; channel <= blueIndex; ++channel) {
     const int64_t r = channel == redIndex ? std::max(hw, searched) : hw;
-    if (rectangleHoldsBlank(state, channel, int64_t(x) - r, int64_t(y) - r, int64_t(x) + r, int64_t(y) + r))
+    if (rectangleHoldsBlank(images, pixels, channel, int64_t(x) - r, int64_t(y) - r, int64_t(x) + r,
+                            int64_t(y) + r))
       return true;
   }
   return false;
@@ -145,11 +149,11 @@ void setStarTableLayout(Ui& ui, int /*catalogMode*/) {
   if (!isStarRow(ui, 1)) ui.setRowCount(Control::StringGrid1, 10);
 }
 
-int32_t getStarFluxForAperture(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r,
-                               int32_t background) {
+int32_t getStarFluxForAperture(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                               int channel, int32_t x, int32_t y, int32_t r, int32_t background) {
   try {
     int32_t flux = 0;
-    if (!ringFlux(state, ui, channel, x, y, r, background, flux)) return pixelReadFailed;
+    if (!ringFlux(run, images, pixels, ui, channel, x, y, r, background, flux)) return pixelReadFailed;
     return flux;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function getStarFluxForAperture.");
@@ -157,22 +161,25 @@ int32_t getStarFluxForAperture(CalibrationState& state, Ui& ui, int channel, int
   }
 }
 
-int32_t getApertureSize(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int32_t background) {
+int32_t getApertureSize(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                        int32_t x, int32_t y, int32_t background) {
   try {
     bool readFailed = false;
-    return apertureHalfWidth(state, ui, x, y, background, readFailed);
+    return apertureHalfWidth(run, images, pixels, ui, x, y, background, readFailed);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function getApertureSize.");
     return maxHalfWidth;
   }
 }
 
-bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
+bool fillGrid(RunFlags& run, Measurements& measurements, Results& results, const MenuSettings& settings,
+              const ChosenImages& images, const LoadedPixels& pixels, const CatalogueStars& catalogue, Ui& ui,
+              int32_t apertureSetting) {
   try {
     if (apertureSetting < 0 || apertureSetting > maxHalfWidth)
       throw OperationError("The aperture setting " + std::to_string(apertureSetting) +
                            " is outside 0 (Auto) to 5 (11 x 11).");
-    const std::vector<CatalogStar>& stars = state.catalogue.catalogStars;
+    const std::vector<CatalogStar>& stars = catalogue.catalogStars;
     size_t n = stars.size();
     // Positions of the measured stars; slot row + 1 may still hold a star
     // dropped for low flux, which keeps blocking its neighbours until the
@@ -181,17 +188,17 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
     // Positions of the stars dropped as saturated: their light reaches far
     // beyond their clipped core, so they keep blocking their neighbours.
     NearbyPositions clipped(crowdingDistance);
-    state.results.greenRatios.assign(n, 0.0f);
-    state.results.blueRatios.assign(n, 0.0f);
-    state.results.measuredRatios.assign(n, StarRatios{});
+    results.greenRatios.assign(n, 0.0f);
+    results.blueRatios.assign(n, 0.0f);
+    results.measuredRatios.assign(n, StarRatios{});
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n + 1));
     int64_t row = -1;
-    state.measurements.saturatedStarCount = 0;
-    state.measurements.saturatedStars.clear();
+    measurements.saturatedStarCount = 0;
+    measurements.saturatedStars.clear();
     GridIndex cell;
-    bool local = state.settings.PhotometricMethod == localBackground;
-    const bool blanks = holdsBlankPixels(state, redIndex) || holdsBlankPixels(state, greenIndex) ||
-                        holdsBlankPixels(state, blueIndex);
+    bool local = settings.PhotometricMethod == localBackground;
+    const bool blanks = holdsBlankPixels(pixels, redIndex) || holdsBlankPixels(pixels, greenIndex) ||
+                        holdsBlankPixels(pixels, blueIndex);
     MessagePump pump(ui);
 
     for (size_t t = 0; t < n; ++t) {
@@ -199,16 +206,16 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       int32_t x = star.x;
       int32_t y = star.y;
       const bool crowded = slots.anyNear(x, y) || clipped.anyNear(x, y);
-      if (local) getBackGroundGrid(state, ui, x, y, cell);
+      if (local) getBackGroundGrid(measurements, ui, x, y, cell);
       if (crowded) continue;
       ++row;
 
       int32_t hw = apertureSetting;
       int32_t searched = 0;  // the red rings the Auto aperture read
       if (hw == 0) {
-        int32_t background = state.measurements.bgLevels.empty() ? 0 : cellLevel(state, redIndex, cell);
+        int32_t background = measurements.bgLevels.empty() ? 0 : cellLevel(measurements, redIndex, cell);
         bool readFailed = false;
-        hw = apertureHalfWidth(state, ui, x, y, background, readFailed, &searched);
+        hw = apertureHalfWidth(run, images, pixels, ui, x, y, background, readFailed, &searched);
         if (readFailed) return false;
       }
       slots.record(static_cast<size_t>(row), x, y);
@@ -216,35 +223,35 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       std::array<int32_t, 4> flux{};
       for (int channel : {redIndex, blueIndex, greenIndex}) {
         int64_t sum = 0, count = 0;
-        if (!squareSum(state, ui, channel, x, y, hw, sum, count)) return false;
+        if (!squareSum(run, images, pixels, ui, channel, x, y, hw, sum, count)) return false;
         int32_t value = clampToInt32(sum / count);
         if (local)
-          value = std::max<int32_t>(0, clampToInt32(int64_t(value) - cellLevel(state, channel, cell)));
+          value = std::max<int32_t>(0, clampToInt32(int64_t(value) - cellLevel(measurements, channel, cell)));
         flux[channel] = value;
       }
       if (t > 34) pump.tick(static_cast<uint32_t>(3 * (2 * hw + 1) * (2 * hw + 1)));
 
       // A blank pixel has no value: a star whose measurement read one is
       // not used, dropped like a faint one.
-      if (blanks && measurementReadsBlank(state, x, y, hw, searched)) {
+      if (blanks && measurementReadsBlank(images, pixels, x, y, hw, searched)) {
         --row;
         continue;
       }
 
       // A star whose aperture reaches a channel's saturation level has lost
       // light in that channel: it is dropped like a faint one and counted.
-      if (squareSaturated(state.images, state.pixels, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw,
+      if (squareSaturated(images, pixels, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw,
                           int64_t(y) + hw)) {
-        ++state.measurements.saturatedStarCount;
-        state.measurements.saturatedStars.push_back(static_cast<int32_t>(t));
+        ++measurements.saturatedStarCount;
+        measurements.saturatedStars.push_back(static_cast<int32_t>(t));
         clipped.add(x, y);
         --row;
         continue;
       }
 
       int32_t red = flux[redIndex], green = flux[greenIndex], blue = flux[blueIndex];
-      bool bright = red >= state.catalogue.minStarValue && green >= state.catalogue.minStarValue &&
-                    blue >= state.catalogue.minStarValue;
+      bool bright =
+          red >= catalogue.minStarValue && green >= catalogue.minStarValue && blue >= catalogue.minStarValue;
       // A green or blue flux of 0 gives no ratio: such a star is dropped like
       // a faint one rather than ending the whole fill.
       if (!bright || green == 0 || blue == 0) {
@@ -253,9 +260,9 @@ bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting) {
       }
       float greenRatio = static_cast<float>(static_cast<long double>(red) / green);
       float blueRatio = static_cast<float>(static_cast<long double>(red) / blue);
-      state.results.greenRatios[row] = greenRatio;
-      state.results.blueRatios[row] = blueRatio;
-      state.results.measuredRatios[t] = {true, greenRatio, blueRatio};
+      results.greenRatios[row] = greenRatio;
+      results.blueRatios[row] = blueRatio;
+      results.measuredRatios[t] = {true, greenRatio, blueRatio};
       writeStarTableRow(ui, static_cast<int>(row + 1), star, greenRatio, blueRatio, apertureTexts[hw - 1]);
     }
 

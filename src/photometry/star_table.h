@@ -9,7 +9,13 @@
 #include <cstdint>
 #include <string>
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/measurements.h"
+#include "core/state/menu_settings.h"
+#include "core/state/results.h"
+#include "core/state/run_flags.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -50,30 +56,35 @@ void setStarTableLayout(Ui& ui, int catalogMode);
 //           channel; saturatedStars := their indices in catalogStars.
 //   Returns: true when a row was written, the table then set to rows + 1
 //            rows; false when no star was usable (table set to 10 rows).
-//   Fails:  false when a pixel read fails (reported once by getPixelValues;
-//           the table keeps the rows written and n + 1 rows), or after
+//   Fails:  false when a pixel read fails (reported once by getPixelValues,
+//           which sets pixelReadError; the table keeps the rows written and
+//           n + 1 rows), or after
 //           "... in function fillGrid." following a raised error's text (a
 //           setting outside 0..5, no background level for the star's cell).
 // Lets window messages run at a bounded rate.
-bool fillGrid(CalibrationState& state, Ui& ui, int32_t apertureSetting);
+bool fillGrid(RunFlags& run, Measurements& measurements, Results& results, const MenuSettings& settings,
+              const ChosenImages& images, const LoadedPixels& pixels, const CatalogueStars& catalogue, Ui& ui,
+              int32_t apertureSetting);
 
 // getApertureSize: the Auto aperture's half-width (1..5) of the star at
 // (x, y), from the red channel's rings less `background`: the aperture grows
 // while the rings stay bright against the 3 x 3 mean.
 //   Fails: a failed pixel read stops the search (getPixelValues has reported
-//          it); "... in function getApertureSize." after a raised error's
-//          text, and 5.
-int32_t getApertureSize(CalibrationState& state, Ui& ui, int32_t x, int32_t y, int32_t background);
+//          it and set pixelReadError); "... in function getApertureSize."
+//          after a raised error's text, and 5.
+int32_t getApertureSize(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                        int32_t x, int32_t y, int32_t background);
 
 // getStarFluxForAperture: the mean pixel value of the ring of pixels at
 // Chebyshev distance exactly r from (x, y) (8r pixels), for r of 1 or less
 // of the whole square of half-width r (at least 0), less background
 // (integer division toward zero).
 //   Fails: pixelReadFailed (-10000) when a pixel read failed
-//          (getPixelValues has reported it; no further pixel is read);
+//          (getPixelValues has reported it and set pixelReadError; no
+//          further pixel is read);
 //          "... in function getStarFluxForAperture." after a raised error's
 //          text, and 0.
-int32_t getStarFluxForAperture(CalibrationState& state, Ui& ui, int channel, int32_t x, int32_t y, int32_t r,
-                               int32_t background);
+int32_t getStarFluxForAperture(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                               int channel, int32_t x, int32_t y, int32_t r, int32_t background);
 
 }  // namespace vellumar

@@ -32,9 +32,8 @@ std::optional<std::array<float, 4>> shownFactors(const Ui& ui) {
   return factors;
 }
 
-
-
-CalibratedChannels readCalibratedChannels(const CalibrationState& state, const Ui& ui,
+CalibratedChannels readCalibratedChannels(const ChosenImages& images, const PlateModel& plate,
+                                          const Measurements& measurements, const Ui& ui,
                                           const std::array<float, 4>& factors) {
   CalibratedChannels out;
   out.factor = factors;
@@ -42,14 +41,14 @@ CalibratedChannels readCalibratedChannels(const CalibrationState& state, const U
     // The plane the slot takes (of a colour image, an extension, a
     // compressed image) as the layout read at the choice says; an image
     // whose layout is not known is the primary array's first plane.
-    const ImageLayout& layout = state.images.imageLayouts[c];
-    const std::string& file = state.images.imageInfo[c].fileName;
+    const ImageLayout& layout = images.imageLayouts[c];
+    const std::string& file = images.imageInfo[c].fileName;
     bool known = layout.known && layout.hdu > 0 && layout.width > 0 && layout.height > 0 && layout.plane > 0;
     FileIdentity opened;
     out.planes[c] = known ? readFloatPlane(file, layout, &opened) : readFloatPlane(file, 1, &opened);
     // The file read must be the one chosen (and calibrated): one saved again
     // since is refused as the run refuses it.
-    const TimageData& image = state.images.imageInfo[c];
+    const TimageData& image = images.imageInfo[c];
     if (image.identity && image.identityOf == file && !(opened == *image.identity))
       throw OperationError(changedFileText(slotImageName(c), file));
     const FloatPlane& red = out.planes[redIndex];
@@ -60,12 +59,12 @@ CalibratedChannels readCalibratedChannels(const CalibrationState& state, const U
                            std::to_string(red.width) + " x " + std::to_string(red.height) + ".");
   }
 
-  bool grid = ui.text(Control::Label33) == "Vellumar Classic" && !state.measurements.bgGrid.empty();
+  bool grid = ui.text(Control::Label33) == "Vellumar Classic" && !measurements.bgGrid.empty();
   out.skyMethod = grid ? "the median of the background grid cells' medians"
                        : "a clipped median of the image inside the dead-zone border";
   for (int c = redIndex; c <= blueIndex; ++c) {
-    std::optional<float> level = grid ? gridSkyLevel(out.planes[c], state.measurements.bgGrid)
-                                      : robustSkyLevel(out.planes[c], state.plate.deadZoneWidth);
+    std::optional<float> level = grid ? gridSkyLevel(out.planes[c], measurements.bgGrid)
+                                      : robustSkyLevel(out.planes[c], plate.deadZoneWidth);
     if (!level)
       throw OperationError("The " + std::string(channelName(c)) + " image has no pixel with a value.");
     out.sky[c] = *level;

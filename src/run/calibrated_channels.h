@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/measurements.h"
+#include "core/state/plate_model.h"
 #include "core/ui.h"
 #include "fits/float_planes.h"
 
@@ -40,7 +42,8 @@ struct CalibratedChannels {
 // the file read is no longer the one chosen (changedFileText), when
 // the green or blue image differs in size from the red one, or when a
 // channel has no finite pixel.
-CalibratedChannels readCalibratedChannels(const CalibrationState& state, const Ui& ui,
+CalibratedChannels readCalibratedChannels(const ChosenImages& images, const PlateModel& plate,
+                                          const Measurements& measurements, const Ui& ui,
                                           const std::array<float, 4>& factors);
 
 // Turns the channel's plane into its calibrated plane in place:

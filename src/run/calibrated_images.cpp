@@ -27,7 +27,7 @@ const char* const planeNames[] = {"", "Red", "Green", "Blue"};
 
 // Refuses a second command while a run lets window messages run, as the
 // run itself refuses a second run.
-bool busy(const CalibrationState& state) { return state.run.runInProgress; }
+bool busy(const RunFlags& run) { return run.runInProgress; }
 
 std::string twoDecimalText(double value) { return std::string(trimBlanks(formatFixed(value, 4, 2))); }
 
@@ -49,11 +49,11 @@ int headerAxis(const std::vector<std::string>& header, const char* keyword) {
 // size: its NAXIS1 and NAXIS2; for a header-only solution (no pixels, a
 // ".wcs" file) without them, IMAGEW and IMAGEH, or the red image's size when
 // it names none (the solution was taken for the red image's size).
-bool solutionFitsRed(const CalibrationState& state, const std::vector<std::string>& wcsHeader,
+bool solutionFitsRed(const ChosenImages& images, const std::vector<std::string>& wcsHeader,
                      const FloatPlane& red) {
   int width = headerAxis(wcsHeader, "NAXIS1");
   int height = headerAxis(wcsHeader, "NAXIS2");
-  const ImageLayout& layout = state.images.imageLayouts[wcsIndex];
+  const ImageLayout& layout = images.imageLayouts[wcsIndex];
   if (layout.known && layout.hdu == 0 && (width <= 0 || height <= 0)) {
     width = headerAxis(wcsHeader, "IMAGEW");
     height = headerAxis(wcsHeader, "IMAGEH");
@@ -71,19 +71,20 @@ struct Header {
 
 // The red image's cards with the plate solution in force, and the history
 // of the calibration.
-Header calibratedHeader(const CalibrationState& state, const Ui& ui, const CalibratedChannels& channels) {
+Header calibratedHeader(const ChosenImages& images, const Results& results, const Ui& ui,
+                        const CalibratedChannels& channels) {
   Header header;
-  const auto& redHeader = state.images.fitsHeaders[redIndex];
+  const auto& redHeader = images.fitsHeaders[redIndex];
   header.cards = carriedCards(redHeader ? *redHeader : std::vector<std::string>{});
 
   std::string solutionNote =
       holdsPlateSolutionKeywords(header.cards) ? "Plate solution: the red image's own" : "No plate solution";
-  const auto& wcsHeader = state.images.fitsHeaders[wcsIndex];
+  const auto& wcsHeader = images.fitsHeaders[wcsIndex];
   const FloatPlane& red = channels.planes[redIndex];
   bool usingRed = ui.text(Control::Edit5) == "Using Red File";
-  if (!usingRed && wcsHeader && solutionFitsRed(state, *wcsHeader, red)) {
+  if (!usingRed && wcsHeader && solutionFitsRed(images, *wcsHeader, red)) {
     std::vector<std::string> solution = carriedCards(*wcsHeader);
-    solutionNote = "Plate solution from " + fileName(state.images.imageInfo[wcsIndex].fileName);
+    solutionNote = "Plate solution from " + fileName(images.imageInfo[wcsIndex].fileName);
     if (ui.checked(Control::flipForPixInsight)) {
       std::vector<std::string> onlySolution;
       for (const std::string& card : solution)
@@ -94,7 +95,7 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
         solutionNote += ", rows mirrored as the colour data are";
       } else {
         solution.clear();
-        solutionNote = "No plate solution: that of " + fileName(state.images.imageInfo[wcsIndex].fileName) +
+        solutionNote = "No plate solution: that of " + fileName(images.imageInfo[wcsIndex].fileName) +
                        " cannot be mirrored to the flipped colour data";
       }
     }
@@ -108,16 +109,16 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
       "Method: " + ui.text(Control::Label33),
       "Factors in force: red " + twoDecimalText(f[redIndex]) + ", green " + twoDecimalText(f[greenIndex]) +
           ", blue " + twoDecimalText(f[blueIndex]),
-      "Stars used: " + std::to_string(state.results.starsUsedCount),
-      "NOMAD constants: green " + twoDecimalText(state.results.greenNomadFactor) + ", blue " +
-          twoDecimalText(state.results.blueNomadFactor) + (nomadOn ? ", in force" : ", switched off"),
-      "Sky levels: red " + levelText(channels.sky[redIndex]) + ", green " + levelText(channels.sky[greenIndex]) +
-          ", blue " + levelText(channels.sky[blueIndex]),
+      "Stars used: " + std::to_string(results.starsUsedCount),
+      "NOMAD constants: green " + twoDecimalText(results.greenNomadFactor) + ", blue " +
+          twoDecimalText(results.blueNomadFactor) + (nomadOn ? ", in force" : ", switched off"),
+      "Sky levels: red " + levelText(channels.sky[redIndex]) + ", green " +
+          levelText(channels.sky[greenIndex]) + ", blue " + levelText(channels.sky[blueIndex]),
       "(" + channels.skyMethod + ")",
       "Each plane = (channel - its sky level) * its factor + " + levelText(channels.commonLevel),
-      "Channels: red " + fileName(state.images.imageInfo[redIndex].fileName) + ", green " +
-          fileName(state.images.imageInfo[greenIndex].fileName) + ", blue " +
-          fileName(state.images.imageInfo[blueIndex].fileName),
+      "Channels: red " + fileName(images.imageInfo[redIndex].fileName) + ", green " +
+          fileName(images.imageInfo[greenIndex].fileName) + ", blue " +
+          fileName(images.imageInfo[blueIndex].fileName),
       solutionNote,
   };
   return header;
@@ -125,9 +126,9 @@ Header calibratedHeader(const CalibrationState& state, const Ui& ui, const Calib
 
 // Whether `target` names one of the chosen files (the same file, also
 // through another path or a link); if so, says so.
-bool refuseChosenFile(const CalibrationState& state, Ui& ui, const std::filesystem::path& target) {
+bool refuseChosenFile(const ChosenImages& images, Ui& ui, const std::filesystem::path& target) {
   for (int slot = redIndex; slot <= wcsIndex; ++slot) {
-    const std::string& chosen = state.images.imageInfo[slot].fileName;
+    const std::string& chosen = images.imageInfo[slot].fileName;
     if (chosen.empty()) continue;
     std::error_code ec;
     if (!std::filesystem::equivalent(target, chosen, ec)) continue;
@@ -216,15 +217,17 @@ std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redI
           name + "_calibrated_blue.fits"};
 }
 
-bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem::path& folder) {
-  if (busy(state)) return false;
+bool saveCalibratedImages(const MenuSettings& settings, const RunFlags& run, const ChosenImages& images,
+                          const PlateModel& plate, const Measurements& measurements, const Results& results,
+                          Ui& ui, const std::filesystem::path& folder) {
+  if (busy(run)) return false;
   std::optional<std::array<float, 4>> factors = shownFactors(ui);
   if (!factors) {
     ui.showMessage("There are no factors to apply: calibrate the images first.");
     return false;
   }
   // The factors belong to the images they were found for.
-  if (!resultImagesChosen(state, ui)) {
+  if (!resultImagesChosen(results, ui)) {
     ui.showMessage("The factors shown were found for other images: calibrate the images chosen now first.");
     return false;
   }
@@ -235,14 +238,14 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
   }
   // The factors belong to the files as the run read them: a file saved
   // again since would be calibrated by the factors of another.
-  if (!checkChosenFiles(state, ui)) return false;
+  if (!checkChosenFiles(settings, images, ui)) return false;
 
-  std::array<std::string, 4> names = calibratedFileNames(state.images.imageInfo[redIndex].fileName);
+  std::array<std::string, 4> names = calibratedFileNames(images.imageInfo[redIndex].fileName);
   std::vector<std::filesystem::path> targets;
   for (const std::string& name : names) targets.push_back(folder / name);
   std::string existing;
   for (const std::filesystem::path& target : targets) {
-    if (refuseChosenFile(state, ui, target)) return false;
+    if (refuseChosenFile(images, ui, target)) return false;
     if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
       existing += '\n';
       existing += target.filename().string();
@@ -257,8 +260,8 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
     // What earlier saves killed half way left of their files goes, once it
     // is surely no save in progress.
     for (const std::filesystem::path& target : targets) FreshFile::removeLeftovers(target);
-    CalibratedChannels channels = readCalibratedChannels(state, ui, *factors);
-    Header header = calibratedHeader(state, ui, channels);
+    CalibratedChannels channels = readCalibratedChannels(images, plate, measurements, ui, *factors);
+    Header header = calibratedHeader(images, results, ui, channels);
     header.history.push_back("Set " + setIdentifier() + ": one of four files saved together");
     for (int c = redIndex; c <= blueIndex; ++c) calibratePlane(channels, c);
     writeCalibratedSet(folder, names, channels, header);
@@ -274,13 +277,15 @@ bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem
   return true;
 }
 
-bool askAndSaveCalibratedImages(CalibrationState& state, Ui& ui) {
+bool askAndSaveCalibratedImages(const MenuSettings& settings, const RunFlags& run, const ChosenImages& images,
+                                const PlateModel& plate, const Measurements& measurements,
+                                const Results& results, Ui& ui) {
   FileDialogRequest request;
   request.title = "Choose the folder for the calibrated images";
   request.kind = FileDialogRequest::Kind::folder;
   std::vector<std::string> chosen = ui.askForFiles(request);
   if (chosen.empty()) return false;
-  return saveCalibratedImages(state, ui, chosen.front());
+  return saveCalibratedImages(settings, run, images, plate, measurements, results, ui, chosen.front());
 }
 
 }  // namespace vellumar

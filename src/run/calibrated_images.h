@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/measurements.h"
+#include "core/state/menu_settings.h"
+#include "core/state/plate_model.h"
+#include "core/state/results.h"
+#include "core/state/run_flags.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -46,10 +51,17 @@ std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redI
 // saves killed half way, older than 5 minutes, are removed first.
 // Success shows a message naming the folder and the files. True when the
 // files were written. Refused without a message while a run is in progress.
-bool saveCalibratedImages(CalibrationState& state, Ui& ui, const std::filesystem::path& folder);
+// Writes nothing of the state: it reads the chosen images (files, headers,
+// layouts), the method (for the red-file mode), the dead zone, the
+// background grid, the star count and the NOMAD constants.
+bool saveCalibratedImages(const MenuSettings& settings, const RunFlags& run, const ChosenImages& images,
+                          const PlateModel& plate, const Measurements& measurements, const Results& results,
+                          Ui& ui, const std::filesystem::path& folder);
 
 // The menu command: asks for a folder (a folder dialog) and saves into it;
 // cancelling the dialog does nothing. True when the files were written.
-bool askAndSaveCalibratedImages(CalibrationState& state, Ui& ui);
+bool askAndSaveCalibratedImages(const MenuSettings& settings, const RunFlags& run, const ChosenImages& images,
+                                const PlateModel& plate, const Measurements& measurements,
+                                const Results& results, Ui& ui);
 
 }  // namespace vellumar

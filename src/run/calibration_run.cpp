@@ -18,34 +18,44 @@ namespace {
 // Keeps a second run from starting while this one lets window messages run.
 class RunGuard {
  public:
-  explicit RunGuard(CalibrationState& state) : state_(state), owner_(!state.run.runInProgress) {
-    if (owner_) state_.run.runInProgress = true;
+  explicit RunGuard(RunFlags& run) : run_(run), owner_(!run.runInProgress) {
+    if (owner_) run_.runInProgress = true;
   }
   ~RunGuard() {
-    if (owner_) state_.run.runInProgress = false;
+    if (owner_) run_.runInProgress = false;
   }
   bool refused() const { return !owner_; }
 
  private:
-  CalibrationState& state_;
+  RunFlags& run_;
   bool owner_;
 };
 
 // The steps from the previous result cleared to the new one shown. False
 // at the first step that fails; an error raised propagates.
 bool measureAndShow(CalibrationState& state, Ui& ui) {
-  if (!downloadVizier(state, ui) || !readCatalogueStars(state, ui)) return false;
+  if (!downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings, state.addresses,
+                      state.plate, ui) ||
+      !readCatalogueStars(state.pixels, state.catalogue, state.results, state.scratch, state.folders,
+                          state.reuse, ui))
+    return false;
   // Both methods load the pixels: the saturation levels and each star's
   // test against them need them.
-  if (!loadChannelPixels(state, ui)) return false;
+  if (!loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui))
+    return false;
   if (sextractorMethodInForce(state.settings)) {
-    readSExtractorCatalogues(state);
-  } else if (!measureBackground(state, ui)) {
+    readSExtractorCatalogues(state.measurements, state.scratch, state.folders, state.settings, state.reuse);
+  } else if (!measureBackground(state.run, state.measurements, state.settings, state.images, state.pixels,
+                                state.plate, ui)) {
     return false;
   }
-  if (!getCCDsoftXYstarLocations(state, ui) || !fillStarTable(state, ui)) return false;
+  if (!getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images, state.pixels,
+                                 state.plate, ui) ||
+      !fillStarTable(state.run, state.measurements, state.results, state.settings, state.images, state.pixels,
+                     state.catalogue, ui))
+    return false;
   releaseUnkeptImageData(state.pixels, state.reuse, ui);
-  return showCalibration(state, ui);
+  return showCalibration(state.results, state.settings, state.measurements, ui);
 }
 
 // A run that fails before its work begins (the checks, the SExtractor
@@ -54,16 +64,20 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
 // it failed (some rows of the table, the method's name): no command may act
 // on a part of a result.
 bool runSteps(CalibrationState& state, Ui& ui) {
-  if (!checkChannelFiles(state, ui) || !checkChosenFiles(state, ui) || !checkBitsPerPixel(state, ui) ||
-      !checkImageSizes(state, ui))
+  if (!checkChannelFiles(state.settings, state.images, ui) ||
+      !checkChosenFiles(state.settings, state.images, ui) || !checkBitsPerPixel(state.images, ui) ||
+      !checkImageSizes(state.settings, state.images, ui))
     return false;
   BusyCursor cursor(ui);
   bool cleared = false;
   try {
     // The method is asked for at each branch: the window runs during the
     // download, and the run follows the menu as it stands at that point.
-    if (sextractorMethodInForce(state.settings) && !prepareAndRunSExtractor(state, ui)) return false;
-    clearLastResults(state, ui);
+    if (sextractorMethodInForce(state.settings) &&
+        !prepareAndRunSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring,
+                                 state.images, ui))
+      return false;
+    clearLastResults(state.run, state.measurements, state.results, state.scratch, ui);
     cleared = true;
     if (measureAndShow(state, ui)) return true;
   } catch (const std::exception& e) {
@@ -76,12 +90,12 @@ bool runSteps(CalibrationState& state, Ui& ui) {
 }  // namespace
 
 bool calibrateImage(CalibrationState& state, Ui& ui) {
-  RunGuard guard(state);
+  RunGuard guard(state.run);
   if (guard.refused()) return false;
   // The program folder is this run's from here to its end: another window or
   // script working there waits, and no result mixes files of two runs.
   FolderLock folder;
-  if (!holdFolderForRun(state, ui, folder)) return false;
+  if (!holdFolderForRun(state.run, state.folders, ui, folder)) return false;
   return runSteps(state, ui);
 }
 

@@ -24,6 +24,8 @@ namespace vellumar {
 // refuses a chosen file that changed since it was chosen
 // (checkChosenFiles). The normal cursor shows again on every path. True
 // when factors from at least one star are shown.
+// It takes the whole state: it runs every step of the run (each step takes
+// the parts it uses) and holds runInProgress from its start to its end.
 bool calibrateImage(CalibrationState& state, Ui& ui);
 
 }  // namespace vellumar

@@ -7,6 +7,7 @@
 
 #include "calibration/colour_factors.h"
 #include "catalogue/nomad_parser.h"
+#include "core/calibration_state.h"
 #include "core/common_messages.h"
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -44,36 +45,36 @@ constexpr size_t catalogueHeaderLines = 11;
 
 }  // namespace
 
-bool checkChosenFiles(const CalibrationState& state, Ui& ui) {
+bool checkChosenFiles(const MenuSettings& settings, const ChosenImages& images, Ui& ui) {
   for (int slot = redIndex; slot <= wcsIndex; ++slot) {
-    if (slot == wcsIndex && usingRedFile(state, ui)) continue;
-    if (chosenFileUnchanged(state.images, slot)) continue;
+    if (slot == wcsIndex && usingRedFile(settings, ui)) continue;
+    if (chosenFileUnchanged(images, slot)) continue;
     std::string name = slot == wcsIndex ? "The " + ui.text(Control::Label28) : slotImageName(slot);
-    ui.showMessage(changedFileText(name, state.images.imageInfo[slot].fileName));
+    ui.showMessage(changedFileText(name, images.imageInfo[slot].fileName));
     return false;
   }
   return true;
 }
 
-bool checkBitsPerPixel(const CalibrationState& state, Ui& ui) {
-  if (state.images.fileTypes[greenIndex] == state.images.fileTypes[redIndex] &&
-      state.images.fileTypes[blueIndex] == state.images.fileTypes[redIndex]) {
+bool checkBitsPerPixel(const ChosenImages& images, Ui& ui) {
+  if (images.fileTypes[greenIndex] == images.fileTypes[redIndex] &&
+      images.fileTypes[blueIndex] == images.fileTypes[redIndex]) {
     return true;
   }
   ui.showMessage("Bits/Pixel does not match in the three RGB files. ");
   return false;
 }
 
-bool checkChannelFiles(const CalibrationState& state, Ui& ui) {
+bool checkChannelFiles(const MenuSettings& settings, const ChosenImages& images, Ui& ui) {
   struct Image {
     int slot;
     const char* name;
   };
-  std::vector<Image> images = {{redIndex, "Red"}, {greenIndex, "Green"}, {blueIndex, "Blue"}};
+  std::vector<Image> chosen = {{redIndex, "Red"}, {greenIndex, "Green"}, {blueIndex, "Blue"}};
   // The SExtractor runs detect the stars on the plate-solved ("Sum") image.
-  if (sextractorMethodInForce(state.settings)) images.push_back({wcsIndex, "Sum"});
-  for (const Image& image : images) {
-    const std::string& path = state.images.imageInfo[image.slot].fileName;
+  if (sextractorMethodInForce(settings)) chosen.push_back({wcsIndex, "Sum"});
+  for (const Image& image : chosen) {
+    const std::string& path = images.imageInfo[image.slot].fileName;
     if (path.empty()) {
       ui.showMessage(std::string("No ") + image.name + " image is chosen: double-click the " + image.name +
                      " field and choose one.");
@@ -88,93 +89,105 @@ bool checkChannelFiles(const CalibrationState& state, Ui& ui) {
   return true;
 }
 
-bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui) {
+bool prepareAndRunSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels,
+                             const WorkFolders& folders, const MeasurementSettings& measuring,
+                             const ChosenImages& images, Ui& ui) {
   // A bad or empty field is found now, not after the SExtractor runs.
-  if (!checkTypedSettings(state, ui)) return false;
+  if (!checkTypedSettings(ui)) return false;
   // The catalogues on disk are taken over only for the same files, and only
   // as this window's last runs left them (another window or script working
   // in the same folder may have written its own since).
-  if (sextractorRunKey(state, ui) == state.reuse.sexFileSet && sextractorCataloguesUnchanged(state))
+  if (sextractorRunKey(measuring, ui) == reuse.sexFileSet && sextractorCataloguesUnchanged(reuse))
     return true;
   // SExtractor measures PixInsight's 32-bit floating-point data through
   // copies scaled to the 16-bit range; PixInsight's 32-bit integer data it
   // cannot take.
-  if (state.images.fileType == formatFloat32) {
-    if (isPixInsight(state.images, ui) && !copyTimes40k(state.folders, state.images, ui)) return false;
-  } else if (state.images.fileType == formatInteger32) {
-    if (isPixInsight(state.images, ui)) {
+  if (images.fileType == formatFloat32) {
+    if (isPixInsight(images, ui) && !copyTimes40k(folders, images, ui)) return false;
+  } else if (images.fileType == formatInteger32) {
+    if (isPixInsight(images, ui)) {
       showPixInsightIntegerMessage(ui);
       return false;
     }
   }
-  return runSExtractor(state, ui);
+  return runSExtractor(run, reuse, pixels, folders, measuring, images, ui);
 }
 
-void readSExtractorCatalogues(CalibrationState& state) {
-  ScopedWorkingFolder folder(state.folders.programFolder);
-  state.scratch.workList.clear();
+void readSExtractorCatalogues(Measurements& measurements, RunScratch& scratch, const WorkFolders& folders,
+                              const MenuSettings& settings, const ReuseKeys& reuse) {
+  ScopedWorkingFolder folder(folders.programFolder);
+  scratch.workList.clear();
   const char* files[] = {"", "r.txt", "g.txt", "b.txt"};
   for (int c = redIndex; c <= blueIndex; ++c) {
-    state.measurements.sexStars[c].clear();
-    readTextLines(sextractorCatalogueFile(state, c), state.scratch.workList);
-    if (state.scratch.workList.size() < catalogueHeaderLines) {
+    measurements.sexStars[c].clear();
+    readTextLines(sextractorCatalogueFile(reuse, c), scratch.workList);
+    if (scratch.workList.size() < catalogueHeaderLines) {
       throw OperationError(std::string("The SExtractor catalogue ") + files[c] + " holds " +
-                           std::to_string(state.scratch.workList.size()) +
+                           std::to_string(scratch.workList.size()) +
                            " lines, fewer than its 11 header lines");
     }
-    state.measurements.sexStars[c].resize(state.scratch.workList.size() - catalogueHeaderLines);
-    readSExtractorCatalog(state, c);
-    sortRGBData(state.measurements.sexStars[c]);
-    state.scratch.workList.clear();
+    measurements.sexStars[c].resize(scratch.workList.size() - catalogueHeaderLines);
+    readSExtractorCatalog(measurements, settings, scratch, c);
+    sortRGBData(measurements.sexStars[c]);
+    scratch.workList.clear();
   }
   folder.restore();
 }
 
-void clearLastResults(CalibrationState& state, Ui& ui) {
+void clearLastResults(RunFlags& run, Measurements& measurements, Results& results, RunScratch& scratch,
+                      Ui& ui) {
   showFileNameEnds(ui);
-  resetResults(state.run, state.measurements, state.results, ui);
-  state.scratch.workList.clear();
+  resetResults(run, measurements, results, ui);
+  scratch.workList.clear();
   // The SExtractor runs before this may have shown the normal cursor.
   ui.setBusyCursor(true);
   ui.setEnabled(Control::Button8, false);
 }
 
-bool readCatalogueStars(CalibrationState& state, Ui& ui) {
-  bool parsed = loadAladinData(state, ui);
+bool readCatalogueStars(LoadedPixels& pixels, CatalogueStars& catalogue, Results& results,
+                        RunScratch& scratch, const WorkFolders& folders, const ReuseKeys& reuse, Ui& ui) {
+  bool parsed = loadAladinData(pixels, catalogue, results, scratch, folders, reuse, ui);
   // The answer's lines are the largest thing in memory before the pixels.
-  state.scratch.workList.clear();
+  scratch.workList.clear();
   return parsed;
 }
 
-bool loadChannelPixels(CalibrationState& state, Ui& ui) {
+bool loadChannelPixels(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                       const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui) {
   // Image selection accepts no file of code 0; say so rather than stop
   // without a word should one reach the run.
-  if (state.images.fileType == formatUnsupported) {
+  if (images.fileType == formatUnsupported) {
     showUnsupportedFormatMessage(ui);
     return false;
   }
-  if (!loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui)) return false;
-  findSaturationLevels(state.pixels, state.measuring, state.images,
-                       state.images.fileType == formatFloat32 && isPixInsight(state.images, ui));
+  if (!loadAllImageDataByFormat(reuse, pixels, folders, images, ui)) return false;
+  findSaturationLevels(pixels, measuring, images,
+                       images.fileType == formatFloat32 && isPixInsight(images, ui));
   return true;
 }
 
-bool measureBackground(CalibrationState& state, Ui& ui) {
-  if (state.settings.PhotometricMethod != localBackground) return true;
+bool measureBackground(RunFlags& run, Measurements& measurements, const MenuSettings& settings,
+                       const ChosenImages& images, const LoadedPixels& pixels, const PlateModel& plate,
+                       Ui& ui) {
+  if (settings.PhotometricMethod != localBackground) return true;
   // A grid that could not be laid out has reported itself; the levels then
   // fail on the grid's absence and end the run.
-  createGrids(state, ui);
-  return getBackGroundLevel(state, ui);
+  createGrids(measurements, settings, images, plate, ui);
+  return getBackGroundLevel(run, measurements, settings, images, pixels, ui);
 }
 
-bool fillStarTable(CalibrationState& state, Ui& ui) {
-  if (sextractorMethodInForce(state.settings)) {
-    if (SExtractorFillGrid(state, ui)) return true;
-  } else if (fillGrid(state, ui, state.settings.ApertureSize) || state.run.pixelReadError) {
+bool fillStarTable(RunFlags& run, Measurements& measurements, Results& results, const MenuSettings& settings,
+                   const ChosenImages& images, const LoadedPixels& pixels, const CatalogueStars& catalogue,
+                   Ui& ui) {
+  if (sextractorMethodInForce(settings)) {
+    if (SExtractorFillGrid(measurements, results, images, pixels, catalogue, ui)) return true;
+  } else if (fillGrid(run, measurements, results, settings, images, pixels, catalogue, ui,
+                      settings.ApertureSize) ||
+             run.pixelReadError) {
     return true;
   }
-  if (state.measurements.saturatedStarCount > 0) {
-    ui.showMessage("All " + std::to_string(state.measurements.saturatedStarCount) +
+  if (measurements.saturatedStarCount > 0) {
+    ui.showMessage("All " + std::to_string(measurements.saturatedStarCount) +
                    " star(s) bright enough to measure are saturated: their light is clipped,\n"
                    "so their colour cannot be measured.\n"
                    "\n"
@@ -185,18 +198,19 @@ bool fillStarTable(CalibrationState& state, Ui& ui) {
   return false;
 }
 
-bool showCalibration(CalibrationState& state, Ui& ui) {
-  if (!computeCalibration(state, ui)) {
+bool showCalibration(Results& results, const MenuSettings& settings, const Measurements& measurements,
+                     Ui& ui) {
+  if (!computeCalibration(results, ui)) {
     ui.showMessage("Calibration calculation failed");
     return false;
   }
   ui.setBusyCursor(false);
-  showMethodName(state, ui);
-  showStarsUsed(state, ui);
+  showMethodName(settings, ui);
+  showStarsUsed(measurements, results, ui);
   ui.setEnabled(Control::nomadBtn, true);
   // Factors are shown only when at least one star was used.
-  if (state.results.starsUsedCount <= 0) return false;
-  state.results.resultFileSet = fileSetKey(ui);
+  if (results.starsUsedCount <= 0) return false;
+  results.resultFileSet = fileSetKey(ui);
   return true;
 }
 

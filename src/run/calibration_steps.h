@@ -17,7 +17,18 @@
 // "... in function Button3Click.".
 #pragma once
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/measurement_settings.h"
+#include "core/state/measurements.h"
+#include "core/state/menu_settings.h"
+#include "core/state/plate_model.h"
+#include "core/state/results.h"
+#include "core/state/reuse_keys.h"
+#include "core/state/run_flags.h"
+#include "core/state/run_scratch.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -27,7 +38,7 @@ namespace vellumar {
 // and their files are there. Otherwise shows which one is missing,
 // "No Green image is chosen: double-click the Green field and choose one."
 // or "The Green image cannot be found: "<path>".", and gives false.
-bool checkChannelFiles(const CalibrationState& state, Ui& ui);
+bool checkChannelFiles(const MenuSettings& settings, const ChosenImages& images, Ui& ui);
 
 // checkChosenFiles: true when each chosen image (the red, green and blue
 // images, and the plate-solved or Sum image unless the red one carries the
@@ -37,12 +48,12 @@ bool checkChannelFiles(const CalibrationState& state, Ui& ui);
 // "The Green image \"<path>\" has changed since it was chosen.\nDouble-click
 // its field and choose it again." ("The WCS File ...", "The Sum File ..."
 // by Label28 for the fourth) for the first changed one and gives false.
-bool checkChosenFiles(const CalibrationState& state, Ui& ui);
+bool checkChosenFiles(const MenuSettings& settings, const ChosenImages& images, Ui& ui);
 
 // checkBitsPerPixel: true when fileTypes[greenIndex] and fileTypes[blueIndex]
 // equal fileTypes[redIndex]; otherwise shows
 // "Bits/Pixel does not match in the three RGB files. " and gives false.
-bool checkBitsPerPixel(const CalibrationState& state, Ui& ui);
+bool checkBitsPerPixel(const ChosenImages& images, Ui& ui);
 
 // prepareAndRunSExtractor: the typed settings checked first
 // (checkTypedSettings: a bad or empty field is found before the runs, with
@@ -52,7 +63,9 @@ bool checkBitsPerPixel(const CalibrationState& state, Ui& ui);
 // (isPixInsight) of 32-bit floats the scaled copies (copyTimes40k), for
 // 32-bit integers the PixInsight integer message and false, and the three
 // SExtractor runs (runSExtractor). False as those report.
-bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui);
+bool prepareAndRunSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels,
+                             const WorkFolders& folders, const MeasurementSettings& measuring,
+                             const ChosenImages& images, Ui& ui);
 
 // readSExtractorCatalogues: "r.txt", "g.txt" and "b.txt" in the window's
 // private folder (sextractorCatalogueFile), each through workList (emptied after each) into sexStars of its
@@ -61,17 +74,22 @@ bool prepareAndRunSExtractor(CalibrationState& state, Ui& ui);
 // cannot be read or holds fewer than its 11 header lines
 // ("The SExtractor catalogue r.txt holds 3 lines, fewer than its 11 header
 // lines"); the working folder then stays the program's folder.
-void readSExtractorCatalogues(CalibrationState& state);
+void readSExtractorCatalogues(Measurements& measurements, RunScratch& scratch, const WorkFolders& folders,
+                              const MenuSettings& settings, const ReuseKeys& reuse);
 
 // clearLastResults: the file fields show their ends, the previous results go
 // (resetResults), workList is emptied, the busy cursor shows and "Cancel
 // Download" (Button8) is disabled. Never fails.
-void clearLastResults(CalibrationState& state, Ui& ui);
+void clearLastResults(RunFlags& run, Measurements& measurements, Results& results, RunScratch& scratch,
+                      Ui& ui);
 
-// readCatalogueStars: the catalogue answer on disk into catalogStars
-// (loadAladinData), then workList emptied whatever the outcome. False when
-// no star was accepted (reported by loadAladinData).
-bool readCatalogueStars(CalibrationState& state, Ui& ui);
+// readCatalogueStars: the catalogue answer on disk into catalogStars, with
+// what the parse writes beside them (loadAladinData: the channels' pixels
+// released unless kept, minStarValue, the colour windows, the NOMAD
+// factors), then workList emptied whatever the outcome. False when no star
+// was accepted (reported by loadAladinData).
+bool readCatalogueStars(LoadedPixels& pixels, CatalogueStars& catalogue, Results& results,
+                        RunScratch& scratch, const WorkFolders& folders, const ReuseKeys& reuse, Ui& ui);
 
 // loadChannelPixels: the red, green and blue pixels by the loader of fileType
 // (loadAllImageDataByFormat: unsigned 16-bit, 32-bit float, 32-bit integer,
@@ -79,12 +97,15 @@ bool readCatalogueStars(CalibrationState& state, Ui& ui);
 // saturation level (findSaturationLevels). False as the loader reports; for
 // code 0 (image selection accepts none) after the message of the formats
 // Vellumar reads.
-bool loadChannelPixels(CalibrationState& state, Ui& ui);
+bool loadChannelPixels(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                       const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui);
 
 // measureBackground: with "Use Local Background" (PhotometricMethod 1) the
 // background grid (createGrids) and its levels (getBackGroundLevel); nothing
 // for "Star Centers Only". False when the levels failed (reported).
-bool measureBackground(CalibrationState& state, Ui& ui);
+bool measureBackground(RunFlags& run, Measurements& measurements, const MenuSettings& settings,
+                       const ChosenImages& images, const LoadedPixels& pixels, const PlateModel& plate,
+                       Ui& ui);
 
 // fillStarTable: the star table from the located stars: SExtractor's
 // detections for the SExtractor methods (SExtractorFillGrid), the Classic
@@ -96,7 +117,9 @@ bool measureBackground(CalibrationState& state, Ui& ui);
 // Min/Max values)."; a Classic fill stopped by a failed pixel read
 // (reported, pixelReadError set) gives true, so the run goes on with the
 // rows written.
-bool fillStarTable(CalibrationState& state, Ui& ui);
+bool fillStarTable(RunFlags& run, Measurements& measurements, Results& results, const MenuSettings& settings,
+                   const ChosenImages& images, const LoadedPixels& pixels, const CatalogueStars& catalogue,
+                   Ui& ui);
 
 // showCalibration: the factors and statistics from the table
 // (computeCalibration), the normal cursor, the method's name, starsUsed as
@@ -105,6 +128,7 @@ bool fillStarTable(CalibrationState& state, Ui& ui);
 // nomadBtn enabled; resultFileSet := the chosen files. False after
 // "Calibration calculation failed" when the factors could not be computed,
 // and false when no star was used (no factors are shown).
-bool showCalibration(CalibrationState& state, Ui& ui);
+bool showCalibration(Results& results, const MenuSettings& settings, const Measurements& measurements,
+                     Ui& ui);
 
 }  // namespace vellumar

@@ -4,24 +4,24 @@
 
 namespace vellumar {
 
-bool holdFolderForRun(CalibrationState& state, Ui& ui, FolderLock& lock) {
-  state.run.downloadCancel = false;
-  state.run.sexCancel = false;
+bool holdFolderForRun(RunFlags& run, const WorkFolders& folders, Ui& ui, FolderLock& lock) {
+  run.downloadCancel = false;
+  run.sexCancel = false;
   FolderLock::Outcome outcome =
-      lock.lock(state.folders.programFolder, std::chrono::seconds(runFolderWaitSeconds), [&] {
+      lock.lock(folders.programFolder, std::chrono::seconds(runFolderWaitSeconds), [&] {
         ui.processMessages();
-        return !state.run.downloadCancel && !state.run.sexCancel;
+        return !run.downloadCancel && !run.sexCancel;
       });
   if (outcome == FolderLock::Outcome::busy)
-    ui.showMessage("Another Vellumar run is using " + state.folders.programFolder.string());
+    ui.showMessage("Another Vellumar run is using " + folders.programFolder.string());
   return outcome == FolderLock::Outcome::held;
 }
 
-bool holdFolderForClose(const CalibrationState& state, Ui& ui, FolderLock& lock) {
-  return lock.lock(state.folders.programFolder, std::chrono::seconds(closeFolderWaitSeconds), [&] {
-           ui.processMessages();
-           return true;
-         }) == FolderLock::Outcome::held;
+bool holdFolderForClose(const WorkFolders& folders, Ui& ui, FolderLock& lock) {
+  return lock.lock(folders.programFolder, std::chrono::seconds(closeFolderWaitSeconds), [&] {
+    ui.processMessages();
+    return true;
+  }) == FolderLock::Outcome::held;
 }
 
 }  // namespace vellumar

@@ -4,8 +4,9 @@
 // writes the settings file, so that no run reads what another one wrote.
 #pragma once
 
-#include "core/calibration_state.h"
 #include "core/folder_lock.h"
+#include "core/state/run_flags.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -21,10 +22,10 @@ inline constexpr int closeFolderWaitSeconds = 5;
 // the wait (the window closing) ends it. True when held.
 // Fails: after "Another Vellumar run is using <programFolder>" when the
 // wait ran out, silently when it was ended; false then.
-bool holdFolderForRun(CalibrationState& state, Ui& ui, FolderLock& lock);
+bool holdFolderForRun(RunFlags& run, const WorkFolders& folders, Ui& ui, FolderLock& lock);
 
 // holdFolderForClose: as holdFolderForRun for closeFolderWaitSeconds,
 // without the message and without touching the cancel flags. True when held.
-bool holdFolderForClose(const CalibrationState& state, Ui& ui, FolderLock& lock);
+bool holdFolderForClose(const WorkFolders& folders, Ui& ui, FolderLock& lock);
 
 }  // namespace vellumar

@@ -72,18 +72,18 @@ bool putIntoMemo(Ui& ui, Control memo, const NoticeAnswer& answer) {
 
 }  // namespace
 
-std::string makerAddress(const CalibrationState& state, const std::string& path) {
-  std::string site = state.addresses.webSite;
+std::string makerAddress(const SiteAddresses& addresses, const std::string& path) {
+  std::string site = addresses.webSite;
   while (!site.empty() && site.back() == '/') site.pop_back();
   return site + path;
 }
 
-std::string messageNoticeAddress(const CalibrationState& state) {
-  return makerAddress(state, "/Vellumar/vellNomadMsg.txt");
+std::string messageNoticeAddress(const SiteAddresses& addresses) {
+  return makerAddress(addresses, "/Vellumar/vellNomadMsg.txt");
 }
 
-std::string updateNoticeAddress(const CalibrationState& state) {
-  return makerAddress(state, "/Vellumar/updateNomad.txt");
+std::string updateNoticeAddress(const SiteAddresses& addresses) {
+  return makerAddress(addresses, "/Vellumar/updateNomad.txt");
 }
 
 bool fetchNotice(const std::string& address, const std::function<void(const std::string&)>& onPiece,
@@ -121,12 +121,13 @@ NoticeAnswer fetchNoticeAnswer(const std::string& address, const std::atomic<boo
   return answer;
 }
 
-void checkMessageNotice(const CalibrationState& state, Ui& ui) {
-  showMessageNotice(ui, fetchNoticeAnswer(messageNoticeAddress(state)));
+void checkMessageNotice(const SiteAddresses& addresses, Ui& ui) {
+  showMessageNotice(ui, fetchNoticeAnswer(messageNoticeAddress(addresses)));
 }
 
-void checkForUpdate(CalibrationState& state, Ui& ui, const std::string& currentVersion) {
-  showUpdateNotice(state, ui, fetchNoticeAnswer(updateNoticeAddress(state)), currentVersion);
+void checkForUpdate(NoticeState& notices, const SiteAddresses& addresses, Ui& ui,
+                    const std::string& currentVersion) {
+  showUpdateNotice(notices, ui, fetchNoticeAnswer(updateNoticeAddress(addresses)), currentVersion);
 }
 
 NoticeFetch::NoticeFetch(std::string messageAddress, std::string updateAddress,
@@ -156,7 +157,7 @@ void showMessageNotice(Ui& ui, const NoticeAnswer& answer) {
   ui.setVisible(Control::messagePanel, true);
 }
 
-void showUpdateNotice(CalibrationState& state, Ui& ui, const NoticeAnswer& answer,
+void showUpdateNotice(NoticeState& notices, Ui& ui, const NoticeAnswer& answer,
                       const std::string& currentVersion) {
   try {
     ui.setVisible(Control::updatePanel, false);
@@ -166,7 +167,7 @@ void showUpdateNotice(CalibrationState& state, Ui& ui, const NoticeAnswer& answe
     std::string latest(trimBlanks(lines[0]));
     if (!(latest > currentVersion)) return;
     ui.setText(Control::Label27, "The latest version is " + latest);
-    state.notices.updateUrl = lines.size() > 1 ? std::string(trimBlanks(lines[1])) : std::string();
+    notices.updateUrl = lines.size() > 1 ? std::string(trimBlanks(lines[1])) : std::string();
     for (int i = 0; i < 2 && !lines.empty(); ++i) {
       lines.erase(lines.begin());
       setMemoLines(ui, Control::Memo1, lines);
@@ -178,13 +179,12 @@ void showUpdateNotice(CalibrationState& state, Ui& ui, const NoticeAnswer& answe
   }
 }
 
-void openUpdateDownload(const CalibrationState& state, Ui& ui) {
+void openUpdateDownload(const NoticeState& notices, Ui& ui) {
   try {
-    if (isWebAddress(state.notices.updateUrl)) {
-      ui.openInDefaultHandler(state.notices.updateUrl);
+    if (isWebAddress(notices.updateUrl)) {
+      ui.openInDefaultHandler(notices.updateUrl);
     } else {
-      ui.showMessage("The update address is not a web address, so it was not opened:\n" +
-                     state.notices.updateUrl);
+      ui.showMessage("The update address is not a web address, so it was not opened:\n" + notices.updateUrl);
     }
     ui.processMessages();
     ui.setVisible(Control::updatePanel, false);
@@ -195,7 +195,7 @@ void openUpdateDownload(const CalibrationState& state, Ui& ui) {
 
 void dismissUpdateNotice(Ui& ui) { ui.setVisible(Control::updatePanel, false); }
 
-void showPixInsightDataHelp(const CalibrationState& state, Ui& ui) {
+void showPixInsightDataHelp(const SiteAddresses& addresses, Ui& ui) {
   const char* text =
       "With version 4.2, Vellumar supports PixInsight\n"
       "32-bit floating point and both 16-bit signed and\n"
@@ -215,7 +215,7 @@ void showPixInsightDataHelp(const CalibrationState& state, Ui& ui) {
       "useable calibration stars is the correct choice.\n"
       "\n"
       "Click YES for more detailed information.";
-  if (ui.askYesNo(text)) ui.openInDefaultHandler(makerAddress(state, "/Vellumar/vellPixInsight2.htm"));
+  if (ui.askYesNo(text)) ui.openInDefaultHandler(makerAddress(addresses, "/Vellumar/vellPixInsight2.htm"));
 }
 
 void showForcePixInsightHelp(Ui& ui) {
@@ -226,16 +226,16 @@ void showForcePixInsightHelp(Ui& ui) {
       "check box.");
 }
 
-void openVellumarWebPage(const CalibrationState& state, Ui& ui) {
+void openVellumarWebPage(const SiteAddresses& addresses, Ui& ui) {
   try {
-    ui.openInDefaultHandler(makerAddress(state, "/Vellumar/vellumar2.htm"));
+    ui.openInDefaultHandler(makerAddress(addresses, "/Vellumar/vellumar2.htm"));
   } catch (const std::exception& e) {
     reportError(ui, e, "... in procedure CheclForUpdates1Click.");
   }
 }
 
-void openSupportMail(const CalibrationState& state, Ui& ui) {
-  ui.openInDefaultHandler("mailto:" + state.addresses.supportMail + "?subject=Vellumar...");
+void openSupportMail(const SiteAddresses& addresses, Ui& ui) {
+  ui.openInDefaultHandler("mailto:" + addresses.supportMail + "?subject=Vellumar...");
 }
 
 }  // namespace vellumar

@@ -8,18 +8,19 @@
 #include <thread>
 #include <vector>
 
-#include "core/calibration_state.h"
+#include "core/state/notices_state.h"
+#include "core/state/site_addresses.h"
 #include "core/ui.h"
 
 namespace vellumar {
 
-// makerAddress: the maker's site (state.addresses.webSite) without its trailing
+// makerAddress: the maker's site (addresses.webSite) without its trailing
 // slashes, followed by `path` ("/Vellumar/..."). Never fails.
-std::string makerAddress(const CalibrationState& state, const std::string& path);
+std::string makerAddress(const SiteAddresses& addresses, const std::string& path);
 
 // The notices' addresses on the maker's site.
-std::string messageNoticeAddress(const CalibrationState& state);  // .../Vellumar/vellNomadMsg.txt
-std::string updateNoticeAddress(const CalibrationState& state);   // .../Vellumar/updateNomad.txt
+std::string messageNoticeAddress(const SiteAddresses& addresses);  // .../Vellumar/vellNomadMsg.txt
+std::string updateNoticeAddress(const SiteAddresses& addresses);   // .../Vellumar/updateNomad.txt
 
 // fetchNotice: GET `address` (http or https) with agent "MyApp", the
 // system's proxy settings and a request that bypasses caches; the body goes
@@ -59,13 +60,14 @@ void showMessageNotice(Ui& ui, const NoticeAnswer& answer);
 // "The latest version is " + that line, updateUrl the second line trimmed
 // ("" without one), both lines removed from the memo, updatePanel shown.
 // Silent on every failure.
-void showUpdateNotice(CalibrationState& state, Ui& ui, const NoticeAnswer& answer,
+void showUpdateNotice(NoticeState& notices, Ui& ui, const NoticeAnswer& answer,
                       const std::string& currentVersion);
 
 // checkMessageNotice, checkForUpdate: fetch (fetchNoticeAnswer) and show in
 // one step, holding the calling thread up to the fetch's bound.
-void checkMessageNotice(const CalibrationState& state, Ui& ui);
-void checkForUpdate(CalibrationState& state, Ui& ui, const std::string& currentVersion);
+void checkMessageNotice(const SiteAddresses& addresses, Ui& ui);
+void checkForUpdate(NoticeState& notices, const SiteAddresses& addresses, Ui& ui,
+                    const std::string& currentVersion);
 
 // NoticeFetch: the two notices fetched beside the window, the message
 // notice and then the update notice, on a thread of its own that touches
@@ -94,21 +96,21 @@ class NoticeFetch {
 // shown, in the message "The update address is not a web address, so it was
 // not opened:\n" + updateUrl. Then hides updatePanel. An error raised shows
 // its text followed by "... Update download failed.".
-void openUpdateDownload(const CalibrationState& state, Ui& ui);
+void openUpdateDownload(const NoticeState& notices, Ui& ui);
 // dismissUpdateNotice ("Download &Later", Button6): hides updatePanel.
 void dismissUpdateNotice(Ui& ui);
 
 // The Help menu.
 // showPixInsightDataHelp: the PixInsight help text as a yes/no question;
 // yes opens makerAddress("/Vellumar/vellPixInsight2.htm").
-void showPixInsightDataHelp(const CalibrationState& state, Ui& ui);
+void showPixInsightDataHelp(const SiteAddresses& addresses, Ui& ui);
 // showForcePixInsightHelp: the help text on "Force PixInsight Routines".
 void showForcePixInsightHelp(Ui& ui);
 // openVellumarWebPage: opens makerAddress("/Vellumar/vellumar2.htm"); an
 // error raised shows its text followed by "... in procedure CheclForUpdates1Click.".
-void openVellumarWebPage(const CalibrationState& state, Ui& ui);
+void openVellumarWebPage(const SiteAddresses& addresses, Ui& ui);
 // openSupportMail: opens "mailto:" + supportMail +
 // "?subject=Vellumar...".
-void openSupportMail(const CalibrationState& state, Ui& ui);
+void openSupportMail(const SiteAddresses& addresses, Ui& ui);
 
 }  // namespace vellumar

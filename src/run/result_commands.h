@@ -2,7 +2,7 @@
 // Images…" and "Save Star Table…", ViewFiles -> "Factor Plot" and "Star Map".
 #pragma once
 
-#include "core/calibration_state.h"
+#include "core/state/results.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -11,11 +11,11 @@ namespace vellumar {
 // factors found for the images chosen now (resultImagesChosen), and
 // SaveStarTable1, FactorPlot1 and StarMap1 exactly when the star table holds
 // star rows. The front ends call it after every command.
-void showResultCommands(const CalibrationState& state, Ui& ui);
+void showResultCommands(const Results& results, Ui& ui);
 
 // resultImagesChosen: whether the factors on screen were found for the
 // images chosen now (resultFileSet equals fileSetKey); false while none are
 // shown.
-bool resultImagesChosen(const CalibrationState& state, const Ui& ui);
+bool resultImagesChosen(const Results& results, const Ui& ui);
 
 }  // namespace vellumar

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/server_menu.h"
+#include "core/calibration_state.h"
 #include "core/errors.h"
 #include "core/file_replace.h"
 #include "core/ini_file.h"
@@ -40,7 +41,7 @@ void applyLastPath(const IniFile& file) {
   std::filesystem::current_path(*folder, ec);
 }
 
-void applyPhotometricMethod(CalibrationState& state, Ui& ui, const IniFile& file) {
+void applyPhotometricMethod(MenuSettings& settings, Ui& ui, const IniFile& file) {
   std::optional<std::string> text = storedValue(file, "PhotometricMethod");
   if (!text) return;
   std::optional<int> method = parseInteger(*text);
@@ -51,9 +52,11 @@ void applyPhotometricMethod(CalibrationState& state, Ui& ui, const IniFile& file
     ui.setEnabled(Control::ApertureSize1, true);
     return;
   }
-  state.settings.PhotometricMethod = *method;
-  if (*method == localBackground) chooseLocalBackground(state, ui);
-  else if (*method == starCentersOnly) chooseStarCentersOnly(state, ui);
+  settings.PhotometricMethod = *method;
+  if (*method == localBackground)
+    chooseLocalBackground(settings, ui);
+  else if (*method == starCentersOnly)
+    chooseStarCentersOnly(settings, ui);
 }
 
 // The stored sizes the photometry can use. Values off the menus inside these
@@ -81,24 +84,30 @@ void applyMenuSize(Ui& ui, const IniFile& file, const char* key,
     if (choice.value == *value) ui.setChecked(choice.item, true);
 }
 
-void applyCalibrationMethod(CalibrationState& state, Ui& ui, const IniFile& file) {
+void applyCalibrationMethod(MenuSettings& settings, Ui& ui, const IniFile& file) {
   std::optional<std::string> text = storedValue(file, "calibrationMethod");
   int method = text ? leadingDigitsValue(*text) : 1;
   switch (method) {
-    case 1: chooseClassicMethod(state, ui); break;
-    case 2: chooseSExtractorMethod(state, ui); break;
-    case 3: chooseSExtractorRelaxedMethod(state, ui); break;
+    case 1:
+      chooseClassicMethod(settings, ui);
+      break;
+    case 2:
+      chooseSExtractorMethod(settings, ui);
+      break;
+    case 3:
+      chooseSExtractorRelaxedMethod(settings, ui);
+      break;
     default: break;  // no method chosen; calibrationMethod keeps its value
   }
 }
 
-void applyServer(CalibrationState& state, Ui& ui, const IniFile& file) {
+void applyServer(MenuSettings& settings, CatalogueStars& catalogue, Ui& ui, const IniFile& file) {
   std::optional<std::string> text = storedValue(file, "serverLoc");
   int serverLoc = text ? leadingDigitsValue(*text) : 1;
-  if (std::optional<Control> entry = serverEntry(serverLoc)) selectServer(state, ui, *entry);
+  if (std::optional<Control> entry = serverEntry(serverLoc)) selectServer(settings, catalogue, ui, *entry);
   // "Try Other Mirrors" is on unless the file says "0".
   std::optional<std::string> tryOthers = storedValue(file, "tryOtherMirrors");
-  setTryOtherMirrors(state, ui, !tryOthers || *tryOthers != "0");
+  setTryOtherMirrors(settings, ui, !tryOthers || *tryOthers != "0");
 }
 
 void applyText(const IniFile& file, const char* key, std::string& target) {
@@ -167,14 +176,15 @@ bool mayReplace(const PlacedFile& found, Ui& ui) {
 
 }  // namespace
 
-std::filesystem::path settingsFilePath(const CalibrationState& state) {
-  if (!state.folders.settingsFolder.empty()) return state.folders.settingsFolder / settingsFileName;
-  return programFile(state.folders, settingsFileName);
+std::filesystem::path settingsFilePath(const WorkFolders& folders) {
+  if (!folders.settingsFolder.empty()) return folders.settingsFolder / settingsFileName;
+  return programFile(folders, settingsFileName);
 }
 
-bool readIniFile(CalibrationState& state, Ui& ui) {
+bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSettings& measuring,
+                 CatalogueStars& catalogue, const WorkFolders& folders, Ui& ui) {
   try {
-    std::filesystem::path path = settingsFilePath(state);
+    std::filesystem::path path = settingsFilePath(folders);
     // Temporary files of writes killed half way (by a crash, a power cut)
     // go, as soon as they are surely not a write in progress.
     FreshFile::removeLeftovers(path);
@@ -184,15 +194,15 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
     // first; the families come after it, since the method command keeps the
     // edit fields' texts in the current family.
     applyLastPath(file);
-    applyPhotometricMethod(state, ui, file);
-    applyMenuSize(ui, file, "GridSize", gridSizeItems, Control::Grid10x101, smallestGridSize,
-                  largestGridSize, state.settings.GridSize);
+    applyPhotometricMethod(settings, ui, file);
+    applyMenuSize(ui, file, "GridSize", gridSizeItems, Control::Grid10x101, smallestGridSize, largestGridSize,
+                  settings.GridSize);
     applyMenuSize(ui, file, "ApertureSize", apertureSizeItems, Control::ApertureAuto1, 0,
-                  largestApertureIndex, state.settings.ApertureSize);
-    applyCalibrationMethod(state, ui, file);
-    applyServer(state, ui, file);
-    tDefaultSettings& classic = state.settings.defaultSettings[classicSettings];
-    tDefaultSettings& sextractor = state.settings.defaultSettings[sextractorSettings];
+                  largestApertureIndex, settings.ApertureSize);
+    applyCalibrationMethod(settings, ui, file);
+    applyServer(settings, catalogue, ui, file);
+    tDefaultSettings& classic = settings.defaultSettings[classicSettings];
+    tDefaultSettings& sextractor = settings.defaultSettings[sextractorSettings];
     applyText(file, "MinMag", classic.minMag);
     applyText(file, "MaxMag", classic.maxMag);
     applyText(file, "MinStarVal", classic.minStarVal);
@@ -202,14 +212,13 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
     applyControlText(ui, file, "greenNomadConstant", Control::grnConstant, "0.93");
     applyControlText(ui, file, "blueNomadConstant", Control::blueConstant, "0.88");
     for (int index = 2; index <= 9; ++index)
-      applyText(file, ("serverAddress" + std::to_string(index)).c_str(),
-                state.addresses.serverAddress[index]);
-    applyText(file, "webSite", state.addresses.webSite);
-    applyText(file, "supportMail", state.addresses.supportMail);
+      applyText(file, ("serverAddress" + std::to_string(index)).c_str(), addresses.serverAddress[index]);
+    applyText(file, "webSite", addresses.webSite);
+    applyText(file, "supportMail", addresses.supportMail);
     applyPositiveSetting(ui, file, "saturationLevel", "The saturation level is found from the data.",
-                         state.measuring.saturationLevelSetting);
+                         measuring.saturationLevelSetting);
     applyPositiveSetting(ui, file, "seeingFwhm", "The seeing is measured from the image.",
-                         state.measuring.seeingFwhmSetting);
+                         measuring.seeingFwhmSetting);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function readIniFile");
@@ -217,11 +226,11 @@ bool readIniFile(CalibrationState& state, Ui& ui) {
   }
 }
 
-bool updateIniFile(const CalibrationState& state, Ui& ui) {
+bool updateIniFile(const WorkFolders& folders, const MenuSettings& settings, Ui& ui) {
   try {
     // The file is found once: what is read is what is replaced, and only
     // while it is still there (PlacedFile).
-    PlacedFile found = PlacedFile::find(settingsFilePath(state));
+    PlacedFile found = PlacedFile::find(settingsFilePath(folders));
     IniFile file;
     try {
       file = IniFile::read(found);
@@ -236,12 +245,12 @@ bool updateIniFile(const CalibrationState& state, Ui& ui) {
     std::string lastPath = folderPart(ui.text(Control::Edit1));
     if (!lastPath.empty()) write("lastPath", lastPath);
     write("PhotometricMethod", "1");
-    write("calibrationMethod", decimal(state.settings.calibrationMethod));
-    write("serverLoc", decimal(state.settings.serverLoc));
-    write("GridSize", decimal(state.settings.GridSize));
-    write("ApertureSize", decimal(state.settings.ApertureSize));
-    const tDefaultSettings& classic = state.settings.defaultSettings[classicSettings];
-    const tDefaultSettings& sextractor = state.settings.defaultSettings[sextractorSettings];
+    write("calibrationMethod", decimal(settings.calibrationMethod));
+    write("serverLoc", decimal(settings.serverLoc));
+    write("GridSize", decimal(settings.GridSize));
+    write("ApertureSize", decimal(settings.ApertureSize));
+    const tDefaultSettings& classic = settings.defaultSettings[classicSettings];
+    const tDefaultSettings& sextractor = settings.defaultSettings[sextractorSettings];
     write("MinMag", classic.minMag);
     write("MaxMag", classic.maxMag);
     write("MinStarVal", classic.minStarVal);
@@ -250,7 +259,7 @@ bool updateIniFile(const CalibrationState& state, Ui& ui) {
     write("MinStarVal2", sextractor.minStarVal);
     write("greenNomadConstant", ui.text(Control::grnConstant));
     write("blueNomadConstant", ui.text(Control::blueConstant));
-    write("tryOtherMirrors", state.settings.tryOtherMirrors ? "1" : "0");
+    write("tryOtherMirrors", settings.tryOtherMirrors ? "1" : "0");
     try {
       file.saveOver(found);
     } catch (const UnusableIniFile& e) {
@@ -264,37 +273,32 @@ bool updateIniFile(const CalibrationState& state, Ui& ui) {
   }
 }
 
-void saveCurrentSettings(CalibrationState& state, const Ui& ui) {
-  if (state.settings.currentSettings != classicSettings &&
-      state.settings.currentSettings != sextractorSettings)
-    return;
-  tDefaultSettings& family = state.settings.defaultSettings[state.settings.currentSettings];
+void saveCurrentSettings(MenuSettings& settings, const Ui& ui) {
+  if (settings.currentSettings != classicSettings && settings.currentSettings != sextractorSettings) return;
+  tDefaultSettings& family = settings.defaultSettings[settings.currentSettings];
   family.minMag = ui.text(Control::edMinMag);
   family.maxMag = ui.text(Control::edMaxMag);
   family.minStarVal = ui.text(Control::minStar);
 }
 
-void showCurrentSettings(const CalibrationState& state, Ui& ui) {
-  if (state.settings.currentSettings != classicSettings &&
-      state.settings.currentSettings != sextractorSettings)
-    return;
-  const tDefaultSettings& family = state.settings.defaultSettings[state.settings.currentSettings];
+void showCurrentSettings(const MenuSettings& settings, Ui& ui) {
+  if (settings.currentSettings != classicSettings && settings.currentSettings != sextractorSettings) return;
+  const tDefaultSettings& family = settings.defaultSettings[settings.currentSettings];
   ui.setText(Control::edMinMag, family.minMag);
   ui.setText(Control::edMaxMag, family.maxMag);
   ui.setText(Control::minStar, family.minStarVal);
 }
 
-void resetStarLimits(CalibrationState& state, Ui& ui) {
-  const tDefaultSettings* limits = state.settings.currentSettings == classicSettings ? &classicDefaultLimits
-                                   : state.settings.currentSettings == sextractorSettings
-                                       ? &sextractorDefaultLimits
-                                       : nullptr;
+void resetStarLimits(MenuSettings& settings, Ui& ui) {
+  const tDefaultSettings* limits = settings.currentSettings == classicSettings      ? &classicDefaultLimits
+                                   : settings.currentSettings == sextractorSettings ? &sextractorDefaultLimits
+                                                                                    : nullptr;
   if (limits) {
     ui.setText(Control::edMinMag, limits->minMag);
     ui.setText(Control::edMaxMag, limits->maxMag);
     ui.setText(Control::minStar, limits->minStarVal);
   }
-  saveCurrentSettings(state, ui);
+  saveCurrentSettings(settings, ui);
 }
 
 void resetColourWindow(Ui& ui) {
@@ -304,7 +308,7 @@ void resetColourWindow(Ui& ui) {
   ui.setText(Control::vrMax, "0.6");
 }
 
-bool takeTypedDeadZone(CalibrationState& state, Ui& ui) {
+bool takeTypedDeadZone(PlateModel& plate, Ui& ui) {
   std::optional<double> value = parseDecimal(ui.text(Control::deadZone));
   double rounded = value ? roundHalfEven(*value) : 0.0;
   if (!value || !std::isfinite(rounded) || rounded < std::numeric_limits<int32_t>::min() ||
@@ -313,7 +317,7 @@ bool takeTypedDeadZone(CalibrationState& state, Ui& ui) {
     ui.setFocus(Control::deadZone);
     return false;
   }
-  state.plate.deadZoneWidth = static_cast<int32_t>(rounded);
+  plate.deadZoneWidth = static_cast<int32_t>(rounded);
   return true;
 }
 

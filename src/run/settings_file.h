@@ -6,7 +6,12 @@
 
 #include <filesystem>
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/measurement_settings.h"
+#include "core/state/menu_settings.h"
+#include "core/state/plate_model.h"
+#include "core/state/site_addresses.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -18,7 +23,7 @@ inline constexpr const char* missingSettingText = "ERROR";
 
 // settingsFilePath: settingsFolder / "VellNOMAD.ini", or programFolder /
 // "VellNOMAD.ini" when settingsFolder is empty.
-std::filesystem::path settingsFilePath(const CalibrationState& state);
+std::filesystem::path settingsFilePath(const WorkFolders& folders);
 
 // readIniFile: the settings at start-up.
 // Reads: section "Vellumar" of the settings file; a missing file, section or
@@ -57,7 +62,8 @@ std::filesystem::path settingsFilePath(const CalibrationState& state);
 // measured from the image.", and the key counts as missing; an error raised while
 // reading shows its text followed by "... in function readIniFile", ends the
 // reading (keys applied so far stay) and gives false.
-bool readIniFile(CalibrationState& state, Ui& ui);
+bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSettings& measuring,
+                 CatalogueStars& catalogue, const WorkFolders& folders, Ui& ui);
 
 // updateIniFile: the settings at close.
 // Reads: the settings file as it is now; Edit1, grnConstant, blueConstant;
@@ -82,15 +88,15 @@ bool readIniFile(CalibrationState& state, Ui& ui);
 // changed by someone else while it was saved: ..."); false then.
 // Fails: an error shows its text followed by "... in function updateIniFile"
 // and gives false; the old file is then unchanged.
-bool updateIniFile(const CalibrationState& state, Ui& ui);
+bool updateIniFile(const WorkFolders& folders, const MenuSettings& settings, Ui& ui);
 
 // saveCurrentSettings: the texts of edMinMag, edMaxMag and minStar into the
 // family defaultSettings[currentSettings]; nothing when no family is current.
-void saveCurrentSettings(CalibrationState& state, const Ui& ui);
+void saveCurrentSettings(MenuSettings& settings, const Ui& ui);
 
 // showCurrentSettings: the family defaultSettings[currentSettings] into
 // edMinMag, edMaxMag and minStar; nothing when no family is current.
-void showCurrentSettings(const CalibrationState& state, Ui& ui);
+void showCurrentSettings(const MenuSettings& settings, Ui& ui);
 
 // The magnitude limits and minimum flux of the defaults button, per family.
 // The SExtractor family also starts with its own when the settings file
@@ -101,7 +107,7 @@ inline const tDefaultSettings sextractorDefaultLimits{"14", "18", "2000"};
 // resetStarLimits ("Set Min, Max Mag, & Flux to Defaults", Button10):
 // edMinMag "14", edMaxMag "18" and minStar "125" (Classic family) or "2000"
 // (SExtractor family), then kept in the family (saveCurrentSettings).
-void resetStarLimits(CalibrationState& state, Ui& ui);
+void resetStarLimits(MenuSettings& settings, Ui& ui);
 
 // resetColourWindow ("Set Defaults" of the colour window, Button1): bvMin
 // "0.6", bvMax "0.7", vrMin "0.2", vrMax "0.6".
@@ -113,6 +119,6 @@ void resetColourWindow(Ui& ui);
 // Fails: a text that is no number, or one beyond the 32-bit range, shows
 // "Dead Zone is not a number", puts the focus back into deadZone, keeps
 // deadZoneWidth and gives false.
-bool takeTypedDeadZone(CalibrationState& state, Ui& ui);
+bool takeTypedDeadZone(PlateModel& plate, Ui& ui);
 
 }  // namespace vellumar

@@ -17,29 +17,32 @@ struct Projected {
 
 // The pixel of a sky position as the star location finds it; messages go
 // to `quiet`.
-std::optional<Projected> project(const CalibrationState& state, Ui& quiet, int slot, double ra, double dec) {
+std::optional<Projected> project(const MenuSettings& settings, const ChosenImages& images,
+                                 const PlateModel& plate, Ui& quiet, int slot, double ra, double dec) {
   int32_t x = 0, y = 0;
   bool placed = true;
   bool projected = false;
   ra = std::fmod(ra + 360.0, 360.0);
-  if (state.plate.plateSolution)
-    projected = skyToPixel(state, quiet, static_cast<float>(ra), static_cast<float>(dec), x, y, placed);
-  else if (state.plate.haveCDELT)
-    projected = CalcXYFromWCS(state, quiet, slot, static_cast<float>(ra), static_cast<float>(dec), x, y);
-  else if (state.plate.haveCD)
-    projected = getRaDECxy(state, quiet, slot, static_cast<float>(ra), static_cast<float>(dec), x, y);
+  if (plate.plateSolution)
+    projected =
+        skyToPixel(settings, plate, quiet, static_cast<float>(ra), static_cast<float>(dec), x, y, placed);
+  else if (plate.haveCDELT)
+    projected = CalcXYFromWCS(settings, images, plate, quiet, slot, static_cast<float>(ra),
+                              static_cast<float>(dec), x, y);
+  else if (plate.haveCD)
+    projected = getRaDECxy(images, quiet, slot, static_cast<float>(ra), static_cast<float>(dec), x, y);
   if (!projected || !placed) return std::nullopt;
   return Projected{static_cast<double>(x), static_cast<double>(y)};
 }
 
 }  // namespace
 
-std::optional<SkyOrientation> skyOrientation(const CalibrationState& state, const Ui& ui) {
-  const TimageData& wcs = state.images.imageInfo[wcsIndex];
+std::optional<SkyOrientation> skyOrientation(const MenuSettings& settings, const ChosenImages& images,
+                                             const PlateModel& plate, const Ui& ui) {
+  const TimageData& wcs = images.imageInfo[wcsIndex];
   const double height =
-      state.images.imageInfo[redIndex].naxis2 > 0 ? state.images.imageInfo[redIndex].naxis2 : wcs.naxis2;
-  if (!(height > 0) || !(state.plate.plateSolution || state.plate.haveCD || state.plate.haveCDELT))
-    return std::nullopt;
+      images.imageInfo[redIndex].naxis2 > 0 ? images.imageInfo[redIndex].naxis2 : wcs.naxis2;
+  if (!(height > 0) || !(plate.plateSolution || plate.haveCD || plate.haveCDELT)) return std::nullopt;
   const double ra = wcs.centerRA;
   const double dec = wcs.centerDec;
   const double cosDec = std::cos(dec * pi / 180);
@@ -47,8 +50,11 @@ std::optional<SkyOrientation> skyOrientation(const CalibrationState& state, cons
   const int slot = ui.text(Control::Edit5) == "Using Red File" ? redIndex : wcsIndex;
   const double mirror = ui.checked(Control::flipForPixInsight) ? -1 : 1;
   HeadlessUi quiet;
+  auto place = [&](double atRa, double atDec) {
+    return project(settings, images, plate, quiet, slot, atRa, atDec);
+  };
 
-  std::optional<Projected> middle = project(state, quiet, slot, ra, dec);
+  std::optional<Projected> middle = place(ra, dec);
   if (!middle) return std::nullopt;
   // Whole pixels: the offsets are made a quarter of the height long, so
   // that the rounding turns the arrows by a fraction of a degree at most.
@@ -60,7 +66,7 @@ std::optional<SkyOrientation> skyOrientation(const CalibrationState& state, cons
     // Towards the pole that is farther away, so that the offset stays on
     // the sphere.
     const double towards = dec + (dec <= 0 ? step : -step);
-    north = project(state, quiet, slot, ra, towards);
+    north = place(ra, towards);
     if (!north) return std::nullopt;
     pixels = std::hypot(north->x - middle->x, north->y - middle->y);
     if (pixels >= height / 8 || attempt == 2) break;
@@ -68,7 +74,7 @@ std::optional<SkyOrientation> skyOrientation(const CalibrationState& state, cons
   }
   if (!(pixels > 0)) return std::nullopt;
   const double sign = dec <= 0 ? 1 : -1;  // the offset went south when it could not go north
-  std::optional<Projected> east = project(state, quiet, slot, ra + step / cosDec, dec);
+  std::optional<Projected> east = place(ra + step / cosDec, dec);
   if (!east) return std::nullopt;
   const double eastPixels = std::hypot(east->x - middle->x, east->y - middle->y);
   if (!(eastPixels > 0)) return std::nullopt;

@@ -5,7 +5,9 @@
 
 #include <optional>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/menu_settings.h"
+#include "core/state/plate_model.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -25,11 +27,12 @@ struct SkyOrientation {
 // that places the catalogue stars (wcslib's solution when it was read, else
 // CDELT and CROTA, else the CD matrix; the red image's solution when Edit5
 // reads "Using Red File").
-//   Reads:  the plate solution, imageInfo[redIndex] and [wcsIndex],
-//           flipForPixInsight, Edit5.
+//   Reads:  the plate solution, imageInfo[redIndex] and [wcsIndex], the
+//           settings the transforms follow, flipForPixInsight, Edit5.
 //   Returns: nothing when no plate solution is read, the image has no size,
 //            the middle lies at a pole, or a transform fails; a failing
 //            transform shows no message (the map goes without arrows).
-std::optional<SkyOrientation> skyOrientation(const CalibrationState& state, const Ui& ui);
+std::optional<SkyOrientation> skyOrientation(const MenuSettings& settings, const ChosenImages& images,
+                                             const PlateModel& plate, const Ui& ui);
 
 }  // namespace vellumar

@@ -23,9 +23,10 @@ constexpr double stretchStrength = 30.0;
 
 }  // namespace
 
-MapPicture starMapPicture(const CalibrationState& state, const Ui& ui, int maxWidth, int maxHeight) {
+MapPicture starMapPicture(const ChosenImages& images, const PlateModel& plate,
+                          const Measurements& measurements, const Ui& ui, int maxWidth, int maxHeight) {
   std::array<float, 4> factors = shownFactors(ui).value_or(std::array<float, 4>{1, 1, 1, 1});
-  CalibratedChannels channels = readCalibratedChannels(state, ui, factors);
+  CalibratedChannels channels = readCalibratedChannels(images, plate, measurements, ui, factors);
   for (int c = redIndex; c <= blueIndex; ++c) calibratePlane(channels, c);
 
   MapPicture picture;

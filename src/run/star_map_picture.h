@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/measurements.h"
+#include "core/state/plate_model.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -29,6 +31,7 @@ struct MapPicture {
 // black a little below the common sky level, so that the colours are those
 // of the calibrated image. Raises OperationError as
 // readCalibratedChannels does.
-MapPicture starMapPicture(const CalibrationState& state, const Ui& ui, int maxWidth, int maxHeight);
+MapPicture starMapPicture(const ChosenImages& images, const PlateModel& plate,
+                          const Measurements& measurements, const Ui& ui, int maxWidth, int maxHeight);
 
 }  // namespace vellumar

@@ -49,7 +49,8 @@ std::string csvField(std::string_view text) {
 
 }  // namespace
 
-std::string starTableCsv(const CalibrationState& state, const Ui& ui) {
+std::string starTableCsv(const CatalogueStars& catalogue, const Measurements& measurements,
+                         const Results& results, const Ui& ui) {
   const bool sextractor = tableFromSExtractor(ui);
   std::vector<std::string> columns = {"use",   "red_ratio", "green_ratio", "blue_ratio", "ra", "dec", "b_mag",
                                       "v_mag", "r_mag",     "b_v",         "v_r",        "x",  "y",   "aperture"};
@@ -64,17 +65,17 @@ std::string starTableCsv(const CalibrationState& state, const Ui& ui) {
   };
   line(columns);
 
-  for (const TableStar& entry : tableStars(state, ui)) {
+  for (const TableStar& entry : tableStars(catalogue, measurements, ui)) {
     auto cell = [&](int column) { return ui.cell(Control::StringGrid1, column, entry.row); };
     std::vector<std::string> fields = {cell(0), cell(1), cell(2), cell(3)};
     const size_t star = static_cast<size_t>(entry.catalogIndex);
-    if (entry.catalogIndex >= 0 && star < state.results.measuredRatios.size() &&
-        state.results.measuredRatios[star].measured) {
-      fields[2] = fullPrecision(state.results.measuredRatios[star].green);
-      fields[3] = fullPrecision(state.results.measuredRatios[star].blue);
+    if (entry.catalogIndex >= 0 && star < results.measuredRatios.size() &&
+        results.measuredRatios[star].measured) {
+      fields[2] = fullPrecision(results.measuredRatios[star].green);
+      fields[3] = fullPrecision(results.measuredRatios[star].blue);
     }
     if (entry.catalogIndex >= 0) {
-      const CatalogStar& star = state.catalogue.catalogStars[static_cast<size_t>(entry.catalogIndex)];
+      const CatalogStar& star = catalogue.catalogStars[static_cast<size_t>(entry.catalogIndex)];
       fields.insert(fields.end(), {fixed(star.ra, 6), fixed(star.dec, 6), fixed(star.bMag, 3), fixed(star.vMag, 3),
                                    fixed(star.rMag, 3), fixed(star.bvIndex, 3),
                                    fixed(static_cast<double>(star.vMag - star.rMag), 3)});
@@ -90,9 +91,10 @@ std::string starTableCsv(const CalibrationState& state, const Ui& ui) {
   return out;
 }
 
-bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path& file) {
-  if (state.run.runInProgress) return false;
-  std::vector<TableStar> rows = tableStars(state, ui);
+bool saveStarTable(const RunFlags& run, const CatalogueStars& catalogue, const Measurements& measurements,
+                   const Results& results, Ui& ui, const std::filesystem::path& file) {
+  if (run.runInProgress) return false;
+  std::vector<TableStar> rows = tableStars(catalogue, measurements, ui);
   if (rows.empty()) {
     ui.showMessage("The star table holds no stars: calibrate the images first.");
     return false;
@@ -102,7 +104,7 @@ bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path&
       !ui.askYesNo(quoted(file) + " exists already.\n\nReplace it?"))
     return false;
   try {
-    writeFileAfresh(file, starTableCsv(state, ui));
+    writeFileAfresh(file, starTableCsv(catalogue, measurements, results, ui));
   } catch (const std::exception& e) {
     ui.showMessage(e.what());
     return false;
@@ -111,16 +113,17 @@ bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path&
   return true;
 }
 
-bool askAndSaveStarTable(CalibrationState& state, Ui& ui) {
+bool askAndSaveStarTable(const RunFlags& run, const ChosenImages& images, const CatalogueStars& catalogue,
+                         const Measurements& measurements, const Results& results, Ui& ui) {
   FileDialogRequest request;
   request.title = "Save the star table";
   request.filter = "CSV files (*.csv)";
   request.kind = FileDialogRequest::Kind::save;
-  std::string red = std::filesystem::path(state.images.imageInfo[redIndex].fileName).stem().string();
+  std::string red = std::filesystem::path(images.imageInfo[redIndex].fileName).stem().string();
   request.suggestedName = (red.empty() ? std::string("stars") : red + "_stars") + ".csv";
   std::vector<std::string> chosen = ui.askForFiles(request);
   if (chosen.empty()) return false;
-  return saveStarTable(state, ui, chosen.front());
+  return saveStarTable(run, catalogue, measurements, results, ui, chosen.front());
 }
 
 }  // namespace vellumar

@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/chosen_images.h"
+#include "core/state/measurements.h"
+#include "core/state/results.h"
+#include "core/state/run_flags.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -22,7 +26,8 @@ namespace vellumar {
 // SExtractor method's run also flags_red, flags_green, flags_blue
 // (SExtractor's FLAGS of the matched detections). A field the program does
 // not know is empty.
-std::string starTableCsv(const CalibrationState& state, const Ui& ui);
+std::string starTableCsv(const CatalogueStars& catalogue, const Measurements& measurements,
+                         const Results& results, const Ui& ui);
 
 // Writes starTableCsv to `file`. An existing file is replaced only after a
 // yes to a question ("no" writes nothing); the new file is written in full
@@ -32,11 +37,15 @@ std::string starTableCsv(const CalibrationState& state, const Ui& ui);
 // through, and a folder, a named pipe or a device there is refused. A table
 // without star rows writes nothing and says so. Success shows a message
 // naming the file and the number of rows. True when written.
-bool saveStarTable(CalibrationState& state, Ui& ui, const std::filesystem::path& file);
+// Writes nothing of the state; refused without a message while a run is
+// in progress.
+bool saveStarTable(const RunFlags& run, const CatalogueStars& catalogue, const Measurements& measurements,
+                   const Results& results, Ui& ui, const std::filesystem::path& file);
 
 // The menu command: asks for the file (a save dialog offering
 // NAME_stars.csv for the red image NAME) and saves; cancelling does nothing.
 // True when the file was written.
-bool askAndSaveStarTable(CalibrationState& state, Ui& ui);
+bool askAndSaveStarTable(const RunFlags& run, const ChosenImages& images, const CatalogueStars& catalogue,
+                         const Measurements& measurements, const Results& results, Ui& ui);
 
 }  // namespace vellumar

@@ -23,53 +23,53 @@ namespace {
 // failure, so an unreachable or silent site only delays the start by that
 // bound and shows no panel. An error raised by the message notice reaches
 // startUp's report; the update notice swallows its own.
-void fetchNotices(CalibrationState& state, Ui& ui) {
-  checkMessageNotice(state, ui);
-  checkForUpdate(state, ui, programVersion);
+void fetchNotices(NoticeState& notices, const SiteAddresses& addresses, Ui& ui) {
+  checkMessageNotice(addresses, ui);
+  checkForUpdate(notices, addresses, ui, programVersion);
 }
 
 // The names of the channels' scaled temporary copies; the window gives
 // Animate its clip itself.
-void nameTemporaryCopies(CalibrationState& state) {
-  state.images.tempFileNames = {"", "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT"};
+void nameTemporaryCopies(ChosenImages& images) {
+  images.tempFileNames = {"", "red_temp_Vell.FIT", "green_temp_Vell.FIT", "blue_temp_Vell.FIT"};
 }
 
-void setStartValues(CalibrationState& state, Ui& ui) {
-  state.reuse.sexFileSet.clear();
-  state.reuse.pixelFileSet.clear();
-  state.settings.ApertureSize = 0;
-  state.settings.GridSize = 10;
-  state.settings.PhotometricMethod = localBackground;
-  state.settings.currentSettings = classicSettings;
+void setStartValues(MenuSettings& settings, ReuseKeys& reuse, Ui& ui) {
+  reuse.sexFileSet.clear();
+  reuse.pixelFileSet.clear();
+  settings.ApertureSize = 0;
+  settings.GridSize = 10;
+  settings.PhotometricMethod = localBackground;
+  settings.currentSettings = classicSettings;
   // The Classic family starts with the form's texts, as the first method
   // command would take them: a stored method that names none runs no
   // command, and must not leave the fields empty.
-  saveCurrentSettings(state, ui);
+  saveCurrentSettings(settings, ui);
   ui.setText(Control::Label28, "WCS File");
   ui.setEnabled(Control::PhotometryMethod1, true);
 }
 
 // An empty star table in the NOMAD layout, no cell selected.
-void showEmptyStarTable(CalibrationState& state, Ui& ui) {
-  state.scratch.workList.clear();
+void showEmptyStarTable(RunScratch& scratch, Ui& ui) {
+  scratch.workList.clear();
   setStarTableLayout(ui, nomadMode);
   ui.clearSelection(Control::StringGrid1);
   ui.processMessages();
 }
 
 // No results, no position captions, the normal cursor.
-void clearResultCaptions(CalibrationState& state, Ui& ui) {
-  resetResults(state.run, state.measurements, state.results, ui);
+void clearResultCaptions(RunFlags& run, Measurements& measurements, Results& results, Ui& ui) {
+  resetResults(run, measurements, results, ui);
   for (Control c : {Control::Label33, Control::raLabel, Control::decLabel, Control::searLabel}) ui.setText(c, "");
   ui.setBusyCursor(false);
 }
 
 // No image chosen yet, so nothing to calibrate; the NOMAD adjustment off.
-void forgetChosenImages(CalibrationState& state, Ui& ui) {
+void forgetChosenImages(ChosenImages& images, Results& results, Ui& ui) {
   ui.setEnabled(Control::Button3, false);
-  for (int slot = redIndex; slot <= blueIndex; ++slot) state.images.imageInfo[slot] = TimageData{};
-  state.results.greenNomadFactor = 1.0f;
-  state.results.blueNomadFactor = 1.0f;
+  for (int slot = redIndex; slot <= blueIndex; ++slot) images.imageInfo[slot] = TimageData{};
+  results.greenNomadFactor = 1.0f;
+  results.blueNomadFactor = 1.0f;
 }
 
 // The colour window, the NOMAD button and the star table as a run leaves
@@ -91,43 +91,44 @@ void showParameters(Ui& ui, const std::vector<std::string>& parameters) {
 
 // What is typed in the magnitude and flux fields belongs to the current
 // family and is kept with it; the fields then show that family.
-void keepTypedLimits(CalibrationState& state, Ui& ui) {
-  saveCurrentSettings(state, ui);
-  showCurrentSettings(state, ui);
+void keepTypedLimits(MenuSettings& settings, Ui& ui) {
+  saveCurrentSettings(settings, ui);
+  showCurrentSettings(settings, ui);
 }
 
 // A temporary copy that cannot be deleted stays behind without a message, as
 // a missing one does.
-void deleteTemporaryCopies(const CalibrationState& state) {
+void deleteTemporaryCopies(const WorkFolders& folders) {
   for (const char* name : temporaryFileNames) {
     std::error_code ec;
-    std::filesystem::path path = programFile(state.folders, name);
+    std::filesystem::path path = programFile(folders, name);
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) ||
         std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
       std::filesystem::remove(path, ec);
   }
 }
 
-void releaseImages(CalibrationState& state, Ui& ui) {
-  for (int channel = redIndex; channel <= blueIndex; ++channel) state.images.fitsHeaders[channel].reset();
-  releaseUnkeptImageData(state.pixels, state.reuse, ui);
+void releaseImages(ChosenImages& images, LoadedPixels& pixels, const ReuseKeys& reuse, Ui& ui) {
+  for (int channel = redIndex; channel <= blueIndex; ++channel) images.fitsHeaders[channel].reset();
+  releaseUnkeptImageData(pixels, reuse, ui);
 }
 
 }  // namespace
 
 bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options) {
   try {
-    nameTemporaryCopies(state);
-    setStartValues(state, ui);
+    nameTemporaryCopies(state.images);
+    setStartValues(state.settings, state.reuse, ui);
     // A failed read has reported itself; start-up goes on with what it read.
-    readIniFile(state, ui);
-    showCurrentSettings(state, ui);
-    showEmptyStarTable(state, ui);
-    clearResultCaptions(state, ui);
-    forgetChosenImages(state, ui);
+    readIniFile(state.settings, state.addresses, state.measuring, state.catalogue, state.folders, ui);
+    showCurrentSettings(state.settings, ui);
+    showEmptyStarTable(state.scratch, ui);
+    clearResultCaptions(state.run, state.measurements, state.results, ui);
+    forgetChosenImages(state.images, state.results, ui);
     if (options.fetchNotices) {
       if (options.startNoticeFetch) options.startNoticeFetch();
-      else fetchNotices(state, ui);
+      else
+        fetchNotices(state.notices, state.addresses, ui);
     }
     showCalibrationPanels(ui);
     ui.setVisible(Control::Form1, true);
@@ -140,19 +141,20 @@ bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options) {
   }
 }
 
-bool shutDown(CalibrationState& state, Ui& ui, bool writeSettings) {
+bool shutDown(MenuSettings& settings, ChosenImages& images, LoadedPixels& pixels, const WorkFolders& folders,
+              const ReuseKeys& reuse, Ui& ui, bool writeSettings) {
   try {
-    keepTypedLimits(state, ui);
+    keepTypedLimits(settings, ui);
     // The copies and the settings file are shared with any other window
     // working in the program folder: while one of them runs, its copies stay
     // (it deletes them when it closes), and the settings file, replaced in
     // one step, is written all the same.
     FolderLock folder;
-    if (holdFolderForClose(state, ui, folder)) deleteTemporaryCopies(state);
+    if (holdFolderForClose(folders, ui, folder)) deleteTemporaryCopies(folders);
     // A failed write has reported itself.
-    if (writeSettings) updateIniFile(state, ui);
+    if (writeSettings) updateIniFile(folders, settings, ui);
     folder.unlock();
-    releaseImages(state, ui);
+    releaseImages(images, pixels, reuse, ui);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in procedure FormClose.");

@@ -32,7 +32,8 @@ struct StartupOptions {
   std::function<void()> startNoticeFetch;
 };
 
-// startUp: the main window's creation.
+// startUp: the main window's creation. It takes the whole state: it gives
+// every part its start value and reads the settings file over them.
 // Reads: the settings file (readIniFile); with options.fetchNotices the
 // maker's notices (a few seconds at the most, silent on any network failure),
 // fetched here or, with options.startNoticeFetch, only started here.
@@ -56,12 +57,13 @@ bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options = {}
 // deletes the files of temporaryFileNames from the program's folder (a
 // missing or undeletable one is passed over silently), unless another run
 // keeps the folder for closeFolderWaitSeconds (run/folder_turns.h): its
-// copies then stay for it; releases the colour
-// images' header lists, and their pixels unless they are kept for the
-// chosen files.
+// copies then stay for it; releases the colour images' header lists
+// (fitsHeaders), and their pixels unless they are kept for the chosen files
+// (pixelFileSet).
 // Fails: an error raised on the way shows its text followed by
 // "... in procedure FormClose." and gives false; the window closes all the
 // same. A failed settings write reports itself.
-bool shutDown(CalibrationState& state, Ui& ui, bool writeSettings = true);
+bool shutDown(MenuSettings& settings, ChosenImages& images, LoadedPixels& pixels, const WorkFolders& folders,
+              const ReuseKeys& reuse, Ui& ui, bool writeSettings = true);
 
 }  // namespace vellumar

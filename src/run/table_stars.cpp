@@ -12,8 +12,9 @@ bool tableFromSExtractor(const Ui& ui) {
   return method == "SExtractor" || method == "SExtractor Relaxed";
 }
 
-std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
-  const std::vector<int> traced = traceStarRows(state.catalogue.catalogStars, ui);
+std::vector<TableStar> tableStars(const CatalogueStars& catalogue, const Measurements& measurements,
+                                  const Ui& ui) {
+  const std::vector<int> traced = traceStarRows(catalogue.catalogStars, ui);
   const bool sextractor = tableFromSExtractor(ui);
   std::vector<TableStar> rows;
   const int rowCount = ui.rowCount(Control::StringGrid1);
@@ -24,22 +25,24 @@ std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui) {
     entry.used = ui.cell(Control::StringGrid1, 0, row) == "Yes";
     entry.catalogIndex = traced[static_cast<size_t>(row)];
     if (sextractor && entry.catalogIndex >= 0) {
-      const CatalogStar& star = state.catalogue.catalogStars[static_cast<size_t>(entry.catalogIndex)];
+      const CatalogStar& star = catalogue.catalogStars[static_cast<size_t>(entry.catalogIndex)];
       for (int c = redIndex; c <= blueIndex; ++c)
-        if (const tSexStar* detection = findDetection(state, c, star.x, star.y)) entry.flags[c] = detection->flags;
+        if (const tSexStar* detection = findDetection(measurements, c, star.x, star.y))
+          entry.flags[c] = detection->flags;
     }
     rows.push_back(entry);
   }
   return rows;
 }
 
-std::vector<MapStar> starMapStars(const CalibrationState& state, const Ui& ui) {
-  std::vector<TableStar> rows = tableStars(state, ui);
+std::vector<MapStar> starMapStars(const CatalogueStars& catalogue, const Measurements& measurements,
+                                  const Ui& ui) {
+  std::vector<TableStar> rows = tableStars(catalogue, measurements, ui);
   if (rows.empty()) return {};
-  std::vector<MapStar> stars(state.catalogue.catalogStars.size());
+  std::vector<MapStar> stars(catalogue.catalogStars.size());
   for (size_t i = 0; i < stars.size(); ++i) {
-    stars[i].x = state.catalogue.catalogStars[i].x;
-    stars[i].y = state.catalogue.catalogStars[i].y;
+    stars[i].x = catalogue.catalogStars[i].x;
+    stars[i].y = catalogue.catalogStars[i].y;
   }
   for (const TableStar& row : rows) {
     if (row.catalogIndex < 0) continue;
@@ -47,7 +50,7 @@ std::vector<MapStar> starMapStars(const CalibrationState& state, const Ui& ui) {
     star.row = row.row;
     star.mark = row.used ? StarMark::used : StarMark::unused;
   }
-  for (int32_t index : state.measurements.saturatedStars)
+  for (int32_t index : measurements.saturatedStars)
     if (index >= 0 && static_cast<size_t>(index) < stars.size() && stars[index].row == 0)
       stars[index].mark = StarMark::saturated;
   return stars;

@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/measurements.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -32,7 +33,8 @@ bool tableFromSExtractor(const Ui& ui);
 // star. Reads the table, catalogStars and, for a SExtractor table, sexStars.
 // A table without star rows (before any calibration, after a failed run)
 // gives none.
-std::vector<TableStar> tableStars(const CalibrationState& state, const Ui& ui);
+std::vector<TableStar> tableStars(const CatalogueStars& catalogue, const Measurements& measurements,
+                                  const Ui& ui);
 
 // How the star map marks a catalogue star placed on the image.
 enum class StarMark {
@@ -52,6 +54,7 @@ struct MapStar {
 // Every star of catalogStars with its mark, in catalogue order: its row's
 // flag, saturated for the stars of saturatedStars, not found for the others.
 // Empty when the table has no star rows.
-std::vector<MapStar> starMapStars(const CalibrationState& state, const Ui& ui);
+std::vector<MapStar> starMapStars(const CatalogueStars& catalogue, const Measurements& measurements,
+                                  const Ui& ui);
 
 }  // namespace vellumar

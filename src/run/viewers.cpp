@@ -9,9 +9,9 @@
 
 namespace vellumar {
 
-void showWcsHeader(const CalibrationState& state, Ui& ui) {
+void showWcsHeader(const ChosenImages& images, Ui& ui) {
   try {
-    if (!state.images.fitsHeaders[wcsIndex]) {
+    if (!images.fitsHeaders[wcsIndex]) {
       ui.showMessage("Cannot find the FITS header.");
       return;
     }
@@ -19,7 +19,7 @@ void showWcsHeader(const CalibrationState& state, Ui& ui) {
     ui.setText(Control::Form3, ui.text(Control::Edit5));
     if (ui.text(Control::Form3_Memo1).empty()) {
       ui.setVisible(Control::Form3_Memo1, false);
-      ui.setText(Control::Form3_Memo1, joinLines(*state.images.fitsHeaders[wcsIndex]));
+      ui.setText(Control::Form3_Memo1, joinLines(*images.fitsHeaders[wcsIndex]));
       ui.processMessages();
       ui.setVisible(Control::Form3_Memo1, true);
     }
@@ -31,22 +31,21 @@ void showWcsHeader(const CalibrationState& state, Ui& ui) {
   }
 }
 
-void showLastDownload(const CalibrationState& state, Ui& ui) {
+void showLastDownload(const CatalogueStars& catalogue, Ui& ui) {
   try {
     std::error_code ec;
-    if (state.catalogue.dataFileName.empty() ||
-        !std::filesystem::is_regular_file(state.catalogue.dataFileName, ec)) {
+    if (catalogue.dataFileName.empty() || !std::filesystem::is_regular_file(catalogue.dataFileName, ec)) {
       ui.showMessage("No file available.");
       return;
     }
     ui.setText(Control::Form3_Memo1, "");
-    ui.setText(Control::Form3, state.catalogue.dataFileName);
+    ui.setText(Control::Form3, catalogue.dataFileName);
     ui.setVisible(Control::Form3, true);
     std::vector<std::string> lines;
-    readTextLines(state.catalogue.dataFileName, lines);
+    readTextLines(catalogue.dataFileName, lines);
     ui.setText(Control::Form3_Memo1, joinLines(lines));
     ui.setVisible(Control::Form3_Memo1, true);
-    ui.setText(Control::Form3, state.catalogue.dataFileName);
+    ui.setText(Control::Form3, catalogue.dataFileName);
   } catch (const std::exception& e) {
     reportError(ui, e, "");
   }

@@ -2,7 +2,8 @@
 // position copy of the main window.
 #pragma once
 
-#include "core/calibration_state.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/chosen_images.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -13,14 +14,14 @@ namespace vellumar {
 // closing) stays as it is.
 // Fails: without a WCS header, "Cannot find the FITS header."; an error
 // raised shows its text followed by "\nCannot find the FITS header.".
-void showWcsHeader(const CalibrationState& state, Ui& ui);
+void showWcsHeader(const ChosenImages& images, Ui& ui);
 
 // showLastDownload ("&Last Data Download"): shows Form3 captioned with
 // dataFileName and that file's lines in Form3_Memo1 (core/text_lines.h).
 // Fails: "No file available." when dataFileName is empty (no download
 // attempted since the start) or names no regular file; a file that cannot be
 // read shows the error's text.
-void showLastDownload(const CalibrationState& state, Ui& ui);
+void showLastDownload(const CatalogueStars& catalogue, Ui& ui);
 
 // closeHeaderViewer (Form3 closing): Form3_Memo1 emptied, Form3 hidden.
 void closeHeaderViewer(Ui& ui);

@@ -44,14 +44,14 @@ bool chooseItem(const std::array<MenuChoice, N>& items, Ui& ui, Control item, in
 }
 
 // What the three method commands share before their own settings.
-void leaveSettingsFamily(CalibrationState& state, Ui& ui) {
-  saveCurrentSettings(state, ui);
+void leaveSettingsFamily(MenuSettings& settings, Ui& ui) {
+  saveCurrentSettings(settings, ui);
   showCatalogPanel(ui, nomadMode);
 }
 
-void enterSettingsFamily(CalibrationState& state, Ui& ui, int family) {
-  state.settings.currentSettings = family;
-  showCurrentSettings(state, ui);
+void enterSettingsFamily(MenuSettings& settings, Ui& ui, int family) {
+  settings.currentSettings = family;
+  showCurrentSettings(settings, ui);
 }
 
 void setResultCaptions(Ui& ui, const char* fileLabel) {
@@ -71,9 +71,9 @@ void disableClassicMenus(Ui& ui) {
 std::optional<Control> gridSizeItem(int32_t size) { return itemOf(gridSizeItems, size); }
 std::optional<Control> apertureSizeItem(int32_t index) { return itemOf(apertureSizeItems, index); }
 
-void chooseClassicMethod(CalibrationState& state, Ui& ui) {
-  leaveSettingsFamily(state, ui);
-  state.settings.calibrationMethod = 1;
+void chooseClassicMethod(MenuSettings& settings, Ui& ui) {
+  leaveSettingsFamily(settings, ui);
+  settings.calibrationMethod = 1;
   ui.setChecked(Control::SExtractor1, false);
   ui.setChecked(Control::SExtractor2, false);
   ui.setChecked(Control::Manual1, false);
@@ -83,33 +83,33 @@ void chooseClassicMethod(CalibrationState& state, Ui& ui) {
   ui.setEnabled(Control::GridSize1, localSky);
   ui.setEnabled(Control::ApertureSize1, localSky);
   setResultCaptions(ui, "WCS File");
-  enterSettingsFamily(state, ui, classicSettings);
+  enterSettingsFamily(settings, ui, classicSettings);
 }
 
-void chooseSExtractorMethod(CalibrationState& state, Ui& ui) {
-  leaveSettingsFamily(state, ui);
-  state.settings.calibrationMethod = 2;
+void chooseSExtractorMethod(MenuSettings& settings, Ui& ui) {
+  leaveSettingsFamily(settings, ui);
+  settings.calibrationMethod = 2;
   ui.setChecked(Control::SExtractor2, false);
   ui.setChecked(Control::Vellumar1, false);
   ui.setChecked(Control::Manual1, false);
   ui.setChecked(Control::SExtractor1, true);
   disableClassicMenus(ui);
   setResultCaptions(ui, "Sum File");
-  enterSettingsFamily(state, ui, sextractorSettings);
+  enterSettingsFamily(settings, ui, sextractorSettings);
 }
 
-void chooseSExtractorRelaxedMethod(CalibrationState& state, Ui& ui) {
-  leaveSettingsFamily(state, ui);
-  state.settings.calibrationMethod = 3;
+void chooseSExtractorRelaxedMethod(MenuSettings& settings, Ui& ui) {
+  leaveSettingsFamily(settings, ui);
+  settings.calibrationMethod = 3;
   ui.setChecked(Control::SExtractor1, false);
   ui.setChecked(Control::Vellumar1, false);
   ui.setChecked(Control::SExtractor2, true);
   disableClassicMenus(ui);
   setResultCaptions(ui, "Sum File");
-  enterSettingsFamily(state, ui, sextractorSettings);
+  enterSettingsFamily(settings, ui, sextractorSettings);
 }
 
-void openManualCalculator(CalibrationState&, Ui& ui) {
+void openManualCalculator(Ui& ui) {
   // The calculator is a window beside the calibration, not a method of it:
   // the method in force, its check mark and its settings family stay.
   ui.setEnabled(Control::Form1, false);
@@ -127,24 +127,24 @@ void showCatalogPanel(Ui& ui, int mode) {
   setStarTableLayout(ui, nomadMode);
 }
 
-bool chooseGridSize(CalibrationState& state, Ui& ui, Control item) {
-  return chooseItem(gridSizeItems, ui, item, state.settings.GridSize);
+bool chooseGridSize(MenuSettings& settings, Ui& ui, Control item) {
+  return chooseItem(gridSizeItems, ui, item, settings.GridSize);
 }
 
-bool chooseApertureSize(CalibrationState& state, Ui& ui, Control item) {
-  return chooseItem(apertureSizeItems, ui, item, state.settings.ApertureSize);
+bool chooseApertureSize(MenuSettings& settings, Ui& ui, Control item) {
+  return chooseItem(apertureSizeItems, ui, item, settings.ApertureSize);
 }
 
-void chooseLocalBackground(CalibrationState& state, Ui& ui) {
-  state.settings.PhotometricMethod = localBackground;
+void chooseLocalBackground(MenuSettings& settings, Ui& ui) {
+  settings.PhotometricMethod = localBackground;
   ui.setChecked(Control::UseLocalBackground1, true);
   ui.setChecked(Control::StarCentersOnly1, false);
   ui.setEnabled(Control::GridSize1, true);
   ui.setEnabled(Control::ApertureSize1, true);
 }
 
-void chooseStarCentersOnly(CalibrationState& state, Ui& ui) {
-  state.settings.PhotometricMethod = starCentersOnly;
+void chooseStarCentersOnly(MenuSettings& settings, Ui& ui) {
+  settings.PhotometricMethod = starCentersOnly;
   ui.setChecked(Control::StarCentersOnly1, true);
   ui.setChecked(Control::UseLocalBackground1, false);
   ui.setEnabled(Control::GridSize1, false);
@@ -161,8 +161,8 @@ void turnStayOnTopOff(Ui& ui) {
   ui.setChecked(Control::TurnOff1, true);
 }
 
-void cancelDownload(CalibrationState& state, Ui& ui) {
-  state.run.downloadCancel = true;
+void cancelDownload(RunFlags& run, Ui& ui) {
+  run.downloadCancel = true;
   ui.processMessages();
 }
 

@@ -1,9 +1,10 @@
 // The main window's own commands: the calibration method, the GridSize,
 // ApertureSize, Photometry Method and StayOnTop menus, the colour-window
 // panel, and the Cancel Download and Close Message buttons. Each menu group
-// keeps its value in the state and shows it by a check mark that the command
-// moves explicitly: every item of the group unchecked, then the chosen one
-// checked.
+// keeps its value in the menu settings (MenuSettings) and shows it by a
+// check mark that the command moves explicitly: every item of the group
+// unchecked, then the chosen one checked. Cancel Download sets its flag in
+// the run's flags (RunFlags); the other commands touch only the window.
 //
 // These commands raise no messages of their own; an error raised inside one
 // (from the star-table layout, say) propagates to the caller, which reports
@@ -14,7 +15,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/calibration_state.h"
+#include "core/state/menu_settings.h"
+#include "core/state/run_flags.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -28,24 +30,24 @@ namespace vellumar {
 // enabled, GridSize and ApertureSize enabled exactly when "Use Local
 // Background" is checked; Label21 "StdDev", Label22 "RMS", Label28 "WCS
 // File"; the Classic family shown.
-void chooseClassicMethod(CalibrationState& state, Ui& ui);
+void chooseClassicMethod(MenuSettings& settings, Ui& ui);
 
 // chooseSExtractorMethod ("SExtractor", SExtractor1): as chooseClassicMethod
 // with calibrationMethod 2; SExtractor1 checked, the others unchecked; the
 // Photometry Method, GridSize and ApertureSize menus disabled; Label28 "Sum
 // File"; the SExtractor family shown.
-void chooseSExtractorMethod(CalibrationState& state, Ui& ui);
+void chooseSExtractorMethod(MenuSettings& settings, Ui& ui);
 
 // chooseSExtractorRelaxedMethod ("    SExtractor Relaxed", SExtractor2): as
 // chooseSExtractorMethod with calibrationMethod 3; SExtractor2 checked,
 // SExtractor1 and Vellumar1 unchecked (Manual1 as it was).
-void chooseSExtractorRelaxedMethod(CalibrationState& state, Ui& ui);
+void chooseSExtractorRelaxedMethod(MenuSettings& settings, Ui& ui);
 
 // openManualCalculator ("Manual", Manual1): Form1 disabled, the manual
 // calculator Form6 shown (it enables Form1 again when it goes away). The
 // method in force (calibrationMethod), its check mark and its settings family
 // stay as they are: the next calibration measures as the menu shows.
-void openManualCalculator(CalibrationState& state, Ui& ui);
+void openManualCalculator(Ui& ui);
 
 // showCatalogPanel: for nomadMode (the only mode there is) bvPanel and
 // nomadBtn shown, bvMin "0.6", bvMax "0.7", vrMin "0.2", vrMax "0.6", the
@@ -70,22 +72,22 @@ std::optional<Control> apertureSizeItem(int32_t index);
 
 // chooseGridSize: GridSize takes the item's size; the chosen item alone
 // checked. False, nothing changed, for a control that is no GridSize item.
-bool chooseGridSize(CalibrationState& state, Ui& ui, Control item);
+bool chooseGridSize(MenuSettings& settings, Ui& ui, Control item);
 
 // chooseApertureSize: ApertureSize takes the item's index; the chosen item
 // alone checked. False, nothing changed, for a control that is no
 // ApertureSize item.
-bool chooseApertureSize(CalibrationState& state, Ui& ui, Control item);
+bool chooseApertureSize(MenuSettings& settings, Ui& ui, Control item);
 
 // chooseLocalBackground ("Use Local Background", UseLocalBackground1):
 // PhotometricMethod 1, the item checked, "Star Centers Only" unchecked, the
 // GridSize and ApertureSize menus enabled.
-void chooseLocalBackground(CalibrationState& state, Ui& ui);
+void chooseLocalBackground(MenuSettings& settings, Ui& ui);
 
 // chooseStarCentersOnly ("Star Centers Only", StarCentersOnly1):
 // PhotometricMethod 2, the item checked, "Use Local Background" unchecked,
 // the GridSize and ApertureSize menus disabled.
-void chooseStarCentersOnly(CalibrationState& state, Ui& ui);
+void chooseStarCentersOnly(MenuSettings& settings, Ui& ui);
 
 // --- StayOnTop menu: turnStayOnTopOn and turnStayOnTopOff (TurnOn1,
 // TurnOff1) check their item and uncheck the other; the window keeps itself
@@ -97,7 +99,7 @@ void turnStayOnTopOff(Ui& ui);
 
 // cancelDownload ("Cancel Download", Button8, or Esc while the download
 // panel is up): downloadCancel true, then window messages run once.
-void cancelDownload(CalibrationState& state, Ui& ui);
+void cancelDownload(RunFlags& run, Ui& ui);
 
 // closeMessagePanel ("&Close Message", Button9): messagePanel hidden.
 void closeMessagePanel(Ui& ui);

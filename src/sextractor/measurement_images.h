@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/measurement_settings.h"
+#include "core/state/reuse_keys.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -38,9 +42,14 @@ struct SExtractorImages {
 // the mean of its planes. With pixInsightCopies the channels measure on
 // the PixInsight copies and get none here. Checking 32-bit float data for
 // normalised values loads their pixels, which are released again when they
-// are not. False when the pixels could not be loaded (the loader has shown
-// why); copy errors raise OperationError.
-bool prepareSExtractorImages(CalibrationState& state, Ui& ui, bool pixInsightCopies,
-                             const std::filesystem::path& programFolder, SExtractorImages& images);
+// are not (pixelFileSet then kept as it was). Writes the copies' names into
+// `copies`; the loads write the pixels (imageData, channelRanges) and
+// pixelFileSet, and a written copy finds the saturationLevels of the loaded
+// pixels afresh. False when the pixels could not be loaded (the loader has
+// shown why); copy errors raise OperationError.
+bool prepareSExtractorImages(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                             const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui,
+                             bool pixInsightCopies, const std::filesystem::path& programFolder,
+                             SExtractorImages& copies);
 
 }  // namespace vellumar

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/calibration_state.h"
 #include "core/checked_arithmetic.h"
 #include "core/constants.h"
 #include "core/errors.h"
@@ -73,16 +74,17 @@ bool acceptSExtractorLine(std::string_view line, bool strict, tSexStar& detectio
   return true;
 }
 
-bool readSExtractorCatalog(CalibrationState& state, int channel) {
+bool readSExtractorCatalog(Measurements& measurements, const MenuSettings& settings,
+                           const RunScratch& scratch, int channel) {
   if (channel < redIndex || channel > blueIndex) {
     throw std::out_of_range("readSExtractorCatalog: no colour channel " + std::to_string(channel));
   }
-  std::vector<tSexStar>& detections = state.measurements.sexStars[channel];
-  const bool strict = !relaxedMethodInForce(state.settings);
+  std::vector<tSexStar>& detections = measurements.sexStars[channel];
+  const bool strict = !relaxedMethodInForce(settings);
   size_t count = 0;
-  for (size_t i = headerLines; i < state.scratch.workList.size(); ++i) {
+  for (size_t i = headerLines; i < scratch.workList.size(); ++i) {
     tSexStar detection;
-    if (!acceptSExtractorLine(state.scratch.workList[i], strict, detection)) continue;
+    if (!acceptSExtractorLine(scratch.workList[i], strict, detection)) continue;
     if (count < detections.size()) {
       detections[count] = detection;
     } else {
@@ -112,8 +114,8 @@ bool sortRGBData(std::vector<tSexStar>& detections) {
   return true;
 }
 
-const tSexStar* findDetection(const CalibrationState& state, int channel, int x, int y) {
-  const std::vector<tSexStar>& list = state.measurements.sexStars.at(channel);
+const tSexStar* findDetection(const Measurements& measurements, int channel, int x, int y) {
+  const std::vector<tSexStar>& list = measurements.sexStars.at(channel);
   // The first detection whose y lies above y - 4, then on while y stays
   // below y + 4: the list is sorted by y.
   auto first = std::partition_point(list.begin(), list.end(), [&](const tSexStar& d) {
@@ -139,48 +141,49 @@ namespace {
 // A detection's neighbourhood in the channels' pixels reaches the
 // saturation level. Detections are in SExtractor's convention (first pixel
 // 1), the pixel arrays from 0.
-bool clippedAround(const CalibrationState& state, const tSexStar& detection) {
+bool clippedAround(const ChosenImages& images, const LoadedPixels& pixels, const tSexStar& detection) {
   const int64_t x = std::llround(static_cast<double>(detection.x)) - 1;
   const int64_t y = std::llround(static_cast<double>(detection.y)) - 1;
-  return squareSaturated(state.images, state.pixels, x - saturationHalfWidth, y - saturationHalfWidth,
+  return squareSaturated(images, pixels, x - saturationHalfWidth, y - saturationHalfWidth,
                          x + saturationHalfWidth, y + saturationHalfWidth);
 }
 
 }  // namespace
 
-bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
+bool SExtractorFillGrid(Measurements& measurements, Results& results, const ChosenImages& images,
+                        const LoadedPixels& pixels, const CatalogueStars& catalogue, Ui& ui) {
   try {
-    const size_t n = state.catalogue.catalogStars.size();
-    state.results.greenRatios.assign(n, 0.0f);
-    state.results.blueRatios.assign(n, 0.0f);
-    state.results.measuredRatios.assign(n, StarRatios{});
+    const size_t n = catalogue.catalogStars.size();
+    results.greenRatios.assign(n, 0.0f);
+    results.blueRatios.assign(n, 0.0f);
+    results.measuredRatios.assign(n, StarRatios{});
     ui.setRowCount(Control::StringGrid1, static_cast<int>(n) + 1);
 
     NearbyPositions taken(crowdingDistance, n);
     // Stars left out as saturated keep blocking their neighbours: their
     // light reaches beyond their clipped core.
     NearbyPositions clipped(crowdingDistance);
-    const double minimum = state.catalogue.minStarValue;
-    const bool pixelsLoaded = !state.pixels.imageData[redIndex].empty();
-    state.measurements.saturatedStarCount = 0;
-    state.measurements.saturatedStars.clear();
-    for (const CatalogStar& star : state.catalogue.catalogStars) {
+    const double minimum = catalogue.minStarValue;
+    const bool pixelsLoaded = !pixels.imageData[redIndex].empty();
+    measurements.saturatedStarCount = 0;
+    measurements.saturatedStars.clear();
+    for (const CatalogStar& star : catalogue.catalogStars) {
       if (!star.onImage) continue;
       const int64_t x = star.x;
       const int64_t y = star.y;
       if (taken.anyNear(x, y) || clipped.anyNear(x, y)) continue;
 
-      const tSexStar* found[] = {nullptr, findDetection(state, redIndex, star.x, star.y),
-                                 findDetection(state, greenIndex, star.x, star.y),
-                                 findDetection(state, blueIndex, star.x, star.y)};
+      const tSexStar* found[] = {nullptr, findDetection(measurements, redIndex, star.x, star.y),
+                                 findDetection(measurements, greenIndex, star.x, star.y),
+                                 findDetection(measurements, blueIndex, star.x, star.y)};
       if (!found[redIndex] || !found[greenIndex] || !found[blueIndex]) continue;
       bool saturated = false;
       for (int c = redIndex; c <= blueIndex; ++c)
-        saturated = saturated || found[c]->saturated || (pixelsLoaded && clippedAround(state, *found[c]));
+        saturated =
+            saturated || found[c]->saturated || (pixelsLoaded && clippedAround(images, pixels, *found[c]));
       if (saturated) {
-        ++state.measurements.saturatedStarCount;
-        state.measurements.saturatedStars.push_back(
-            static_cast<int32_t>(&star - state.catalogue.catalogStars.data()));
+        ++measurements.saturatedStarCount;
+        measurements.saturatedStars.push_back(static_cast<int32_t>(&star - catalogue.catalogStars.data()));
         clipped.add(x, y);
         continue;
       }
@@ -197,10 +200,10 @@ bool SExtractorFillGrid(CalibrationState& state, Ui& ui) {
 
       taken.add(x, y);
       const int row = static_cast<int>(taken.size());
-      state.results.greenRatios[row - 1] = green;
-      state.results.blueRatios[row - 1] = blue;
-      state.results.measuredRatios[static_cast<size_t>(&star - state.catalogue.catalogStars.data())] = {
-          true, green, blue};
+      results.greenRatios[row - 1] = green;
+      results.blueRatios[row - 1] = blue;
+      results.measuredRatios[static_cast<size_t>(&star - catalogue.catalogStars.data())] = {true, green,
+                                                                                            blue};
       writeStarTableRow(ui, row, star, green, blue, "");
     }
 

@@ -11,8 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/calibration_state.h"
 #include "core/records.h"
+#include "core/state/catalogue_stars.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/measurements.h"
+#include "core/state/menu_settings.h"
+#include "core/state/results.h"
+#include "core/state/run_scratch.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -40,7 +46,8 @@ bool acceptSExtractorLine(std::string_view line, bool strict, tSexStar& detectio
 //           it is shortened to the kept ones.
 //   Returns: true; no message of its own.
 //   Fails:  raises std::out_of_range for a channel outside 1..3.
-bool readSExtractorCatalog(CalibrationState& state, int channel);
+bool readSExtractorCatalog(Measurements& measurements, const MenuSettings& settings,
+                           const RunScratch& scratch, int channel);
 
 // sortRGBData: sorts the detections in place by ascending y (the order of
 // equal y is not fixed). True: it cannot fail.
@@ -51,7 +58,7 @@ bool sortRGBData(std::vector<tSexStar>& detections);
 // and y, or nullptr when there is none; the first in list order among
 // equally near ones. Both positions in SExtractor's convention (first pixel
 // 1). The pointer lives until the list changes.
-const tSexStar* findDetection(const CalibrationState& state, int channel, int x, int y);
+const tSexStar* findDetection(const Measurements& measurements, int channel, int x, int y);
 
 // SExtractorFillGrid: fills the star table from the detections.
 //   Reads:  catalogStars marked onImage, brightest first; sexStars[1..3]
@@ -79,6 +86,7 @@ const tSexStar* findDetection(const CalibrationState& state, int channel, int x,
 //            (the table set to 10 rows).
 //   Fails:  a raised error: its text with "... in function
 //           SExtractorFillGrid.", false.
-bool SExtractorFillGrid(CalibrationState& state, Ui& ui);
+bool SExtractorFillGrid(Measurements& measurements, Results& results, const ChosenImages& images,
+                        const LoadedPixels& pixels, const CatalogueStars& catalogue, Ui& ui);
 
 }  // namespace vellumar

@@ -10,16 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/calibration_state.h"
 #include "core/constants.h"
 #include "core/errors.h"
-#include "core/parallel_work.h"
-#include "fits/flipped_copy.h"
 #include "core/file_identity.h"
+#include "core/parallel_work.h"
+#include "core/process_launch.h"
+#include "fits/flipped_copy.h"
 #include "fits/pixel_format.h"
 #include "fits/saturation.h"
 #include "sextractor/image_paths.h"
 #include "sextractor/measurement_images.h"
-#include "core/process_launch.h"
 #include "sextractor/seeing_estimate.h"
 #include "sextractor/sextractor_setup.h"
 
@@ -108,7 +109,7 @@ enum class RunsOutcome { ended, notStarted, cancelled };
 // deletes its unfinished catalogue, and so does a run that SExtractor could
 // not be started for.
 template <class Next>
-RunsOutcome runAtOnce(CalibrationState& state, Ui& ui, unsigned atOnce, Next next) {
+RunsOutcome runAtOnce(const RunFlags& run, Ui& ui, unsigned atOnce, Next next) {
   struct Run {
     StartedProcess process;
     std::string catalogName;
@@ -119,22 +120,22 @@ RunsOutcome runAtOnce(CalibrationState& state, Ui& ui, unsigned atOnce, Next nex
   RunsOutcome outcome = RunsOutcome::ended;
   auto working = [&] {
     unsigned count = 0;
-    for (const Run& run : runs) count += run.process.running() ? 1 : 0;
+    for (const Run& started : runs) count += started.process.running() ? 1 : 0;
     return count;
   };
   auto stopAll = [&] {
-    for (Run& run : runs) {
-      if (!run.process.running()) continue;
-      run.process.stopProcess();
+    for (Run& started : runs) {
+      if (!started.process.running()) continue;
+      started.process.stopProcess();
       std::error_code ec;
-      fs::remove(run.catalogName, ec);
+      fs::remove(started.catalogName, ec);
     }
   };
   for (;;) {
-    while (more && working() < atOnce && !state.run.sexCancel) {
+    while (more && working() < atOnce && !run.sexCancel) {
       std::pair<std::string, std::string> line = next();
-      if (line.first.empty() || state.run.sexCancel) {
-        more = !line.first.empty() && !state.run.sexCancel;
+      if (line.first.empty() || run.sexCancel) {
+        more = !line.first.empty() && !run.sexCancel;
         break;
       }
       runs.push_back({StartedProcess(), line.second});
@@ -145,25 +146,26 @@ RunsOutcome runAtOnce(CalibrationState& state, Ui& ui, unsigned atOnce, Next nex
     }
     if (working() == 0) break;
     std::vector<StartedProcess*> processes;
-    for (Run& run : runs) processes.push_back(&run.process);
+    for (Run& started : runs) processes.push_back(&started.process);
     waitForAnyEnd(processes.data(), processes.size(), std::chrono::milliseconds(20));
-    for (Run& run : runs) {
+    for (Run& started : runs) {
       int exitStatus = 0;
-      if (!run.process.ended(exitStatus)) continue;
+      if (!started.process.ended(exitStatus)) continue;
       if (programNotStarted(exitStatus)) outcome = RunsOutcome::notStarted;
-      else runEnded(exitStatus, run.catalogName.c_str());
+      else
+        runEnded(exitStatus, started.catalogName.c_str());
     }
     if (outcome == RunsOutcome::notStarted) {
       stopAll();
       return outcome;
     }
     ui.processMessages();
-    if (state.run.sexCancel) {
+    if (run.sexCancel) {
       stopAll();
       return RunsOutcome::cancelled;
     }
   }
-  return state.run.sexCancel ? RunsOutcome::cancelled : RunsOutcome::ended;
+  return run.sexCancel ? RunsOutcome::cancelled : RunsOutcome::ended;
 }
 
 // Says why the first pass gave no width; the runs then go on with the width
@@ -180,7 +182,7 @@ void showSeeingNotMeasured(Ui& ui, const std::string& reason) {
 // catalogue written (its parameter file missing or refused, say), or one
 // without the columns the width is read from. A SExtractor that could not
 // be started, or a cancel, is the caller's to report.
-RunsOutcome measureSeeing(CalibrationState& state, Ui& ui, const std::string& detection,
+RunsOutcome measureSeeing(const RunFlags& run, Ui& ui, const std::string& detection,
                           SExtractorSettings& settings, const std::string& folder) {
   settings.seeingFwhm = 0.0;
   std::string workFolder = fs::current_path().string();
@@ -193,7 +195,7 @@ RunsOutcome measureSeeing(CalibrationState& state, Ui& ui, const std::string& de
                      " -CATALOG_TYPE ASCII_HEAD -PARAMETERS_NAME " + seeingParametersName;
   if (settings.saturationLevel > 0) line += " -SATUR_LEVEL " + commandLineNumber(settings.saturationLevel);
   bool asked = false;
-  RunsOutcome outcome = runAtOnce(state, ui, 1, [&] {
+  RunsOutcome outcome = runAtOnce(run, ui, 1, [&] {
     std::pair<std::string, std::string> next;
     if (!asked) next = {line, seeingCatalogue};
     asked = true;
@@ -244,25 +246,26 @@ std::string detectionImage(Ui& ui, const fs::path& startFolder, const SExtractor
 // largest value its format holds, in the units of the image SExtractor
 // reads: a copy of loaded pixels in loaded units (the setting scaled as the
 // loader scales), the mean copy of a colour image in the data's own units.
-SExtractorSettings detectionSettings(const CalibrationState& state, Ui& ui, const SExtractorImages& images) {
+SExtractorSettings detectionSettings(const MeasurementSettings& measuring, const ChosenImages& images,
+                                     const LoadedPixels& pixels, Ui& ui, const SExtractorImages& copies) {
   SExtractorSettings settings;
-  const bool pixInsight = state.images.wcsFileType == formatFloat32 && isPixInsight(state.images, ui);
-  const std::optional<double>& setting = state.measuring.saturationLevelSetting;
-  if (images.detectOnRed && !images.detection.empty()) {
-    const ChannelRange& red = state.pixels.channelRanges[redIndex];
+  const bool pixInsight = images.wcsFileType == formatFloat32 && isPixInsight(images, ui);
+  const std::optional<double>& setting = measuring.saturationLevelSetting;
+  if (copies.detectOnRed && !copies.detection.empty()) {
+    const ChannelRange& red = pixels.channelRanges[redIndex];
     const int64_t level = loadedSaturationLevel(red);
     settings.saturationLevel = setting ? *setting * red.loadedPerPhysical
                                : level == noSaturationLevel ? 1e20
                                                             : static_cast<double>(level);
-  } else if (images.detectOnRed) {
-    settings.saturationLevel = setting ? *setting
-                                       : fileSaturationLevel(state.images.fileTypes[redIndex],
-                                                             state.images.imageInfo[redIndex].bzero, false);
+  } else if (copies.detectOnRed) {
+    settings.saturationLevel =
+        setting ? *setting
+                : fileSaturationLevel(images.fileTypes[redIndex], images.imageInfo[redIndex].bzero, false);
   } else {
     settings.saturationLevel =
         setting ? *setting
-                : physicalSaturationLevel(state.images.imageLayouts[wcsIndex], state.images.wcsFileType,
-                                          state.images.imageInfo[wcsIndex].bzero, pixInsight);
+                : physicalSaturationLevel(images.imageLayouts[wcsIndex], images.wcsFileType,
+                                          images.imageInfo[wcsIndex].bzero, pixInsight);
   }
   return settings;
 }
@@ -272,50 +275,51 @@ SExtractorSettings detectionSettings(const CalibrationState& state, Ui& ui, cons
 // PixInsight copies hold the data times 65000; the mono copies hold loaded
 // values (the setting scaled as the loader scales); a file measured as it
 // is holds its physical values.
-double measurementSaturationLevel(const CalibrationState& state, int channel, bool pixInsightCopies,
-                                  const SExtractorImages& images) {
-  const std::optional<double>& setting = state.measuring.saturationLevelSetting;
+double measurementSaturationLevel(const MeasurementSettings& measuring, const ChosenImages& images,
+                                  const LoadedPixels& pixels, int channel, bool pixInsightCopies,
+                                  const SExtractorImages& copies) {
+  const std::optional<double>& setting = measuring.saturationLevelSetting;
   if (pixInsightCopies) return setting ? *setting * 65000.0 : 65000.0;
-  if (!images.measurement[channel].empty()) {
-    const ChannelRange& range = state.pixels.channelRanges[channel];
+  if (!copies.measurement[channel].empty()) {
+    const ChannelRange& range = pixels.channelRanges[channel];
     if (setting) return *setting * range.loadedPerPhysical;
     const int64_t level = loadedSaturationLevel(range);
     return level == noSaturationLevel ? 1e20 : static_cast<double>(level);
   }
   if (setting) return *setting;
-  return physicalSaturationLevel(state.images.imageLayouts[channel], state.images.fileTypes[channel],
-                                 state.images.imageInfo[channel].bzero, false);
+  return physicalSaturationLevel(images.imageLayouts[channel], images.fileTypes[channel],
+                                 images.imageInfo[channel].bzero, false);
 }
 
 }  // namespace
 
-std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, int channel,
-                                        const std::string& detection, const SExtractorSettings& settings,
-                                        const fs::path& startFolder, const SExtractorImages& images) {
-  const bool pixInsightCopies = state.images.fileType == formatFloat32 && isPixInsight(state.images, ui);
+std::string sextractorChannelCommandLine(const MeasurementSettings& measuring, const ReuseKeys& reuse,
+                                         const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                                         int channel, const std::string& detection,
+                                         const SExtractorSettings& settings, const fs::path& startFolder,
+                                         const SExtractorImages& copies) {
+  const bool pixInsightCopies = images.fileType == formatFloat32 && isPixInsight(images, ui);
   const fs::path programFolder = fs::current_path();
-  std::string measurement = pixInsightCopies                        ? state.images.tempFileNames[channel]
-                            : !images.measurement[channel].empty() ? images.measurement[channel]
-                                                                   : usableImagePath(
-                                                                         fieldPath(ui, measurementFields[channel],
-                                                                                   startFolder),
-                                                                         copyNames[channel], programFolder);
+  std::string measurement = pixInsightCopies ? images.tempFileNames[channel]
+                            : !copies.measurement[channel].empty()
+                                ? copies.measurement[channel]
+                                : usableImagePath(fieldPath(ui, measurementFields[channel], startFolder),
+                                                  copyNames[channel], programFolder);
   // SExtractor compares SATUR_LEVEL with the measurement image's values: the
   // level goes in that image's units.
   SExtractorSettings channelSettings = settings;
-  channelSettings.saturationLevel = measurementSaturationLevel(state, channel, pixInsightCopies, images);
-  const std::string catalogue =
-      state.reuse.sextractorFolder
-          ? catalogueInFolder(state.reuse.sextractorFolder->name(), catalogNames[channel])
-          : catalogNames[channel];
+  channelSettings.saturationLevel =
+      measurementSaturationLevel(measuring, images, pixels, channel, pixInsightCopies, copies);
+  const std::string catalogue = reuse.sextractorFolder
+                                    ? catalogueInFolder(reuse.sextractorFolder->name(), catalogNames[channel])
+                                    : catalogNames[channel];
   return sextractorCommandLine(detection, measurement, catalogue, channelSettings);
 }
 
-std::string sextractorRunKey(const CalibrationState& state, const Ui& ui) {
+std::string sextractorRunKey(const MeasurementSettings& measuring, const Ui& ui) {
   std::string key = fileSetKey(ui) + (ui.checked(Control::flipForPixInsight) ? "\nflipped" : "");
   // Catalogues scored against one seeing are not those of another.
-  if (state.measuring.seeingFwhmSetting)
-    key += "\nseeing " + commandLineNumber(*state.measuring.seeingFwhmSetting);
+  if (measuring.seeingFwhmSetting) key += "\nseeing " + commandLineNumber(*measuring.seeingFwhmSetting);
   return key;
 }
 
@@ -344,46 +348,45 @@ bool SExtractorFilesOK(Ui& ui, const std::string& folder) {
   }
 }
 
-std::filesystem::path sextractorCatalogueFile(const CalibrationState& state, int channel) {
-  if (!state.reuse.sextractorFolder)
-    throw OperationError("No SExtractor catalogues were made in this window");
-  return state.reuse.sextractorFolder->path() / catalogNames[channel];
+std::filesystem::path sextractorCatalogueFile(const ReuseKeys& reuse, int channel) {
+  if (!reuse.sextractorFolder) throw OperationError("No SExtractor catalogues were made in this window");
+  return reuse.sextractorFolder->path() / catalogNames[channel];
 }
 
-void cancelSExtractorRuns(CalibrationState& state) { state.run.sexCancel = true; }
+void cancelSExtractorRuns(RunFlags& run) { run.sexCancel = true; }
 
-bool sextractorCataloguesUnchanged(const CalibrationState& state) {
-  if (!state.reuse.sextractorFolder) return true;  // none made: reading them reports it
+bool sextractorCataloguesUnchanged(const ReuseKeys& reuse) {
+  if (!reuse.sextractorFolder) return true;  // none made: reading them reports it
   for (int c = redIndex; c <= blueIndex; ++c) {
-    fs::path catalogue = sextractorCatalogueFile(state, c);
+    fs::path catalogue = sextractorCatalogueFile(reuse, c);
     std::optional<FileIdentity> now = fileIdentity(catalogue);
     std::error_code ec;
     if (!now && !fs::exists(fs::symlink_status(catalogue, ec))) continue;
-    if (!now || !state.reuse.sextractorCatalogueFiles[c] ||
-        !(*now == *state.reuse.sextractorCatalogueFiles[c]))
+    if (!now || !reuse.sextractorCatalogueFiles[c] || !(*now == *reuse.sextractorCatalogueFiles[c]))
       return false;
   }
   return true;
 }
 
-bool runSExtractor(CalibrationState& state, Ui& ui) {
-  state.run.sexCancel = false;
+bool runSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                   const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui) {
+  run.sexCancel = false;
   ui.setBusyCursor(true);
   // The catalogues belong to the files chosen now, even when another file
   // is chosen while the runs let the window work.
-  const std::string filesMeasured = sextractorRunKey(state, ui);
+  const std::string filesMeasured = sextractorRunKey(measuring, ui);
 
-  ensureSExtractorSetup(state);
-  const fs::path programFolder = fs::absolute(state.folders.programFolder);
+  ensureSExtractorSetup(folders);
+  const fs::path programFolder = fs::absolute(folders.programFolder);
   RunScope scope(programFolder, ui);
   // SExtractor writes into a fresh folder of this window's own: nobody can
   // have put a link at a catalogue's name there. The catalogues of earlier
   // runs go with the folder they lie in, and so do the folders of runs that
   // were killed.
-  state.reuse.sextractorFolder.reset();
+  reuse.sextractorFolder.reset();
   PrivateFolder::removeAbandoned(programFolder, privateFolderPrefix);
-  state.reuse.sextractorFolder = PrivateFolder::create(programFolder, privateFolderPrefix);
-  const std::string catalogueFolder = state.reuse.sextractorFolder->name();
+  reuse.sextractorFolder = PrivateFolder::create(programFolder, privateFolderPrefix);
+  const std::string catalogueFolder = reuse.sextractorFolder->name();
   if (!clearSExtractorFiles(ui, catalogueFolder)) {
     ui.setBusyCursor(false);
     return false;
@@ -391,10 +394,10 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   // PixInsight floating-point data are measured on the scaled copies the run
   // wrote before (copyTimes40k); planes of colour images, other image forms
   // and formats, and normalised data on copies written now.
-  SExtractorImages images;
-  if (!prepareSExtractorImages(state, ui,
-                               state.images.fileType == formatFloat32 && isPixInsight(state.images, ui),
-                               programFolder, images)) {
+  SExtractorImages copies;
+  if (!prepareSExtractorImages(reuse, pixels, folders, measuring, images, ui,
+                               images.fileType == formatFloat32 && isPixInsight(images, ui), programFolder,
+                               copies)) {
     ui.setBusyCursor(false);
     return false;
   }
@@ -405,29 +408,30 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
   advanceProgress(ui, redIndex);
 
   RunsOutcome outcome = RunsOutcome::cancelled;
-  if (!state.run.sexCancel) {
+  if (!run.sexCancel) {
     const fs::path& start = scope.startFolder();
-    const std::string detection = detectionImage(ui, start, images);
-    SExtractorSettings settings = detectionSettings(state, ui, images);
+    const std::string detection = detectionImage(ui, start, copies);
+    SExtractorSettings settings = detectionSettings(measuring, images, pixels, ui, copies);
     // A seeing the user set needs no first pass: the channels' runs start
     // at once.
-    if (state.measuring.seeingFwhmSetting) {
-      settings.seeingFwhm = *state.measuring.seeingFwhmSetting;
+    if (measuring.seeingFwhmSetting) {
+      settings.seeingFwhm = *measuring.seeingFwhmSetting;
       outcome = RunsOutcome::ended;
     } else {
-      outcome = measureSeeing(state, ui, detection, settings, catalogueFolder);
+      outcome = measureSeeing(run, ui, detection, settings, catalogueFolder);
     }
     // The three channels' runs, as many at once as there are processors;
     // each start moves the progress panel on as the runs one after the
     // other did.
     int channel = redIndex;
     if (outcome == RunsOutcome::ended)
-      outcome = runAtOnce(state, ui, std::min(3u, usableCores()), [&] {
+      outcome = runAtOnce(run, ui, std::min(3u, usableCores()), [&] {
         std::pair<std::string, std::string> next;
         if (channel > blueIndex) return next;
         if (channel != redIndex) advanceProgress(ui, channel);
-        if (state.run.sexCancel) return next;
-        next = {sextractorChannelCommandLine(state, ui, channel, detection, settings, start, images),
+        if (run.sexCancel) return next;
+        next = {sextractorChannelCommandLine(measuring, reuse, images, pixels, ui, channel, detection,
+                                             settings, start, copies),
                 catalogueInFolder(catalogueFolder, catalogNames[channel])};
         ++channel;
         return next;
@@ -444,16 +448,16 @@ bool runSExtractor(CalibrationState& state, Ui& ui) {
     ui.showMessage(couldNotExecuteText);
     return false;
   }
-  if (state.run.sexCancel) {
+  if (run.sexCancel) {
     ui.showMessage("SExtractor canceled by user");
     ui.processMessages();
     return false;
   }
   bool result = SExtractorFilesOK(ui, catalogueFolder);
   if (result) {
-    state.reuse.sexFileSet = filesMeasured;
+    reuse.sexFileSet = filesMeasured;
     for (int c = redIndex; c <= blueIndex; ++c)
-      state.reuse.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
+      reuse.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(reuse, c));
   } else {
     ui.showMessage(checkPathsText);
   }

@@ -8,7 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/calibration_state.h"
+#include "core/state/chosen_images.h"
+#include "core/state/loaded_pixels.h"
+#include "core/state/measurement_settings.h"
+#include "core/state/reuse_keys.h"
+#include "core/state/run_flags.h"
+#include "core/state/work_folders.h"
 #include "core/ui.h"
 #include "sextractor/image_paths.h"
 #include "sextractor/measurement_images.h"
@@ -45,7 +50,9 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           Esc set it while window messages run, about every 20 ms): it
 //           stops every run still working, deletes its unfinished catalogue
 //           and starts no other.
-//   Writes: sexCancel := false at the start; sextractorFolder := a fresh
+//   Writes: sexCancel := false at the start; the loaded pixels, their
+//           saturation levels and pixelFileSet as prepareSExtractorImages
+//           loads them for the copies; sextractorFolder := a fresh
 //           private folder "sextractor-XXXXXX" (mode 0700) in the program's
 //           folder, the earlier one removed with the catalogues of earlier
 //           runs, and so are the folders of killed runs
@@ -88,7 +95,8 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           working folder is restored and the panel hidden on every path;
 //           other errors (a failed copy, a failed wait) stop the runs still
 //           working and are raised to the caller.
-bool runSExtractor(CalibrationState& state, Ui& ui);
+bool runSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
+                   const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui);
 
 // clearSExtractorFiles: deletes "r.txt", "g.txt" and "b.txt" in `folder`
 // (from the working folder); a missing file is not an error. Fails: "... in
@@ -104,28 +112,30 @@ bool SExtractorFilesOK(Ui& ui, const std::string& folder);
 // sextractorCatalogueFile: the catalogue of a channel (redIndex..blueIndex)
 // in the window's private folder. Raises OperationError when no SExtractor
 // runs made one ("No SExtractor catalogues were made in this window").
-std::filesystem::path sextractorCatalogueFile(const CalibrationState& state, int channel);
+std::filesystem::path sextractorCatalogueFile(const ReuseKeys& reuse, int channel);
 
 // sextractorChannelCommandLine: the command line of one channel's run
 // (redIndex..blueIndex), the working folder already the program's folder:
-// the channel's measurement image (its copy named in `images` when
+// the channel's measurement image (its copy named in `copies` when
 // prepareSExtractorImages wrote one, or a copy made here) against
 // `detection`, writing "r.txt", "g.txt" or "b.txt" in sextractorFolder
 // ("sextractor-XXXXXX/r.txt"; the bare name when there is none). A relative
 // path in a
 // field names a file from startFolder.
 //   Fails: the copy's filesystem_error.
-std::string sextractorChannelCommandLine(const CalibrationState& state, Ui& ui, int channel,
-                                        const std::string& detection, const SExtractorSettings& settings,
-                                        const std::filesystem::path& startFolder,
-                                        const SExtractorImages& images = {});
+std::string sextractorChannelCommandLine(const MeasurementSettings& measuring, const ReuseKeys& reuse,
+                                         const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
+                                         int channel, const std::string& detection,
+                                         const SExtractorSettings& settings,
+                                         const std::filesystem::path& startFolder,
+                                         const SExtractorImages& copies = {});
 
 // sextractorRunKey: the key of the catalogues a set of runs leaves:
 // fileSetKey, marked when "Flip The RGB Data Vertically" is ticked (the
 // catalogues then lie in the mirrored frame) and with the seeingFwhmSetting
 // when the user set one (the catalogues' star scores depend on it). Equal
 // keys let a calibration re-use the catalogues.
-std::string sextractorRunKey(const CalibrationState& state, const Ui& ui);
+std::string sextractorRunKey(const MeasurementSettings& measuring, const Ui& ui);
 
 // sextractorCataloguesUnchanged: whether SExtractor's catalogues on disk are
 // this window's.
@@ -135,10 +145,10 @@ std::string sextractorRunKey(const CalibrationState& state, const Ui& ui);
 //           gone (reading them then reports it); false when one was written
 //           since, by another window or script working in the same folder.
 //   Fails:  never.
-bool sextractorCataloguesUnchanged(const CalibrationState& state);
+bool sextractorCataloguesUnchanged(const ReuseKeys& reuse);
 
 // cancelSExtractorRuns (the Cancel button Button4 of the progress panel, also
 // reached by Esc): sexCancel := true, so that the runs stop.
-void cancelSExtractorRuns(CalibrationState& state);
+void cancelSExtractorRuns(RunFlags& run);
 
 }  // namespace vellumar

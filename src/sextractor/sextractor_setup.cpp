@@ -4,15 +4,15 @@
 
 namespace vellumar {
 
-void ensureSExtractorSetup(const CalibrationState& state) {
+void ensureSExtractorSetup(const WorkFolders& folders) {
   namespace fs = std::filesystem;
-  if (state.folders.shippedFolder.empty()) return;
+  if (folders.shippedFolder.empty()) return;
   for (const char* name : sextractorSetupFiles) {
-    fs::path target = state.folders.programFolder / name;
+    fs::path target = folders.programFolder / name;
     std::error_code ec;
     // symlink_status: a dangling link the user put there still counts as theirs.
     if (fs::exists(fs::symlink_status(target, ec))) continue;
-    fs::path source = state.folders.shippedFolder / name;
+    fs::path source = folders.shippedFolder / name;
     if (!fs::is_regular_file(source, ec)) continue;
     fs::copy_file(source, target, fs::copy_options::skip_existing);
   }

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "core/calibration_state.h"
+#include "core/state/work_folders.h"
 
 namespace vellumar {
 
@@ -15,12 +15,12 @@ inline constexpr std::array<const char*, 6> sextractorSetupFiles = {
     "extract", "default.sex", "default.param", "default.conv", "default.nnw", "seeing.param"};
 
 // Copies each of the files that the program's folder lacks from
-// state.folders.shippedFolder, where the build puts them beside the executables, so
-// that every program folder can run SExtractor. A file already in the
+// folders.shippedFolder, where the build puts them beside the executables,
+// so that every program folder can run SExtractor. A file already in the
 // program's folder (the user's own configuration, say) is never replaced;
 // a file missing from the shipped folder too is left missing, so that the
 // runs report it. The launcher keeps its permission to run. Throws
 // std::filesystem::filesystem_error when a copy fails.
-void ensureSExtractorSetup(const CalibrationState& state);
+void ensureSExtractorSetup(const WorkFolders& folders);
 
 }  // namespace vellumar

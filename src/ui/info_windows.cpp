@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <exception>
 
-#include "core/calibration_state.h"
 #include "core/errors.h"
+#include "core/state/site_addresses.h"
 #include "run/notices.h"
 #include "ui/qt_ui.h"
 #include "ui/secondary_windows.h"
@@ -48,6 +48,7 @@ InfoWindow::InfoWindow(QtUi& ui, Control self, QWidget* centreOver)
       self_(self),
       centreOver_(centreOver) {
   ui_.bind(self, this);
+  closeOnEscape(this);
 }
 
 void InfoWindow::addReturnButton(const char* caption, int x, int y, int width) {
@@ -74,7 +75,7 @@ void InfoWindow::closeEvent(QCloseEvent* event) {
 
 // --- credits ---
 
-CreditsWindow::CreditsWindow(QtUi& ui, const CalibrationState& state, QWidget* centreOver)
+CreditsWindow::CreditsWindow(QtUi& ui, const SiteAddresses& addresses, QWidget* centreOver)
     : InfoWindow(ui, Control::Form2, centreOver) {
   setWindowTitle("Credits");
   auto* heading = new QLabel("Vellumar stands on the work of:", this);
@@ -85,9 +86,8 @@ CreditsWindow::CreditsWindow(QtUi& ui, const CalibrationState& state, QWidget* c
     name->adjustSize();
     name->move(16, y);
     const std::string page = c.page;
-    connect(name, &LinkLabel::activated, this, [this, &state, page] {
-      ui_.openInDefaultHandler(makerAddress(state, page));
-    });
+    connect(name, &LinkLabel::activated, this,
+            [this, &addresses, page] { ui_.openInDefaultHandler(makerAddress(addresses, page)); });
     auto* what = new QLabel(QString::fromUtf8(c.contribution), this);
     what->setTextFormat(Qt::PlainText);
     what->setGeometry(16, y + 18, 420, 18);
@@ -118,7 +118,7 @@ constexpr PictureStar pictureStars[] = {
 
 }  // namespace
 
-AboutWindow::AboutWindow(QtUi& ui, const CalibrationState& state, QWidget* centreOver)
+AboutWindow::AboutWindow(QtUi& ui, const SiteAddresses& addresses, QWidget* centreOver)
     : InfoWindow(ui, Control::Form4, centreOver) {
   setWindowTitle("About Vellumar");
   auto text = [this](const char* caption, int y, int pixelSize, bool bold) {
@@ -142,9 +142,8 @@ AboutWindow::AboutWindow(QtUi& ui, const CalibrationState& state, QWidget* centr
   auto* home = new QPushButton("&Home Page", this);
   home->setObjectName("homePageButton");
   home->setGeometry(210, 206, 150, 26);
-  connect(home, &QPushButton::clicked, this, [this, &state] {
-    ui_.openInDefaultHandler(makerAddress(state, "/"));
-  });
+  connect(home, &QPushButton::clicked, this,
+          [this, &addresses] { ui_.openInDefaultHandler(makerAddress(addresses, "/")); });
   setFixedSize(400, 250);
 }
 

@@ -15,7 +15,7 @@
 class QPushButton;
 
 namespace vellumar {
-struct CalibrationState;
+struct SiteAddresses;
 class Ui;
 }  // namespace vellumar
 
@@ -24,7 +24,7 @@ namespace vellumar::ui {
 class QtUi;
 
 // One line of the credits: who, what they contributed, and the path of their
-// page on the maker's site (state.addresses.webSite + page).
+// page on the maker's site (SiteAddresses::webSite + page).
 struct Contributor {
   const char* name;
   const char* contribution;
@@ -49,8 +49,8 @@ class LinkLabel : public QLabel {
 
 // What the three windows share: no system menu or close box, centred over
 // `centreOver` on each showing, and a return button that gives the main
-// window back. Closed by other means (the system's close key), it gives the
-// main window back as well.
+// window back. Closed by other means (Esc, the system's close key), it gives
+// the main window back as well.
 class InfoWindow : public QWidget {
   Q_OBJECT
  public:
@@ -75,7 +75,7 @@ class InfoWindow : public QWidget {
 class CreditsWindow : public InfoWindow {
   Q_OBJECT
  public:
-  CreditsWindow(QtUi& ui, const CalibrationState& state, QWidget* centreOver);
+  CreditsWindow(QtUi& ui, const SiteAddresses& addresses, QWidget* centreOver);
 };
 
 // Form4, "About Vellumar": a picture of a star field with the program's
@@ -84,7 +84,7 @@ class CreditsWindow : public InfoWindow {
 class AboutWindow : public InfoWindow {
   Q_OBJECT
  public:
-  AboutWindow(QtUi& ui, const CalibrationState& state, QWidget* centreOver);
+  AboutWindow(QtUi& ui, const SiteAddresses& addresses, QWidget* centreOver);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,18 +1,27 @@
-// vellumar: the colour calibration in its window.
+// vellumar: the colour calibration in its window (--help and --version
+// print and end before it opens).
 #include <QApplication>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/program_folders.h"
 #include "ui/main_window.h"
+#include "ui/program_options.h"
 
 int main(int argc, char** argv) {
   // A write beyond a file-size limit (ulimit -f) fails with its reason
   // ("File too large"), reported like a full disk, rather than ending the
   // program half way through a save.
   std::signal(SIGXFSZ, SIG_IGN);
+  // --help and --version are answered before the toolkit looks for a display.
+  if (const std::optional<std::string> text = vellumar::ui::informationAsked({argv + 1, argv + argc})) {
+    std::cout << *text;
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vellumar");
 

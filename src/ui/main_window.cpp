@@ -1,79 +1,50 @@
+// The main window: its construction, the control -> command table
+// (bindCommands) and the commands that belong to the window itself (the run
+// with its plot, stay-on-top, the start-up, the notices and closing). The
+// widgets' places are in main_window_layout.cpp, the event filter in
+// main_window_events.cpp, the plot and the map in
+// main_window_result_views.cpp.
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPointer>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
 #include <exception>
 
-#include "calibration/factor_plot_data.h"
 #include "calibration/nomad_adjustment.h"
 #include "calibration/outlier_removal.h"
 #include "calibration/star_table_interaction.h"
 #include "catalogue/server_menu.h"
+#include "core/control_defaults.h"
 #include "core/errors.h"
 #include "run/calibrated_images.h"
 #include "run/calibration_run.h"
 #include "run/notices.h"
 #include "run/result_commands.h"
 #include "run/settings_file.h"
-#include "run/sky_orientation.h"
-#include "run/star_map_picture.h"
 #include "run/star_table_file.h"
-#include "run/table_stars.h"
 #include "run/viewers.h"
 #include "run/window_commands.h"
 #include "selection/image_selection.h"
 #include "sextractor/sextractor_run.h"
-#include "ui/download_animation.h"
+#include "ui/client_area.h"
 #include "ui/factor_plot.h"
+#include "ui/field_prompts.h"
 #include "ui/info_windows.h"
 #include "ui/secondary_windows.h"
 #include "ui/star_map.h"
-#include "ui/string_grid.h"
-#include "ui/wrapping_group_box.h"
 
 namespace vellumar::ui {
 
 namespace {
 
-// Sizes of the star table's cells, in pixels.
-constexpr int starTableColumnWidth = 44;
-constexpr int starTableRowHeight = 17;
-
-// Where the notice panels stand.
-constexpr int noticePanelLeft = 123;
-constexpr int noticePanelTop = 84;
-
-QString caption(const char* text) { return QString::fromUtf8(text); }
-
 const Control fileFields[] = {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5};
-
-// The focus leaves a field for another control of this window; a menu, a
-// message box or another window taking the focus is no exit.
-bool leftForAnotherControl(const QFocusEvent* event) {
-  switch (event->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::MouseFocusReason:
-    case Qt::ShortcutFocusReason:
-    case Qt::OtherFocusReason:
-      return true;
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -81,7 +52,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
                        const std::filesystem::path& shippedFolder)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                               Qt::WindowCloseButtonHint),
+                               Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       ui_(this) {
   state_.folders.programFolder = programFolder;
   state_.folders.shippedFolder = shippedFolder;
@@ -91,8 +62,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
   small.setPixelSize(11);
   setFont(small);
 
-  client_ = new QWidget(this);
-  client_->setFixedSize(clientWidth, clientHeight);
+  client_ = new ClientArea(QSize(clientWidth, clientHeight), this);
   setCentralWidget(client_);
 
   buildMenus();
@@ -102,8 +72,8 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
   calculator_ = new ManualCalculator(ui_, this);
   // The credits, about and disclaimer windows, hidden until their menu
   // items show them.
-  credits_ = new CreditsWindow(ui_, state_, this);
-  about_ = new AboutWindow(ui_, state_, this);
+  credits_ = new CreditsWindow(ui_, state_.addresses, this);
+  about_ = new AboutWindow(ui_, state_.addresses, this);
   disclaimer_ = new DisclaimerWindow(ui_, this);
   factorPlot_ = new FactorPlotWindow(ui_, this);
   starMap_ = new StarMapWindow(
@@ -123,10 +93,15 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder,
     ui_.applyDefault(c);
   }
   placeNomadPanel();
+  followTheWindow();
+  // The file fields' prompt goes when the user starts typing into them.
+  prompts_ = new FieldPrompts(this);
+  for (Control c : fileFields) prompts_->watch(widget<QLineEdit>(c), QString::fromStdString(controlDefault(c).text));
   bindCommands();
 
+  // The default size, which is also the smallest: a larger window gives the
+  // star table more rows.
   adjustSize();
-  setFixedSize(size());
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -145,299 +120,6 @@ MainWindow::~MainWindow() {
   delete factorPlot_;
   delete starMap_;
 }
-
-// --- building ---
-
-void MainWindow::buildMenus() {
-  QMenuBar* bar = menuBar();
-  auto menu = [&](Control c) {
-    auto* m = new QMenu(bar);
-    ui_.bind(c, m);
-    bar->addMenu(m);
-    return m;
-  };
-  auto item = [&](QMenu* m, Control c, bool checkable) {
-    auto* a = new QAction(m);
-    ui_.bind(c, a);
-    a->setCheckable(checkable);
-    m->addAction(a);
-    return a;
-  };
-
-  QMenu* file = menu(Control::File1);
-  item(file, Control::SaveCalibratedImages1, false);
-  item(file, Control::SaveStarTable1, false);
-  file->addSeparator();
-  item(file, Control::Exit1, false);
-
-  QMenu* grid = menu(Control::GridSize1);
-  for (Control c : {Control::Grid5x51, Control::Grid7x71, Control::Grid10x101, Control::Grid14x141,
-                    Control::Grid20x201})
-    item(grid, c, true);
-
-  QMenu* aperture = menu(Control::ApertureSize1);
-  for (Control c : {Control::ApertureAuto1, Control::Aperture3x31, Control::Aperture5x51,
-                    Control::Aperture7x71, Control::Aperture9x91, Control::Aperture11x111})
-    item(aperture, c, true);
-
-  QMenu* method = menu(Control::calibrationMethod);
-  for (Control c : {Control::Vellumar1, Control::SExtractor1, Control::SExtractor2})
-    item(method, c, true);
-  // "Manual" opens the calculator; it never carries a check of its own.
-  item(method, Control::Manual1, false);
-
-  QMenu* server = menu(Control::Server1);
-  for (const MirrorEntry& entry : mirrorTable) item(server, entry.item, true);
-  server->addSeparator();
-  item(server, Control::TryOtherMirrors1, true);
-
-  QMenu* top = menu(Control::StayOnTop1);
-  item(top, Control::TurnOn1, true);
-  item(top, Control::TurnOff1, true);
-
-  QMenu* view = menu(Control::ViewFiles1);
-  item(view, Control::Setup1, false);
-  item(view, Control::LastDataDownload1, false);
-  view->addSeparator();
-  item(view, Control::FactorPlot1, false);
-  item(view, Control::StarMap1, false);
-
-  // A menu-bar entry without items: its click is the command.
-  auto* credits = new QAction(bar);
-  ui_.bind(Control::Credits1, credits);
-  bar->addAction(credits);
-
-  QMenu* help = menu(Control::Help1);
-  for (Control c : {Control::UsingPixInsightData1, Control::ForcingPixInsightRoutines1,
-                    Control::About1, Control::GoToVellumarWebPage1,
-                    Control::SuggestionsReportingBugs1, Control::DisclaimersandCopyright1})
-    item(help, c, false);
-
-  // Never shown: the photometric method comes from the settings file.
-  QMenu* photometry = menu(Control::PhotometryMethod1);
-  item(photometry, Control::UseLocalBackground1, true);
-  item(photometry, Control::StarCentersOnly1, true);
-}
-
-void MainWindow::buildControls() {
-  auto label = [&](const char* text, int x, int y, int w = 120, int h = 16) {
-    auto* l = new QLabel(caption(text), client_);
-    l->setGeometry(x, y, w, h);
-    return l;
-  };
-  auto named = [&](Control c, QWidget* w, int x, int y, int width, int height) {
-    ui_.bind(c, w);
-    w->setGeometry(x, y, width, height);
-    return w;
-  };
-  auto edit = [&](Control c, int x, int y, int w) {
-    return static_cast<QLineEdit*>(named(c, new QLineEdit(client_), x, y, w, 20));
-  };
-  auto valueLabel = [&](Control c, int x, int y, int w, QWidget* parent = nullptr) {
-    return static_cast<QLabel*>(named(c, new QLabel(parent ? parent : client_), x, y, w, 16));
-  };
-  auto button = [&](Control c, int x, int y, int w, int h, QWidget* parent = nullptr) {
-    return static_cast<QPushButton*>(named(c, new QPushButton(parent ? parent : client_), x, y, w, h));
-  };
-
-  // The image files.
-  label("Red", 8, 10, 44);
-  edit(Control::Edit1, 62, 8, 358);
-  label("Green", 8, 34, 44);
-  edit(Control::Edit2, 62, 32, 358);
-  label("Blue", 8, 58, 44);
-  edit(Control::Edit3, 62, 56, 358);
-  valueLabel(Control::Label28, 8, 82, 54);
-  edit(Control::Edit5, 62, 80, 358);
-
-  // The field.
-  label("RA", 8, 108, 24);
-  valueLabel(Control::raLabel, 34, 108, 120)
-      ->setToolTip(" Double click to put RA & DEC on the clipboard.  ");
-  label("Dec", 160, 108, 26);
-  valueLabel(Control::decLabel, 188, 108, 120);
-  label("Search Radius", 8, 126, 80);
-  valueLabel(Control::searLabel, 90, 126, 120);
-
-  // PixInsight.
-  named(Control::flipForPixInsight, new QCheckBox(client_), 8, 146, 200, 18)
-      ->setToolTip(" Usually only for PixInsight data. ");
-  named(Control::forcePixInsight, new QCheckBox(client_), 214, 146, 200, 18)
-      ->setToolTip(" Use if Vell fails to detect PI data. ");
-
-  // The results.
-  label("Red", 60, 170, 40);
-  label("Green", 110, 170, 40);
-  label("Blue", 160, 170, 40);
-  valueLabel(Control::Label20, 8, 188, 50);
-  valueLabel(Control::rFact, 60, 188, 48);
-  valueLabel(Control::gFact, 110, 188, 48);
-  valueLabel(Control::bFact, 160, 188, 48);
-  valueLabel(Control::Label21, 8, 206, 50);
-  valueLabel(Control::gStdDev, 110, 206, 48);
-  valueLabel(Control::bStdDev, 160, 206, 48);
-  valueLabel(Control::Label22, 8, 224, 50);
-  valueLabel(Control::gRMS, 110, 224, 48);
-  valueLabel(Control::bRMS, 160, 224, 48);
-  valueLabel(Control::Label33, 220, 188, 200);
-  valueLabel(Control::starsUsed, 220, 206, 200);
-  for (Control c : {Control::rFact, Control::gFact, Control::bFact, Control::gRMS, Control::bRMS,
-                    Control::gStdDev, Control::bStdDev}) {
-    QLabel* l = widget<QLabel>(c);
-    QFont bold = l->font();
-    bold.setBold(true);
-    l->setFont(bold);
-  }
-
-  // The star table.
-  auto* table = new StringGrid(9, 9, client_);
-  named(Control::StringGrid1, table, 8, 248, 9 * starTableColumnWidth + 20, 207);
-  table->verticalHeader()->hide();
-  table->horizontalHeader()->setMinimumSectionSize(10);
-  table->horizontalHeader()->setDefaultSectionSize(starTableColumnWidth);
-  table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table->horizontalHeader()->setFixedHeight(starTableRowHeight + 2);
-  table->verticalHeader()->setMinimumSectionSize(10);
-  table->verticalHeader()->setDefaultSectionSize(starTableRowHeight);
-  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
-  table->setWordWrap(false);
-  table->viewport()->installEventFilter(this);
-
-  // The catalogue limits.
-  label("Magnitude          Min       Max", 428, 8, 200);
-  edit(Control::edMinMag, 512, 24, 56);
-  edit(Control::edMaxMag, 573, 24, 56);
-  label("Min. Flux", 428, 52, 70);
-  edit(Control::minStar, 512, 50, 56);
-  label("Dead Zone Border", 428, 78, 110);
-  edit(Control::deadZone, 573, 76, 56);
-  QFont compact = font();
-  compact.setPixelSize(10);
-  button(Control::Button10, 428, 102, 201, 24)->setFont(compact);
-
-  // The colour window.
-  auto* bv = new QGroupBox(client_);
-  named(Control::bvPanel, bv, 428, 132, 201, 94);
-  auto* bvLabel = new QLabel(caption("b-v"), bv);
-  bvLabel->setGeometry(10, 22, 30, 16);
-  named(Control::bvMin, new QLineEdit(bv), 46, 20, 60, 20);
-  named(Control::bvMax, new QLineEdit(bv), 114, 20, 60, 20);
-  auto* vrLabel = new QLabel(caption("v-r"), bv);
-  vrLabel->setGeometry(10, 46, 30, 16);
-  named(Control::vrMin, new QLineEdit(bv), 46, 44, 60, 20);
-  named(Control::vrMax, new QLineEdit(bv), 114, 44, 60, 20);
-  button(Control::Button1, 46, 68, 128, 22, bv);
-
-  // The NOMAD adjustment: a long title in a narrow column, on two lines;
-  // placed once the title is known (placeNomadPanel).
-  auto* gb = new WrappingGroupBox(client_);
-  named(Control::gbPanel, gb, 428, 232, 201, 52);
-  named(Control::grnConstant, new QLineEdit(gb), 14, 24, 80, 20)->setStyleSheet("color: green");
-  named(Control::blueConstant, new QLineEdit(gb), 106, 24, 80, 20)->setStyleSheet("color: blue");
-  button(Control::nomadBtn, 428, 290, 201, 26);
-
-  // The commands.
-  button(Control::Button3, 428, 330, 201, 34);
-  button(Control::Button7, 428, 372, 201, 26);
-}
-
-void MainWindow::placeNomadPanel() {
-  auto* gb = widget<WrappingGroupBox>(Control::gbPanel);
-  // The two constants 6 pixels inside the frame, the button 6 pixels below it.
-  const int top = gb->fitToContents(20, 6);
-  widget<QLineEdit>(Control::grnConstant)->move(14, top);
-  widget<QLineEdit>(Control::blueConstant)->move(106, top);
-  widget<QPushButton>(Control::nomadBtn)->move(gb->x(), gb->y() + gb->height() + 6);
-}
-
-void MainWindow::buildPanels() {
-  auto panel = [&](Control c, int w, int h) {
-    auto* g = new QGroupBox(client_);
-    ui_.bind(c, g);
-    g->setAutoFillBackground(true);
-    // The title inside the frame, so that the panel's background covers
-    // everything beneath it, title line included.
-    g->setStyleSheet("QGroupBox { background: palette(window); border: 2px outset palette(mid); "
-                     "margin-top: 0px; padding-top: 16px; font-weight: bold } "
-                     "QGroupBox::title { subcontrol-origin: padding; subcontrol-position: top left; "
-                     "left: 8px; top: 3px }");
-    g->resize(w, h);
-    return g;
-  };
-  // Centred once: (client - panel) / 2, integer division.
-  auto centre = [](QWidget* w) {
-    w->move((clientWidth - w->width()) / 2, (clientHeight - w->height()) / 2);
-  };
-
-  QGroupBox* progress = panel(Control::progressPanel, 300, 104);
-  auto* bar = new QProgressBar(progress);
-  ui_.bind(Control::ProgressBar1, bar);
-  bar->setRange(0, 4);
-  bar->setTextVisible(false);
-  bar->setGeometry(16, 24, 268, 18);
-  auto* progressText = new QLabel(progress);
-  ui_.bind(Control::progressLabel, progressText);
-  progressText->setGeometry(16, 48, 268, 16);
-  auto* escape = new QLabel(progress);
-  ui_.bind(Control::Label31, escape);
-  escape->setGeometry(16, 70, 268, 16);
-  // Esc triggers it; it has no height of its own.
-  auto* cancel = new QPushButton(progress);
-  ui_.bind(Control::Button4, cancel);
-  cancel->setGeometry(16, 96, 268, 0);
-  centre(progress);
-
-  QGroupBox* ftp = panel(Control::ftpPanel, 300, 124);
-  auto* animation = new DownloadAnimation(ftp);
-  ui_.bind(Control::Animate, animation);
-  animation->setGeometry(102, 20, 96, 40);
-  auto* serverText = new QLabel(ftp);
-  ui_.bind(Control::serverLabel, serverText);
-  serverText->setGeometry(16, 62, 268, 16);
-  serverText->setAlignment(Qt::AlignCenter);
-  auto* kilobytes = new QLabel(ftp);
-  ui_.bind(Control::FTPlabel, kilobytes);
-  kilobytes->setGeometry(16, 78, 268, 16);
-  kilobytes->setAlignment(Qt::AlignCenter);
-  auto* cancelDownload = new QPushButton(ftp);
-  ui_.bind(Control::Button8, cancelDownload);
-  cancelDownload->setGeometry(90, 96, 120, 22);
-  centre(ftp);
-
-  QGroupBox* update = panel(Control::updatePanel, 390, 250);
-  update->move(noticePanelLeft, noticePanelTop);
-  auto* version = new QLabel(update);
-  ui_.bind(Control::Label27, version);
-  version->setGeometry(12, 22, 366, 16);
-  auto* updateMemo = new QPlainTextEdit(update);
-  ui_.bind(Control::Memo1, updateMemo);
-  updateMemo->setReadOnly(true);
-  updateMemo->setGeometry(12, 42, 366, 160);
-  auto* downloadNow = new QPushButton(update);
-  ui_.bind(Control::Button5, downloadNow);
-  downloadNow->setGeometry(40, 212, 140, 26);
-  auto* later = new QPushButton(update);
-  ui_.bind(Control::Button6, later);
-  later->setGeometry(210, 212, 140, 26);
-
-  QGroupBox* message = panel(Control::messagePanel, 390, 250);
-  message->move(noticePanelLeft, noticePanelTop);
-  auto* messageMemo = new QPlainTextEdit(message);
-  ui_.bind(Control::Memo2, messageMemo);
-  messageMemo->setReadOnly(true);
-  messageMemo->setGeometry(12, 24, 366, 178);
-  auto* closeMessage = new QPushButton(message);
-  ui_.bind(Control::Button9, closeMessage);
-  closeMessage->setGeometry(125, 212, 140, 26);
-}
-
-// --- binding ---
-
 void MainWindow::handle(const std::function<void()>& command) {
   try {
     command();
@@ -446,53 +128,6 @@ void MainWindow::handle(const std::function<void()>& command) {
     ui_.showMessage(e.what());
   }
   afterCommand();
-}
-
-void MainWindow::afterCommand() {
-  if (closing_) return;
-  showResultCommands(state_, ui_);
-  // A run lets window messages run (a click on Cancel comes here); the
-  // views wait for its result.
-  if (state_.run.runInProgress) return;
-  try {
-    if (factorPlot_->isVisible()) factorPlot_->draw(factorPlotData(state_, ui_));
-    if (starMap_->isVisible()) refreshStarMap(false);
-  } catch (const std::exception& e) {
-    ui_.showMessage(e.what());
-  }
-}
-
-void MainWindow::showFactorPlot() {
-  factorPlot_->draw(factorPlotData(state_, ui_));
-  if (!factorPlot_->isVisible()) {
-    // Beside the main window, which keeps the keyboard (a window manager
-    // may activate a new window all the same).
-    bool active = isActiveWindow();
-    factorPlot_->show();
-    if (active) activateWindow();
-  }
-}
-
-void MainWindow::showStarMap() {
-  refreshStarMap(true);
-  starMap_->show();
-  starMap_->raise();
-}
-
-void MainWindow::refreshStarMap(bool newPicture) {
-  // The picture is read from the files again only when the files, the
-  // factors or the method changed; the marks follow every command.
-  std::string key = fileSetKey(ui_) + "|" + ui_.text(Control::rFact) + ui_.text(Control::gFact) +
-                    ui_.text(Control::bFact) + "|" + ui_.text(Control::Label33);
-  if (newPicture || key != starMapPictureKey_) {
-    const QSize limit = starMapPictureLimit(this);
-    starMapPicture_ = starMapPicture(state_, ui_, limit.width(), limit.height());
-    starMapPictureKey_ = key;
-  }
-  starMap_->setContent(starMapPicture_, starMapStars(state_, ui_), state_.plate.deadZoneWidth,
-                       skyOrientation(state_, ui_));
-  auto* table = widget<QTableWidget>(Control::StringGrid1);
-  if (table->currentRow() >= 0) starMap_->showRow(table->currentRow() + 1);
 }
 
 // --- the window's control -> command table ---
@@ -526,14 +161,14 @@ void MainWindow::bindCommands() {
 
   // Buttons.
   onClick(Control::Button3, [this] { calibrate(); });
-  onClick(Control::Button7, [&s, &u] { removeOutliers(s, u); });
-  onClick(Control::nomadBtn, [&s, &u] { toggleNomadAdjustment(s, u); });
-  onClick(Control::Button10, [&s, &u] { resetStarLimits(s, u); });
+  onClick(Control::Button7, [&s, &u] { removeOutliers(s.results, s.measurements, u); });
+  onClick(Control::nomadBtn, [&s, &u] { toggleNomadAdjustment(s.results, u); });
+  onClick(Control::Button10, [&s, &u] { resetStarLimits(s.settings, u); });
   onClick(Control::Button1, [&u] { resetColourWindow(u); });
-  onClick(Control::Button4, [&s] { cancelSExtractorRuns(s); });
-  onClick(Control::Button8, [&s, &u] { cancelDownload(s, u); });
+  onClick(Control::Button4, [&s] { cancelSExtractorRuns(s.run); });
+  onClick(Control::Button8, [&s, &u] { cancelDownload(s.run, u); });
   onClick(Control::Button9, [&u] { closeMessagePanel(u); });
-  onClick(Control::Button5, [&s, &u] { openUpdateDownload(s, u); });
+  onClick(Control::Button5, [&s, &u] { openUpdateDownload(s.notices, u); });
   onClick(Control::Button6, [&u] { dismissUpdateNotice(u); });
 
   // Esc cancels whichever long operation shows its panel.
@@ -546,17 +181,17 @@ void MainWindow::bindCommands() {
 
   // The file fields: a double-click opens the dialog; a typed path is taken
   // on Enter or when the field is left.
-  onDoubleClick(Control::Edit1, [&s, &u] { askAndChooseRedImages(s, u); });
-  onDoubleClick(Control::Edit2, [&s, &u] { askAndChooseGreenImage(s, u); });
-  onDoubleClick(Control::Edit3, [&s, &u] { askAndChooseBlueImage(s, u); });
-  onDoubleClick(Control::Edit5, [&s, &u] { askAndChooseWcsFile(s, u); });
+  onDoubleClick(Control::Edit1, [&s, &u] { askAndChooseRedImages(s.images, s.plate, s.settings, u); });
+  onDoubleClick(Control::Edit2, [&s, &u] { askAndChooseGreenImage(s.images, u); });
+  onDoubleClick(Control::Edit3, [&s, &u] { askAndChooseBlueImage(s.images, u); });
+  onDoubleClick(Control::Edit5, [&s, &u] { askAndChooseWcsFile(s.images, s.plate, u); });
   for (Control c : fileFields) {
     onFocusLeft(c, [this, c] { takeTypedFile(c); });
     connect(widget<QLineEdit>(c), &QLineEdit::returnPressed, this, [this, c] { takeTypedFile(c); });
   }
   connect(widget<QLineEdit>(Control::Edit5), &QLineEdit::textChanged, this,
           [this] { handle([this] { disableCalibrateIfNoWcs(ui_); }); });
-  onFocusLeft(Control::deadZone, [this] { handle([this] { takeTypedDeadZone(state_, ui_); }); });
+  onFocusLeft(Control::deadZone, [this] { handle([this] { takeTypedDeadZone(state_.plate, ui_); }); });
 
   // The position and the result labels.
   onDoubleClick(Control::raLabel, [&u] { copyPositionToClipboard(u); });
@@ -570,10 +205,12 @@ void MainWindow::bindCommands() {
   // The star table: a double-click on a cell or on a column title.
   auto* table = widget<QTableWidget>(Control::StringGrid1);
   connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-    handle([this, row, column] { toggleStarOrSortColumn(state_, ui_, column, row + 1); });
+    handle([this, row, column] {
+      toggleStarOrSortColumn(state_.results, state_.measurements, ui_, column, row + 1);
+    });
   });
   connect(table->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
-    handle([this, column] { toggleStarOrSortColumn(state_, ui_, column, 0); });
+    handle([this, column] { toggleStarOrSortColumn(state_.results, state_.measurements, ui_, column, 0); });
   });
   // A row chosen in the table shows its star on the map, and a star chosen
   // on the map selects its row.
@@ -588,21 +225,24 @@ void MainWindow::bindCommands() {
 
   // Menus.
   onAction(Control::Exit1, [this] { close(); });
-  onAction(Control::SaveCalibratedImages1, [&s, &u] { askAndSaveCalibratedImages(s, u); });
-  onAction(Control::SaveStarTable1, [&s, &u] { askAndSaveStarTable(s, u); });
+  onAction(Control::SaveCalibratedImages1, [&s, &u] {
+    askAndSaveCalibratedImages(s.settings, s.run, s.images, s.plate, s.measurements, s.results, u);
+  });
+  onAction(Control::SaveStarTable1,
+           [&s, &u] { askAndSaveStarTable(s.run, s.images, s.catalogue, s.measurements, s.results, u); });
   onAction(Control::FactorPlot1, [this] { showFactorPlot(); });
   onAction(Control::StarMap1, [this] { showStarMap(); });
   for (const MenuChoice& choice : gridSizeItems)
-    onAction(choice.item, [&s, &u, item = choice.item] { chooseGridSize(s, u, item); });
+    onAction(choice.item, [&s, &u, item = choice.item] { chooseGridSize(s.settings, u, item); });
   for (const MenuChoice& choice : apertureSizeItems)
-    onAction(choice.item, [&s, &u, item = choice.item] { chooseApertureSize(s, u, item); });
-  onAction(Control::Vellumar1, [&s, &u] { chooseClassicMethod(s, u); });
-  onAction(Control::SExtractor1, [&s, &u] { chooseSExtractorMethod(s, u); });
-  onAction(Control::SExtractor2, [&s, &u] { chooseSExtractorRelaxedMethod(s, u); });
-  onAction(Control::Manual1, [&s, &u] { openManualCalculator(s, u); });
+    onAction(choice.item, [&s, &u, item = choice.item] { chooseApertureSize(s.settings, u, item); });
+  onAction(Control::Vellumar1, [&s, &u] { chooseClassicMethod(s.settings, u); });
+  onAction(Control::SExtractor1, [&s, &u] { chooseSExtractorMethod(s.settings, u); });
+  onAction(Control::SExtractor2, [&s, &u] { chooseSExtractorRelaxedMethod(s.settings, u); });
+  onAction(Control::Manual1, [&u] { openManualCalculator(u); });
   for (const MirrorEntry& entry : mirrorTable)
-    onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s, u, item); });
-  onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s, u); });
+    onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s.settings, s.catalogue, u, item); });
+  onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s.settings, u); });
   onAction(Control::TurnOn1, [this] {
     turnStayOnTopOn(ui_);
     applyStayOnTop();
@@ -611,14 +251,14 @@ void MainWindow::bindCommands() {
     turnStayOnTopOff(ui_);
     applyStayOnTop();
   });
-  onAction(Control::UseLocalBackground1, [&s, &u] { chooseLocalBackground(s, u); });
-  onAction(Control::StarCentersOnly1, [&s, &u] { chooseStarCentersOnly(s, u); });
-  onAction(Control::Setup1, [&s, &u] { showWcsHeader(s, u); });
-  onAction(Control::LastDataDownload1, [&s, &u] { showLastDownload(s, u); });
-  onAction(Control::UsingPixInsightData1, [&s, &u] { showPixInsightDataHelp(s, u); });
+  onAction(Control::UseLocalBackground1, [&s, &u] { chooseLocalBackground(s.settings, u); });
+  onAction(Control::StarCentersOnly1, [&s, &u] { chooseStarCentersOnly(s.settings, u); });
+  onAction(Control::Setup1, [&s, &u] { showWcsHeader(s.images, u); });
+  onAction(Control::LastDataDownload1, [&s, &u] { showLastDownload(s.catalogue, u); });
+  onAction(Control::UsingPixInsightData1, [&s, &u] { showPixInsightDataHelp(s.addresses, u); });
   onAction(Control::ForcingPixInsightRoutines1, [&u] { showForcePixInsightHelp(u); });
-  onAction(Control::GoToVellumarWebPage1, [&s, &u] { openVellumarWebPage(s, u); });
-  onAction(Control::SuggestionsReportingBugs1, [&s, &u] { openSupportMail(s, u); });
+  onAction(Control::GoToVellumarWebPage1, [&s, &u] { openVellumarWebPage(s.addresses, u); });
+  onAction(Control::SuggestionsReportingBugs1, [&s, &u] { openSupportMail(s.addresses, u); });
   onAction(Control::Credits1, [&u] { showCredits(u); });
   onAction(Control::About1, [&u] { showAbout(u); });
   onAction(Control::DisclaimersandCopyright1, [&u] { showDisclaimer(u); });
@@ -656,7 +296,7 @@ void MainWindow::startNoticeFetch() {
   noticesPending_ = true;
   QPointer<MainWindow> self(this);
   notices_ = std::make_unique<NoticeFetch>(
-      messageNoticeAddress(state_), updateNoticeAddress(state_),
+      messageNoticeAddress(state_.addresses), updateNoticeAddress(state_.addresses),
       [self](NoticeFetch::Notice notice, NoticeAnswer answer) {
         // On the fetch's thread: the answer is shown on the window's.
         QMetaObject::invokeMethod(
@@ -678,7 +318,7 @@ void MainWindow::noticeArrived(NoticeFetch::Notice notice, const NoticeAnswer& a
     }
     return;
   }
-  showUpdateNotice(state_, ui_, answer, programVersion);
+  showUpdateNotice(state_.notices, ui_, answer, programVersion);
   noticesPending_ = false;
 }
 
@@ -697,7 +337,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A notice still on its way is not waited for.
     notices_.reset();
     noticesPending_ = false;
-    shutDown(state_, ui_);
+    shutDown(state_.settings, state_.images, state_.pixels, state_.folders, state_.reuse, ui_);
   }
   headerViewer_->close();
   calculator_->hide();
@@ -705,34 +345,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     window->hide();
   event->accept();
 }
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  auto* table = widget<QTableWidget>(Control::StringGrid1);
-  if (table && watched == table->viewport() && type == QEvent::Wheel) return true;  // swallowed
-
-  if (type == QEvent::MouseButtonDblClick) {
-    const auto found = doubleClickCommands_.find(watched);
-    if (found != doubleClickCommands_.end()) {
-      if (found->second) handle(found->second);
-      return true;
-    }
-  }
-
-  if (type == QEvent::FocusOut && !closing_ && leftForAnotherControl(static_cast<QFocusEvent*>(event))) {
-    const auto found = focusLeftCommands_.find(watched);
-    if (found != focusLeftCommands_.end()) found->second();
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::takeTypedFile(Control field) {
-  auto* edit = widget<QLineEdit>(field);
-  // Only what the user typed: a path the program put there is chosen already.
-  if (!edit->isModified()) return;
-  edit->setModified(false);
-  handle([this, field] { takeTypedPath(state_, ui_, field, ui_.dialogFolder()); });
-  ui_.rememberFolderOf(ui_.text(field));
-}
-
 }  // namespace vellumar::ui

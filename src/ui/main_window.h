@@ -24,6 +24,8 @@ class QLineEdit;
 
 namespace vellumar::ui {
 
+class ClientArea;
+class FieldPrompts;
 class HeaderViewer;
 class ManualCalculator;
 class CreditsWindow;
@@ -35,7 +37,8 @@ class StarMapWindow;
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  // The client area the controls are laid out in.
+  // The client area the controls are laid out in, at the window's default
+  // (and smallest) size.
   static constexpr int clientWidth = 637;
   static constexpr int clientHeight = 463;
 
@@ -78,6 +81,11 @@ class MainWindow : public QMainWindow {
   // The NOMAD adjustment panel as tall as its title needs, and the button
   // below it.
   void placeNomadPanel();
+  // How the controls follow a window larger than the default: the file
+  // fields grow wider, the right-hand column moves with the right edge, the
+  // star table grows both ways (its columns sharing the extra width), the
+  // progress and download panels stay centred.
+  void followTheWindow();
   // The window's control -> command table: every control's event bound to
   // the command it runs, here and nowhere else.
   void bindCommands();
@@ -85,7 +93,8 @@ class MainWindow : public QMainWindow {
   // application's general error report.
   void handle(const std::function<void()>& command);
   void calibrate();
-  // The path typed into a file field, taken as chosen (once per typing).
+  // The path typed into a file field, taken as chosen (once per typing); a
+  // field whose prompt the user took away and left empty shows it again.
   void takeTypedFile(Control field);
   void applyStayOnTop();
   // The notices fetched beside the window; each answer is shown on the
@@ -101,7 +110,8 @@ class MainWindow : public QMainWindow {
 
   CalibrationState state_;
   QtUi ui_;
-  QWidget* client_ = nullptr;
+  ClientArea* client_ = nullptr;
+  FieldPrompts* prompts_ = nullptr;
   HeaderViewer* headerViewer_ = nullptr;
   ManualCalculator* calculator_ = nullptr;
   CreditsWindow* credits_ = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui/qt_ui.h"
+#include "ui/secondary_windows.h"
 
 namespace vellumar::ui {
 
@@ -41,7 +42,9 @@ OwnedWindow::OwnedWindow(QtUi& ui, QWidget* owner, Side side)
     : QWidget(nullptr, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       ui_(ui),
       owner_(owner),
-      side_(side) {}
+      side_(side) {
+  closeOnEscape(this);
+}
 
 void OwnedWindow::setVisible(bool visible) {
   if (visible && isHidden()) {

@@ -3,7 +3,8 @@
 // window as the program's other windows are (a window of their own, not a
 // child widget, so that they are never disabled with the main window; its
 // transient window, above it; staying on top when it does) and each showing
-// places them beside it, inside the screen's available area.
+// places them beside it, inside the screen's available area. Esc closes
+// them.
 #pragma once
 
 #include <QRect>

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +19,12 @@
 #include "ui/string_grid.h"
 
 namespace vellumar::ui {
+
+void closeOnEscape(QWidget* window) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
+}
 
 void centreOver(QWidget* window, const QWidget* over) {
   if (!over) return;
@@ -58,6 +65,7 @@ HeaderViewer::HeaderViewer(QtUi& ui, QWidget* centreOver)
   layout->addWidget(memo);
   resize(718, 401);
   ui_.applyDefault(Control::Form3);
+  closeOnEscape(this);
 }
 
 void HeaderViewer::showEvent(QShowEvent* event) {

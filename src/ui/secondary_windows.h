@@ -1,17 +1,13 @@
 // The main window's two working windows: the header viewer Form3 (a FITS
-// header or the last catalogue answer in a fixed-pitch memo) and the manual
-// colour calculator Form6. Each is centred over the main window whenever it
-// is shown.
+// header or the last catalogue answer in a fixed-pitch memo; Esc closes it)
+// and the manual colour calculator Form6. Each is centred over the main
+// window whenever it is shown.
 #pragma once
 
 #include <QWidget>
 
 class QPlainTextEdit;
 class QTableWidget;
-
-namespace vellumar {
-struct CalibrationState;
-}
 
 namespace vellumar::ui {
 
@@ -54,6 +50,9 @@ class ManualCalculator : public QWidget {
   QtUi& ui_;
   QWidget* centreOver_;
 };
+
+// Esc closes `window` (its close event runs), as it closes a dialog.
+void closeOnEscape(QWidget* window);
 
 // Places `window` at the centre of `over`: left = over's left + (over's width
 // - own width) / 2, top likewise, integer division.

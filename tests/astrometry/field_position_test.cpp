@@ -42,7 +42,7 @@ struct Field {
   HeadlessUi ui;
   explicit Field(const HeaderValues& header, int slot = wcsIndex) {
     testing::keepHeader(state, slot, header);
-    loadWCS_KeyWords(state, ui, slot);
+    loadWCS_KeyWords(state.plate, state.images, ui, slot);
   }
 };
 
@@ -60,7 +60,7 @@ class CentreOfImage : public ::testing::TestWithParam<CentreCase> {};
 TEST_P(CentreOfImage, WritesQueryLabelsAndClipboard) {
   const CentreCase& c = GetParam();
   Field f(field(c.crval1, c.crval2));
-  ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
+  ASSERT_TRUE(getCenterOfImage(f.state.images, f.state.plate, f.ui, wcsIndex));
   EXPECT_EQ(f.state.plate.vizierPosition, c.query);
   EXPECT_EQ(f.ui.text(Control::raLabel), c.raLabel);
   EXPECT_EQ(f.ui.text(Control::decLabel), c.decLabel);
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CentreOfImage, FillsTheRedAndWcsRecordsFromTheGivenSlot) {
   Field f(field("83.6", "-5.4", 1200, 800), redIndex);
   f.state.images.imageInfo[wcsIndex].fileName = "kept.fit";
-  ASSERT_TRUE(getCenterOfImage(f.state, f.ui, redIndex));
+  ASSERT_TRUE(getCenterOfImage(f.state.images, f.state.plate, f.ui, redIndex));
   for (int record : {redIndex, wcsIndex}) {
     SCOPED_TRACE(record);
     const TimageData& info = f.state.images.imageInfo[record];
@@ -110,7 +110,7 @@ TEST(CentreOfImage, DeadZoneIsATenthOfTheHeightRoundedTiesToEven) {
   for (const Case& c : {Case{2048, 205}, Case{1000, 100}, Case{25, 2}, Case{35, 4}, Case{4, 0}}) {
     SCOPED_TRACE(c.height);
     Field f(field("10", "10", 100, c.height));
-    ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
+    ASSERT_TRUE(getCenterOfImage(f.state.images, f.state.plate, f.ui, wcsIndex));
     EXPECT_EQ(f.state.plate.deadZoneWidth, c.deadZone);
     EXPECT_EQ(f.ui.text(Control::deadZone), std::to_string(c.deadZone));
   }
@@ -128,7 +128,7 @@ TEST_P(CentreWithoutSize, ShowsTheMessageAndChangesNothing) {
   f.state.plate.vizierPosition = "&-c=1.000000+2.000000&-c.rm=3.000";
   f.state.plate.deadZoneWidth = 77;
   f.ui.setText(Control::raLabel, "old");
-  EXPECT_FALSE(getCenterOfImage(f.state, f.ui, wcsIndex));
+  EXPECT_FALSE(getCenterOfImage(f.state.images, f.state.plate, f.ui, wcsIndex));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Could not find the center of the image"});
   EXPECT_EQ(f.state.plate.vizierPosition, "&-c=1.000000+2.000000&-c.rm=3.000");
   EXPECT_EQ(f.state.plate.deadZoneWidth, 77);
@@ -149,7 +149,7 @@ TEST(CentreOfImage, CentreThatCannotBeWrittenShowsThePlateSolutionQuestion) {
     SCOPED_TRACE(crval2);
     Field f(field("10", crval2));
     f.state.plate.vizierPosition = "previous";
-    EXPECT_FALSE(getCenterOfImage(f.state, f.ui, wcsIndex));
+    EXPECT_FALSE(getCenterOfImage(f.state.images, f.state.plate, f.ui, wcsIndex));
     EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Could not find the center of the image.\n"
                                                         "Is the image plate solved to include WCS data?"});
     EXPECT_EQ(f.state.plate.vizierPosition, "previous");
@@ -217,9 +217,9 @@ class SearchRadius : public ::testing::TestWithParam<RadiusCase> {};
 TEST_P(SearchRadius, AppendsTheRadiusAndShowsItsIntegerPart) {
   const RadiusCase& c = GetParam();
   Field f(c.header);
-  ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
+  ASSERT_TRUE(getCenterOfImage(f.state.images, f.state.plate, f.ui, wcsIndex));
   const std::string start = f.state.plate.vizierPosition;
-  ASSERT_TRUE(getSearchRadius(f.state, f.ui, wcsIndex));
+  ASSERT_TRUE(getSearchRadius(f.state.plate, f.state.images, f.ui, wcsIndex));
   EXPECT_EQ(f.state.plate.vizierPosition, start + c.queryEnd);
   EXPECT_EQ(f.ui.text(Control::searLabel), c.label);
   EXPECT_TRUE(f.ui.messages().empty()) << ::testing::PrintToString(f.ui.messages());
@@ -266,11 +266,11 @@ TEST(SearchRadius, CdMatrixRadiusIsThePlainSkyDifferenceOfCornerAndMiddle) {
   header = with(header, "CRVAL2", "60");
   Field f(header);
   ASSERT_FALSE(f.state.plate.haveCDELT);
-  ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
-  ASSERT_TRUE(getSearchRadius(f.state, f.ui, wcsIndex));
+  ASSERT_TRUE(getCenterOfImage(f.state.images, f.state.plate, f.ui, wcsIndex));
+  ASSERT_TRUE(getSearchRadius(f.state.plate, f.state.images, f.ui, wcsIndex));
   float ra1, dec1, ra2, dec2;
-  ASSERT_TRUE(getXY_RaDec(f.state, f.ui, wcsIndex, 1.0f, 1.0f, ra1, dec1));
-  ASSERT_TRUE(getXY_RaDec(f.state, f.ui, wcsIndex, 2000.0f, 1500.0f, ra2, dec2));
+  ASSERT_TRUE(getXY_RaDec(f.state.images, f.ui, wcsIndex, 1.0f, 1.0f, ra1, dec1));
+  ASSERT_TRUE(getXY_RaDec(f.state.images, f.ui, wcsIndex, 2000.0f, 1500.0f, ra2, dec2));
   const double expected = std::hypot(double(ra2) - ra1, double(dec2) - dec1) * 60.0;
   EXPECT_GT(expected, 40.0);  // about twice the 30 arc minutes of the true distance
   const std::string& query = f.state.plate.vizierPosition;
@@ -298,11 +298,11 @@ TEST(SearchRadius, RadiusThatCannotBeComputedShowsTheMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Field f(c.header);
-    ASSERT_TRUE(getCenterOfImage(f.state, f.ui, wcsIndex));
+    ASSERT_TRUE(getCenterOfImage(f.state.images, f.state.plate, f.ui, wcsIndex));
     const std::string start = f.state.plate.vizierPosition;
     c.spoil(f.state);
     f.ui.clearEvents();
-    const bool ok = getSearchRadius(f.state, f.ui, wcsIndex);
+    const bool ok = getSearchRadius(f.state.plate, f.state.images, f.ui, wcsIndex);
     if (std::string(c.name) == "infiniteCdelt") {
       EXPECT_FALSE(ok);
       EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Could not compute the suggested search radius.\n"

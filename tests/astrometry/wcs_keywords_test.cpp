@@ -50,7 +50,7 @@ TEST_P(LoadWcsKeywords, SetsFlagsAndResult) {
   state.plate.haveCDELT = !c.haveCDELT;
   testing::keepHeader(state, wcsIndex, c.header);
 
-  EXPECT_EQ(loadWCS_KeyWords(state, ui, wcsIndex), c.result);
+  EXPECT_EQ(loadWCS_KeyWords(state.plate, state.images, ui, wcsIndex), c.result);
   EXPECT_EQ(state.plate.haveCD, c.haveCD);
   EXPECT_EQ(state.plate.haveCDELT, c.haveCDELT);
   EXPECT_EQ(ui.messages(), c.messages);
@@ -135,7 +135,7 @@ TEST(LoadWcsKeywords, ValuesBeyondTheFloatRangeCountAsMissing) {
     HeadlessUi ui;
     testing::keepHeader(state, wcsIndex, with(both(), c.keyword, c.value));
     // Nor does wcslib take it.
-    EXPECT_EQ(loadWCS_KeyWords(state, ui, wcsIndex), c.haveCD || c.haveCDELT);
+    EXPECT_EQ(loadWCS_KeyWords(state.plate, state.images, ui, wcsIndex), c.haveCD || c.haveCDELT);
     EXPECT_EQ(state.plate.haveCD, c.haveCD);
     EXPECT_EQ(state.plate.haveCDELT, c.haveCDELT);
   }
@@ -147,7 +147,7 @@ TEST(LoadWcsKeywords, KeepsAnglesAndScalesInTheirUnits) {
   testing::keepHeader(state, redIndex,
                       with(with(with(both(), "CD1_2", "0.0001"), "CROTA1", "10"), "CROTA2", "20"));
 
-  ASSERT_TRUE(loadWCS_KeyWords(state, ui, redIndex));
+  ASSERT_TRUE(loadWCS_KeyWords(state.plate, state.images, ui, redIndex));
   // CRVAL and CD in radians through the kept factor, the rest as written.
   EXPECT_FLOAT_EQ(state.plate.crval[1], 180.0f / 57.29578f);
   EXPECT_FLOAT_EQ(state.plate.crval[2], 45.0f / 57.29578f);

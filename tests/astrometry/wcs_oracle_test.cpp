@@ -159,7 +159,7 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
     HeadlessUi ui;
     testing::keepHeader(cdState, wcsIndex, cdForm(s));
     testing::keepHeader(cdeltState, wcsIndex, cdeltForm(s));
-    ASSERT_TRUE(loadWCS_KeyWords(cdeltState, ui, wcsIndex));
+    ASSERT_TRUE(loadWCS_KeyWords(cdeltState.plate, cdeltState.images, ui, wcsIndex));
     ASSERT_TRUE(cdeltState.plate.haveCDELT);
     Oracle cdOracle(testing::headerCards(cdForm(s)));
     Oracle cdeltOracle(testing::headerCards(cdeltForm(s)));
@@ -181,7 +181,7 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
       cdOracle.skyToPixel(ra, dec, expectedX, expectedY);
       int32_t x = 0;
       int32_t y = 0;
-      ASSERT_TRUE(getRaDECxy(cdState, ui, wcsIndex, ra, dec, x, y));
+      ASSERT_TRUE(getRaDECxy(cdState.images, ui, wcsIndex, ra, dec, x, y));
       EXPECT_LE(std::fabs(x - expectedX), 0.5 + cdPixelTolerance) << "getRaDECxy x";
       EXPECT_LE(std::fabs(y - expectedY), 0.5 + cdPixelTolerance) << "getRaDECxy y";
 
@@ -189,11 +189,13 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
       // array positions (one less) without.
       cdeltOracle.skyToPixel(ra, dec, expectedX, expectedY);
       cdeltState.settings.calibrationMethod = 2;  // a SExtractor method
-      ASSERT_TRUE(CalcXYFromWCS(cdeltState, ui, wcsIndex, ra, dec, x, y));
+      ASSERT_TRUE(CalcXYFromWCS(cdeltState.settings, cdeltState.images, cdeltState.plate, ui, wcsIndex, ra,
+                                dec, x, y));
       EXPECT_LE(std::fabs(x - expectedX), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS x";
       EXPECT_LE(std::fabs(y - expectedY), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS y";
       cdeltState.settings.calibrationMethod = 1;  // Classic
-      ASSERT_TRUE(CalcXYFromWCS(cdeltState, ui, wcsIndex, ra, dec, x, y));
+      ASSERT_TRUE(CalcXYFromWCS(cdeltState.settings, cdeltState.images, cdeltState.plate, ui, wcsIndex, ra,
+                                dec, x, y));
       EXPECT_LE(std::fabs(x - (expectedX - 1)), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS array x";
       EXPECT_LE(std::fabs(y - (expectedY - 1)), 0.5 + cdeltPixelTolerance) << "CalcXYFromWCS array y";
 
@@ -203,7 +205,7 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
       cdOracle.pixelToSky(widened(fx), widened(fy), skyRa, skyDec);
       float gotRa = -1;
       float gotDec = -1;
-      ASSERT_TRUE(getXY_RaDec(cdState, ui, wcsIndex, fx, fy, gotRa, gotDec));
+      ASSERT_TRUE(getXY_RaDec(cdState.images, ui, wcsIndex, fx, fy, gotRa, gotDec));
       EXPECT_GE(gotRa, 0.0f);
       EXPECT_LT(gotRa, 360.0f);
       EXPECT_LE(std::fabs(wrappedDifference(gotRa, skyRa)), skyTolerance) << "getXY_RaDec ra";
@@ -213,13 +215,14 @@ TEST_P(AgainstWcslib, TransformsLandOnWcslibsPositions) {
       // same pixel back through either sky-to-pixel transform.
       const int32_t column = static_cast<int32_t>(std::lround(px));
       const int32_t row = static_cast<int32_t>(std::lround(py));
-      ASSERT_TRUE(getXY_RaDec(cdState, ui, wcsIndex, static_cast<float>(column), static_cast<float>(row),
-                              gotRa, gotDec));
-      ASSERT_TRUE(getRaDECxy(cdState, ui, wcsIndex, gotRa, gotDec, x, y));
+      ASSERT_TRUE(getXY_RaDec(cdState.images, ui, wcsIndex, static_cast<float>(column),
+                              static_cast<float>(row), gotRa, gotDec));
+      ASSERT_TRUE(getRaDECxy(cdState.images, ui, wcsIndex, gotRa, gotDec, x, y));
       EXPECT_EQ(x, column) << "closure through getRaDECxy";
       EXPECT_EQ(y, row) << "closure through getRaDECxy";
       cdeltState.settings.calibrationMethod = 2;  // a SExtractor method
-      ASSERT_TRUE(CalcXYFromWCS(cdeltState, ui, wcsIndex, gotRa, gotDec, x, y));
+      ASSERT_TRUE(CalcXYFromWCS(cdeltState.settings, cdeltState.images, cdeltState.plate, ui, wcsIndex, gotRa,
+                                gotDec, x, y));
       EXPECT_EQ(x, column) << "closure through CalcXYFromWCS";
       EXPECT_EQ(y, row) << "closure through CalcXYFromWCS";
     }

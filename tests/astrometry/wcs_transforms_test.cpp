@@ -33,18 +33,18 @@ struct Solved {
   explicit Solved(const HeaderValues& header, bool sextractorMethod = true) {
     state.settings.calibrationMethod = sextractorMethod ? 2 : 1;
     testing::keepHeader(state, wcsIndex, header);
-    loadWCS_KeyWords(state, ui, wcsIndex);
+    loadWCS_KeyWords(state.plate, state.images, ui, wcsIndex);
     ui.clearEvents();
   }
   Pixel calc(float ra, float dec) {
     Pixel p{-7, -7};
-    EXPECT_TRUE(CalcXYFromWCS(state, ui, wcsIndex, ra, dec, p.x, p.y))
+    EXPECT_TRUE(CalcXYFromWCS(state.settings, state.images, state.plate, ui, wcsIndex, ra, dec, p.x, p.y))
         << ::testing::PrintToString(ui.messages());
     return p;
   }
   Pixel cd(float ra, float dec) {
     Pixel p{-7, -7};
-    EXPECT_TRUE(getRaDECxy(state, ui, wcsIndex, ra, dec, p.x, p.y))
+    EXPECT_TRUE(getRaDECxy(state.images, ui, wcsIndex, ra, dec, p.x, p.y))
         << ::testing::PrintToString(ui.messages());
     return p;
   }
@@ -175,7 +175,7 @@ TEST(PixelToSky, ReferencePixelGivesTheReferenceValue) {
     Solved solved(with(with(testing::workedExampleCd(), "CRVAL1", c.crval1), "CRVAL2", "-33.5"));
     float ra = -1;
     float dec = -1;
-    ASSERT_TRUE(getXY_RaDec(solved.state, solved.ui, wcsIndex, 1000.5f, 1000.5f, ra, dec));
+    ASSERT_TRUE(getXY_RaDec(solved.state.images, solved.ui, wcsIndex, 1000.5f, 1000.5f, ra, dec));
     EXPECT_EQ(ra, c.expectedRa);
     EXPECT_FLOAT_EQ(dec, -33.5f);
   }
@@ -185,7 +185,7 @@ TEST(PixelToSky, StaysInTheFirstTurnJustWestOfZero) {
   Solved solved(equatorial("0.0", "CD"));
   float ra = -1;
   float dec = -1;
-  ASSERT_TRUE(getXY_RaDec(solved.state, solved.ui, wcsIndex, 800.0f, 1000.0f, ra, dec));
+  ASSERT_TRUE(getXY_RaDec(solved.state.images, solved.ui, wcsIndex, 800.0f, 1000.0f, ra, dec));
   EXPECT_NEAR(ra, 359.9f, 1e-4);
   EXPECT_NEAR(dec, 0.0f, 1e-6);
 }
@@ -207,7 +207,7 @@ TEST_P(CdTransformFailure, ShowsTheErrorAndLeavesThePositionAlone) {
   Solved solved(c.header);
   int32_t x = 11;
   int32_t y = 22;
-  EXPECT_FALSE(getRaDECxy(solved.state, solved.ui, wcsIndex, c.ra, c.dec, x, y));
+  EXPECT_FALSE(getRaDECxy(solved.state.images, solved.ui, wcsIndex, c.ra, c.dec, x, y));
   EXPECT_EQ(x, 11);
   EXPECT_EQ(y, 22);
   EXPECT_EQ(solved.ui.messages(), std::vector<std::string>{c.message});
@@ -236,7 +236,8 @@ TEST_P(CdeltTransformFailure, ShowsTheErrorAndLeavesThePositionAlone) {
   Solved solved(c.header);
   int32_t x = 11;
   int32_t y = 22;
-  EXPECT_FALSE(CalcXYFromWCS(solved.state, solved.ui, wcsIndex, c.ra, c.dec, x, y));
+  EXPECT_FALSE(CalcXYFromWCS(solved.state.settings, solved.state.images, solved.state.plate, solved.ui,
+                             wcsIndex, c.ra, c.dec, x, y));
   EXPECT_EQ(x, 11);
   EXPECT_EQ(y, 22);
   EXPECT_EQ(solved.ui.messages(), std::vector<std::string>{c.message});
@@ -277,7 +278,8 @@ TEST(CdeltTransformFailure, InfiniteParameterShowsTheOverflow) {
     c.spoil(solved.state);
     int32_t x = 11;
     int32_t y = 22;
-    EXPECT_FALSE(CalcXYFromWCS(solved.state, solved.ui, wcsIndex, 180.1f, 45.0f, x, y));
+    EXPECT_FALSE(CalcXYFromWCS(solved.state.settings, solved.state.images, solved.state.plate, solved.ui,
+                               wcsIndex, 180.1f, 45.0f, x, y));
     EXPECT_EQ(x, 11);
     EXPECT_EQ(y, 22);
     EXPECT_EQ(solved.ui.messages(), std::vector<std::string>{c.message});
@@ -288,8 +290,8 @@ TEST(PixelToSkyFailure, PixelNotANumberShowsTheError) {
   Solved solved(testing::workedExampleCd());
   float ra = 1;
   float dec = 2;
-  EXPECT_FALSE(getXY_RaDec(solved.state, solved.ui, wcsIndex, std::numeric_limits<float>::quiet_NaN(), 20.0f,
-                           ra, dec));
+  EXPECT_FALSE(getXY_RaDec(solved.state.images, solved.ui, wcsIndex, std::numeric_limits<float>::quiet_NaN(),
+                           20.0f, ra, dec));
   EXPECT_EQ(ra, 1.0f);
   EXPECT_EQ(dec, 2.0f);
   EXPECT_EQ(solved.ui.messages(),
@@ -307,8 +309,8 @@ TEST(BadKeywordValues, ShowAMessageAndNeverCrash) {
       int32_t y = 0;
       float ra = 0;
       float dec = 0;
-      const bool toPixel = getRaDECxy(solved.state, solved.ui, wcsIndex, 180.1f, 45.0f, x, y);
-      const bool toSky = getXY_RaDec(solved.state, solved.ui, wcsIndex, 1.0f, 1.0f, ra, dec);
+      const bool toPixel = getRaDECxy(solved.state.images, solved.ui, wcsIndex, 180.1f, 45.0f, x, y);
+      const bool toSky = getXY_RaDec(solved.state.images, solved.ui, wcsIndex, 1.0f, 1.0f, ra, dec);
       const std::string v = value;
       if (v == "1E-50" || v == "3E38") {
         // Finite 32-bit values: a position or a clear failure, never garbage.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "calibration/colour_factors.h"
+#include "core/calibration_state.h"
 #include "core/errors.h"
 #include "core/headless_ui.h"
 #include "star_table_fixture.h"
@@ -37,7 +38,7 @@ TEST_P(GreenResult, ComesFromTheRowsFlaggedYes) {
   writeStarTable(ui, c.rows);
   ui.setText(Control::gStdDev, "9.99");  // from an earlier result
 
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
 
   EXPECT_TRUE(ui.messages().empty());
   EXPECT_EQ(ui.text(Control::rFact), "1.00");
@@ -103,7 +104,7 @@ TEST(ComputeCalibration, AllRowsNoReportsEachChannelAndKeepsTheSpreadLabels) {
     ui.setText(label, "0.55");
   }
 
-  EXPECT_TRUE(computeCalibration(state, ui));
+  EXPECT_TRUE(computeCalibration(state.results, ui));
 
   const std::string error = "Invalid floating point operation... in function computeGridCol";
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{error, error, error}));
@@ -124,7 +125,7 @@ TEST(ComputeCalibration, StoresSinglePrecisionResultsAndTheCountedRatiosInRowOrd
   state.results.blueNomadFactor = 0.88f;
   writeStarTable(ui, {{"Yes", "1.00", "1.40"}, {"No", "5.00", "5.00"}, {"Yes", "1.20", "1.60"}});
 
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
 
   EXPECT_EQ(state.results.colorFactors[redIndex], 1.0f);
   EXPECT_EQ(state.results.colorFactors[greenIndex], (1.00f + 1.20f) / 2.0f * 0.93f);
@@ -146,17 +147,17 @@ TEST(ComputeCalibration, RecomputesFromTheFlagsAloneSoAFlipMovesTheResult) {
   CalibrationState state;
   HeadlessUi ui;
   writeStarTable(ui, {{"Yes", "1.00", "1.40"}, {"No", "3.00", "4.00"}, {"Yes", "1.20", "1.60"}});
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
   const std::string gFact = ui.text(Control::gFact);
   const std::string bRms = ui.text(Control::bRMS);
 
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
   EXPECT_EQ(ui.text(Control::gFact), gFact);
   EXPECT_EQ(ui.text(Control::bRMS), bRms);
   EXPECT_EQ(state.results.starsUsedCount, 2);
 
   ui.setCell(Control::StringGrid1, 0, 2, "Yes");
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
   EXPECT_EQ(ui.text(Control::gFact), "1.73");
   EXPECT_EQ(ui.text(Control::bFact), "2.33");
   EXPECT_EQ(state.results.starsUsedCount, 3);
@@ -167,7 +168,7 @@ TEST(ComputeCalibration, ACellHoldingNoNumberFailsOnlyItsChannel) {
   HeadlessUi ui;
   writeStarTable(ui, {{"Yes", "1.00", "1.40"}, {"Yes", "n/a", "1.60"}});
 
-  EXPECT_TRUE(computeCalibration(state, ui));
+  EXPECT_TRUE(computeCalibration(state.results, ui));
 
   EXPECT_EQ(
       ui.messages(),
@@ -182,7 +183,7 @@ TEST(ComputeGridCol, RefusesAChannelOutsideRedToBlueAndLeavesTheText) {
   HeadlessUi ui;
   writeStarTable(ui, {{"Yes", "1.00", "1.40"}});
   std::string text = "kept";
-  EXPECT_FALSE(computeGridCol(state, ui, wcsIndex, text));
+  EXPECT_FALSE(computeGridCol(state.results, ui, wcsIndex, text));
   EXPECT_EQ(text, "kept");
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_NE(ui.messages()[0].find("... in function computeGridCol"), std::string::npos);
@@ -193,8 +194,8 @@ TEST(ComputeGridCol, ReturnsTheFactorUntrimmedWithTwoDecimals) {
   HeadlessUi ui;
   writeStarTable(ui, {{"Yes", "12.30", "1.0468"}});
   std::string green, blue;
-  ASSERT_TRUE(computeGridCol(state, ui, greenIndex, green));
-  ASSERT_TRUE(computeGridCol(state, ui, blueIndex, blue));
+  ASSERT_TRUE(computeGridCol(state.results, ui, greenIndex, green));
+  ASSERT_TRUE(computeGridCol(state.results, ui, blueIndex, blue));
   EXPECT_EQ(green, "12.30");
   EXPECT_EQ(blue, "1.05");
 }
@@ -233,7 +234,7 @@ TEST_P(MethodName, NamesTheMethodInForce) {
   // Stray check marks do not decide: the method in force does.
   ui.setChecked(Control::Vellumar1, c.method != 1);
   ui.setChecked(Control::SExtractor1, true);
-  EXPECT_TRUE(showMethodName(state, ui));
+  EXPECT_TRUE(showMethodName(state.settings, ui));
   EXPECT_EQ(ui.text(Control::Label33), c.caption);
 }
 

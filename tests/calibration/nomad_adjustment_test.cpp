@@ -2,6 +2,7 @@
 
 #include "calibration/colour_factors.h"
 #include "calibration/nomad_adjustment.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "star_table_fixture.h"
 
@@ -33,12 +34,12 @@ TEST(NomadSwitch, OffAndOnAgainRescalesTheShownResultsAndLeavesTheSpread) {
   state.results.greenNomadFactor = 0.93f;
   state.results.blueNomadFactor = 0.88f;
   writeStarTable(ui, {{"Yes", "1.00", "1.40"}, {"Yes", "1.20", "1.60"}});
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
   const ResultLabels adjusted = labels(ui);
   ASSERT_EQ(adjusted, (ResultLabels{"1.00", "1.02", "1.32", "1.03", "1.32", "0.14", "0.14"}));
   const auto stdDevs = state.results.stdDevs;
 
-  EXPECT_TRUE(toggleNomadAdjustment(state, ui));
+  EXPECT_TRUE(toggleNomadAdjustment(state.results, ui));
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj ON");
   // gRMS comes from the shown 1.03: 1.03 / 0.93 = 1.108, where the RMS of the
   // unadjusted factors would give 1.10.
@@ -46,7 +47,7 @@ TEST(NomadSwitch, OffAndOnAgainRescalesTheShownResultsAndLeavesTheSpread) {
   EXPECT_FLOAT_EQ(state.results.colorFactors[greenIndex], 1.10f);
   EXPECT_FLOAT_EQ(state.results.colorFactors[blueIndex], 1.50f);
 
-  EXPECT_TRUE(toggleNomadAdjustment(state, ui));
+  EXPECT_TRUE(toggleNomadAdjustment(state.results, ui));
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
   EXPECT_EQ(labels(ui), adjusted);
   EXPECT_EQ(state.results.stdDevs, stdDevs);
@@ -64,10 +65,10 @@ TEST(NomadSwitch, RmsIsRescaledFromItsRoundedTextSoItCanDrift) {
   // 0.51 / 1.2 = 0.425 -> 0.42, and 0.42 x 1.2 = 0.504 -> 0.50: the shown
   // text, not the stored value, is rescaled. 1.53 / 0.88 = 1.739 -> 1.74,
   // 1.74 x 0.88 = 1.531 -> 1.53.
-  ASSERT_TRUE(toggleNomadAdjustment(state, ui));
+  ASSERT_TRUE(toggleNomadAdjustment(state.results, ui));
   EXPECT_EQ(ui.text(Control::gRMS), "0.42");
   EXPECT_EQ(ui.text(Control::bRMS), "1.74");
-  ASSERT_TRUE(toggleNomadAdjustment(state, ui));
+  ASSERT_TRUE(toggleNomadAdjustment(state.results, ui));
   EXPECT_EQ(ui.text(Control::gRMS), "0.50");
   EXPECT_EQ(ui.text(Control::bRMS), "1.53");
 }
@@ -77,7 +78,7 @@ TEST(NomadSwitch, BeforeAnyCalibrationShowsZeros) {
   HeadlessUi ui;
   ASSERT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
 
-  EXPECT_TRUE(toggleNomadAdjustment(state, ui));
+  EXPECT_TRUE(toggleNomadAdjustment(state.results, ui));
 
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj ON");
   for (Control label : {Control::gFact, Control::bFact, Control::gRMS, Control::bRMS}) {
@@ -92,11 +93,11 @@ TEST(NomadSwitch, AZeroConstantCannotBeSwitchedOffAndNothingChanges) {
   state.results.greenNomadFactor = 0.0f;
   state.results.blueNomadFactor = 0.88f;
   writeStarTable(ui, {{"Yes", "1.00", "1.40"}, {"Yes", "1.20", "1.60"}});
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
   const ResultLabels before = labels(ui);
   const auto factors = state.results.colorFactors;
 
-  EXPECT_FALSE(toggleNomadAdjustment(state, ui));
+  EXPECT_FALSE(toggleNomadAdjustment(state.results, ui));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"Floating point division by zero"});
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
@@ -109,11 +110,11 @@ TEST(NomadSwitch, RestoreActsOnlyWhileSwitchedOff) {
   HeadlessUi ui;
   state.results.greenNomadFactor = 0.5f;
   state.results.colorFactors[greenIndex] = 2.0f;
-  EXPECT_TRUE(restoreNomadAdjustment(state, ui));
+  EXPECT_TRUE(restoreNomadAdjustment(state.results, ui));
   EXPECT_EQ(state.results.colorFactors[greenIndex], 2.0f);
 
   ui.setText(Control::nomadBtn, "Turn NOMAD Adj ON");
-  EXPECT_TRUE(restoreNomadAdjustment(state, ui));
+  EXPECT_TRUE(restoreNomadAdjustment(state.results, ui));
   EXPECT_EQ(state.results.colorFactors[greenIndex], 1.0f);
   EXPECT_EQ(ui.text(Control::gFact), "1.00");
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");

@@ -5,6 +5,7 @@
 #include "calibration/colour_factors.h"
 #include "calibration/nomad_adjustment.h"
 #include "calibration/outlier_removal.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "star_table_fixture.h"
 
@@ -43,9 +44,9 @@ TEST_P(RemoveOutliersBand, FlagsOnlyTheStarOutsideOneSdOfTheUnadjustedMean) {
         {"Yes", green ? withOutlier[i] : withoutOutlier[i], green ? withoutOutlier[i] : withOutlier[i]});
   }
   writeStarTable(ui, rows);
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
 
-  EXPECT_TRUE(removeOutliers(state, ui));
+  EXPECT_TRUE(removeOutliers(state.results, state.measurements, ui));
 
   EXPECT_TRUE(ui.messages().empty());
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "Yes", "Yes", "No"}));
@@ -90,7 +91,7 @@ TEST_P(RemoveOutLinersBounds, KeepFactorsOnABoundAndNeverSetYes) {
                       {"Yes", "1.75", "1.50"},
                       {"No", "1.25", "1.50"}});
 
-  EXPECT_TRUE(flagChannelOutliers(state, ui, greenIndex));
+  EXPECT_TRUE(flagChannelOutliers(state.results, ui, greenIndex));
 
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "Yes", "No", "No", "No"}));
   EXPECT_EQ(state.results.colorFactors[greenIndex], 1.25f);
@@ -124,7 +125,7 @@ TEST_P(RemoveOutLinersErrors, ReportAndKeepWhatWasFlagged) {
   state.results.stdDevs[greenIndex] = 0.1f;
   writeStarTable(ui, c.rows);
 
-  EXPECT_FALSE(flagChannelOutliers(state, ui, greenIndex));
+  EXPECT_FALSE(flagChannelOutliers(state.results, ui, greenIndex));
 
   EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message});
   EXPECT_EQ(columnCells(ui, 0), c.flags);
@@ -152,12 +153,12 @@ TEST(RemoveOutliers, BringsASwitchedOffAdjustmentBackFirst) {
   std::vector<StarRow> rows;
   for (size_t i = 0; i < withOutlier.size(); ++i) rows.push_back({"Yes", withOutlier[i], withoutOutlier[i]});
   writeStarTable(ui, rows);
-  ASSERT_TRUE(computeCalibration(state, ui));
-  ASSERT_TRUE(toggleNomadAdjustment(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
+  ASSERT_TRUE(toggleNomadAdjustment(state.results, ui));
   ASSERT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj ON");
   ASSERT_EQ(ui.text(Control::gFact), "1.14");
 
-  EXPECT_TRUE(removeOutliers(state, ui));
+  EXPECT_TRUE(removeOutliers(state.results, state.measurements, ui));
 
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "Yes", "Yes", "No"}));
@@ -170,12 +171,12 @@ TEST(RemoveOutliers, OneStarLeftKeepsTheOlderSpreadForTheNextPress) {
   // Green 1, 1, 5 and blue 1, 5, 1: mean 2.33, sd 2.31 in each channel, so
   // the blue pass takes star 2, the green pass star 3.
   writeStarTable(ui, {{"Yes", "1.00", "1.00"}, {"Yes", "1.00", "5.00"}, {"Yes", "5.00", "1.00"}});
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
   const float greenSd = state.results.stdDevs[greenIndex];
   const float blueSd = state.results.stdDevs[blueIndex];
   ASSERT_EQ(ui.text(Control::gStdDev), "2.31");
 
-  EXPECT_TRUE(removeOutliers(state, ui));
+  EXPECT_TRUE(removeOutliers(state.results, state.measurements, ui));
 
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "No", "No"}));
   EXPECT_EQ(ui.text(Control::starsUsed), "1 star(s) used.");
@@ -186,7 +187,7 @@ TEST(RemoveOutliers, OneStarLeftKeepsTheOlderSpreadForTheNextPress) {
 
   // The next press compares against mean 1.00 +- 2.31: star 2's green 1.00
   // is inside, but no flag goes back to "Yes".
-  EXPECT_TRUE(removeOutliers(state, ui));
+  EXPECT_TRUE(removeOutliers(state.results, state.measurements, ui));
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"Yes", "No", "No"}));
   EXPECT_EQ(ui.text(Control::gFact), "1.00");
   EXPECT_TRUE(ui.messages().empty());
@@ -200,7 +201,7 @@ TEST(RemoveOutliers, NoStarLeftReportsEachChannel) {
   state.results.colorFactors = {0.0f, 1.0f, 1.0f, 1.5f};
   state.results.stdDevs = {0.0f, 0.0f, 0.05f, 0.1f};
 
-  EXPECT_TRUE(removeOutliers(state, ui));
+  EXPECT_TRUE(removeOutliers(state.results, state.measurements, ui));
 
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"No", "No"}));
   const std::string error = "Invalid floating point operation... in function computeGridCol";

@@ -7,6 +7,7 @@
 #include "calibration/colour_factors.h"
 #include "calibration/nomad_adjustment.h"
 #include "calibration/star_table_interaction.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "star_table_fixture.h"
 
@@ -38,12 +39,12 @@ TEST(FlagToggle, NoToYesIncludesTheStarAndBackRestoresTheResult) {
   CalibrationState state;
   HeadlessUi ui;
   writeStarTable(ui, fiveStars);
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
   ui.setText(Control::starsUsed, "4 star(s) used.");
   const std::vector<std::string> before = resultCaptions(ui);
   ASSERT_EQ(ui.text(Control::gFact), "1.10");
 
-  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 0, 5));
+  EXPECT_TRUE(toggleStarOrSortColumn(state.results, state.measurements, ui, 0, 5));
   EXPECT_EQ(ui.cell(Control::StringGrid1, 0, 5), "Yes");
   // (1.00 + 1.10 + 1.20 + 1.10 + 2.10) / 5 and (1.4 + 1.5 + 1.6 + 1.5 + 3.0) / 5
   EXPECT_EQ(ui.text(Control::gFact), "1.30");
@@ -51,7 +52,7 @@ TEST(FlagToggle, NoToYesIncludesTheStarAndBackRestoresTheResult) {
   EXPECT_EQ(ui.text(Control::starsUsed), "5 star(s) used.");
   EXPECT_EQ(state.results.starsUsedCount, 5);
 
-  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 0, 5));
+  EXPECT_TRUE(toggleStarOrSortColumn(state.results, state.measurements, ui, 0, 5));
   EXPECT_EQ(ui.cell(Control::StringGrid1, 0, 5), "No");
   EXPECT_EQ(resultCaptions(ui), before);
   EXPECT_TRUE(ui.messages().empty());
@@ -62,11 +63,11 @@ TEST(FlagToggle, WhileTheAdjustmentIsOffBringsItBackAndRecomputesWithIt) {
   HeadlessUi ui;
   state.results.greenNomadFactor = 0.93f;
   writeStarTable(ui, fiveStars);
-  ASSERT_TRUE(computeCalibration(state, ui));
-  ASSERT_TRUE(toggleNomadAdjustment(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
+  ASSERT_TRUE(toggleNomadAdjustment(state.results, ui));
   ASSERT_EQ(ui.text(Control::gFact), "1.10");
 
-  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 0, 1));
+  EXPECT_TRUE(toggleStarOrSortColumn(state.results, state.measurements, ui, 0, 1));
 
   EXPECT_EQ(ui.text(Control::nomadBtn), "Turn NOMAD Adj OFF");
   // Stars 2 to 4: 1.1333 x 0.93
@@ -78,9 +79,9 @@ TEST(FlagToggle, TheLastYesMadeNoReportsEachChannel) {
   CalibrationState state;
   HeadlessUi ui;
   writeStarTable(ui, {{"No", "1.00", "1.40"}, {"Yes", "1.10", "1.50"}});
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
 
-  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 0, 2));
+  EXPECT_TRUE(toggleStarOrSortColumn(state.results, state.measurements, ui, 0, 2));
 
   const std::string error = "Invalid floating point operation... in function computeGridCol";
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{error, error, error}));
@@ -106,7 +107,7 @@ TEST_P(DoubleClickChangingNothing, LeavesTableAndResults) {
   ui.setCell(Control::StringGrid1, 0, 1, c.flag);
   ui.setText(Control::gFact, "1.07");
 
-  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, c.column, c.row));
+  EXPECT_TRUE(toggleStarOrSortColumn(state.results, state.measurements, ui, c.column, c.row));
 
   EXPECT_EQ(rowCells(ui, 1)[0], c.flag);
   EXPECT_EQ(columnCells(ui, 2), (std::vector<std::string>{"1.20", "1.00"}));
@@ -129,13 +130,13 @@ TEST(TableSortByDoubleClick, OrdersByTheColumnWithFlagsMovingAndBringsTheAdjustm
   HeadlessUi ui;
   state.results.blueNomadFactor = 0.88f;
   writeStarTable(ui, {{"Yes", "1.00", "1.60"}, {"No", "1.40", "1.20"}, {"Yes", "1.10", "1.40"}});
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
   const std::vector<std::string> row2 = rowCells(ui, 2);
-  ASSERT_TRUE(toggleNomadAdjustment(state, ui));
+  ASSERT_TRUE(toggleNomadAdjustment(state.results, ui));
   const float unadjustedBlue = state.results.colorFactors[blueIndex];
 
   // On the column title, as a user sorting by "  Blue" would.
-  EXPECT_TRUE(toggleStarOrSortColumn(state, ui, 3, 0));
+  EXPECT_TRUE(toggleStarOrSortColumn(state.results, state.measurements, ui, 3, 0));
 
   EXPECT_EQ(columnCells(ui, 3), (std::vector<std::string>{"1.20", "1.40", "1.60"}));
   EXPECT_EQ(columnCells(ui, 0), (std::vector<std::string>{"No", "Yes", "Yes"}));
@@ -146,7 +147,7 @@ TEST(TableSortByDoubleClick, OrdersByTheColumnWithFlagsMovingAndBringsTheAdjustm
 
   // Flags travelled with their stars: the result is the same.
   const std::vector<std::string> sorted = resultCaptions(ui);
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
   EXPECT_EQ(resultCaptions(ui), sorted);
 }
 
@@ -218,7 +219,7 @@ TEST(ReferenceChannel, RightAfterACalibrationRedChangesNothing) {
   CalibrationState state;
   HeadlessUi ui;
   writeStarTable(ui, fiveStars);
-  ASSERT_TRUE(computeCalibration(state, ui));
+  ASSERT_TRUE(computeCalibration(state.results, ui));
   const std::vector<std::string> before = resultCaptions(ui);
 
   EXPECT_TRUE(makeRedReference(ui));

@@ -20,6 +20,7 @@
 #include "catalogue/gaia_download.h"
 #include "catalogue/gaia_parser.h"
 #include "catalogue/nomad_parser.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "support/scratch_folder.h"
 
@@ -88,7 +89,7 @@ struct ToolRun {
     state.addresses.serverAddress[9] = mirror;
     state.plate.vizierPosition = "&-c=83.822083-5.391111&-c.rm=12.000";
     ui.setText(Control::Edit5, "/images/m42.fit");
-    selectServer(state, ui, Control::HiloHawaii1);
+    selectServer(state.settings, state.catalogue, ui, Control::HiloHawaii1);
   }
 };
 
@@ -102,9 +103,12 @@ TEST(CatalogueServerTool, ServesAnAnswerFileAndLogsTheRequest) {
   ASSERT_EQ(server.address().substr(server.address().size() - 17), "/viz-bin/asu-tsv?");
 
   ToolRun run(server.address());
-  ASSERT_TRUE(downloadVizier(run.state, run.ui)) << ::testing::PrintToString(run.ui.messages());
+  ASSERT_TRUE(downloadVizier(run.state.run, run.state.reuse, run.state.catalogue, run.state.folders,
+                             run.state.settings, run.state.addresses, run.state.plate, run.ui))
+      << ::testing::PrintToString(run.ui.messages());
   EXPECT_EQ(readFile(run.folder.file("vizier.tsv")), answer);
-  ASSERT_TRUE(loadAladinData(run.state, run.ui));
+  ASSERT_TRUE(loadAladinData(run.state.pixels, run.state.catalogue, run.state.results, run.state.scratch,
+                             run.state.folders, run.state.reuse, run.ui));
   EXPECT_EQ(run.state.catalogue.catalogStars.size(), 9u);
 
   std::string log = readFile(files.file("requests.log"));
@@ -123,8 +127,10 @@ TEST(CatalogueServerTool, GeneratesAnAnswerFromAStarList) {
   CatalogueServerProcess server(
       {"--stars", files.file("stars.txt").string(), "--log", files.file("requests.log").string()});
   ToolRun run(server.address());
-  ASSERT_TRUE(downloadVizier(run.state, run.ui));
-  ASSERT_TRUE(loadAladinData(run.state, run.ui));
+  ASSERT_TRUE(downloadVizier(run.state.run, run.state.reuse, run.state.catalogue, run.state.folders,
+                             run.state.settings, run.state.addresses, run.state.plate, run.ui));
+  ASSERT_TRUE(loadAladinData(run.state.pixels, run.state.catalogue, run.state.results, run.state.scratch,
+                             run.state.folders, run.state.reuse, run.ui));
   ASSERT_EQ(run.state.catalogue.catalogStars.size(), 20u);
   EXPECT_EQ(run.state.catalogue.catalogStars[19].ra, 83.819f);
   EXPECT_EQ(run.state.catalogue.catalogStars[0].bMag, 17.65f);
@@ -136,7 +142,8 @@ TEST(CatalogueServerTool, AnErrorStatusIsAFailedDownload) {
   CatalogueServerProcess server({"--answer", files.file("answer.tsv").string(), "--status", "503", "--log",
                                  files.file("requests.log").string()});
   ToolRun run(server.address());
-  EXPECT_FALSE(downloadVizier(run.state, run.ui));
+  EXPECT_FALSE(downloadVizier(run.state.run, run.state.reuse, run.state.catalogue, run.state.folders,
+                              run.state.settings, run.state.addresses, run.state.plate, run.ui));
   EXPECT_EQ(run.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data."});
 }
 
@@ -158,9 +165,12 @@ TEST(CatalogueServerTool, ServesTheGaiaAnswerAtItsTapEndpointAndLogsTheAdqlText)
                                  files.file("gaia.csv").string(), "--log", files.file("requests.log").string()});
   ToolRun run(server.address());
   GaiaTapServices services{{tapBaseOf(server.address()), "", ""}};
-  ASSERT_TRUE(downloadGaia(run.state, run.ui, services)) << ::testing::PrintToString(run.ui.messages());
+  ASSERT_TRUE(downloadGaia(run.state.run, run.state.reuse, run.state.catalogue, run.state.folders,
+                           run.state.settings, run.state.plate, run.ui, services))
+      << ::testing::PrintToString(run.ui.messages());
   EXPECT_EQ(readFile(run.folder.file("gaia.csv")), gaiaRows);
-  ASSERT_TRUE(loadGaiaData(run.state, run.ui, gaiaDr3Epoch));
+  ASSERT_TRUE(loadGaiaData(run.state.pixels, run.state.catalogue, run.state.results, run.state.scratch,
+                           run.state.folders, run.state.reuse, run.ui, gaiaDr3Epoch));
   EXPECT_EQ(run.state.catalogue.catalogStars.size(), 1u) << "the star without B is passed over";
 
   const std::string adql = gaiaAdqlQuery(*gaiaQueryOfField(run.state.plate.vizierPosition, 16.0f, 19.0f));
@@ -171,8 +181,10 @@ TEST(CatalogueServerTool, ServesTheGaiaAnswerAtItsTapEndpointAndLogsTheAdqlText)
   EXPECT_NE(log.find(" -> 200 "), std::string::npos) << log;
   EXPECT_NE(log.find("agent='Vellumar' adql: " + adql + "\n"), std::string::npos) << log;
   // The VizieR endpoint of the same server still serves NOMAD.
-  ASSERT_TRUE(downloadVizier(run.state, run.ui));
-  EXPECT_TRUE(loadAladinData(run.state, run.ui));
+  ASSERT_TRUE(downloadVizier(run.state.run, run.state.reuse, run.state.catalogue, run.state.folders,
+                             run.state.settings, run.state.addresses, run.state.plate, run.ui));
+  EXPECT_TRUE(loadAladinData(run.state.pixels, run.state.catalogue, run.state.results, run.state.scratch,
+                             run.state.folders, run.state.reuse, run.ui));
 }
 
 TEST(CatalogueServerTool, MakesTheGaiaAnswerFromTheStarListToo) {
@@ -181,8 +193,11 @@ TEST(CatalogueServerTool, MakesTheGaiaAnswerFromTheStarListToo) {
   CatalogueServerProcess server({"--stars", files.file("stars.txt").string(), "--log",
                                  files.file("requests.log").string()});
   ToolRun run(server.address());
-  ASSERT_TRUE(downloadGaia(run.state, run.ui, GaiaTapServices{{tapBaseOf(server.address()), "", ""}}));
-  ASSERT_TRUE(loadGaiaData(run.state, run.ui, gaiaDr3Epoch));
+  ASSERT_TRUE(downloadGaia(run.state.run, run.state.reuse, run.state.catalogue, run.state.folders,
+                           run.state.settings, run.state.plate, run.ui,
+                           GaiaTapServices{{tapBaseOf(server.address()), "", ""}}));
+  ASSERT_TRUE(loadGaiaData(run.state.pixels, run.state.catalogue, run.state.results, run.state.scratch,
+                           run.state.folders, run.state.reuse, run.ui, gaiaDr3Epoch));
   ASSERT_EQ(run.state.catalogue.catalogStars.size(), 1u);
   EXPECT_EQ(run.state.catalogue.catalogStars[0].ra, 83.81f);
 }
@@ -204,10 +219,13 @@ TEST_P(CatalogueServerTapModes, GiveTheTapErrorDocumentTheProgramReports) {
   options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
   CatalogueServerProcess server(options);
   ToolRun run(server.address());
-  EXPECT_FALSE(downloadGaia(run.state, run.ui, GaiaTapServices{{tapBaseOf(server.address()), "", ""}}));
+  EXPECT_FALSE(downloadGaia(run.state.run, run.state.reuse, run.state.catalogue, run.state.folders,
+                            run.state.settings, run.state.plate, run.ui,
+                            GaiaTapServices{{tapBaseOf(server.address()), "", ""}}));
   EXPECT_EQ(run.ui.messages(), std::vector<std::string>{GetParam().message});
   // The VizieR endpoint serves no NOMAD answer here.
-  EXPECT_FALSE(downloadVizier(run.state, run.ui));
+  EXPECT_FALSE(downloadVizier(run.state.run, run.state.reuse, run.state.catalogue, run.state.folders,
+                              run.state.settings, run.state.addresses, run.state.plate, run.ui));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 
 #include "catalogue/catalogue_download.h"
 #include "catalogue/nomad_parser.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "core/time_limits.h"
 #include "support/http_server.h"
@@ -69,7 +70,7 @@ struct Fixture {
     state.addresses.serverAddress[2] = mirror;
     state.plate.vizierPosition = position;
     ui.setText(Control::Edit5, "/images/m42_wcs.fit");
-    selectServer(state, ui, Control::vizierFrance);
+    selectServer(state.settings, state.catalogue, ui, Control::vizierFrance);
     ui.setEnabled(Control::Button8, false);
   }
   std::filesystem::path answer() const { return folder.file("vizier.tsv"); }
@@ -96,7 +97,8 @@ TEST(DownloadVizier, SavesTheAnswerByteForByteFromTheExactQuery) {
   server.reply(body);
   Fixture f(server.mirrorAddress());
 
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(readFile(f.answer()), body);
   EXPECT_EQ(f.state.catalogue.dataFileName, f.answer().string());
   ASSERT_EQ(server.requestCount(), 1u);
@@ -112,7 +114,8 @@ TEST(DownloadVizier, AnEmptyAnswerStillLeavesItsFile) {
   LoopbackHttpServer server;
   server.reply("");
   Fixture f(server.mirrorAddress());
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   ASSERT_TRUE(std::filesystem::exists(f.answer()));
   EXPECT_EQ(std::filesystem::file_size(f.answer()), 0u);
   EXPECT_TRUE(f.ui.enabled(Control::Button8));  // enabled with the panel, before any piece
@@ -124,7 +127,8 @@ TEST(DownloadVizier, FollowsARedirectToAnotherServer) {
   moved.redirectTo(current.baseUrl());
   current.reply("the answer");
   Fixture f(moved.mirrorAddress());
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(readFile(f.answer()), "the answer");
   ASSERT_EQ(current.requestCount(), 1u);
   EXPECT_EQ(current.requests()[0].target, expectedTarget);
@@ -150,7 +154,8 @@ TEST_P(ProgressCount, ShowsTheRunningKilobytesAfterEachPiece) {
   server.replyInPieces(awkwardBytes(total), c.pieces, 40ms);
   Fixture f(server.mirrorAddress());
 
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   std::vector<std::string> expected = {""};
   expected.insert(expected.end(), c.captions.begin(), c.captions.end());
   EXPECT_EQ(f.ui.captionTexts(), expected);
@@ -183,7 +188,8 @@ TEST(DownloadCancel, DuringASlowAnswerKeepsThePartialFileUntilTheNextRun) {
     if (f.ui.text(Control::FTPlabel) == "2 KB") f.state.run.downloadCancel = true;  // Cancel clicked
   };
 
-  EXPECT_FALSE(downloadVizier(f.state, f.ui));
+  EXPECT_FALSE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders,
+                              f.state.settings, f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Download aborted by the user."});
   EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");
   f.expectPanelClosed();
@@ -194,7 +200,8 @@ TEST(DownloadCancel, DuringASlowAnswerKeepsThePartialFileUntilTheNextRun) {
   f.ui.onProcessMessages = nullptr;
   f.ui.clearEvents();
   server.reply(body);
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   EXPECT_FALSE(f.state.run.downloadCancel);
   EXPECT_EQ(readFile(f.answer()), body);
   EXPECT_EQ(server.requestCount(), 2u);
@@ -218,7 +225,8 @@ TEST(DownloadCancel, WorksWithinASecondWhileTheServerSendsNothing) {
     }
   };
 
-  EXPECT_FALSE(downloadVizier(f.state, f.ui));
+  EXPECT_FALSE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders,
+                              f.state.settings, f.state.addresses, f.state.plate, f.ui));
   auto ended = std::chrono::steady_clock::now();
   ASSERT_NE(pressed, std::chrono::steady_clock::time_point{});
   EXPECT_LT(ended - pressed, 1s);
@@ -234,7 +242,8 @@ TEST(DownloadSilentMirror, IsGivenUpOn30SecondsWithoutAByte) {
   server.staySilent();
   Fixture f(server.mirrorAddress());
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(downloadVizier(f.state, f.ui));
+  EXPECT_FALSE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders,
+                              f.state.settings, f.state.addresses, f.state.plate, f.ui));
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, timeLimit(30s));
   EXPECT_LT(waited, timeLimit(35s));
@@ -260,7 +269,8 @@ TEST_P(DownloadFailure, ReportsErrorDownloadingAndMarksTheKeyFailed) {
   Fixture f(mirror);
   f.state.reuse.lastDownloadKey = "an older key";
 
-  EXPECT_FALSE(downloadVizier(f.state, f.ui));
+  EXPECT_FALSE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders,
+                              f.state.settings, f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data."});
   EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");
   f.expectPanelClosed();
@@ -326,13 +336,15 @@ TEST(DownloadFailure, AnErrorPageStaysOnDiskLikeAPartialAnswer) {
   LoopbackHttpServer server;
   server.reply("<html>503 Service Unavailable</html>", 503);
   Fixture f(server.mirrorAddress());
-  EXPECT_FALSE(downloadVizier(f.state, f.ui));
+  EXPECT_FALSE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders,
+                              f.state.settings, f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(readFile(f.answer()), "<html>503 Service Unavailable</html>");
 
   // The parser is not reached by the run, but the kept page is no FOV verdict.
   server.reply("answer");
   f.ui.clearEvents();
-  EXPECT_TRUE(downloadVizier(f.state, f.ui));
+  EXPECT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(readFile(f.answer()), "answer");
 }
 
@@ -342,7 +354,9 @@ TEST(DownloadFailure, AnIndexOutsideTheMirrorsReachesNoServer) {
   for (int index : {0, 1, 10, -3}) {
     Fixture f(server.mirrorAddress());
     f.state.catalogue.serverIndex = index;
-    EXPECT_FALSE(downloadVizier(f.state, f.ui)) << index;
+    EXPECT_FALSE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders,
+                                f.state.settings, f.state.addresses, f.state.plate, f.ui))
+        << index;
     EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data."}) << index;
     EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");
   }
@@ -355,7 +369,8 @@ TEST(DownloadFailure, AFileThatCannotBeCreatedIsReportedWithTheSuffixAndKeepsThe
   Fixture f(server.mirrorAddress());
   f.state.folders.programFolder = f.folder.file("no such folder");
   f.state.reuse.lastDownloadKey = "an older key";
-  EXPECT_FALSE(downloadVizier(f.state, f.ui));
+  EXPECT_FALSE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders,
+                              f.state.settings, f.state.addresses, f.state.plate, f.ui));
   std::string expected = "Cannot open file \"" + (f.folder.file("no such folder") / "vizier.tsv").string() +
                          "\". No such file or directory... in function downloadVizier";
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{expected});
@@ -372,7 +387,8 @@ TEST(DownloadFailure, AnswerGoneAfterTheTransferAsksToTryAgain) {
     for (const auto& entry : std::filesystem::directory_iterator(f.folder.path()))
       if (entry.path().filename().string().rfind("vizier.tsv.tmp-", 0) == 0) std::filesystem::remove(entry.path());
   };
-  EXPECT_FALSE(downloadVizier(f.state, f.ui));
+  EXPECT_FALSE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders,
+                              f.state.settings, f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Download failed... try again."});
   EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");
 }
@@ -396,7 +412,9 @@ TEST(DownloadVizier, ALinkPlantedDuringTheTransferIsReplacedNeverWrittenThrough)
       if (!ec) ++planted;
     }
   };
-  EXPECT_TRUE(downloadVizier(f.state, f.ui)) << (f.ui.messages().empty() ? "" : f.ui.messages()[0]);
+  EXPECT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui))
+      << (f.ui.messages().empty() ? "" : f.ui.messages()[0]);
   f.ui.onProcessMessages = nullptr;
   EXPECT_GT(planted, 0);
   EXPECT_FALSE(std::filesystem::is_symlink(f.answer()));
@@ -410,15 +428,19 @@ TEST(DownloadReuse, TheSameFieldAndMirrorAreFetchedOnceEvenWhenTheFileWentAway) 
   LoopbackHttpServer server;
   server.reply("answer");
   Fixture f(server.mirrorAddress());
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   f.state.plate.vizierPosition = "&-c=1.000000+1.000000&-c.rm=1.000";  // the position is no part of the key
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(server.requestCount(), 1u);
 
   std::filesystem::remove(f.answer());
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(server.requestCount(), 1u);
-  EXPECT_FALSE(loadAladinData(f.state, f.ui));
+  EXPECT_FALSE(loadAladinData(f.state.pixels, f.state.catalogue, f.state.results, f.state.scratch,
+                              f.state.folders, f.state.reuse, f.ui));
   EXPECT_EQ(f.ui.messages(),
             std::vector<std::string>{"Data file not found.\nSelecting a different server may help."});
 }
@@ -428,13 +450,16 @@ TEST(DownloadReuse, AnotherMirrorOrAnotherWcsFieldFetchesAgain) {
   server.reply("answer");
   Fixture f(server.mirrorAddress());
   f.state.addresses.serverAddress[8] = server.mirrorAddress();
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
-  selectServer(f.state, f.ui, Control::CambridgeUSA1);
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
+  selectServer(f.state.settings, f.state.catalogue, f.ui, Control::CambridgeUSA1);
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(server.requestCount(), 2u);
   EXPECT_EQ(f.state.reuse.lastDownloadKey, "/images/m42_wcs.fit83");
   f.ui.setText(Control::Edit5, "Using Red File");
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(server.requestCount(), 3u);
 }
 
@@ -443,11 +468,13 @@ TEST(DownloadReuse, AFieldChosenDuringTheTransferIsNotCreditedWithItsAnswer) {
   server.replySlowly(std::string(3000, 'a'), 1024, 20ms);
   Fixture f(server.mirrorAddress());
   f.ui.onProcessMessages = [&] { f.ui.setText(Control::Edit5, "/images/other_field.fit"); };
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(f.state.reuse.lastDownloadKey, "/images/m42_wcs.fit23");
   f.ui.onProcessMessages = nullptr;
   server.reply("the other field");
-  ASSERT_TRUE(downloadVizier(f.state, f.ui));
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui));
   EXPECT_EQ(readFile(f.answer()), "the other field");
   EXPECT_EQ(server.requestCount(), 2u);
 }
@@ -483,7 +510,9 @@ TEST(DownloadProxy, TheSystemProxyCarriesTheQueryToARemoteMirror) {
   ScopedEnvironment setting("http_proxy", proxy.baseUrl());
   ScopedEnvironment noBypass("no_proxy", "");
   Fixture f("http://vizier.mirror.invalid/viz-bin/asu-tsv?");
-  ASSERT_TRUE(downloadVizier(f.state, f.ui)) << ::testing::PrintToString(f.ui.messages());
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui))
+      << ::testing::PrintToString(f.ui.messages());
   EXPECT_EQ(readFile(f.answer()), "answer through the proxy");
   ASSERT_EQ(proxy.requestCount(), 1u);
   EXPECT_EQ(proxy.requests()[0].target, std::string("http://vizier.mirror.invalid") + expectedTarget);
@@ -495,7 +524,9 @@ TEST(DownloadProxy, ALoopbackMirrorIsReachedDirectly) {
   ScopedEnvironment setting("http_proxy",
                             "http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()));
   Fixture f(mirror.mirrorAddress());
-  ASSERT_TRUE(downloadVizier(f.state, f.ui)) << ::testing::PrintToString(f.ui.messages());
+  ASSERT_TRUE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders, f.state.settings,
+                             f.state.addresses, f.state.plate, f.ui))
+      << ::testing::PrintToString(f.ui.messages());
   EXPECT_EQ(readFile(f.answer()), "direct answer");
 }
 

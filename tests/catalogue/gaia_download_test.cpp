@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/gaia_query.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
@@ -43,7 +44,10 @@ struct Fixture {
     state.settings.tryOtherMirrors = true;
     ui.setText(Control::Edit5, "/images/m42_wcs.fit");
   }
-  bool download() { return downloadGaia(state, ui, services); }
+  bool download() {
+    return downloadGaia(state.run, state.reuse, state.catalogue, state.folders, state.settings, state.plate,
+                        ui, services);
+  }
 };
 
 TEST(GaiaDownload, SendsTheSynchronousQueryAndKeepsTheAnswer) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/epoch_propagation.h"
+#include "core/calibration_state.h"
 #include "core/common_messages.h"
 #include "core/headless_ui.h"
 #include "support/scratch_folder.h"
@@ -32,7 +33,8 @@ struct GaiaParse {
   GaiaParse() { state.folders.programFolder = folder.path(); }
   bool load(const std::string& answer, double epoch = gaiaDr3Epoch) {
     writeFile(folder.file("gaia.csv"), answer);
-    return loadGaiaData(state, ui, epoch);
+    return loadGaiaData(state.pixels, state.catalogue, state.results, state.scratch, state.folders,
+                        state.reuse, ui, epoch);
   }
 };
 
@@ -115,7 +117,7 @@ TEST(GaiaAnswer, TheTypedSettingsAreCheckedFirstAsForNomad) {
   EXPECT_EQ(p.state.catalogue.catalogStars.size(), 3u);
   p.ui.setText(Control::vrMax, "0.6");
   p.ui.setText(Control::minStar, "-1");
-  EXPECT_FALSE(checkGaiaTypedSettings(p.state, p.ui));
+  EXPECT_FALSE(checkGaiaTypedSettings(p.ui));
   EXPECT_EQ(p.ui.messages().back(), "Invalid value for Min Star Value.");
   EXPECT_EQ(p.state.catalogue.minStarValue, 0);  // a check writes nothing
 }
@@ -135,7 +137,8 @@ TEST_P(GaiaAnswers, ThatHoldNoStarSayWhy) {
   GaiaParse p;
   p.state.catalogue.catalogStars.resize(4);
   if (c.answer) writeFile(p.folder.file("gaia.csv"), *c.answer);
-  EXPECT_FALSE(loadGaiaData(p.state, p.ui, gaiaDr3Epoch));
+  EXPECT_FALSE(loadGaiaData(p.state.pixels, p.state.catalogue, p.state.results, p.state.scratch,
+                            p.state.folders, p.state.reuse, p.ui, gaiaDr3Epoch));
   EXPECT_EQ(p.ui.messages(), std::vector<std::string>{c.message});
   EXPECT_EQ(p.state.catalogue.catalogStars.size(), c.starsKept ? 4u : 0u);
 }
@@ -258,15 +261,15 @@ std::string card(const std::string& keyword, const std::string& value) {
 
 TEST(ObservationDates, TheImageEpochComesFromThePlateSolvedImageThenTheRedOne) {
   CalibrationState state;
-  EXPECT_EQ(imageEpoch(state), 2000.0);
+  EXPECT_EQ(imageEpoch(state.images), 2000.0);
   state.images.fitsHeaders[redIndex] = std::vector<std::string>{card("MJD-OBS", "60000.0")};
-  EXPECT_NEAR(imageEpoch(state), 2000.0 + (60000.0 - 51544.5) / 365.25, 1e-9);
+  EXPECT_NEAR(imageEpoch(state.images), 2000.0 + (60000.0 - 51544.5) / 365.25, 1e-9);
   state.images.fitsHeaders[wcsIndex] = std::vector<std::string>{card("DATE-OBS", "'garbled'")};
-  EXPECT_NEAR(imageEpoch(state), 2000.0 + (60000.0 - 51544.5) / 365.25, 1e-9);
+  EXPECT_NEAR(imageEpoch(state.images), 2000.0 + (60000.0 - 51544.5) / 365.25, 1e-9);
   state.images.fitsHeaders[wcsIndex]->push_back(card("MJD-OBS", "51544.5"));
-  EXPECT_EQ(imageEpoch(state), 2000.0);
+  EXPECT_EQ(imageEpoch(state.images), 2000.0);
   state.images.fitsHeaders[wcsIndex] = std::vector<std::string>{card("DATE-OBS", "'2030-01-01T00:00:00'")};
-  EXPECT_NEAR(imageEpoch(state), 2030.0, 1e-9);
+  EXPECT_NEAR(imageEpoch(state.images), 2030.0, 1e-9);
 }
 
 TEST(CsvFields, SplitAtCommasOutsideQuotes) {

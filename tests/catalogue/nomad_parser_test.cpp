@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/nomad_parser.h"
+#include "core/calibration_state.h"
 #include "core/common_messages.h"
 #include "core/headless_ui.h"
 #include "nomad_answer.h"
@@ -42,7 +43,7 @@ struct ParseFixture {
   ParseFixture() { ui.setText(Control::nomadBtn, "Turn NOMAD Adj ON"); }
   bool parse(const std::vector<std::string>& rows) {
     state.scratch.workList = nomadAnswerLines(rows);
-    return parse_NOMAD(state, ui);
+    return parse_NOMAD(state.catalogue, state.results, state.scratch, ui);
   }
 };
 
@@ -82,7 +83,7 @@ TEST(ParseNomad, TheHeaderLinesAndTheLastLineAreNeverRead) {
   lines.push_back(solarRow(83.1, 17.0));  // index 52: the first candidate
   lines.push_back(solarRow(83.2, 17.0));  // the last line: skipped
   f.state.scratch.workList = lines;
-  ASSERT_TRUE(parse_NOMAD(f.state, f.ui));
+  ASSERT_TRUE(parse_NOMAD(f.state.catalogue, f.state.results, f.state.scratch, f.ui));
   ASSERT_EQ(f.state.catalogue.catalogStars.size(), 1u);
   EXPECT_EQ(f.state.catalogue.catalogStars[0].ra, 83.1f);
 }
@@ -274,20 +275,23 @@ TEST(LoadAladinData, SeventyFourLinesAreNoCoverageAndSeventyFiveAreParsed) {
   LoadFixture short_;
   short_.answer(nomadAnswer(rows));
   ASSERT_EQ(nomadAnswerLines(rows).size(), 74u);
-  EXPECT_FALSE(loadAladinData(short_.state, short_.ui));
+  EXPECT_FALSE(loadAladinData(short_.state.pixels, short_.state.catalogue, short_.state.results,
+                              short_.state.scratch, short_.state.folders, short_.state.reuse, short_.ui));
   EXPECT_EQ(short_.ui.messages(), std::vector<std::string>{"The FOV is not covered by\nNOMAD database.\n"});
 
   rows.push_back(solarRow(81, 17.0));
   LoadFixture enough;
   enough.answer(nomadAnswer(rows));
-  EXPECT_TRUE(loadAladinData(enough.state, enough.ui));
+  EXPECT_TRUE(loadAladinData(enough.state.pixels, enough.state.catalogue, enough.state.results,
+                             enough.state.scratch, enough.state.folders, enough.state.reuse, enough.ui));
   EXPECT_EQ(enough.state.catalogue.catalogStars.size(), rows.size());
   EXPECT_TRUE(enough.ui.messages().empty());
 }
 
 TEST(LoadAladinData, AMissingAnswerAdvisesAnotherServer) {
   LoadFixture f;
-  EXPECT_FALSE(loadAladinData(f.state, f.ui));
+  EXPECT_FALSE(loadAladinData(f.state.pixels, f.state.catalogue, f.state.results, f.state.scratch,
+                              f.state.folders, f.state.reuse, f.ui));
   EXPECT_EQ(f.ui.messages(),
             std::vector<std::string>{"Data file not found.\nSelecting a different server may help."});
 }
@@ -295,7 +299,8 @@ TEST(LoadAladinData, AMissingAnswerAdvisesAnotherServer) {
 TEST(LoadAladinData, AnAnswerThatCannotBeReadIsReportedWithTheSuffix) {
   LoadFixture f;
   std::filesystem::create_directory(f.folder.file("vizier.tsv"));
-  EXPECT_FALSE(loadAladinData(f.state, f.ui));
+  EXPECT_FALSE(loadAladinData(f.state.pixels, f.state.catalogue, f.state.results, f.state.scratch,
+                              f.state.folders, f.state.reuse, f.ui));
   ASSERT_EQ(f.ui.messages().size(), 1u);
   EXPECT_EQ(f.ui.messages()[0], "Cannot read file \"" + f.folder.file("vizier.tsv").string() +
                                     "\". Is a directory... in function loadAladinData.");
@@ -315,7 +320,8 @@ TEST_P(LoadAladinDataLineEnds, GiveTheSameStars) {
   for (int i = 0; i < 30; ++i) rows.push_back(solarRow(80 + i * 0.25, 16.5 + i * 0.05));
   LoadFixture f;
   f.answer(nomadAnswer(rows, GetParam().lineEnd));
-  ASSERT_TRUE(loadAladinData(f.state, f.ui));
+  ASSERT_TRUE(loadAladinData(f.state.pixels, f.state.catalogue, f.state.results, f.state.scratch,
+                             f.state.folders, f.state.reuse, f.ui));
   ASSERT_EQ(f.state.catalogue.catalogStars.size(), 30u);
   EXPECT_EQ(f.state.catalogue.catalogStars[29].ra, 87.25f);  // the row before the empty last line
 }
@@ -331,11 +337,13 @@ TEST(LoadAladinData, ReleasesPixelsNotKeptForTheCurrentFiles) {
   f.state.pixels.imageData[redIndex].assign(16, 1);
   f.state.pixels.imageData[blueIndex].assign(16, 3);
   f.state.reuse.pixelFileSet = fileSetKey(f.ui);
-  ASSERT_TRUE(loadAladinData(f.state, f.ui));
+  ASSERT_TRUE(loadAladinData(f.state.pixels, f.state.catalogue, f.state.results, f.state.scratch,
+                             f.state.folders, f.state.reuse, f.ui));
   EXPECT_EQ(f.state.pixels.imageData[redIndex].size(), 16u);  // kept for these files
 
   f.ui.setText(Control::Edit3, "/images/other_blue.fit");
-  ASSERT_TRUE(loadAladinData(f.state, f.ui));
+  ASSERT_TRUE(loadAladinData(f.state.pixels, f.state.catalogue, f.state.results, f.state.scratch,
+                             f.state.folders, f.state.reuse, f.ui));
   EXPECT_TRUE(f.state.pixels.imageData[redIndex].empty());
   EXPECT_TRUE(f.state.pixels.imageData[blueIndex].empty());
 }

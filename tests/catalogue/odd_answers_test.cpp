@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/nomad_parser.h"
+#include "core/calibration_state.h"
 #include "core/common_messages.h"
 #include "core/headless_ui.h"
 #include "nomad_answer.h"
@@ -38,7 +39,8 @@ TEST(OddAnswers, BinaryBytesEndInAMessage) {
   for (char& b : bytes) b = static_cast<char>(random() & 0xff);
   LoadFixture f;
   writeFile(f.answer(), bytes);
-  EXPECT_FALSE(loadAladinData(f.state, f.ui));
+  EXPECT_FALSE(loadAladinData(f.state.pixels, f.state.catalogue, f.state.results, f.state.scratch,
+                              f.state.folders, f.state.reuse, f.ui));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{noUsefulStarsText()});
   EXPECT_TRUE(f.state.catalogue.catalogStars.empty());
 }
@@ -54,7 +56,8 @@ TEST(OddAnswers, MegabyteLinesAreSkippedAndTheOtherRowsParsed) {
   for (int i = 1; i < 20; ++i) rows.push_back(solarRow(83.0 + i * 0.01));
   LoadFixture f;
   writeFile(f.answer(), nomadAnswer(rows));
-  ASSERT_TRUE(loadAladinData(f.state, f.ui));
+  ASSERT_TRUE(loadAladinData(f.state.pixels, f.state.catalogue, f.state.results, f.state.scratch,
+                             f.state.folders, f.state.reuse, f.ui));
   EXPECT_EQ(f.state.catalogue.catalogStars.size(), 20u);
   EXPECT_TRUE(f.ui.messages().empty());
 }
@@ -102,7 +105,8 @@ TEST(OddAnswers, AHundredMegabyteAnswerParsesInAFractionOfItsSize) {
   long before = statusKilobytes("VmRSS");
   ASSERT_GT(before, 0);
 
-  ASSERT_TRUE(loadAladinData(f.state, f.ui));
+  ASSERT_TRUE(loadAladinData(f.state.pixels, f.state.catalogue, f.state.results, f.state.scratch,
+                             f.state.folders, f.state.reuse, f.ui));
   long peakGrowth = statusKilobytes("VmHWM") - before;
   EXPECT_EQ(f.state.catalogue.catalogStars.size(), rows / 10);
   EXPECT_TRUE(f.state.scratch.workList.empty());

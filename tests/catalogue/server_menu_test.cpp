@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue_download.h"
 #include "catalogue/server_menu.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 
 namespace vellumar {
@@ -26,9 +27,10 @@ TEST_P(SelectServer, SetsBothNumbersTheCaptionAndOnlyItsOwnTick) {
   HeadlessUi ui;
   CalibrationState state;
   // Another entry ticked before, as after an earlier choice.
-  selectServer(state, ui, c.entry == Control::HiloHawaii1 ? Control::vizierFrance : Control::HiloHawaii1);
+  selectServer(state.settings, state.catalogue, ui,
+               c.entry == Control::HiloHawaii1 ? Control::vizierFrance : Control::HiloHawaii1);
 
-  ASSERT_TRUE(selectServer(state, ui, c.entry));
+  ASSERT_TRUE(selectServer(state.settings, state.catalogue, ui, c.entry));
   EXPECT_EQ(ui.text(Control::serverLabel), c.label);
   EXPECT_EQ(state.catalogue.serverIndex, c.serverIndex);
   EXPECT_EQ(state.settings.serverLoc, c.serverLoc);
@@ -53,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SelectServerRefuses, AControlThatIsNoServerEntryChangesNothing) {
   HeadlessUi ui;
   CalibrationState state;
-  selectServer(state, ui, Control::CambridgeUK1);
-  EXPECT_FALSE(selectServer(state, ui, Control::Grid5x51));
+  selectServer(state.settings, state.catalogue, ui, Control::CambridgeUK1);
+  EXPECT_FALSE(selectServer(state.settings, state.catalogue, ui, Control::Grid5x51));
   EXPECT_EQ(state.catalogue.serverIndex, 4);
   EXPECT_EQ(state.settings.serverLoc, 3);
   EXPECT_TRUE(ui.checked(Control::CambridgeUK1));
@@ -65,22 +67,23 @@ TEST(SelectServerRefuses, AControlThatIsNoServerEntryChangesNothing) {
 TEST(ServerBaseAddress, IsTheConfiguredAddressFrom2To9AndEmptyElsewhere) {
   CalibrationState state;
   state.addresses.serverAddress[5] = "http://127.0.0.1:1/viz-bin/asu-tsv?";
-  EXPECT_EQ(serverBaseAddress(state, 5), "http://127.0.0.1:1/viz-bin/asu-tsv?");
-  EXPECT_EQ(serverBaseAddress(state, 2), "http://vizier.cds.unistra.fr/viz-bin/asu-tsv?");
-  for (int outside : {-1, 0, 1, 10, 1000}) EXPECT_EQ(serverBaseAddress(state, outside), "") << outside;
+  EXPECT_EQ(serverBaseAddress(state.addresses, 5), "http://127.0.0.1:1/viz-bin/asu-tsv?");
+  EXPECT_EQ(serverBaseAddress(state.addresses, 2), "http://vizier.cds.unistra.fr/viz-bin/asu-tsv?");
+  for (int outside : {-1, 0, 1, 10, 1000})
+    EXPECT_EQ(serverBaseAddress(state.addresses, outside), "") << outside;
 }
 
 TEST(DownloadKey, IsTheWcsFieldTheMirrorIndexAndTheCatalogueCode) {
   HeadlessUi ui;
   CalibrationState state;
   ui.setText(Control::Edit5, "Using Red File");
-  selectServer(state, ui, Control::CambridgeUSA1);
-  EXPECT_EQ(downloadKey(state, ui), "Using Red File83");
+  selectServer(state.settings, state.catalogue, ui, Control::CambridgeUSA1);
+  EXPECT_EQ(downloadKey(state.catalogue, ui), "Using Red File83");
   state.plate.vizierPosition = "&-c=1.000000+2.000000&-c.rm=3.000";
   ui.setText(Control::edMaxMag, "17.0");
-  EXPECT_EQ(downloadKey(state, ui), "Using Red File83");  // position and limits are no part of it
+  EXPECT_EQ(downloadKey(state.catalogue, ui), "Using Red File83");  // position and limits are no part of it
   state.catalogue.serverIndex = 0;
-  EXPECT_EQ(downloadKey(state, ui), "Using Red File03");
+  EXPECT_EQ(downloadKey(state.catalogue, ui), "Using Red File03");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "catalogue/catalogue_download.h"
 #include "catalogue/nomad_parser.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "core/text_lines.h"
 #include "nomad_answer.h"
@@ -56,7 +57,8 @@ TEST(VizierAnswer, TheHandWrittenAnswerParsesToItsSolarStars) {
   HeadlessUi ui;
   state.folders.programFolder = folder.path();
   writeFile(folder.file("vizier.tsv"), fixture());
-  ASSERT_TRUE(loadAladinData(state, ui));
+  ASSERT_TRUE(loadAladinData(state.pixels, state.catalogue, state.results, state.scratch, state.folders,
+                             state.reuse, ui));
   EXPECT_TRUE(ui.messages().empty());
   expectTheFixtureStars(state);
 }
@@ -88,10 +90,12 @@ TEST(VizierAnswer, DownloadedFromAMirrorAndParsed) {
   state.addresses.serverAddress[6] = server.mirrorAddress();
   state.plate.vizierPosition = "&-c=83.822083-5.391111&-c.rm=12.000";
   ui.setText(Control::Edit5, "/images/m42.fit");
-  selectServer(state, ui, Control::MoscowRussia1);
-  ASSERT_TRUE(downloadVizier(state, ui));
+  selectServer(state.settings, state.catalogue, ui, Control::MoscowRussia1);
+  ASSERT_TRUE(downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings,
+                             state.addresses, state.plate, ui));
   EXPECT_EQ(readFile(folder.file("vizier.tsv")), fixture());
-  ASSERT_TRUE(loadAladinData(state, ui));
+  ASSERT_TRUE(loadAladinData(state.pixels, state.catalogue, state.results, state.scratch, state.folders,
+                             state.reuse, ui));
   expectTheFixtureStars(state);
   EXPECT_TRUE(ui.messages().empty());
 }

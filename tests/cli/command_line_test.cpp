@@ -13,6 +13,7 @@ namespace vellumar {
 namespace {
 
 using testing::CliResult;
+using testing::Scene;
 using testing::ScratchFolder;
 
 struct BadUsage {
@@ -45,6 +46,10 @@ TEST(CommandLine, BadUsageIsExitStatusTwoBeforeAnyAction) {
       {{"--check", "forcePixInsight=maybe"}, "--check needs flipForPixInsight, forcePixInsight or TryOtherMirrors1 =on|off"},
       {{"--check", "Edit1=on"}, "--check needs flipForPixInsight, forcePixInsight or TryOtherMirrors1 =on|off"},
       {{"--folder", "/no/such/dir"}, "--folder /no/such/dir is not a folder"},
+      {{"--min-mag"}, "--min-mag needs MAG"},
+      {{"--bv", "0.6"}, "--bv needs MIN:MAX, not \"0.6\""},
+      {{"--vr", "0.2:0.4:0.6"}, "--vr needs MIN:MAX, not \"0.2:0.4:0.6\""},
+      {{"--nomad-constants", "0,93,0,88"}, "--nomad-constants needs G,B, not \"0,93,0,88\""},
       {{"--calibrate", "--folder", "/tmp"}, "--folder must come before every action"},
   };
   for (const BadUsage& c : cases) {
@@ -104,6 +109,53 @@ TEST(CommandLine, EveryOptionOfTheActionTableIsInHelpAndInTheManualPage) {
     ASSERT_NE(tag, std::string::npos);
     const std::string firstWord = row.help.substr(0, row.help.find(' '));
     EXPECT_NE(options.find(firstWord, tag + row.name.size()), std::string::npos);
+  }
+}
+
+// An option in the users' words and the same typing by control names.
+struct SameTyping {
+  const char* name;
+  std::vector<std::string> named;
+  std::vector<std::string> byControl;
+  bool afterTheFiles;  // typed once the files are chosen (they set the dead zone and the WCS field)
+};
+
+// Each field option is the same action as --set: the same report, byte for
+// byte, the same notes and exit status, after a calibration of a small field.
+TEST(CommandLine, TheFieldOptionsTypeAsSetDoes) {
+  const Scene scene(testing::smallFieldOptions());
+  const std::vector<SameTyping> cases = {
+      {"minMag", {"--min-mag", "16.5"}, {"--set", "edMinMag=16.5"}, false},
+      {"maxMag", {"--max-mag", "18.5"}, {"--set", "edMaxMag=18.5"}, false},
+      {"maxMagNotANumber", {"--max-mag", "abc"}, {"--set", "edMaxMag=abc"}, false},
+      {"minFlux", {"--min-flux", "80"}, {"--set", "minStar=80"}, false},
+      {"deadZone", {"--dead-zone", "30"}, {"--set", "deadZone=30"}, true},
+      {"deadZoneNotANumber", {"--dead-zone", "abc"}, {"--set", "deadZone=abc"}, true},
+      {"bv", {"--bv", "0.55:0.75"}, {"--set", "bvMin=0.55", "--set", "bvMax=0.75"}, false},
+      {"bvWithoutMin", {"--bv", ":0.75"}, {"--set", "bvMin=", "--set", "bvMax=0.75"}, false},
+      {"vr", {"--vr", "0.1:0.7"}, {"--set", "vrMin=0.1", "--set", "vrMax=0.7"}, false},
+      {"nomadConstants", {"--nomad-constants", "0.9,0.8"}, {"--set", "grnConstant=0.9", "--set", "blueConstant=0.8"},
+       false},
+      {"redField", {"--red-field", "/nowhere/r.fit"}, {"--set", "Edit1=/nowhere/r.fit"}, true},
+      {"greenField", {"--green-field", ""}, {"--set", "Edit2="}, true},
+      {"blueField", {"--blue-field", "b.fit"}, {"--set", "Edit3=b.fit"}, true},
+      {"wcsFieldEmptied", {"--wcs-field", ""}, {"--set", "Edit5="}, true},
+      {"useRedFile", {"--use-red-file"}, {"--set", "Edit5=Using Red File"}, true},
+  };
+  const CliResult plain = scene.calibrate();
+  ASSERT_EQ(plain.exitStatus, 0) << plain.errors;
+  for (const SameTyping& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](const std::vector<std::string>& typing) {
+      return c.afterTheFiles ? scene.calibrate({}, {}, typing) : scene.calibrate(typing);
+    };
+    const CliResult named = run(c.named);
+    const CliResult byControl = run(c.byControl);
+    EXPECT_EQ(named.output, byControl.output);
+    EXPECT_EQ(named.errors, byControl.errors);
+    EXPECT_EQ(named.exitStatus, byControl.exitStatus);
+    // The typing shows in the report.
+    EXPECT_NE(named.output, plain.output);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "catalogue/server_menu.h"
 #include "cli/cli_harness.h"
 #include "cli_process.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "core/time_limits.h"
 #include "support/http_server.h"
@@ -170,12 +171,13 @@ TEST(TricklingMirror, CancelWorksThroughout) {
   state.addresses.serverAddress[2] = server.mirrorAddress();
   state.plate.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
   ui.setText(Control::Edit5, "/images/field_wcs.fit");
-  selectServer(state, ui, Control::vizierFrance);
+  selectServer(state.settings, state.catalogue, ui, Control::vizierFrance);
   Clock::time_point start = Clock::now();
   ui.onProcessMessages = [&] {
     if (Clock::now() - start >= timeLimit(27s)) state.run.downloadCancel = true;
   };
-  EXPECT_FALSE(downloadVizier(state, ui));
+  EXPECT_FALSE(downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings,
+                              state.addresses, state.plate, ui));
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::cout << "[ elapsed  ] cancelled at 9/10 of the limit: ended after " << seconds << " s\n";
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"Download aborted by the user."});

@@ -48,18 +48,18 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
   startup.fetchNotices = false;
   startUp(state, ui, startup);
   std::string path = image.string();
-  loadWcsImage(state, ui, path);
-  loadRedImage(state, ui, path);
-  loadGreenImage(state, ui, path);
-  loadBlueImage(state, ui, path);
+  loadWcsImage(state.images, state.plate, ui, path);
+  loadRedImage(state.images, state.plate, state.settings, ui, path);
+  loadGreenImage(state.images, ui, path);
+  loadBlueImage(state.images, ui, path);
   writeFile(programFolder / "vizier.tsv", answer);
-  state.reuse.lastDownloadKey = downloadKey(state, ui);
+  state.reuse.lastDownloadKey = downloadKey(state.catalogue, ui);
   state.reuse.answerFile = fileIdentity(programFolder / "vizier.tsv");
 
   CalibrationOutcome outcome;
   outcome.calibrateEnabled = ui.enabled(Control::Button3);
   if (outcome.calibrateEnabled) outcome.calibrated = calibrateImage(state, ui);
-  shutDown(state, ui, false);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, false);
   outcome.messages = ui.messages();
   return outcome;
 }

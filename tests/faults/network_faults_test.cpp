@@ -14,6 +14,7 @@
 
 #include "catalogue/catalogue_download.h"
 #include "catalogue/server_menu.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "core/time_limits.h"
 #include "run/notices.h"
@@ -94,7 +95,7 @@ TEST_P(DownloadFaults, EndsWithItsMessageWithinItsBound) {
   state.addresses.serverAddress[2] = row.mirror(servers);
   state.plate.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
   ui.setText(Control::Edit5, "/images/field_wcs.fit");
-  selectServer(state, ui, Control::vizierFrance);
+  selectServer(state.settings, state.catalogue, ui, Control::vizierFrance);
 
   Clock::time_point start = Clock::now();
   ui.onProcessMessages = [&] {
@@ -102,7 +103,8 @@ TEST_P(DownloadFaults, EndsWithItsMessageWithinItsBound) {
     bool byPieces = row.cancel.afterPieces > 0 && ui.pieces >= row.cancel.afterPieces;
     if (byTime || byPieces) state.run.downloadCancel = true;
   };
-  bool ok = downloadVizier(state, ui);
+  bool ok = downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings,
+                           state.addresses, state.plate, ui);
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   RecordProperty("elapsed_ms", std::to_string(elapsed.count()));
   std::cout << "[ elapsed  ] " << row.name << ": " << elapsed.count() << " ms\n";
@@ -252,8 +254,8 @@ TEST_P(NoticeFaults, AreSilentUnlessANoticeArrivedAndEndWithinTheirBound) {
   state.addresses.webSite = row.site(servers);
 
   Clock::time_point start = Clock::now();
-  checkMessageNotice(state, ui);
-  checkForUpdate(state, ui, "1.0");
+  checkMessageNotice(state.addresses, ui);
+  checkForUpdate(state.notices, state.addresses, ui, "1.0");
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   RecordProperty("elapsed_ms", std::to_string(elapsed.count()));
   std::cout << "[ elapsed  ] " << row.name << ": " << elapsed.count() << " ms\n";

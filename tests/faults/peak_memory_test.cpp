@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_download.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "hostile_calibration.h"
 #include "support/fits_writer.h"
@@ -196,7 +197,9 @@ TEST(PeakMemoryOfADownload, AGigabyteAnswerIsWrittenToDiskNotHeld) {
     state.addresses.serverAddress[2] = server.mirrorAddress();
     state.plate.vizierPosition = "&-c=150.0+30.0&-c.rm=20.0";
     ui.setText(Control::Edit5, "/images/field_wcs.fit");
-    if (downloadVizier(state, ui)) _exit(4);
+    if (downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings,
+                       state.addresses, state.plate, ui))
+      _exit(4);
   });
   ASSERT_EQ(download.exitStatus, 0);
   long growth = download.peakKb - download.baseKb;

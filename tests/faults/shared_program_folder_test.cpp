@@ -83,7 +83,7 @@ struct TwoFields {
   static int serverIndexOfEntry(int serverLoc) {
     CalibrationState state;
     HeadlessUi ui;
-    selectServer(state, ui, *serverEntry(serverLoc));
+    selectServer(state.settings, state.catalogue, ui, *serverEntry(serverLoc));
     return state.catalogue.serverIndex;
   }
 
@@ -250,16 +250,16 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
       StartupOptions startup;
       startup.fetchNotices = false;
       ASSERT_TRUE(startUp(win.state, win.ui, startup));
-      if (method == 2) chooseSExtractorMethod(win.state, win.ui);
+      if (method == 2) chooseSExtractorMethod(win.state.settings, win.ui);
       win.ui.setText(Control::edMinMag, "16.0");
       win.ui.setText(Control::edMaxMag, "19.0");
       win.ui.setText(Control::minStar, "50");
-      selectServer(win.state, win.ui, *serverEntry(w + 1));
+      selectServer(win.state.settings, win.state.catalogue, win.ui, *serverEntry(w + 1));
       const synthetic::SyntheticField& f = sky.fields[w];
-      loadRedImage(win.state, win.ui, f.red.string());
-      loadGreenImage(win.state, win.ui, f.green.string());
-      loadBlueImage(win.state, win.ui, f.blue.string());
-      loadWcsImage(win.state, win.ui, f.wcs.string());
+      loadRedImage(win.state.images, win.state.plate, win.state.settings, win.ui, f.red.string());
+      loadGreenImage(win.state.images, win.ui, f.green.string());
+      loadBlueImage(win.state.images, win.ui, f.blue.string());
+      loadWcsImage(win.state.images, win.state.plate, win.ui, f.wcs.string());
     }
     float first[2][2];
     size_t requestsBefore = sky.servers[0].requestCount();
@@ -282,7 +282,9 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
     }
     // Window a's answer was replaced by b's in between: downloaded again.
     EXPECT_EQ(sky.servers[0].requestCount() - requestsBefore, 2u);
-    for (Window& win : windows) shutDown(win.state, win.ui, false);
+    for (Window& win : windows)
+      shutDown(win.state.settings, win.state.images, win.state.pixels, win.state.folders, win.state.reuse,
+               win.ui, false);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "selection/image_selection.h"
 #include "support/scratch_folder.h"
@@ -37,8 +38,8 @@ TEST_P(SpecialFiles, AreRefusedAtOnceWithTheHeaderReadersMessages) {
   state.folders.programFolder = folder.path();
 
   auto start = std::chrono::steady_clock::now();
-  loadWcsImage(state, ui, path.string());
-  loadRedImage(state, ui, path.string());
+  loadWcsImage(state.images, state.plate, ui, path.string());
+  loadRedImage(state.images, state.plate, state.settings, ui, path.string());
   auto elapsed = std::chrono::steady_clock::now() - start;
 
   EXPECT_LT(elapsed, std::chrono::seconds(2));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "catalogue/gaia_download.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "core/time_limits.h"
 #include "support/http_server.h"
@@ -99,7 +100,8 @@ TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
         (row.cancelAfterPieces > 0 && ui.pieces >= row.cancelAfterPieces))
       state.run.downloadCancel = true;
   };
-  const bool ok = downloadGaia(state, ui, tap);
+  const bool ok = downloadGaia(state.run, state.reuse, state.catalogue, state.folders, state.settings,
+                               state.plate, ui, tap);
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   RecordProperty("elapsed_ms", std::to_string(elapsed.count()));
   std::cout << "[ elapsed  ] " << row.name << ": " << elapsed.count() << " ms\n";

@@ -42,15 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   startUp(state, ui, startup);
 
   std::string path = fuzz::writeInput("image.fit", data, size).string();
-  loadWcsImage(state, ui, path);
-  loadRedImage(state, ui, path);
-  loadGreenImage(state, ui, path);
-  loadBlueImage(state, ui, path);
+  loadWcsImage(state.images, state.plate, ui, path);
+  loadRedImage(state.images, state.plate, state.settings, ui, path);
+  loadGreenImage(state.images, ui, path);
+  loadBlueImage(state.images, ui, path);
   const std::string& answer = catalogueAnswer();
   fuzz::writeInput("vizier.tsv", reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
-  state.reuse.lastDownloadKey = downloadKey(state, ui);
+  state.reuse.lastDownloadKey = downloadKey(state.catalogue, ui);
   state.reuse.answerFile = fileIdentity(programFile(state.folders, "vizier.tsv"));
   if (ui.enabled(Control::Button3)) calibrateImage(state, ui);
-  shutDown(state, ui, false);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, false);
   return 0;
 }

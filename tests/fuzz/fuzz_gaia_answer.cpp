@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::World world;
   fuzz::writeInput(gaiaAnswerFileName, data, size);
-  loadGaiaData(world.state, world.ui, 2031.5);
+  loadGaiaData(world.state.pixels, world.state.catalogue, world.state.results, world.state.scratch,
+               world.state.folders, world.state.reuse, world.ui, 2031.5);
   return 0;
 }

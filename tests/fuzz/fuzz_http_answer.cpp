@@ -121,10 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.addresses.serverAddress[2] = base + "/viz-bin/asu-tsv?";
   state.plate.vizierPosition = "&-c=150.0+30.0&-c.rm=2.0";
   ui.setText(Control::Edit5, "/images/field_wcs.fit");
-  downloadVizier(state, ui);
+  downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings, state.addresses,
+                 state.plate, ui);
 
   state.addresses.webSite = base;
-  checkMessageNotice(state, ui);
-  checkForUpdate(state, ui, "1.0");
+  checkMessageNotice(state.addresses, ui);
+  checkForUpdate(state.notices, state.addresses, ui, "1.0");
   return 0;
 }

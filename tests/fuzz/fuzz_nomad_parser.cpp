@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::World world;
   fuzz::writeInput("vizier.tsv", data, size);
-  loadAladinData(world.state, world.ui);
+  loadAladinData(world.state.pixels, world.state.catalogue, world.state.results, world.state.scratch,
+                 world.state.folders, world.state.reuse, world.ui);
   return 0;
 }

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::World world;
   CalibrationState& state = world.state;
   state.images.fitsHeaders[wcsIndex] = cards;
-  if (loadWCS_KeyWords(state, world.ui, wcsIndex) && getCenterOfImage(state, world.ui, wcsIndex))
-    getSearchRadius(state, world.ui, wcsIndex);
+  if (loadWCS_KeyWords(state.plate, state.images, world.ui, wcsIndex) &&
+      getCenterOfImage(state.images, state.plate, world.ui, wcsIndex))
+    getSearchRadius(state.plate, state.images, world.ui, wcsIndex);
   return 0;
 }

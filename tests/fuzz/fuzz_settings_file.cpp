@@ -25,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::path workingFolder = std::filesystem::current_path();
   fuzz::World world;
   fuzz::writeInput(settingsFileName, data, size);
-  readIniFile(world.state, world.ui);
-  updateIniFile(world.state, world.ui);
+  readIniFile(world.state.settings, world.state.addresses, world.state.measuring, world.state.catalogue,
+              world.state.folders, world.ui);
+  updateIniFile(world.state.folders, world.state.settings, world.ui);
   fuzz::World again;
-  readIniFile(again.state, again.ui);
+  readIniFile(again.state.settings, again.state.addresses, again.state.measuring, again.state.catalogue,
+              again.state.folders, again.ui);
   std::filesystem::current_path(workingFolder);
   return 0;
 }

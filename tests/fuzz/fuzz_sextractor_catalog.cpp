@@ -24,16 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.settings.calibrationMethod = strict ? 2 : 3;
     state.measurements.sexStars[redIndex].resize(
         state.scratch.workList.size() > 11 ? state.scratch.workList.size() - 11 : 0);
-    readSExtractorCatalog(state, redIndex);
+    readSExtractorCatalog(state.measurements, state.settings, state.scratch, redIndex);
     sortRGBData(state.measurements.sexStars[redIndex]);
     for (int x : {0, 1, 50, -1}) {
-      for (int y : {0, 1, 100, -1}) findDetection(state, redIndex, x, y);
+      for (int y : {0, 1, 100, -1}) findDetection(state.measurements, redIndex, x, y);
     }
     // Catalogue stars sit on whole pixels of the image: look up the
     // detections that lie where such a star could be.
     for (const tSexStar& star : state.measurements.sexStars[redIndex]) {
       if (std::fabs(star.x) < 1e9f && std::fabs(star.y) < 1e9f) {
-        findDetection(state, redIndex, static_cast<int>(star.x), static_cast<int>(star.y));
+        findDetection(state.measurements, redIndex, static_cast<int>(star.x), static_cast<int>(star.y));
         CatalogStar placed;
         placed.x = static_cast<int>(star.x);
         placed.y = static_cast<int>(star.y);
@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.measurements.sexStars[greenIndex] = state.measurements.sexStars[redIndex];
     state.measurements.sexStars[blueIndex] = state.measurements.sexStars[redIndex];
     state.catalogue.minStarValue = strict ? 0 : 50;
-    SExtractorFillGrid(state, world.ui);
+    SExtractorFillGrid(state.measurements, state.results, state.images, state.pixels, state.catalogue,
+                       world.ui);
   }
   return 0;
 }

@@ -31,7 +31,7 @@ TEST(CreateGrids, CutsTheUsableAreaIntoCellsOfCwPlusOneColumnsAndChPlusOneRows) 
   state.images.imageInfo[redIndex].naxis2 = 800;
   state.plate.deadZoneWidth = 80;
   state.settings.GridSize = 10;
-  ASSERT_TRUE(createGrids(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
   ASSERT_EQ(state.measurements.bgGrid.size(), 10u);
   // cw = 840 / 10 = 84, ch = 640 / 10 = 64.
   expectCell(state.measurements.bgGrid[0][0], 80, 164, 80, 144);
@@ -49,10 +49,11 @@ TEST(CreateGrids, WithoutABorderStopsTheLastCellsAtTheImagesEdge) {
   state.images.imageInfo[redIndex].naxis2 = 50;
   state.plate.deadZoneWidth = 0;
   state.settings.GridSize = 5;  // cw = 20, ch = 10
-  ASSERT_TRUE(createGrids(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
   expectCell(state.measurements.bgGrid[4][4], 84, 99, 44, 49);
   makeImage(state, 100, 50, 7);
-  EXPECT_TRUE(getBackGroundLevel(state, ui));
+  EXPECT_TRUE(
+      getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -63,13 +64,14 @@ TEST(CreateGrids, RefusesAGridSizeItCannotBuild) {
     state.images.imageInfo[redIndex].naxis1 = 100;
     state.images.imageInfo[redIndex].naxis2 = 100;
     state.settings.GridSize = size;
-    EXPECT_FALSE(createGrids(state, ui)) << size;
+    EXPECT_FALSE(createGrids(state.measurements, state.settings, state.images, state.plate, ui)) << size;
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0], "The background grid size " + std::to_string(size) +
                                     " is outside 1 to 1000.... in function createGrids");
     EXPECT_TRUE(state.measurements.bgGrid.empty());
     // The estimation that follows in the run refuses the missing grid too.
-    EXPECT_FALSE(getBackGroundLevel(state, ui));
+    EXPECT_FALSE(
+        getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
     EXPECT_EQ(ui.messages().back(), "The background grid has not been built for the grid size " +
                                         std::to_string(size) + ".... in function getBackGroundLevel");
   }
@@ -81,8 +83,9 @@ TEST(CreateGrids, AcceptsASizeOutsideTheMenusSuchAs12) {
   makeImage(state, 240, 240, 3);
   state.plate.deadZoneWidth = 0;
   state.settings.GridSize = 12;
-  ASSERT_TRUE(createGrids(state, ui));
-  ASSERT_TRUE(getBackGroundLevel(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
+  ASSERT_TRUE(
+      getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
   EXPECT_EQ(state.measurements.bgLevels[2][11][11], 3);
 }
 
@@ -111,8 +114,9 @@ int32_t levelOfWholeImage(const std::vector<int32_t>& pixels, int width, int hei
   state.pixels.imageData[channel] = pixels;
   state.settings.GridSize = 1;
   state.plate.deadZoneWidth = 0;
-  EXPECT_TRUE(createGrids(state, ui));
-  EXPECT_TRUE(getBackGroundLevel(state, ui));
+  EXPECT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
+  EXPECT_TRUE(
+      getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
   EXPECT_TRUE(ui.messages().empty());
   return state.measurements.bgLevels[channel - 1][0][0];
 }
@@ -167,7 +171,7 @@ TEST(GetBackGroundLevel, PassesBlankPixelsOverWhereTheChannelHoldsThem) {
   makeImage(state, 120, 60);
   state.settings.GridSize = 2;  // cells of columns 0 .. 60 and 61 .. 119, rows 0 .. 30 and 31 .. 59
   state.plate.deadZoneWidth = 0;
-  ASSERT_TRUE(createGrids(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
   std::mt19937 random(3);
   std::vector<int32_t> kept;  // the values of cell [0][0] that are not blank
   for (int c = redIndex; c <= blueIndex; ++c)
@@ -179,7 +183,8 @@ TEST(GetBackGroundLevel, PassesBlankPixelsOverWhereTheChannelHoldsThem) {
         if (c == greenIndex && !blank && y <= 30) kept.push_back(value);
       }
   state.pixels.channelRanges[greenIndex].blankPixels = 1;  // green knows its blanks; red and blue do not
-  ASSERT_TRUE(getBackGroundLevel(state, ui));
+  ASSERT_TRUE(
+      getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
   EXPECT_EQ(state.measurements.bgLevels[greenIndex - 1][0][0], levelBySortingAll(kept));
   EXPECT_GT(state.measurements.bgLevels[greenIndex - 1][0][0], 1000);
   EXPECT_EQ(state.measurements.bgLevels[greenIndex - 1][1][0], 0);
@@ -250,7 +255,7 @@ TEST(GetBackGroundLevel, CellsOfMixedRangesInOneChannelEachGetTheLevelOfAFullSor
   makeImage(state, 320, 240);  // cells large enough to be counted
   state.plate.deadZoneWidth = 3;
   state.settings.GridSize = 4;
-  ASSERT_TRUE(createGrids(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
   std::mt19937 random(99);
   const int32_t highs[] = {4000, 3000000, 3000000, 60000, 65535, 65536, 900, 2000000000};
   for (int c = redIndex; c <= blueIndex; ++c)
@@ -261,7 +266,8 @@ TEST(GetBackGroundLevel, CellsOfMixedRangesInOneChannelEachGetTheLevelOfAFullSor
         for (int x = cell.firstCol; x <= cell.lastCol; ++x)
           for (int y = cell.firstRow; y <= cell.lastRow; ++y) setPixel(state, c, x, y, value(random));
       }
-  ASSERT_TRUE(getBackGroundLevel(state, ui));
+  ASSERT_TRUE(
+      getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
   for (int c = redIndex; c <= blueIndex; ++c)
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j) {
@@ -281,7 +287,7 @@ TEST(GetBackGroundLevel, GivesEachCellAndChannelItsOwnLevel) {
   makeImage(state, 40, 30);
   state.plate.deadZoneWidth = 5;
   state.settings.GridSize = 2;  // cw = 15, ch = 10
-  ASSERT_TRUE(createGrids(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) {
       const GridCell& cell = state.measurements.bgGrid[i][j];
@@ -289,7 +295,8 @@ TEST(GetBackGroundLevel, GivesEachCellAndChannelItsOwnLevel) {
         for (int y = cell.firstRow; y <= cell.lastRow; ++y)
           for (int c = redIndex; c <= blueIndex; ++c) setPixel(state, c, x, y, 100 * c + 10 * i + j);
     }
-  ASSERT_TRUE(getBackGroundLevel(state, ui));
+  ASSERT_TRUE(
+      getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j) EXPECT_EQ(state.measurements.bgLevels[c][i][j], 100 * (c + 1) + 10 * i + j);
@@ -302,11 +309,12 @@ TEST(GetBackGroundLevel, Grid20OnA50PixelUsableWidthStopsWithTheDeadZoneMessage)
   makeImage(state, 250, 250, 10);
   state.plate.deadZoneWidth = 100;  // usable 50 x 50: cw = ch = 2, cells of 3 pixels
   state.settings.GridSize = 20;
-  ASSERT_TRUE(createGrids(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
   // 17 cells reach the cut at 150; the last three of each row are empty.
   expectCell(state.measurements.bgGrid[16][0], 148, 150, 100, 102);
   EXPECT_GT(state.measurements.bgGrid[17][0].firstCol, state.measurements.bgGrid[17][0].lastCol);
-  EXPECT_FALSE(getBackGroundLevel(state, ui));
+  EXPECT_FALSE(
+      getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0], deadZoneText);
 }
@@ -318,8 +326,9 @@ TEST(GetBackGroundLevel, AChannelSmallerThanRedStopsAtItsFirstBadReadWithOneMess
   state.pixels.imageData[blueIndex].resize(60 * 20);
   state.settings.GridSize = 5;
   state.plate.deadZoneWidth = 2;
-  ASSERT_TRUE(createGrids(state, ui));
-  EXPECT_FALSE(getBackGroundLevel(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
+  EXPECT_FALSE(
+      getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0].rfind("Range check error\nIn function getPixelValues.", 0), 0u);
   EXPECT_TRUE(state.run.pixelReadError);
@@ -332,12 +341,14 @@ TEST(GetBackGroundLevel, AOnePixelImageHasOneUsableCellAndNoRoomForMore) {
   makeImage(state, 1, 1, 42);
   state.plate.deadZoneWidth = 0;
   state.settings.GridSize = 1;
-  ASSERT_TRUE(createGrids(state, ui));
-  ASSERT_TRUE(getBackGroundLevel(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
+  ASSERT_TRUE(
+      getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
   EXPECT_EQ(state.measurements.bgLevels[0][0][0], 42);
   state.settings.GridSize = 5;
-  ASSERT_TRUE(createGrids(state, ui));
-  EXPECT_FALSE(getBackGroundLevel(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
+  EXPECT_FALSE(
+      getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
   EXPECT_EQ(ui.messages(), std::vector<std::string>{deadZoneText});
 }
 
@@ -371,20 +382,20 @@ TEST(GetBackGroundGrid, FindsTheFirstCellHoldingThePixelAndOtherwiseKeepsTheCell
   state.images.imageInfo[redIndex].naxis2 = 800;
   state.plate.deadZoneWidth = 80;
   state.settings.GridSize = 10;
-  ASSERT_TRUE(createGrids(state, ui));
+  ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
   struct Case {
     int x, y, i, j;
   };
   for (Case c : {Case{80, 80, 0, 0}, Case{164, 144, 0, 0}, Case{165, 145, 1, 1}, Case{920, 720, 9, 9},
                  Case{500, 300, 4, 3}, Case{505, 340, 5, 4}}) {
     GridIndex cell{7, 7};
-    getBackGroundGrid(state, ui, c.x, c.y, cell);
+    getBackGroundGrid(state.measurements, ui, c.x, c.y, cell);
     EXPECT_EQ(cell.i, c.i) << c.x << "," << c.y;
     EXPECT_EQ(cell.j, c.j) << c.x << "," << c.y;
   }
   for (auto [x, y] : {std::pair{79, 300}, std::pair{921, 300}, std::pair{500, 721}}) {
     GridIndex cell{2, 6};
-    getBackGroundGrid(state, ui, x, y, cell);
+    getBackGroundGrid(state.measurements, ui, x, y, cell);
     EXPECT_EQ(cell.i, 2);
     EXPECT_EQ(cell.j, 6);
   }

@@ -78,12 +78,15 @@ TEST_P(ClassicPipeline, MeasuresEveryStarWithItsTrueColour) {
   for (auto [x, y] : stars) state.catalogue.catalogStars.push_back(starAt(x, y, mag += 0.1f));
 
   if (c.photometricMethod == localBackground) {
-    ASSERT_TRUE(createGrids(state, ui));
-    ASSERT_TRUE(getBackGroundLevel(state, ui));
+    ASSERT_TRUE(createGrids(state.measurements, state.settings, state.images, state.plate, ui));
+    ASSERT_TRUE(
+        getBackGroundLevel(state.run, state.measurements, state.settings, state.images, state.pixels, ui));
     EXPECT_NEAR(state.measurements.bgLevels[1][2][2], 800, 10);
   }
-  ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
-  ASSERT_TRUE(fillGrid(state, ui, c.aperture));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
+  ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                       state.pixels, state.catalogue, ui, c.aperture));
   EXPECT_TRUE(ui.messages().empty());
 
   ASSERT_EQ(ui.rowCount(Control::StringGrid1), static_cast<int>(stars.size()) + 1);

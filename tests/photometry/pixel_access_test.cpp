@@ -20,12 +20,12 @@ TEST(GetPixelValues, ReadsByRowTimesRedWidthAndRaisesNegativesToZero) {
   makeImage(state, 4, 3);
   setPixel(state, greenIndex, 3, 2, 77);
   setPixel(state, blueIndex, 1, 1, -5);
-  EXPECT_EQ(getPixelValues(state, ui, 3, 2, greenIndex), 77);
-  EXPECT_EQ(getPixelValues(state, ui, 1, 1, blueIndex), 0);
+  EXPECT_EQ(getPixelValues(state.run, state.images, state.pixels, ui, 3, 2, greenIndex), 77);
+  EXPECT_EQ(getPixelValues(state.run, state.images, state.pixels, ui, 1, 1, blueIndex), 0);
   // Only the element index is guarded: column 4 of row 0 is element 4, the
   // first pixel of row 1.
   setPixel(state, redIndex, 0, 1, 9);
-  EXPECT_EQ(getPixelValues(state, ui, 4, 0, redIndex), 9);
+  EXPECT_EQ(getPixelValues(state.run, state.images, state.pixels, ui, 4, 0, redIndex), 9);
   EXPECT_TRUE(ui.messages().empty());
   EXPECT_FALSE(state.run.pixelReadError);
 }
@@ -45,7 +45,7 @@ TEST_P(GetPixelValuesOutside, ReportsOnceRestoresTheCursorAndGivesMinus10000) {
   makeImage(state, 4, 3);
   if (c.unloadGreen) state.pixels.imageData[greenIndex].clear();
   ui.setBusyCursor(true);
-  EXPECT_EQ(getPixelValues(state, ui, c.x, c.y, c.channel), -10000);
+  EXPECT_EQ(getPixelValues(state.run, state.images, state.pixels, ui, c.x, c.y, c.channel), -10000);
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0], readErrorText);
   EXPECT_TRUE(state.run.pixelReadError);
@@ -64,12 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckPixelBlock, AcceptsARectangleOnlyWhenItsFirstAndLastElementsAreInside) {
   CalibrationState state;
   makeImage(state, 10, 8);
-  EXPECT_TRUE(checkPixelBlock(state, redIndex, 0, 0, 9, 7).inside());
-  EXPECT_FALSE(checkPixelBlock(state, redIndex, -1, 0, 2, 2).inside());
-  EXPECT_FALSE(checkPixelBlock(state, redIndex, 0, 0, 10, 7).inside());
-  EXPECT_TRUE(checkPixelBlock(state, redIndex, 8, 0, 10, 6).inside());  // wraps like the plain index
+  EXPECT_TRUE(checkPixelBlock(state.images, state.pixels, redIndex, 0, 0, 9, 7).inside());
+  EXPECT_FALSE(checkPixelBlock(state.images, state.pixels, redIndex, -1, 0, 2, 2).inside());
+  EXPECT_FALSE(checkPixelBlock(state.images, state.pixels, redIndex, 0, 0, 10, 7).inside());
+  EXPECT_TRUE(checkPixelBlock(state.images, state.pixels, redIndex, 8, 0, 10, 6)
+                  .inside());  // wraps like the plain index
   state.pixels.imageData[blueIndex].resize(79);
-  EXPECT_FALSE(checkPixelBlock(state, blueIndex, 0, 0, 9, 7).inside());
+  EXPECT_FALSE(checkPixelBlock(state.images, state.pixels, blueIndex, 0, 0, 9, 7).inside());
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST_P(StarLocationBorder, KeepsOnlyStarsStrictlyInsideTheDeadZone) {
   classicField(state, 200, 150, 10);
   setPixel(state, redIndex, 100, 75, 50);  // a reference star always on the image
   state.catalogue.catalogStars = {starAt(100, 75, 10.0f), starAt(c.x, c.y, 11.0f)};
-  ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
   EXPECT_EQ(state.catalogue.catalogStars.size(), c.onImage ? 2u : 1u);
 }
 
@@ -71,7 +72,7 @@ TEST_P(PinPoint, FindsTheFirstBrightestRedPixelOfThe11x11Window) {
   makeImage(state, 100, 100);
   for (auto [x, y, v] : c.pixels) setPixel(state, redIndex, x, y, v);
   setPixel(state, greenIndex, 51, 51, 9999);  // other channels play no part
-  PixelPosition p = pinPointStar(state, ui, 50, 50);
+  PixelPosition p = pinPointStar(state.run, state.images, state.pixels, ui, 50, 50);
   EXPECT_EQ(p.x, c.x);
   EXPECT_EQ(p.y, c.y);
   EXPECT_TRUE(ui.messages().empty());
@@ -95,7 +96,7 @@ TEST(PinPoint, AWindowReachingOutsideTheChannelReportsOnceAndGivesMinus100) {
   CalibrationState state;
   HeadlessUi ui;
   makeImage(state, 30, 30);
-  PixelPosition p = pinPointStar(state, ui, 3, 3);
+  PixelPosition p = pinPointStar(state.run, state.images, state.pixels, ui, 3, 3);
   EXPECT_EQ(p.x, -100);
   EXPECT_EQ(p.y, -100);
   EXPECT_EQ(ui.messages().size(), 1u);
@@ -110,7 +111,7 @@ TEST(PinPoint, AWindowOverTheRightEdgeReadsOnInTheNextRowLikeThePlainIndex) {
   makeImage(state, 20, 20);
   setPixel(state, redIndex, 1, 6, 70);
   setPixel(state, redIndex, 15, 12, 60);
-  PixelPosition p = pinPointStar(state, ui, 18, 10);
+  PixelPosition p = pinPointStar(state.run, state.images, state.pixels, ui, 18, 10);
   EXPECT_EQ(p.x, 21);
   EXPECT_EQ(p.y, 5);
   EXPECT_TRUE(ui.messages().empty());
@@ -122,7 +123,8 @@ TEST(StarLocation, TwoStarsOnlyTheSecondOnTheImageLeavesJustThatOneRefined) {
   classicField(state, 200, 150, 10);
   setPixel(state, redIndex, 62, 38, 500);
   state.catalogue.catalogStars = {starAt(500, 20, 9.0f), starAt(60, 40, 13.0f)};
-  ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
   ASSERT_EQ(state.catalogue.catalogStars.size(), 1u);
   EXPECT_EQ(state.catalogue.catalogStars[0].x, 62);
   EXPECT_EQ(state.catalogue.catalogStars[0].y, 38);
@@ -144,7 +146,8 @@ TEST(StarLocation, KeepsThe5000BrightestOrderedByVMag) {
     state.catalogue.catalogStars.push_back(starAt(20 + k % 360, 20 + (k / 360) * 15, mags[k]));
     if (k % 1000 == 0) state.catalogue.catalogStars.push_back(starAt(395, 150, 1.0f));  // in the dead zone
   }
-  ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
   ASSERT_EQ(state.catalogue.catalogStars.size(), 5000u);
   for (size_t k = 0; k < 5000; ++k) {
     EXPECT_TRUE(state.catalogue.catalogStars[k].onImage);
@@ -157,11 +160,13 @@ TEST(StarLocation, NoStarOnTheImageShowsTheNoUsefulStarsMessage) {
   HeadlessUi ui;
   classicField(state, 200, 150, 10);
   state.catalogue.catalogStars = {starAt(5, 75), starAt(100, 145)};
-  EXPECT_FALSE(getCCDsoftXYstarLocations(state, ui));
+  EXPECT_FALSE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                         state.pixels, state.plate, ui));
   EXPECT_EQ(ui.messages(), std::vector<std::string>{noUsefulStarsText()});
   EXPECT_EQ(state.catalogue.catalogStars.size(), 2u);
   state.catalogue.catalogStars.clear();
-  EXPECT_FALSE(getCCDsoftXYstarLocations(state, ui));
+  EXPECT_FALSE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                         state.pixels, state.plate, ui));
   EXPECT_EQ(ui.messages().size(), 2u);
 }
 
@@ -171,7 +176,8 @@ TEST(StarLocation, AReadErrorDuringTheRefinementStopsThePassUnsortedAndUnshrunk)
   classicField(state, 200, 150, 2);
   state.catalogue.catalogStars = {starAt(500, 500, 14.0f), starAt(100, 100, 12.0f), starAt(3, 3, 11.0f),
                         starAt(120, 100, 10.0f)};
-  EXPECT_FALSE(getCCDsoftXYstarLocations(state, ui));
+  EXPECT_FALSE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                         state.pixels, state.plate, ui));
   EXPECT_EQ(ui.messages().size(), 1u);
   EXPECT_TRUE(state.run.pixelReadError);
   ASSERT_EQ(state.catalogue.catalogStars.size(), 4u);
@@ -185,7 +191,8 @@ TEST(StarLocation, AFailingProjectionStopsThePassWithItsOneMessage) {
   classicField(state, 200, 150, 10);
   state.plate.cdelt[1] = 0.0f;
   state.catalogue.catalogStars = {starAt(50, 50), starAt(60, 60), starAt(70, 70)};
-  EXPECT_FALSE(getCCDsoftXYstarLocations(state, ui));
+  EXPECT_FALSE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                         state.pixels, state.plate, ui));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_NE(ui.messages()[0].find("... in function CalcXYFromWCS."), std::string::npos);
 }
@@ -200,7 +207,8 @@ TEST(StarLocation, SExtractorMethodsStoreTheProjectionWithoutReadingAPixel) {
     state.plate.deadZoneWidth = 10;
     state.settings.calibrationMethod = relaxed ? 3 : 2;
     state.catalogue.catalogStars = {starAt(60, 40, 12.0f), starAt(100, 20, 11.0f)};
-    ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
+    ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                          state.pixels, state.plate, ui));
     ASSERT_EQ(state.catalogue.catalogStars.size(), 2u);
     // The CDELT transform gives both SExtractor methods FITS positions (first
     // pixel 1), the convention of SExtractor's catalogues.
@@ -222,11 +230,13 @@ TEST(StarLocation, UsingRedFileTakesThePlateSolutionOfTheRedImage) {
   setPixel(state, redIndex, 40, 120, 90);  // where the WCS slot's (axes as DEC, RA) puts it
   state.catalogue.catalogStars = {starAt(120, 40)};
   ui.setText(Control::Edit5, "Using Red File");
-  ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
   EXPECT_EQ(state.catalogue.catalogStars[0].x, 120);
   state.catalogue.catalogStars = {starAt(120, 40)};
   ui.setText(Control::Edit5, "/images/m42_wcs.fit");
-  ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
   EXPECT_EQ(state.catalogue.catalogStars[0].x, 40);
 }
 
@@ -242,7 +252,8 @@ TEST(StarLocationFlip, RefinesAroundTheMirroredRowOfAClassicArrayPosition) {
   setPixel(state, redIndex, 401, 699, 300);
   setPixel(state, redIndex, 400, 300, 900);  // the unmirrored place holds another star
   state.catalogue.catalogStars = {starAt(400, 300)};
-  ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
   EXPECT_EQ(state.catalogue.catalogStars[0].x, 401);
   EXPECT_EQ(state.catalogue.catalogStars[0].y, 699);
 }
@@ -256,7 +267,8 @@ TEST(StarLocationFlip, TestsTheMirroredRowAgainstTheDeadZone) {
   // Row 80 mirrors to 1019 (off); row 1040 (off unmirrored) mirrors to 59 (on).
   state.catalogue.catalogStars = {starAt(400, 80, 10.0f), starAt(300, 1040, 11.0f)};
   setPixel(state, redIndex, 300, 59, 40);
-  ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
   ASSERT_EQ(state.catalogue.catalogStars.size(), 1u);
   EXPECT_EQ(state.catalogue.catalogStars[0].y, 59);
 }
@@ -271,7 +283,8 @@ TEST(StarLocationFlip, MirrorsAFitsPositionOfTheSExtractorMethodsAboutHwPlusOne)
   state.settings.calibrationMethod = 2;
   ui.setChecked(Control::flipForPixInsight, true);
   state.catalogue.catalogStars = {starAt(400, 299)};  // FITS row 300
-  ASSERT_TRUE(getCCDsoftXYstarLocations(state, ui));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
   EXPECT_EQ(state.catalogue.catalogStars[0].x, 401);
   EXPECT_EQ(state.catalogue.catalogStars[0].y, 701);  // FITS row 701 is array row 700, the mirror of 299
 }
@@ -287,7 +300,7 @@ std::pair<float, float> cdPlateSolution(CalibrationState& state, Ui& ui, float x
       card("CD2_1", "0.00001"), card("CD2_2", "0.0003"),      card("END")};
   state.images.imageInfo[wcsIndex].naxis2 = 1000;
   float ra = 0, dec = 0;
-  EXPECT_TRUE(getXY_RaDec(state, ui, wcsIndex, x, y, ra, dec));
+  EXPECT_TRUE(getXY_RaDec(state.images, ui, wcsIndex, x, y, ra, dec));
   return {ra, dec};
 }
 
@@ -314,7 +327,8 @@ int refinedRowWithMarkers(bool cdMatrix, int expectedCentre, int faintOffset, in
   star.ra = ra;
   star.dec = dec;
   state.catalogue.catalogStars = {star};
-  EXPECT_TRUE(getCCDsoftXYstarLocations(state, ui));
+  EXPECT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
   EXPECT_TRUE(ui.messages().empty());
   return state.catalogue.catalogStars[0].y;
 }
@@ -348,7 +362,7 @@ TEST(StarOrderings, PutOnImageStarsFirstAndOrderByVMagForEverySize) {
     auto onImage = std::count_if(state.catalogue.catalogStars.begin(), state.catalogue.catalogStars.end(),
                                  [](const CatalogStar& s) { return s.onImage; });
     int before = ui.processMessagesCount();
-    ASSERT_TRUE(sort_SDSS_IfOnImage(state, ui));
+    ASSERT_TRUE(sort_SDSS_IfOnImage(state.catalogue, ui));
     EXPECT_EQ(ui.processMessagesCount(), before + 1);
     EXPECT_TRUE(std::is_partitioned(state.catalogue.catalogStars.begin(), state.catalogue.catalogStars.end(),
                                     [](const CatalogStar& s) { return s.onImage; }));
@@ -356,7 +370,7 @@ TEST(StarOrderings, PutOnImageStarsFirstAndOrderByVMagForEverySize) {
         std::count_if(state.catalogue.catalogStars.begin(), state.catalogue.catalogStars.begin() + onImage,
                       [](const CatalogStar& s) { return s.onImage; }),
         onImage);
-    ASSERT_TRUE(sort_SDSS_By_gMag(state, ui));
+    ASSERT_TRUE(sort_SDSS_By_gMag(state.catalogue, ui));
     EXPECT_TRUE(std::is_sorted(state.catalogue.catalogStars.begin(), state.catalogue.catalogStars.end(),
                                [](const CatalogStar& a, const CatalogStar& b) { return a.vMag < b.vMag; }))
         << n;
@@ -381,9 +395,9 @@ TEST(StarOrderings, EqualKeysEndInTheOrderOfTheGappedExchangesNotInArrayOrder) {
     state.catalogue.catalogStars.push_back(star);
   }
   CalibrationState byImage = state;
-  ASSERT_TRUE(sort_SDSS_By_gMag(state, ui));
+  ASSERT_TRUE(sort_SDSS_By_gMag(state.catalogue, ui));
   EXPECT_EQ(order(state), (std::vector<int>{0, 1, 4, 3, 2}));
-  ASSERT_TRUE(sort_SDSS_IfOnImage(byImage, ui));
+  ASSERT_TRUE(sort_SDSS_IfOnImage(byImage.catalogue, ui));
   EXPECT_EQ(order(byImage), (std::vector<int>{4, 1, 0, 3, 2}));
 }
 
@@ -396,7 +410,7 @@ TEST(StarOrderings, ExchangeRecordsWhole) {
     star.bMag = 20.0f + k;
     state.catalogue.catalogStars.push_back(star);
   }
-  ASSERT_TRUE(sort_SDSS_By_gMag(state, ui));
+  ASSERT_TRUE(sort_SDSS_By_gMag(state.catalogue, ui));
   for (int k = 0; k < 6; ++k) {
     const CatalogStar& s = state.catalogue.catalogStars[k];
     EXPECT_FLOAT_EQ(s.vMag, static_cast<float>(k + 1));

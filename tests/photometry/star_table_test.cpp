@@ -50,7 +50,8 @@ TEST(FillGrid, WritesTheRatiosPositionsAndApertureInTheirFormats) {
   paintStar(state, 85, 160, 1, 1200, 1000, 800);
   paintStar(state, 1000 / 4, 12, 1, 1003, 3000, 77);
   state.catalogue.catalogStars = {locatedStar(85, 160, 12.3449f, 0.655f), locatedStar(250, 12, 9.0f, -0.1f)};
-  ASSERT_TRUE(fillGrid(state, ui, 1));
+  ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                       state.pixels, state.catalogue, ui, 1));
   EXPECT_EQ(tableRow(ui, 1), (std::vector<std::string>{"Yes", "1.000", "1.20", "1.50", "12.34", "0.65",
                                                        "  85", " 160", " 3 x 3"}));
   EXPECT_EQ(tableRow(ui, 2), (std::vector<std::string>{"Yes", "1.000", "0.33", "13.03", "9.00", "-0.10",
@@ -70,7 +71,8 @@ TEST(FillGrid, FormatsPositionsOfMoreThanFourDigitsInFull) {
   state.settings.PhotometricMethod = starCentersOnly;
   paintStar(state, 10500, 10, 1, 500, 500, 500);
   state.catalogue.catalogStars = {locatedStar(10500, 10)};
-  ASSERT_TRUE(fillGrid(state, ui, 1));
+  ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                       state.pixels, state.catalogue, ui, 1));
   EXPECT_EQ(ui.cell(table, 6, 1), "10500");
   EXPECT_EQ(ui.cell(table, 7, 1), "  10");
 }
@@ -91,7 +93,8 @@ TEST_P(FillGridCrowding, SkipsALaterStarWithin24PixelsInBothDirections) {
   paintStar(state, 100, 100, 1, 900, 900, 900);
   paintStar(state, 100 + c.dx, 100 + c.dy, 1, 500, 500, 500);
   state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(100 + c.dx, 100 + c.dy)};
-  ASSERT_TRUE(fillGrid(state, ui, 1));
+  ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                       state.pixels, state.catalogue, ui, 1));
   EXPECT_EQ(ui.rowCount(table), c.secondMeasured ? 3 : 2);
 }
 
@@ -116,7 +119,8 @@ TEST(FillGrid, ARefusedStarBlocksItsNeighboursUntilAMeasuredStarTakesItsSlot) {
   paintStar(state, 105, 95, 1, 600, 300, 200);   // D: A no longer blocks
   state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(110, 110), locatedStar(300, 200),
                         locatedStar(105, 95)};
-  ASSERT_TRUE(fillGrid(state, ui, 1));
+  ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                       state.pixels, state.catalogue, ui, 1));
   ASSERT_EQ(ui.rowCount(table), 3);
   EXPECT_EQ(ui.cell(table, 6, 1), " 300");
   EXPECT_EQ(ui.cell(table, 6, 2), " 105");
@@ -137,7 +141,8 @@ TEST(FillGrid, AStarWhoseApertureReachesALevelInAnyChannelIsDroppedCountedAndSti
   setPixel(state, redIndex, 203, 150, 65535);
   state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(110, 112), locatedStar(300, 200),
                         locatedStar(200, 150)};
-  ASSERT_TRUE(fillGrid(state, ui, 2));
+  ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                       state.pixels, state.catalogue, ui, 2));
   ASSERT_EQ(ui.rowCount(table), 3);
   EXPECT_EQ(ui.cell(table, 6, 1), " 300");
   EXPECT_EQ(ui.cell(table, 6, 2), " 200");
@@ -146,7 +151,8 @@ TEST(FillGrid, AStarWhoseApertureReachesALevelInAnyChannelIsDroppedCountedAndSti
   // The same field with no level set gives A, C and D, as without the test.
   state.pixels.saturationLevels = {noSaturationLevel, noSaturationLevel, noSaturationLevel,
                                    noSaturationLevel};
-  ASSERT_TRUE(fillGrid(state, ui, 2));
+  ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                       state.pixels, state.catalogue, ui, 2));
   EXPECT_EQ(ui.rowCount(table), 4);
   EXPECT_EQ(state.measurements.saturatedStarCount, 0);
 }
@@ -178,7 +184,8 @@ TEST(FillGrid, AStarWhoseMeasurementReadsABlankPixelIsNotUsed) {
     state.pixels.channelRanges[c.channel].blankPixels = 1;
     paintStar(state, 300, 200, 2, 900, 800, 600);  // a star without blanks
     state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(300, 200)};
-    ASSERT_TRUE(fillGrid(state, ui, c.aperture));
+    ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                         state.pixels, state.catalogue, ui, c.aperture));
     EXPECT_EQ(ui.rowCount(table), c.used ? 3 : 2);
     EXPECT_EQ(ui.cell(table, 6, c.used ? 2 : 1), " 300");
     EXPECT_EQ(state.measurements.saturatedStarCount, 0);
@@ -196,7 +203,8 @@ TEST(FillGrid, TheSetting7x7AveragesThe49PixelsOfEveryStar) {
     setPixel(state, greenIndex, x + 4, 150, 90000);  // just outside the square
   }
   state.catalogue.catalogStars = {locatedStar(100, 150), locatedStar(200, 150)};
-  ASSERT_TRUE(fillGrid(state, ui, 3));
+  ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                       state.pixels, state.catalogue, ui, 3));
   for (int row : {1, 2}) {
     EXPECT_EQ(ui.cell(table, 8, row), " 7 x 7");
     EXPECT_EQ(ui.cell(table, 2, row), "2.00");
@@ -212,7 +220,8 @@ TEST(FillGrid, WritesEachApertureText) {
     centersOnlyField(state);
     paintStar(state, 100, 100, 5, 400, 400, 400);
     state.catalogue.catalogStars = {locatedStar(100, 100)};
-    ASSERT_TRUE(fillGrid(state, ui, setting));
+    ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                         state.pixels, state.catalogue, ui, setting));
     EXPECT_EQ(ui.cell(table, 8, 1), texts[setting - 1]);
   }
 }
@@ -238,7 +247,7 @@ TEST_P(GetApertureSize, GrowsWhileRingsStayAtAThirdAndKeepsAFinalRingAboveCentre
   HeadlessUi ui;
   makeImage(state, 100, 100);
   paintRings(state, c.values);
-  EXPECT_EQ(getApertureSize(state, ui, 50, 50, c.background), c.halfWidth);
+  EXPECT_EQ(getApertureSize(state.run, state.images, state.pixels, ui, 50, 50, c.background), c.halfWidth);
   EXPECT_TRUE(ui.messages().empty());
 }
 
@@ -265,11 +274,12 @@ TEST(GetStarFluxForAperture, AveragesTheSquareForRadiusOneAndTheRingBeyond) {
   fillSquare(state, blueIndex, 50, 50, 1, 90);
   setPixel(state, blueIndex, 50, 50, 95);   // 3 x 3 sum 815: mean 90
   setPixel(state, blueIndex, 52, 48, 160);  // one of the 16 ring pixels at distance 2
-  EXPECT_EQ(getStarFluxForAperture(state, ui, blueIndex, 50, 50, 1, 0), 90);
-  EXPECT_EQ(getStarFluxForAperture(state, ui, blueIndex, 50, 50, 1, 100), -10);
-  EXPECT_EQ(getStarFluxForAperture(state, ui, blueIndex, 50, 50, 2, 0), 10);
-  EXPECT_EQ(getStarFluxForAperture(state, ui, blueIndex, 50, 50, 2, 3), 7);
-  EXPECT_EQ(getStarFluxForAperture(state, ui, blueIndex, 0, 0, 1, 0), -10000);
+  EXPECT_EQ(getStarFluxForAperture(state.run, state.images, state.pixels, ui, blueIndex, 50, 50, 1, 0), 90);
+  EXPECT_EQ(getStarFluxForAperture(state.run, state.images, state.pixels, ui, blueIndex, 50, 50, 1, 100),
+            -10);
+  EXPECT_EQ(getStarFluxForAperture(state.run, state.images, state.pixels, ui, blueIndex, 50, 50, 2, 0), 10);
+  EXPECT_EQ(getStarFluxForAperture(state.run, state.images, state.pixels, ui, blueIndex, 50, 50, 2, 3), 7);
+  EXPECT_EQ(getStarFluxForAperture(state.run, state.images, state.pixels, ui, blueIndex, 0, 0, 1, 0), -10000);
   EXPECT_EQ(ui.messages().size(), 1u);
 }
 
@@ -287,7 +297,8 @@ TEST(FillGrid, StarCentersOnlyWithAutoUsesTheRedLevelOfCell00OfAnEarlierEstimati
     if (earlierEstimation)
       state.measurements.bgLevels = {{{300, 5}, {7, 8}}, {{1000, 0}, {0, 0}}, {{1000, 0}, {0, 0}}};
     state.catalogue.catalogStars = {locatedStar(50, 50)};
-    ASSERT_TRUE(fillGrid(state, ui, 0));
+    ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                         state.pixels, state.catalogue, ui, 0));
     EXPECT_EQ(ui.cell(table, 8, 1), earlierEstimation ? " 9 x 9" : " 11x11");
     // Red mean over 9 x 9: (9 * 1200 + 16 * 900 + 24 * 650 + 32 * 550) / 81 = 720;
     // over 11 x 11 with 40 * 420 more: 621.
@@ -309,7 +320,8 @@ TEST(FillGrid, LocalBackgroundSubtractsTheCellLevelAndCarriesTheCellOver) {
             900);  // B in cell 1, crowded by A: skipped, yet its cell is taken
   paintStar(state, 390, 190, 1, 1300, 1100, 900);  // C outside both cells: B's cell carries over
   state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(120, 110), locatedStar(390, 190)};
-  ASSERT_TRUE(fillGrid(state, ui, 1));
+  ASSERT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                       state.pixels, state.catalogue, ui, 1));
   ASSERT_EQ(ui.rowCount(table), 3);
   EXPECT_EQ(ui.cell(table, 2, 1), "1.00");
   EXPECT_EQ(ui.cell(table, 6, 2), " 390");
@@ -326,7 +338,8 @@ TEST(FillGrid, ANegativeBackgroundSubtractedFluxIsRaisedToZeroAndTheStarDropped)
   state.measurements.bgLevels = {{{200}}, {{200}}, {{200}}};
   paintStar(state, 50, 50, 1, 500, 150, 500);
   state.catalogue.catalogStars = {locatedStar(50, 50)};
-  EXPECT_FALSE(fillGrid(state, ui, 1));
+  EXPECT_FALSE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                        state.pixels, state.catalogue, ui, 1));
   EXPECT_EQ(ui.rowCount(table), 10);
   EXPECT_TRUE(ui.messages().empty());
   // With a minimum of 0 the zero green flux gives no ratio: still dropped,
@@ -334,7 +347,8 @@ TEST(FillGrid, ANegativeBackgroundSubtractedFluxIsRaisedToZeroAndTheStarDropped)
   state.catalogue.minStarValue = 0;
   paintStar(state, 20, 20, 1, 700, 700, 700);
   state.catalogue.catalogStars.push_back(locatedStar(20, 20));
-  EXPECT_TRUE(fillGrid(state, ui, 1));
+  EXPECT_TRUE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                       state.pixels, state.catalogue, ui, 1));
   EXPECT_EQ(ui.rowCount(table), 2);
   EXPECT_EQ(ui.cell(table, 6, 1), "  20");
   EXPECT_TRUE(ui.messages().empty());
@@ -346,7 +360,8 @@ TEST(FillGrid, LocalBackgroundWithoutLevelsIsARangeError) {
   makeImage(state, 100, 100);
   paintStar(state, 50, 50, 1, 500, 500, 500);
   state.catalogue.catalogStars = {locatedStar(50, 50)};
-  EXPECT_FALSE(fillGrid(state, ui, 2));
+  EXPECT_FALSE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                        state.pixels, state.catalogue, ui, 2));
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"Range check error... in function fillGrid."});
 }
 
@@ -358,7 +373,8 @@ TEST(FillGrid, AReadOutsideAChannelReportsOnceAndKeepsTheRowsSoFar) {
     paintStar(state, 100, 100, 1, 900, 900, 900);
     // A star whose refinement found nothing above 0 sits at (0, 0).
     state.catalogue.catalogStars = {locatedStar(100, 100), locatedStar(0, 0), locatedStar(200, 200)};
-    EXPECT_FALSE(fillGrid(state, ui, setting));
+    EXPECT_FALSE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                          state.pixels, state.catalogue, ui, setting));
     EXPECT_EQ(ui.messages().size(), 1u) << setting;
     EXPECT_TRUE(state.run.pixelReadError);
     EXPECT_EQ(ui.rowCount(table), 4);
@@ -373,7 +389,8 @@ TEST(FillGrid, AGreenChannelSmallerThanRedIsAReadErrorToo) {
   state.pixels.imageData[greenIndex].resize(400 * 150);
   paintStar(state, 100, 100, 1, 900, 0, 900);
   state.catalogue.catalogStars = {locatedStar(100, 200)};
-  EXPECT_FALSE(fillGrid(state, ui, 1));
+  EXPECT_FALSE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                        state.pixels, state.catalogue, ui, 1));
   EXPECT_EQ(ui.messages().size(), 1u);
 }
 
@@ -381,12 +398,14 @@ TEST(FillGrid, NoUsableStarSetsTenRowsAndGivesFalseWithoutAMessage) {
   CalibrationState state;
   HeadlessUi ui;
   centersOnlyField(state);
-  EXPECT_FALSE(fillGrid(state, ui, 1));  // an empty catalogue
+  EXPECT_FALSE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                        state.pixels, state.catalogue, ui, 1));  // an empty catalogue
   EXPECT_EQ(ui.rowCount(table), 10);
   paintStar(state, 100, 100, 1, 49, 900, 900);
   state.catalogue.catalogStars = {locatedStar(100, 100)};
   ui.setRowCount(table, 30);
-  EXPECT_FALSE(fillGrid(state, ui, 1));
+  EXPECT_FALSE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                        state.pixels, state.catalogue, ui, 1));
   EXPECT_EQ(ui.rowCount(table), 10);
   EXPECT_TRUE(ui.messages().empty());
 }
@@ -397,7 +416,8 @@ TEST(FillGrid, RefusesAnApertureSettingOutside0To5) {
     HeadlessUi ui;
     centersOnlyField(state);
     state.catalogue.catalogStars = {locatedStar(100, 100)};
-    EXPECT_FALSE(fillGrid(state, ui, setting));
+    EXPECT_FALSE(fillGrid(state.run, state.measurements, state.results, state.settings, state.images,
+                          state.pixels, state.catalogue, ui, setting));
     EXPECT_EQ(ui.messages(),
               std::vector<std::string>{"The aperture setting " + std::to_string(setting) +
                                        " is outside 0 (Auto) to 5 (11 x 11).... in function fillGrid."});

@@ -28,12 +28,12 @@ class CalibrationRun : public testing::WindowTest {
     field = synthetic::generateField(options, images.path());
     server.reply(testing::readFile(field.answer));
     for (int i = 2; i <= 9; ++i) state.addresses.serverAddress[i] = server.mirrorAddress();
-    selectServer(state, ui, Control::vizierFrance);
-    ASSERT_TRUE(loadRedImage(state, ui, field.red.string()));
-    ASSERT_TRUE(loadGreenImage(state, ui, field.green.string()));
-    ASSERT_TRUE(loadBlueImage(state, ui, field.blue.string()));
+    selectServer(state.settings, state.catalogue, ui, Control::vizierFrance);
+    ASSERT_TRUE(loadRedImage(state.images, state.plate, state.settings, ui, field.red.string()));
+    ASSERT_TRUE(loadGreenImage(state.images, ui, field.green.string()));
+    ASSERT_TRUE(loadBlueImage(state.images, ui, field.blue.string()));
     ui.queueFiles({field.wcs.string()});
-    askAndChooseWcsFile(state, ui);
+    askAndChooseWcsFile(state.images, state.plate, ui);
     ASSERT_TRUE(ui.enabled(Control::Button3)) << ::testing::PrintToString(ui.messages());
     ui.clearEvents();
   }
@@ -66,7 +66,7 @@ TEST_F(CalibrationRun, MismatchedFormatsLeaveThePreviousResultAndTheCursor) {
   floats.format = synthetic::PixelFormat::Float32;
   floats.baseName = "floats";
   auto other = synthetic::generateField(floats, images.path());
-  ASSERT_TRUE(loadBlueImage(state, ui, other.blue.string()));
+  ASSERT_TRUE(loadBlueImage(state.images, ui, other.blue.string()));
   ui.clearEvents();
   int cursorChanges = ui.busyCursorChanges();
   EXPECT_FALSE(calibrateImage(state, ui));
@@ -95,7 +95,7 @@ TEST_F(CalibrationRun, AFailedDownloadLeavesAnEmptyResultAndTheNormalCursor) {
   ASSERT_TRUE(calibrateImage(state, ui));
   server.reply("Service unavailable", 503);
   // Another mirror: a new request, which fails.
-  selectServer(state, ui, Control::CambridgeUK1);
+  selectServer(state.settings, state.catalogue, ui, Control::CambridgeUK1);
   EXPECT_FALSE(calibrateImage(state, ui));
   EXPECT_EQ(ui.messages().back(), "Error downloading NOMAD data.");
   EXPECT_EQ(ui.text(Control::gFact), "");
@@ -127,7 +127,7 @@ TEST_F(CalibrationRun, OneStarLeavesRemoveOutliersDisabledTwoEnableIt) {
 
 TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   start();
-  chooseSExtractorMethod(state, ui);
+  chooseSExtractorMethod(state.settings, ui);
   ui.setText(Control::edMinMag, "16.0");
   ui.setText(Control::edMaxMag, "19.0");
   ui.setText(Control::minStar, "50");
@@ -137,8 +137,8 @@ TEST_F(CalibrationRun, ASExtractorCatalogueShorterThanItsHeaderIsReported) {
   state.reuse.sexFileSet = fileSetKey(ui);
   state.reuse.sextractorFolder = PrivateFolder::create(state.folders.programFolder, "sextractor-");
   for (int c = redIndex; c <= blueIndex; ++c) {
-    testing::writeFile(sextractorCatalogueFile(state, c), "# 1 NUMBER\n");
-    state.reuse.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state, c));
+    testing::writeFile(sextractorCatalogueFile(state.reuse, c), "# 1 NUMBER\n");
+    state.reuse.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(state.reuse, c));
   }
   auto before = std::filesystem::current_path();
   EXPECT_FALSE(calibrateImage(state, ui));
@@ -166,7 +166,8 @@ TEST_F(CalibrationRun, AnImageSavedAgainAfterTheRunIsRefusedAtTheSave) {
   std::filesystem::copy_file(other.red, field.red, std::filesystem::copy_options::overwrite_existing);
   testing::ScratchFolder out;
   ui.clearEvents();
-  EXPECT_FALSE(saveCalibratedImages(state, ui, out.path()));
+  EXPECT_FALSE(saveCalibratedImages(state.settings, state.run, state.images, state.plate, state.measurements,
+                                    state.results, ui, out.path()));
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"The Red image \"" + field.red.string() +
                                                     "\" has changed since it was chosen.\nDouble-click its field "
                                                     "and choose it again."});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calibration_state.h"
 #include "core/errors.h"
 #include "core/headless_ui.h"
 #include "sextractor/catalogue_lines.h"
@@ -57,7 +58,7 @@ TEST_F(SExtractorCatalogues, EachChannelGetsItsAcceptedSourcesByRow) {
   testing::writeFile(catalogueFile("b.txt"), catalogue({}));
   const std::filesystem::path before = std::filesystem::current_path();
 
-  readSExtractorCatalogues(state);
+  readSExtractorCatalogues(state.measurements, state.scratch, state.folders, state.settings, state.reuse);
 
   ASSERT_EQ(state.measurements.sexStars[redIndex].size(), 2u);
   EXPECT_FLOAT_EQ(state.measurements.sexStars[redIndex][0].y, 30.0f);
@@ -75,7 +76,7 @@ TEST_F(SExtractorCatalogues, ACatalogueShorterThanItsHeaderIsAnError) {
   testing::writeFile(catalogueFile("g.txt"), "#   1 NUMBER\n#   2 FLUX_AUTO\n#   3 MAG_AUTO\n");
   testing::writeFile(catalogueFile("b.txt"), catalogue({}));
   try {
-    readSExtractorCatalogues(state);
+    readSExtractorCatalogues(state.measurements, state.scratch, state.folders, state.settings, state.reuse);
     FAIL() << "no error raised";
   } catch (const OperationError& e) {
     EXPECT_EQ(std::string(e.what()), "The SExtractor catalogue g.txt holds 3 lines, fewer than its 11 header lines");

@@ -54,8 +54,12 @@ TEST(GaiaCalibration, StarsThatMoveLandOnTheirImagePositionsAtTheImagesDate) {
     w.choose(field);
     std::filesystem::copy_file(field.gaiaAnswer, w.folder.file(gaiaAnswerFileName));
     w.state.settings.calibrationMethod = 2;  // the positions as projected, not refined on the pixels
-    ASSERT_TRUE(loadGaiaData(w.state, w.ui, carried ? imageEpoch(w.state) : gaiaDr3Epoch));
-    ASSERT_TRUE(getCCDsoftXYstarLocations(w.state, w.ui)) << ::testing::PrintToString(w.ui.messages());
+    ASSERT_TRUE(loadGaiaData(w.state.pixels, w.state.catalogue, w.state.results, w.state.scratch,
+                             w.state.folders, w.state.reuse, w.ui,
+                             carried ? imageEpoch(w.state.images) : gaiaDr3Epoch));
+    ASSERT_TRUE(getCCDsoftXYstarLocations(w.state.run, w.state.catalogue, w.state.settings, w.state.images,
+                                          w.state.pixels, w.state.plate, w.ui))
+        << ::testing::PrintToString(w.ui.messages());
 
     int onTheirPlace = 0, far = 0;
     for (const CatalogStar& located : w.state.catalogue.catalogStars) {

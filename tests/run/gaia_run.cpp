@@ -11,15 +11,25 @@
 namespace vellumar::testing {
 
 bool calibrateWithGaia(CalibrationState& state, Ui& ui, const GaiaTapServices& services) {
-  if (!checkChannelFiles(state, ui) || !checkChosenFiles(state, ui) || !checkBitsPerPixel(state, ui) ||
-      !checkImageSizes(state, ui))
+  if (!checkChannelFiles(state.settings, state.images, ui) ||
+      !checkChosenFiles(state.settings, state.images, ui) || !checkBitsPerPixel(state.images, ui) ||
+      !checkImageSizes(state.settings, state.images, ui))
     return false;
-  clearLastResults(state, ui);
-  const bool measured = downloadGaia(state, ui, services) && loadGaiaData(state, ui, imageEpoch(state)) &&
-                        loadChannelPixels(state, ui) && measureBackground(state, ui) &&
-                        getCCDsoftXYstarLocations(state, ui) && fillStarTable(state, ui);
+  clearLastResults(state.run, state.measurements, state.results, state.scratch, ui);
+  const bool measured =
+      downloadGaia(state.run, state.reuse, state.catalogue, state.folders, state.settings, state.plate, ui,
+                   services) &&
+      loadGaiaData(state.pixels, state.catalogue, state.results, state.scratch, state.folders, state.reuse,
+                   ui, imageEpoch(state.images)) &&
+      loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui) &&
+      measureBackground(state.run, state.measurements, state.settings, state.images, state.pixels,
+                        state.plate, ui) &&
+      getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images, state.pixels,
+                                state.plate, ui) &&
+      fillStarTable(state.run, state.measurements, state.results, state.settings, state.images, state.pixels,
+                    state.catalogue, ui);
   if (measured) releaseUnkeptImageData(state.pixels, state.reuse, ui);
-  const bool shown = measured && showCalibration(state, ui);
+  const bool shown = measured && showCalibration(state.results, state.settings, state.measurements, ui);
   ui.setBusyCursor(false);
   if (!shown) resetResults(state.run, state.measurements, state.results, ui);
   return shown;
@@ -34,13 +44,13 @@ GaiaWindow::GaiaWindow() {
 
 void GaiaWindow::choose(const synthetic::SyntheticField& field) {
   ui.queueFiles({field.red.string()});
-  askAndChooseRedImages(state, ui);
+  askAndChooseRedImages(state.images, state.plate, state.settings, ui);
   ui.queueFiles({field.green.string()});
-  askAndChooseGreenImage(state, ui);
+  askAndChooseGreenImage(state.images, ui);
   ui.queueFiles({field.blue.string()});
-  askAndChooseBlueImage(state, ui);
+  askAndChooseBlueImage(state.images, ui);
   ui.queueFiles({field.wcs.string()});
-  askAndChooseWcsFile(state, ui);
+  askAndChooseWcsFile(state.images, state.plate, ui);
 }
 
 }  // namespace vellumar::testing

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "calibration/star_table_sort.h"
+#include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "core/star_table_row.h"
 #include "run/result_commands.h"
@@ -71,7 +72,7 @@ class ResultFiles : public ::testing::Test {
 
 TEST_F(ResultFiles, CsvRowsFollowTheSortedTableWithTheirOwnStars) {
   SortStringGrid(ui, Control::StringGrid1, 2);  // by green factor: stars 2, 3, 1
-  auto rows = csvRows(starTableCsv(state, ui));
+  auto rows = csvRows(starTableCsv(state.catalogue, state.measurements, state.results, ui));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"use", "red_ratio", "green_ratio", "blue_ratio", "ra", "dec",
                                                "b_mag", "v_mag", "r_mag", "b_v", "v_r", "x", "y", "aperture"}));
@@ -91,7 +92,7 @@ TEST_F(ResultFiles, CsvRowsFollowTheSortedTableWithTheirOwnStars) {
 TEST_F(ResultFiles, ARowOfNoMeasuredStarKeepsTheRatiosTheTableShows) {
   state.results.measuredRatios[1].measured = false;          // star 2: no measurement kept
   ui.setCell(Control::StringGrid1, 7, 3, "  81");    // row 3 no longer shows star 3
-  auto rows = csvRows(starTableCsv(state, ui));
+  auto rows = csvRows(starTableCsv(state.catalogue, state.measurements, state.results, ui));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[1][2], "1.3049383");
   EXPECT_EQ(std::vector<std::string>(rows[2].begin() + 2, rows[2].begin() + 4),
@@ -107,7 +108,7 @@ TEST_F(ResultFiles, SExtractorTablesCarryTheFlagsOfTheMatchedDetections) {
   // blue.
   state.measurements.sexStars[redIndex] = {{1000, 100, 50, false, 2}};
   state.measurements.sexStars[greenIndex] = {{800, 101, 50, false, 1}};
-  auto rows = csvRows(starTableCsv(state, ui));
+  auto rows = csvRows(starTableCsv(state.catalogue, state.measurements, state.results, ui));
   ASSERT_EQ(rows[0].size(), 17u);
   EXPECT_EQ(rows[0][14], "flags_red");
   EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 13, rows[1].end()),
@@ -120,7 +121,7 @@ TEST_F(ResultFiles, MapMarksTellUsedUnusedSaturatedAndNotFound) {
   clipped.x = 900;
   state.catalogue.catalogStars.push_back(clipped);
   state.measurements.saturatedStars = {4};
-  std::vector<MapStar> marks = starMapStars(state, ui);
+  std::vector<MapStar> marks = starMapStars(state.catalogue, state.measurements, ui);
   ASSERT_EQ(marks.size(), 5u);
   EXPECT_EQ(marks[0].mark, StarMark::used);
   EXPECT_EQ(marks[0].row, 3);
@@ -135,11 +136,11 @@ TEST_F(ResultFiles, MapMarksTellUsedUnusedSaturatedAndNotFound) {
 
 TEST_F(ResultFiles, CommandsAreEnabledByWhatTheResultShows) {
   HeadlessUi fresh;
-  showResultCommands(CalibrationState(), fresh);
+  showResultCommands(Results(), fresh);
   for (Control c : {Control::SaveCalibratedImages1, Control::SaveStarTable1, Control::FactorPlot1, Control::StarMap1})
     EXPECT_FALSE(fresh.enabled(c)) << controlName(c);
 
-  showResultCommands(state, ui);  // stars in the table, no factors shown
+  showResultCommands(state.results, ui);  // stars in the table, no factors shown
   EXPECT_FALSE(ui.enabled(Control::SaveCalibratedImages1));
   EXPECT_TRUE(ui.enabled(Control::SaveStarTable1));
   EXPECT_TRUE(ui.enabled(Control::StarMap1));
@@ -148,11 +149,11 @@ TEST_F(ResultFiles, CommandsAreEnabledByWhatTheResultShows) {
   ui.setText(Control::bFact, "1.41");
   ui.setText(Control::Edit3, "/data/blue.fit");
   state.results.resultFileSet = fileSetKey(ui);  // as the run that showed them left it
-  showResultCommands(state, ui);
+  showResultCommands(state.results, ui);
   EXPECT_TRUE(ui.enabled(Control::SaveCalibratedImages1));
   // Another blue image chosen since: the factors are not its own.
   ui.setText(Control::Edit3, "/data/other blue.fit");
-  showResultCommands(state, ui);
+  showResultCommands(state.results, ui);
   EXPECT_FALSE(ui.enabled(Control::SaveCalibratedImages1));
   EXPECT_TRUE(ui.enabled(Control::SaveStarTable1));
 }
@@ -160,20 +161,20 @@ TEST_F(ResultFiles, CommandsAreEnabledByWhatTheResultShows) {
 TEST_F(ResultFiles, AnExistingFileIsReplacedOnlyAfterAYes) {
   std::filesystem::path file = scratch.file("stars.csv");
   writeFile(file, "mine");
-  EXPECT_FALSE(saveStarTable(state, ui, file));
+  EXPECT_FALSE(saveStarTable(state.run, state.catalogue, state.measurements, state.results, ui, file));
   EXPECT_EQ(readFile(file), "mine");
   ASSERT_EQ(ui.questions().size(), 1u);
   EXPECT_EQ(ui.questions()[0], "\"" + file.string() + "\" exists already.\n\nReplace it?");
   EXPECT_TRUE(ui.messages().empty());
 
   ui.queueAnswer(true);
-  EXPECT_TRUE(saveStarTable(state, ui, file));
-  EXPECT_EQ(readFile(file), starTableCsv(state, ui));
+  EXPECT_TRUE(saveStarTable(state.run, state.catalogue, state.measurements, state.results, ui, file));
+  EXPECT_EQ(readFile(file), starTableCsv(state.catalogue, state.measurements, state.results, ui));
   EXPECT_EQ(ui.messages().back(), "The star table (3 stars) is saved in \"" + file.string() + "\".");
 
   // A file that cannot be written: the reason, and nothing left behind.
   std::filesystem::path missing = scratch.file("gone") / "stars.csv";
-  EXPECT_FALSE(saveStarTable(state, ui, missing));
+  EXPECT_FALSE(saveStarTable(state.run, state.catalogue, state.measurements, state.results, ui, missing));
   EXPECT_EQ(ui.messages().back(), "Cannot write file \"" + missing.string() + "\". No such file or directory");
 }
 

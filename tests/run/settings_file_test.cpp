@@ -57,7 +57,7 @@ TEST_F(SettingsRead, TheSExtractorFamilyStartsWithItsDefaultsWhereTheFileHoldsNo
     StartupOptions options;
     options.fetchNotices = false;
     ASSERT_TRUE(startUp(fresh, freshUi, options));
-    chooseSExtractorMethod(fresh, freshUi);
+    chooseSExtractorMethod(fresh.settings, freshUi);
     EXPECT_EQ((Names{freshUi.text(Control::edMinMag), freshUi.text(Control::edMaxMag),
                      freshUi.text(Control::minStar)}),
               c.shown);
@@ -281,11 +281,11 @@ TEST_F(LastPath, VanishedFolderIsIgnoredAndStaysInTheFileUntilARedImageIsChosen)
   EXPECT_EQ(std::filesystem::current_path(), before_);
   EXPECT_EQ(ui.messages(), Names{});
 
-  ASSERT_TRUE(updateIniFile(state, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
   EXPECT_NE(readFile(settingsFile()).find("lastPath=" + stored + "\n"), std::string::npos);
 
   ui.setText(Control::Edit1, "/data/m31/red.fit");
-  ASSERT_TRUE(updateIniFile(state, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
   std::string text = readFile(settingsFile());
   EXPECT_NE(text.find("lastPath=/data/m31/\n"), std::string::npos) << text;
   EXPECT_EQ(text.find(stored), std::string::npos) << text;
@@ -310,12 +310,12 @@ using SettingsWrite = WindowTest;
 
 TEST_F(SettingsWrite, FreshFileHoldsEveryKeyInOrder) {
   start();
-  chooseSExtractorMethod(state, ui);
-  resetStarLimits(state, ui);
-  selectServer(state, ui, Control::PuneIndia1);
+  chooseSExtractorMethod(state.settings, ui);
+  resetStarLimits(state.settings, ui);
+  selectServer(state.settings, state.catalogue, ui, Control::PuneIndia1);
   ui.setText(Control::Edit1, "/data/m 31/red.fit");
   ui.setText(Control::grnConstant, "0.91");
-  ASSERT_TRUE(updateIniFile(state, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
   EXPECT_EQ(readFile(settingsFile()),
             "[Vellumar]\n"
             "lastPath=/data/m 31/\n"
@@ -346,8 +346,8 @@ TEST_F(SettingsWrite, KeepsUnknownSectionsKeysAndCommentsAndNeverWritesTheAddres
       "myNote=keep this\n"
       "GridSize=7\n";
   start(before);
-  chooseGridSize(state, ui, Control::Grid14x141);
-  ASSERT_TRUE(updateIniFile(state, ui));
+  chooseGridSize(state.settings, ui, Control::Grid14x141);
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
   std::string after = readFile(settingsFile());
   EXPECT_EQ(after.rfind(
                 "; Vellumar settings, edited by hand\n[Display]\ntheme=dark\n\n[Vellumar]\n"
@@ -362,27 +362,27 @@ TEST_F(SettingsWrite, KeepsUnknownSectionsKeysAndCommentsAndNeverWritesTheAddres
 
 TEST_F(SettingsWrite, StoredStarCentersOnlyIsWrittenBackAsLocalBackground) {
   start("[Vellumar]\nPhotometricMethod=2\n");
-  ASSERT_TRUE(updateIniFile(state, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
   EXPECT_NE(readFile(settingsFile()).find("PhotometricMethod=1\n"), std::string::npos);
 }
 
 TEST_F(SettingsWrite, MethodThatChoseNothingIsWrittenBackAsZero) {
   start("[Vellumar]\ncalibrationMethod=4\n");
-  ASSERT_TRUE(updateIniFile(state, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
   EXPECT_NE(readFile(settingsFile()).find("calibrationMethod=0\n"), std::string::npos);
 }
 
 TEST_F(SettingsWrite, WhatIsWrittenIsReadBackTheSame) {
   start();
-  chooseSExtractorRelaxedMethod(state, ui);
+  chooseSExtractorRelaxedMethod(state.settings, ui);
   ui.setText(Control::edMinMag, "12.5");
-  chooseClassicMethod(state, ui);
+  chooseClassicMethod(state.settings, ui);
   ui.setText(Control::minStar, "80");
-  chooseGridSize(state, ui, Control::Grid5x51);
-  chooseApertureSize(state, ui, Control::Aperture9x91);
-  selectServer(state, ui, Control::HiloHawaii1);
+  chooseGridSize(state.settings, ui, Control::Grid5x51);
+  chooseApertureSize(state.settings, ui, Control::Aperture9x91);
+  selectServer(state.settings, state.catalogue, ui, Control::HiloHawaii1);
   ui.setText(Control::blueConstant, "0.9");
-  ASSERT_TRUE(shutDown(state, ui));
+  ASSERT_TRUE(shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui));
 
   CalibrationState again;
   again.folders.programFolder = scratch.path();
@@ -403,7 +403,7 @@ TEST_F(SettingsWrite, WhatIsWrittenIsReadBackTheSame) {
 TEST_F(SettingsWrite, FailureIsReportedAndLeavesTheOldFile) {
   start("[Vellumar]\nGridSize=7\n");
   state.folders.programFolder = scratch.file("no such folder");
-  EXPECT_FALSE(updateIniFile(state, ui));
+  EXPECT_FALSE(updateIniFile(state.folders, state.settings, ui));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0].rfind("Cannot write file \"", 0), 0u) << ui.messages()[0];
   EXPECT_TRUE(ui.messages()[0].ends_with("... in function updateIniFile")) << ui.messages()[0];
@@ -416,17 +416,17 @@ TEST_F(SettingsFamilies, ClassicToSExtractorAndBackRestoresTheClassicTexts) {
   start();
   ui.setText(Control::edMinMag, "13.0");
   ui.setText(Control::minStar, "75");
-  chooseSExtractorMethod(state, ui);
+  chooseSExtractorMethod(state.settings, ui);
   ui.setText(Control::edMinMag, "11");
-  chooseClassicMethod(state, ui);
+  chooseClassicMethod(state.settings, ui);
   EXPECT_EQ(shownFamily(), (Names{"13.0", "19.0", "75"}));
-  chooseSExtractorRelaxedMethod(state, ui);
+  chooseSExtractorRelaxedMethod(state.settings, ui);
   EXPECT_EQ(shownFamily(), (Names{"11", "18", "2000"}));
 }
 
 TEST_F(SettingsFamilies, DefaultsButtonFillsTheCurrentFamilyOnly) {
   start("[Vellumar]\nMinMag2=12\nMaxMag2=17\nMinStarVal2=900\n");
-  resetStarLimits(state, ui);
+  resetStarLimits(state.settings, ui);
   EXPECT_EQ(shownFamily(), (Names{"14", "18", "125"}));
   EXPECT_EQ(family(state.settings.defaultSettings[classicSettings]), (Names{"14", "18", "125"}));
   EXPECT_EQ(family(state.settings.defaultSettings[sextractorSettings]), (Names{"12", "17", "900"}));
@@ -435,7 +435,7 @@ TEST_F(SettingsFamilies, DefaultsButtonFillsTheCurrentFamilyOnly) {
 TEST_F(SettingsFamilies, TypingSinceTheLastMethodChangeIsKeptAtClose) {
   start();
   ui.setText(Control::edMaxMag, "18.5");
-  ASSERT_TRUE(shutDown(state, ui));
+  ASSERT_TRUE(shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui));
   EXPECT_NE(readFile(settingsFile()).find("MaxMag=18.5\n"), std::string::npos);
   EXPECT_EQ(ui.text(Control::edMaxMag), "18.5");
 }
@@ -469,7 +469,7 @@ TEST_P(DeadZone, RoundsHalvesToEvenOrRefusesWithTheFocusBack) {
   state.plate.deadZoneWidth = 205;
   ui.setFocus(Control::Button3);
   ui.setText(Control::deadZone, GetParam().typed);
-  bool accepted = takeTypedDeadZone(state, ui);
+  bool accepted = takeTypedDeadZone(state.plate, ui);
   if (GetParam().width) {
     EXPECT_TRUE(accepted);
     EXPECT_EQ(state.plate.deadZoneWidth, *GetParam().width);

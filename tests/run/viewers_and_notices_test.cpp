@@ -20,8 +20,8 @@ using testing::ScratchFolder;
 TEST(Viewers, NothingToShowBeforeAnyImageOrDownload) {
   CalibrationState state;
   HeadlessUi ui;
-  showWcsHeader(state, ui);
-  showLastDownload(state, ui);
+  showWcsHeader(state.images, ui);
+  showLastDownload(state.catalogue, ui);
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Cannot find the FITS header.", "No file available."}));
   EXPECT_FALSE(ui.visible(Control::Form3));
 }
@@ -31,7 +31,7 @@ TEST(Viewers, TheHeaderMemoIsACacheUntilTheWindowCloses) {
   HeadlessUi ui;
   state.images.fitsHeaders[wcsIndex] = std::vector<std::string>{"SIMPLE  =                    T", "END"};
   ui.setText(Control::Edit5, "/a/first.fit");
-  showWcsHeader(state, ui);
+  showWcsHeader(state.images, ui);
   EXPECT_TRUE(ui.visible(Control::Form3));
   EXPECT_EQ(ui.text(Control::Form3), "/a/first.fit");
   EXPECT_EQ(ui.text(Control::Form3_Memo1), "SIMPLE  =                    T\nEND");
@@ -39,13 +39,13 @@ TEST(Viewers, TheHeaderMemoIsACacheUntilTheWindowCloses) {
   // Left open: another image changes the caption, the memo keeps the first header.
   state.images.fitsHeaders[wcsIndex] = std::vector<std::string>{"SECOND", "END"};
   ui.setText(Control::Edit5, "/a/second.fit");
-  showWcsHeader(state, ui);
+  showWcsHeader(state.images, ui);
   EXPECT_EQ(ui.text(Control::Form3), "/a/second.fit");
   EXPECT_EQ(ui.text(Control::Form3_Memo1), "SIMPLE  =                    T\nEND");
 
   // Closed and shown again: the new header.
   closeHeaderViewer(ui);
-  showWcsHeader(state, ui);
+  showWcsHeader(state.images, ui);
   EXPECT_EQ(ui.text(Control::Form3_Memo1), "SECOND\nEND");
 }
 
@@ -55,7 +55,7 @@ TEST(Viewers, TheLastDownloadIsShownByItsPath) {
   HeadlessUi ui;
   state.catalogue.dataFileName = folder.file("vizier.tsv").string();
   testing::writeFile(state.catalogue.dataFileName, "#line one\r\nrow\ttwo\r\n");
-  showLastDownload(state, ui);
+  showLastDownload(state.catalogue, ui);
   EXPECT_TRUE(ui.messages().empty());
   EXPECT_EQ(ui.text(Control::Form3), state.catalogue.dataFileName);
   EXPECT_EQ(ui.text(Control::Form3_Memo1), "#line one\nrow\ttwo");
@@ -84,7 +84,7 @@ TEST_P(MessageNotice, ShowsThePanelOnlyAfterTheMarkerLine) {
   CalibrationState state;
   state.addresses.webSite = server.baseUrl();
   HeadlessUi ui;
-  checkMessageNotice(state, ui);
+  checkMessageNotice(state.addresses, ui);
   EXPECT_EQ(ui.visible(Control::messagePanel), GetParam().panel);
   if (GetParam().panel) {
     EXPECT_EQ(ui.text(Control::Memo2), GetParam().memo);
@@ -117,7 +117,7 @@ TEST_P(UpdateNotice, ComparesTheVersionAsAByteString) {
   CalibrationState state;
   state.addresses.webSite = server.baseUrl();
   HeadlessUi ui;
-  checkForUpdate(state, ui, "1.0");
+  checkForUpdate(state.notices, state.addresses, ui, "1.0");
   EXPECT_EQ(ui.visible(Control::updatePanel), GetParam().panel);
   if (GetParam().panel) {
     EXPECT_EQ(ui.text(Control::Label27), "The latest version is " + std::string(GetParam().firstLine));
@@ -139,15 +139,15 @@ TEST(Notices, AnUnreachableOrSilentSiteIsSilentAndBounded) {
   CalibrationState state;
   HeadlessUi ui;
   state.addresses.webSite = "http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort());
-  checkMessageNotice(state, ui);
-  checkForUpdate(state, ui, "1.0");
+  checkMessageNotice(state.addresses, ui);
+  checkForUpdate(state.notices, state.addresses, ui, "1.0");
 
   LoopbackHttpServer silent;
   silent.staySilent();
   state.addresses.webSite = silent.baseUrl();
   auto start = std::chrono::steady_clock::now();
-  checkMessageNotice(state, ui);
-  checkForUpdate(state, ui, "1.0");
+  checkMessageNotice(state.addresses, ui);
+  checkForUpdate(state.notices, state.addresses, ui, "1.0");
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_LT(elapsed, timeLimit(std::chrono::seconds(15)));
   EXPECT_FALSE(ui.visible(Control::messagePanel));
@@ -161,7 +161,7 @@ TEST(Notices, AnErrorPageIsNoNotice) {
   CalibrationState state;
   state.addresses.webSite = server.baseUrl();
   HeadlessUi ui;
-  checkMessageNotice(state, ui);
+  checkMessageNotice(state.addresses, ui);
   EXPECT_FALSE(ui.visible(Control::messagePanel));
 }
 
@@ -170,12 +170,12 @@ TEST(Notices, TheUpdateLinkOpensOnlyWebAddresses) {
   HeadlessUi ui;
   ui.setVisible(Control::updatePanel, true);
   state.notices.updateUrl = "https://example.org/vell.zip";
-  openUpdateDownload(state, ui);
+  openUpdateDownload(state.notices, ui);
   EXPECT_EQ(ui.openedAddresses(), (std::vector<std::string>{"https://example.org/vell.zip"}));
   EXPECT_FALSE(ui.visible(Control::updatePanel));
 
   state.notices.updateUrl = "/usr/bin/xterm";
-  openUpdateDownload(state, ui);
+  openUpdateDownload(state.notices, ui);
   EXPECT_EQ(ui.openedAddresses().size(), 1u);
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_NE(ui.messages()[0].find("/usr/bin/xterm"), std::string::npos);
@@ -186,10 +186,10 @@ TEST(HelpMenu, OpensTheMakersPagesAndMail) {
   state.addresses.webSite = "http://site.example";
   state.addresses.supportMail = "help@site.example";
   HeadlessUi ui;
-  openVellumarWebPage(state, ui);
-  openSupportMail(state, ui);
+  openVellumarWebPage(state.addresses, ui);
+  openSupportMail(state.addresses, ui);
   ui.queueAnswer(true);
-  showPixInsightDataHelp(state, ui);
+  showPixInsightDataHelp(state.addresses, ui);
   EXPECT_EQ(ui.openedAddresses(),
             (std::vector<std::string>{"http://site.example/Vellumar/vellumar2.htm",
                                       "mailto:help@site.example?subject=Vellumar...",

@@ -10,7 +10,7 @@ namespace {
 // The three method commands, one row each, with everything the command sets.
 struct MethodCase {
   const char* name;
-  void (*command)(CalibrationState&, Ui&);
+  void (*command)(MenuSettings&, Ui&);
   int32_t method;
   const char* checkedItem;
   bool classicMenusEnabled;
@@ -26,12 +26,14 @@ TEST_P(MethodCommand, SetsTheMethodItsFlagsChecksMenusCaptionsAndFamily) {
   const MethodCase& c = GetParam();
   start();
   // Start from another method, so that every change shows.
-  if (c.method == 1) chooseSExtractorMethod(state, ui);
-  else chooseClassicMethod(state, ui);
+  if (c.method == 1)
+    chooseSExtractorMethod(state.settings, ui);
+  else
+    chooseClassicMethod(state.settings, ui);
   ui.setText(Control::Label21, "x");
   ui.setText(Control::Label22, "y");
 
-  c.command(state, ui);
+  c.command(state.settings, ui);
 
   EXPECT_EQ(state.settings.calibrationMethod, c.method);
   EXPECT_EQ(checkedMethodItems(), Names{c.checkedItem});
@@ -50,7 +52,7 @@ TEST_P(MethodCommand, ResetsTheColourWindowAndTheTableTitles) {
     ui.setText(field, "1.5");
   ui.setVisible(Control::bvPanel, false);
   ui.setCell(Control::StringGrid1, 2, 0, "stale");
-  GetParam().command(state, ui);
+  GetParam().command(state.settings, ui);
   EXPECT_EQ(ui.text(Control::bvMin), "0.6");
   EXPECT_EQ(ui.text(Control::bvMax), "0.7");
   EXPECT_EQ(ui.text(Control::vrMin), "0.2");
@@ -75,13 +77,13 @@ using WindowCommands = WindowTest;
 
 TEST_F(WindowCommands, ClassicKeepsGridAndApertureDisabledUnderStarCentersOnly) {
   start();
-  chooseStarCentersOnly(state, ui);
-  chooseSExtractorMethod(state, ui);
-  chooseClassicMethod(state, ui);
+  chooseStarCentersOnly(state.settings, ui);
+  chooseSExtractorMethod(state.settings, ui);
+  chooseClassicMethod(state.settings, ui);
   EXPECT_TRUE(ui.enabled(Control::PhotometryMethod1));
   EXPECT_FALSE(ui.enabled(Control::GridSize1));
   EXPECT_FALSE(ui.enabled(Control::ApertureSize1));
-  chooseLocalBackground(state, ui);
+  chooseLocalBackground(state.settings, ui);
   EXPECT_EQ(state.settings.PhotometricMethod, 1);
   EXPECT_TRUE(ui.checked(Control::UseLocalBackground1));
   EXPECT_FALSE(ui.checked(Control::StarCentersOnly1));
@@ -92,12 +94,12 @@ TEST_F(WindowCommands, ClassicKeepsGridAndApertureDisabledUnderStarCentersOnly) 
 TEST_F(WindowCommands, EveryGridItemSetsItsSizeAndMovesTheOnlyCheck) {
   start();
   for (const MenuChoice& choice : gridSizeItems) {
-    ASSERT_TRUE(chooseGridSize(state, ui, choice.item));
+    ASSERT_TRUE(chooseGridSize(state.settings, ui, choice.item));
     EXPECT_EQ(state.settings.GridSize, choice.value);
     EXPECT_EQ(checkedGridItems(), Names{std::string(controlName(choice.item))});
     EXPECT_EQ(gridSizeItem(choice.value), choice.item);
   }
-  EXPECT_FALSE(chooseGridSize(state, ui, Control::Aperture3x31));
+  EXPECT_FALSE(chooseGridSize(state.settings, ui, Control::Aperture3x31));
   EXPECT_EQ(state.settings.GridSize, 20);
   EXPECT_EQ(gridSizeItem(12), std::nullopt);
 }
@@ -105,18 +107,18 @@ TEST_F(WindowCommands, EveryGridItemSetsItsSizeAndMovesTheOnlyCheck) {
 TEST_F(WindowCommands, EveryApertureItemSetsItsIndexAndMovesTheOnlyCheck) {
   start();
   for (const MenuChoice& choice : apertureSizeItems) {
-    ASSERT_TRUE(chooseApertureSize(state, ui, choice.item));
+    ASSERT_TRUE(chooseApertureSize(state.settings, ui, choice.item));
     EXPECT_EQ(state.settings.ApertureSize, choice.value);
     EXPECT_EQ(checkedApertureItems(), Names{std::string(controlName(choice.item))});
     EXPECT_EQ(apertureSizeItem(choice.value), choice.item);
   }
-  EXPECT_FALSE(chooseApertureSize(state, ui, Control::Grid5x51));
+  EXPECT_FALSE(chooseApertureSize(state.settings, ui, Control::Grid5x51));
   EXPECT_EQ(state.settings.ApertureSize, 5);
 }
 
 TEST_F(WindowCommands, GridCheckComesBackAfterAStoredSizeOffTheMenu) {
   start("[Vellumar]\nGridSize=12\n");
-  ASSERT_TRUE(chooseGridSize(state, ui, Control::Grid7x71));
+  ASSERT_TRUE(chooseGridSize(state.settings, ui, Control::Grid7x71));
   EXPECT_EQ(checkedGridItems(), Names{"Grid7x71"});
 }
 
@@ -131,11 +133,11 @@ TEST_F(WindowCommands, StayOnTopChecksTheChosenItemOnly) {
 
 TEST_F(WindowCommands, CancelButtonsOnlySetTheirFlag) {
   start();
-  cancelSExtractorRuns(state);
+  cancelSExtractorRuns(state.run);
   EXPECT_TRUE(state.run.sexCancel);
   EXPECT_FALSE(state.run.downloadCancel);
   int before = ui.processMessagesCount();
-  cancelDownload(state, ui);
+  cancelDownload(state.run, ui);
   EXPECT_TRUE(state.run.downloadCancel);
   EXPECT_EQ(ui.processMessagesCount(), before + 1);
 }
@@ -150,7 +152,7 @@ TEST_F(WindowCommands, CloseMessageHidesTheMessagePanel) {
 TEST_F(WindowCommands, ManualShowsTheCalculatorAndLeavesTheMethodInForce) {
   start("[Vellumar]\ncalibrationMethod=2\n");
   ui.setText(Control::edMinMag, "15.5");
-  openManualCalculator(state, ui);
+  openManualCalculator(ui);
   EXPECT_FALSE(ui.enabled(Control::Form1));
   EXPECT_TRUE(ui.visible(Control::Form6));
   EXPECT_EQ(state.settings.calibrationMethod, 2);

@@ -11,7 +11,11 @@
 namespace vellumar {
 namespace {
 
+using testing::askBlue;
+using testing::askGreen;
+using testing::askRed;
 using testing::colourImage;
+using testing::FieldCommand;
 using testing::promptText;
 using testing::unsupportedFormatText;
 using testing::Window;
@@ -24,7 +28,7 @@ TEST(RedField, SeveralFilesAreSortedByFilterAndOthersIgnored) {
   const std::string green = w.write("g.fit", colourImage("Green"));
   w.choose({blue, lum, red, green});
 
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
 
   ASSERT_EQ(w.ui.fileDialogs().size(), 1u);
   EXPECT_EQ(w.ui.fileDialogs()[0].title, "Select Red or R,G & B FITS Image(s)");
@@ -50,7 +54,7 @@ TEST(RedField, LaterFileOfOneColourStaysChosen) {
   const std::string first = w.write("first.fit", colourImage("Green"));
   const std::string second = w.write("second.fit", colourImage("GREEN"));
   w.choose({first, second});
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.text(Control::Edit2), second);
   EXPECT_EQ(w.ui.text(Control::Edit1), promptText);
 }
@@ -59,7 +63,7 @@ TEST(RedField, OneFileIsTheRedImageWhateverItsFilter) {
   Window w;
   const std::string green = w.write("g.fit", colourImage("Green"));
   w.choose({green});
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.text(Control::Edit1), green);
   EXPECT_EQ(w.state.images.imageInfo[redIndex].fileName, green);
   EXPECT_EQ(w.ui.text(Control::Edit2), promptText);
@@ -68,18 +72,17 @@ TEST(RedField, OneFileIsTheRedImageWhateverItsFilter) {
 }
 
 TEST(ColourFields, CancelledDialogChangesNothing) {
-  using Handler = void (*)(CalibrationState&, Ui&);
   struct Case {
-    Handler handler;
+    FieldCommand handler;
     const char* title;
     bool multiple;
   };
-  for (const Case& c : {Case{askAndChooseRedImages, "Select Red or R,G & B FITS Image(s)", true},
-                        Case{askAndChooseGreenImage, "Select Green FITS Image", false},
-                        Case{askAndChooseBlueImage, "Select Blue FITS Image", false}}) {
+  for (const Case& c :
+       {Case{askRed, "Select Red or R,G & B FITS Image(s)", true},
+        Case{askGreen, "Select Green FITS Image", false}, Case{askBlue, "Select Blue FITS Image", false}}) {
     SCOPED_TRACE(c.title);
     Window w;
-    c.handler(w.state, w.ui);
+    c.handler(w);
     ASSERT_EQ(w.ui.fileDialogs().size(), 1u);
     EXPECT_EQ(w.ui.fileDialogs()[0].title, c.title);
     EXPECT_EQ(w.ui.fileDialogs()[0].multipleSelection, c.multiple);
@@ -102,26 +105,26 @@ struct RejectCase {
   std::vector<std::string> messages;
 };
 
-void chooseThroughDialog(Window& w, void (*askAndChoose)(CalibrationState&, Ui&), const std::string& path) {
+void chooseThroughDialog(Window& w, FieldCommand askAndChoose, const std::string& path) {
   w.choose({path});
-  askAndChoose(w.state, w.ui);
+  askAndChoose(w);
 }
 
 const RejectCase unknownBitpixCases[] = {
     {"redField",
-     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseRedImages, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askRed, p); },
      Control::Edit1,
      redIndex,
      false,
      {unsupportedFormatText}},
     {"greenField",
-     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseGreenImage, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askGreen, p); },
      Control::Edit2,
      greenIndex,
      true,
      {unsupportedFormatText}},
     {"blueField",
-     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseBlueImage, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askBlue, p); },
      Control::Edit3,
      blueIndex,
      true,
@@ -129,7 +132,7 @@ const RejectCase unknownBitpixCases[] = {
     {"greenAmongSeveral",
      [](Window& w, const std::string& p) {
        w.choose({w.write("r.fit", colourImage("Red")), p});
-       askAndChooseRedImages(w.state, w.ui);
+       askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
      },
      Control::Edit2,
      greenIndex,
@@ -162,32 +165,32 @@ INSTANTIATE_TEST_SUITE_P(Fields, UnknownBitpix, ::testing::ValuesIn(unknownBitpi
 
 const RejectCase truncatedHeaderCases[] = {
     {"redField",
-     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseRedImages, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askRed, p); },
      Control::Edit1,
      redIndex,
      false,
      {"function loadFitsheader failed the RED image."}},
     // The green field still tests the format of the header it could not read.
     {"greenField",
-     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseGreenImage, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askGreen, p); },
      Control::Edit2,
      greenIndex,
      true,
      {"function loadFitsheader failed.", unsupportedFormatText}},
     {"blueField",
-     [](Window& w, const std::string& p) { chooseThroughDialog(w, askAndChooseBlueImage, p); },
+     [](Window& w, const std::string& p) { chooseThroughDialog(w, askBlue, p); },
      Control::Edit3,
      blueIndex,
      true,
      {"function loadFitsheader failed."}},
     {"loadGreenImage",
-     [](Window& w, const std::string& p) { EXPECT_TRUE(loadGreenImage(w.state, w.ui, p)); },
+     [](Window& w, const std::string& p) { EXPECT_TRUE(loadGreenImage(w.state.images, w.ui, p)); },
      Control::Edit2,
      greenIndex,
      false,
      {"function loadFitsheader failed for GREEN image."}},
     {"loadBlueImage",
-     [](Window& w, const std::string& p) { EXPECT_TRUE(loadBlueImage(w.state, w.ui, p)); },
+     [](Window& w, const std::string& p) { EXPECT_TRUE(loadBlueImage(w.state.images, w.ui, p)); },
      Control::Edit3,
      blueIndex,
      false,
@@ -231,7 +234,7 @@ TEST_P(RedFileMode, RedImageCarriesThePlateSolutionOnlyInTheClassicMethod) {
   const std::string red = w.write("r.fit", testing::plateSolvedImage());
   w.choose({red});
 
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
 
   EXPECT_EQ(w.ui.text(Control::Edit1), red);
   EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
@@ -263,7 +266,7 @@ TEST(RedFileMode, RedImageWithoutPlateSolutionIsRejected) {
   w.state.settings.calibrationMethod = 1;
   w.ui.setText(Control::Edit5, "Using Red File");
   w.choose({w.write("r.fit", colourImage("Red"))});
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"function loadWCS_KeyWords failed for RED image."});
   EXPECT_EQ(w.ui.text(Control::Edit1), "");
   EXPECT_EQ(w.state.images.imageInfo[redIndex].fileName, "");
@@ -283,7 +286,7 @@ TEST(RedFileMode, RedImageWithoutSizeShowsTheCentreFailure) {
                  testing::card("CRPIX2", "1"), testing::card("CD1_1", "0.001"), testing::card("CD1_2", "0"),
                  testing::card("CD2_1", "0"), testing::card("CD2_2", "0.001"), testing::card("END")}));
   w.choose({path});
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.messages(), (std::vector<std::string>{"Could not find the center of the image",
                                                        "function getCenterOfImage failed."}));
   EXPECT_EQ(w.ui.text(Control::Edit1), "");

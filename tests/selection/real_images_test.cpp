@@ -9,6 +9,8 @@
 namespace vellumar {
 namespace {
 
+using testing::askBlue;
+using testing::askGreen;
 using testing::FitsImage;
 using testing::plateSolvedImage;
 using testing::Window;
@@ -30,7 +32,7 @@ TEST(ColourImage, InTheRedFieldGivesAllThreeChannelsAndFillsAnEmptyWcsField) {
   const std::string path = w.write("rgb.fit", colourCube());
   w.choose({path});
 
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
 
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_EQ(w.ui.text(Control::Edit1), path);
@@ -47,34 +49,34 @@ TEST(ColourImage, InTheRedFieldGivesAllThreeChannelsAndFillsAnEmptyWcsField) {
   EXPECT_EQ(w.ui.text(Control::Edit5), path);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
-  EXPECT_TRUE(checkImageSizes(w.state, w.ui));
+  EXPECT_TRUE(checkImageSizes(w.state.settings, w.state.images, w.ui));
 }
 
 TEST(ColourImage, LeavesAChosenWcsFieldAndAnUnsolvedOneEmpty) {
   Window w;
   const std::string solved = w.write("solved.fit", plateSolvedImage());
   w.choose({solved});
-  askAndChooseWcsFile(w.state, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
   w.choose({w.write("rgb.fit", colourCube())});
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.text(Control::Edit5), solved);
 
   Window unsolved;
   unsolved.choose({unsolved.write("rgb.fit", colourCube(3, false))});
-  askAndChooseRedImages(unsolved.state, unsolved.ui);
+  askAndChooseRedImages(unsolved.state.images, unsolved.state.plate, unsolved.state.settings, unsolved.ui);
   EXPECT_EQ(unsolved.ui.text(Control::Edit5), testing::promptText);
   EXPECT_FALSE(unsolved.ui.enabled(Control::Button3));
   EXPECT_TRUE(unsolved.ui.messages().empty());
 }
 
 TEST(ColourImage, InTheGreenOrBlueFieldGivesThatPlaneOnly) {
-  for (auto [slot, field, handler] : {std::tuple{greenIndex, Control::Edit2, &askAndChooseGreenImage},
-                                      std::tuple{blueIndex, Control::Edit3, &askAndChooseBlueImage}}) {
+  for (auto [slot, field, handler] :
+       {std::tuple{greenIndex, Control::Edit2, &askGreen}, std::tuple{blueIndex, Control::Edit3, &askBlue}}) {
     SCOPED_TRACE(slot);
     Window w;
     const std::string path = w.write("rgb.fit", colourCube());
     w.choose({path});
-    handler(w.state, w.ui);
+    handler(w);
     EXPECT_TRUE(w.ui.messages().empty());
     EXPECT_EQ(w.ui.text(field), path + " [plane " + std::to_string(slot) + " of 3]");
     EXPECT_EQ(w.state.images.imageLayouts[slot].plane, slot);
@@ -91,7 +93,7 @@ TEST(ColourImage, OfTwoOrFourPlanesIsRefusedInEveryField) {
     Window red;
     const std::string path = red.write("cube.fit", colourCube(planes));
     red.choose({path});
-    askAndChooseRedImages(red.state, red.ui);
+    askAndChooseRedImages(red.state.images, red.state.plate, red.state.settings, red.ui);
     EXPECT_EQ(red.ui.messages(), std::vector<std::string>{"The file \"" + path + "\"" + message});
     EXPECT_EQ(red.ui.text(Control::Edit1), "");
     EXPECT_EQ(red.ui.text(Control::Edit5), testing::promptText);
@@ -99,14 +101,14 @@ TEST(ColourImage, OfTwoOrFourPlanesIsRefusedInEveryField) {
     // The green field keeps the file, with no format to run with.
     Window green;
     green.choose({green.write("cube.fit", colourCube(planes))});
-    askAndChooseGreenImage(green.state, green.ui);
+    askAndChooseGreenImage(green.state.images, green.ui);
     ASSERT_EQ(green.ui.messages().size(), 1u);
     EXPECT_NE(green.ui.messages()[0].find(message), std::string::npos);
     EXPECT_EQ(green.state.images.fileTypes[greenIndex], formatUnsupported);
 
     Window sum;
     sum.choose({sum.write("cube.fit", colourCube(planes))});
-    askAndChooseWcsFile(sum.state, sum.ui);
+    askAndChooseWcsFile(sum.state.images, sum.state.plate, sum.ui);
     EXPECT_EQ(sum.ui.messages().size(), 1u);
     EXPECT_EQ(sum.ui.text(Control::Edit5), "");
   }
@@ -118,7 +120,7 @@ TEST(ColourImage, AHeaderWithoutPixelsIsNoColourImage) {
   testing::writeFile(path, testing::headerRecords({testing::card("SIMPLE", "T"), testing::card("BITPIX", "8"),
                                                    testing::card("NAXIS", "0"), testing::card("END")}));
   w.choose({path});
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.messages(),
             std::vector<std::string>{"The file \"" + path +
                                      "\" holds no image, only a header (NAXIS = 0). A plate solution without "
@@ -156,7 +158,7 @@ std::string headerOnlySolution(Window& w, bool sized) {
 TEST(HeaderOnlySolution, WithItsSizeGivesThePositionAtOnce) {
   Window w;
   w.choose({headerOnlySolution(w, true)});
-  askAndChooseWcsFile(w.state, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
@@ -168,7 +170,7 @@ TEST(HeaderOnlySolution, WithoutASizeWaitsForTheRedImageAndLosesNothing) {
   Window w;
   const std::string solution = headerOnlySolution(w, false);
   w.choose({solution});
-  askAndChooseWcsFile(w.state, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
   EXPECT_EQ(w.ui.messages(),
             std::vector<std::string>{"The plate solution in \"" + solution +
                                      "\" holds no image size (IMAGEW, IMAGEH). It takes the size of the red "
@@ -179,7 +181,7 @@ TEST(HeaderOnlySolution, WithoutASizeWaitsForTheRedImageAndLosesNothing) {
 
   // The red image (40 x 30) completes it.
   w.choose({w.write("red.fit", plateSolvedImage())});
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.messages().size(), 1u);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
@@ -189,9 +191,9 @@ TEST(HeaderOnlySolution, WithoutASizeWaitsForTheRedImageAndLosesNothing) {
 TEST(HeaderOnlySolution, WithoutASizeTakesTheRedImageChosenBefore) {
   Window w;
   w.choose({w.write("red.fit", plateSolvedImage())});
-  askAndChooseRedImages(w.state, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
   w.choose({headerOnlySolution(w, false)});
-  askAndChooseWcsFile(w.state, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
@@ -222,17 +224,18 @@ TEST(ImageSizes, MustAgreeBetweenTheColourImagesAndThePlateSolution) {
                              "images are 40 x 30."}}) {
     SCOPED_TRACE(c.name);
     Window w;
-    EXPECT_TRUE(checkImageSizes(w.state, w.ui));  // nothing chosen yet: nothing to compare
+    EXPECT_TRUE(
+        checkImageSizes(w.state.settings, w.state.images, w.ui));  // nothing chosen yet: nothing to compare
     w.choose({w.write("wcs.fit", c.wcs)});
-    askAndChooseWcsFile(w.state, w.ui);
+    askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
     w.choose({w.write("red.fit", sized(40, 30))});
-    askAndChooseRedImages(w.state, w.ui);
+    askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
     w.choose({w.write("green.fit", c.green)});
-    askAndChooseGreenImage(w.state, w.ui);
+    askAndChooseGreenImage(w.state.images, w.ui);
     w.choose({w.write("blue.fit", sized(40, 30))});
-    askAndChooseBlueImage(w.state, w.ui);
+    askAndChooseBlueImage(w.state.images, w.ui);
     ASSERT_TRUE(w.ui.messages().empty());
-    EXPECT_EQ(checkImageSizes(w.state, w.ui), c.message.empty());
+    EXPECT_EQ(checkImageSizes(w.state.settings, w.state.images, w.ui), c.message.empty());
     EXPECT_EQ(w.ui.messages(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
   }
 }

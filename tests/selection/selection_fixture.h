@@ -7,6 +7,7 @@
 
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
+#include "selection/image_selection.h"
 #include "support/fits_writer.h"
 #include "support/scratch_folder.h"
 
@@ -34,6 +35,16 @@ struct Window {
   // Answers the next file dialog with these files.
   void choose(std::vector<std::string> paths) { ui.queueFiles(std::move(paths)); }
 };
+
+// The file fields' double-click commands on a window, each given the parts it
+// uses: for the tables of cases that take a field's command as a value.
+using FieldCommand = void (*)(Window&);
+inline void askRed(Window& w) {
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+}
+inline void askGreen(Window& w) { askAndChooseGreenImage(w.state.images, w.ui); }
+inline void askBlue(Window& w) { askAndChooseBlueImage(w.state.images, w.ui); }
+inline void askWcs(Window& w) { askAndChooseWcsFile(w.state.images, w.state.plate, w.ui); }
 
 // An unsigned 16-bit image (BZERO 32768) of 8 x 6 pixels, with a FILTER
 // keyword unless the filter is empty.

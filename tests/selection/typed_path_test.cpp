@@ -3,6 +3,8 @@
 // the few texts that are no path.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <stdexcept>
 
@@ -12,7 +14,12 @@
 namespace vellumar {
 namespace {
 
+using testing::askBlue;
+using testing::askGreen;
+using testing::askRed;
+using testing::askWcs;
 using testing::colourImage;
+using testing::FieldCommand;
 using testing::FitsImage;
 using testing::plateSolvedImage;
 using testing::promptText;
@@ -82,12 +89,10 @@ FitsImage colourCube() {
   return cube;
 }
 
-const FileMaker missing = [](Window& w) { return w.scratch.file("gone.fit").string(); };
-
 struct SameAsDialogCase {
   const char* name;
   Control field;
-  void (*askAndChoose)(CalibrationState&, Ui&);
+  FieldCommand askAndChoose;
   FileMaker file;
   bool quiet;  // no message or question
   bool redFileMode = false;
@@ -114,9 +119,9 @@ TEST_P(TypedPath, ChoosesAsTheDialogDoes) {
   prepare(typed, c);
 
   dialog.choose({path});
-  c.askAndChoose(dialog.state, dialog.ui);
+  c.askAndChoose(dialog);
   typed.ui.setText(c.field, path);
-  takeTypedPath(typed.state, typed.ui, c.field, "");
+  takeTypedPath(typed.state.images, typed.state.plate, typed.state.settings, typed.ui, c.field, "");
 
   EXPECT_EQ(outcomeOf(typed), outcomeOf(dialog));
   EXPECT_TRUE(typed.ui.fileDialogs().empty());
@@ -127,30 +132,21 @@ TEST_P(TypedPath, ChoosesAsTheDialogDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, TypedPath,
     ::testing::Values(
-        SameAsDialogCase{"acceptedRed", Control::Edit1, askAndChooseRedImages, fits(colourImage("Green")),
-                         true},
-        SameAsDialogCase{"acceptedRedCarryingThePlateSolution", Control::Edit1, askAndChooseRedImages,
+        SameAsDialogCase{"acceptedRed", Control::Edit1, askRed, fits(colourImage("Green")), true},
+        SameAsDialogCase{"acceptedRedCarryingThePlateSolution", Control::Edit1, askRed,
                          fits(plateSolvedImage()), true, true},
-        SameAsDialogCase{"acceptedColourImageFillsEveryField", Control::Edit1, askAndChooseRedImages,
-                         fits(colourCube()), true},
-        SameAsDialogCase{"acceptedGreen", Control::Edit2, askAndChooseGreenImage, fits(colourImage("Green")),
+        SameAsDialogCase{"acceptedColourImageFillsEveryField", Control::Edit1, askRed, fits(colourCube()),
                          true},
-        SameAsDialogCase{"acceptedBlue", Control::Edit3, askAndChooseBlueImage, fits(colourImage("Blue")),
-                         true},
-        SameAsDialogCase{"acceptedPlateSolution", Control::Edit5, askAndChooseWcsFile,
-                         fits(plateSolvedImage()), true},
-        SameAsDialogCase{"acceptedPixInsightPlateSolutionAsksToFlip", Control::Edit5, askAndChooseWcsFile,
+        SameAsDialogCase{"acceptedGreen", Control::Edit2, askGreen, fits(colourImage("Green")), true},
+        SameAsDialogCase{"acceptedBlue", Control::Edit3, askBlue, fits(colourImage("Blue")), true},
+        SameAsDialogCase{"acceptedPlateSolution", Control::Edit5, askWcs, fits(plateSolvedImage()), true},
+        SameAsDialogCase{"acceptedPixInsightPlateSolutionAsksToFlip", Control::Edit5, askWcs,
                          fits(testing::pixInsightImage()), false},
-        SameAsDialogCase{"unknownFormatRedIsEmptied", Control::Edit1, askAndChooseRedImages, oddBitpix,
-                         false},
-        SameAsDialogCase{"unknownFormatGreenStays", Control::Edit2, askAndChooseGreenImage, oddBitpix, false},
-        SameAsDialogCase{"unknownFormatBlueStays", Control::Edit3, askAndChooseBlueImage, oddBitpix, false},
-        SameAsDialogCase{"noPlateSolutionIsEmptiedAndDisablesCalibrate", Control::Edit5, askAndChooseWcsFile,
-                         fits(testing::without(plateSolvedImage(), {"CRVAL1"})), false},
-        SameAsDialogCase{"missingRed", Control::Edit1, askAndChooseRedImages, missing, false},
-        SameAsDialogCase{"missingGreen", Control::Edit2, askAndChooseGreenImage, missing, false},
-        SameAsDialogCase{"missingBlue", Control::Edit3, askAndChooseBlueImage, missing, false},
-        SameAsDialogCase{"missingPlateSolvedImage", Control::Edit5, askAndChooseWcsFile, missing, false}),
+        SameAsDialogCase{"unknownFormatRedIsEmptied", Control::Edit1, askRed, oddBitpix, false},
+        SameAsDialogCase{"unknownFormatGreenStays", Control::Edit2, askGreen, oddBitpix, false},
+        SameAsDialogCase{"unknownFormatBlueStays", Control::Edit3, askBlue, oddBitpix, false},
+        SameAsDialogCase{"noPlateSolutionIsEmptiedAndDisablesCalibrate", Control::Edit5, askWcs,
+                         fits(testing::without(plateSolvedImage(), {"CRVAL1"})), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
@@ -159,18 +155,18 @@ TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
   // A rejected green image stays in its field: leaving it again repeats
   // neither the reading nor the message.
   w.ui.setText(Control::Edit2, writeOddBitpix(w, "odd.fit"));
-  takeTypedPath(w.state, w.ui, Control::Edit2, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit2, "");
   ASSERT_EQ(w.ui.messages().size(), 1u);
-  takeTypedPath(w.state, w.ui, Control::Edit2, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit2, "");
   EXPECT_EQ(w.ui.messages().size(), 1u);
 
   // A colour field showing its plane of a colour image chosen in the red
   // field is left alone.
   const std::string cube = w.write("rgb.fit", colourCube());
   w.ui.setText(Control::Edit1, cube);
-  takeTypedPath(w.state, w.ui, Control::Edit1, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit1, "");
   ASSERT_EQ(w.ui.text(Control::Edit3), cube + " [plane 3 of 3]");
-  takeTypedPath(w.state, w.ui, Control::Edit3, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit3, "");
   EXPECT_EQ(w.state.images.imageInfo[blueIndex].fileName, cube);
   EXPECT_EQ(w.state.images.imageLayouts[blueIndex].plane, 3);
   EXPECT_EQ(w.ui.messages().size(), 1u);
@@ -179,14 +175,14 @@ TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
   // not a file: the plate-solved image stays chosen, Calibrate enabled.
   const std::string wcs = w.write("wcs.fit", plateSolvedImage());
   w.ui.setText(Control::Edit5, wcs);
-  takeTypedPath(w.state, w.ui, Control::Edit5, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit5, "");
   ASSERT_TRUE(w.ui.enabled(Control::Button3));
   w.ui.setText(Control::Edit5, "Using Red File");
-  takeTypedPath(w.state, w.ui, Control::Edit5, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit5, "");
   EXPECT_EQ(w.state.images.imageInfo[wcsIndex].fileName, wcs);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.ui.messages().size(), 1u);
-  EXPECT_TRUE(usingRedFile(w.state, w.ui));
+  EXPECT_TRUE(usingRedFile(w.state.settings, w.ui));
 }
 
 TEST(TypedPathFields, AnEmptiedFieldOrItsPromptLeavesNothingChosen) {
@@ -203,10 +199,10 @@ TEST(TypedPathFields, AnEmptiedFieldOrItsPromptLeavesNothingChosen) {
       SCOPED_TRACE(std::string(controlName(c.field)) + " \"" + text + "\"");
       Window w;
       w.ui.setText(c.field, w.write("image.fit", c.image));
-      takeTypedPath(w.state, w.ui, c.field, "");
+      takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, c.field, "");
       ASSERT_FALSE(w.state.images.imageInfo[c.slot].fileName.empty());
       w.ui.setText(c.field, text);
-      takeTypedPath(w.state, w.ui, c.field, "");
+      takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, c.field, "");
       EXPECT_EQ(w.state.images.imageInfo[c.slot].fileName, "");
       EXPECT_EQ(w.ui.text(c.field), text);
       EXPECT_EQ(w.ui.enabled(Control::Button3), false);
@@ -215,15 +211,85 @@ TEST(TypedPathFields, AnEmptiedFieldOrItsPromptLeavesNothingChosen) {
   }
 }
 
+// A typing mistake: no file at the path, a folder or a named pipe there.
+// One message says so in the user's words, naming the field; the field keeps
+// what was typed, to be mended; the file chosen before is chosen no more,
+// and the plate-solved image's field disables "Calibrate Image".
+TEST(TypedPathFields, NoFileAtTheTypedPathIsOneMessageAndTheFieldKeepsIt) {
+  struct Field {
+    Control field;
+    int slot;
+    const char* label;
+    FitsImage image;
+  };
+  struct Typed {
+    const char* name;
+    std::string (*make)(Window&);  // the path typed
+    std::string said;              // what the message says of it
+  };
+  const std::vector<Typed> typings = {
+      {"missing", [](Window& w) { return w.scratch.file("gone.fit").string(); }, "There is no file \"@\"."},
+      {"missingFolderOnTheWay", [](Window& w) { return w.scratch.file("nowhere/r.fit").string(); },
+       "There is no file \"@\"."},
+      {"folder", [](Window& w) { return w.scratch.path().string(); }, "\"@\" is a folder, not a file."},
+      {"namedPipe",
+       [](Window& w) {
+         const std::string path = w.scratch.file("pipe.fit").string();
+         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         return path;
+       },
+       "\"@\" is not a file."},
+  };
+  for (const Field& f : {Field{Control::Edit1, redIndex, "Red", colourImage("Red")},
+                         Field{Control::Edit2, greenIndex, "Green", colourImage("Green")},
+                         Field{Control::Edit3, blueIndex, "Blue", colourImage("Blue")},
+                         Field{Control::Edit5, wcsIndex, "WCS File", plateSolvedImage()}}) {
+    for (const Typed& t : typings) {
+      SCOPED_TRACE(std::string(controlName(f.field)) + " " + t.name);
+      Window w;
+      w.ui.setText(f.field, w.write("chosen.fit", f.image));
+      takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, f.field, "");
+      ASSERT_FALSE(w.state.images.imageInfo[f.slot].fileName.empty());
+      const std::string typed = t.make(w);
+      w.ui.setText(f.field, typed);
+      takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, f.field, "");
+      std::string said = t.said;
+      said.replace(said.find('@'), 1, typed);
+      EXPECT_EQ(w.ui.messages(),
+                std::vector<std::string>{said + " Type the path of a FITS image into the " + f.label +
+                                         " field, or double-click the field to choose one."});
+      EXPECT_EQ(w.ui.text(f.field), typed);
+      EXPECT_EQ(w.state.images.imageInfo[f.slot].fileName, "");
+      EXPECT_EQ(w.state.images.imageLayouts[f.slot].planes, ImageLayout{}.planes);
+      EXPECT_FALSE(w.ui.enabled(Control::Button3));
+      EXPECT_FALSE(w.ui.busyCursor());
+    }
+  }
+  // A relative mistake is named in full; the SExtractor methods' plate-solved
+  // image is the "Sum File".
+  Window w;
+  w.ui.setText(Control::Label28, "Sum File");
+  w.ui.setText(Control::Edit5, "sub/../wsc.fit");
+  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit5,
+                w.scratch.path().string());
+  EXPECT_EQ(w.ui.messages(),
+            std::vector<std::string>{"There is no file \"" + w.scratch.file("wsc.fit").string() +
+                                     "\". Type the path of a FITS image into the Sum File field, "
+                                     "or double-click the field to choose one."});
+  EXPECT_EQ(w.ui.text(Control::Edit5), "sub/../wsc.fit");
+}
+
 TEST(TypedPathFields, ARelativePathIsTakenFromTheGivenFolderAndShownInFull) {
   Window w;
   const std::string red = w.write("r.fit", colourImage("Red"));
   w.ui.setText(Control::Edit1, "./sub/../r.fit");
-  takeTypedPath(w.state, w.ui, Control::Edit1, w.scratch.path().string());
+  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit1,
+                w.scratch.path().string());
   EXPECT_EQ(w.ui.text(Control::Edit1), red);
   EXPECT_EQ(w.state.images.imageInfo[redIndex].fileName, red);
   EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
-  EXPECT_THROW(takeTypedPath(w.state, w.ui, Control::deadZone, ""), std::invalid_argument);
+  EXPECT_THROW(takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::deadZone, ""),
+               std::invalid_argument);
 }
 
 }  // namespace

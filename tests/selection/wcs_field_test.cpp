@@ -38,7 +38,7 @@ TEST(WcsField, PlateSolvedImageGivesPositionRadiusAndEnablesCalibrate) {
   const std::string path = w.write("solved.fit", plateSolvedImage());
   w.choose({path});
 
-  askAndChooseWcsFile(w.state, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
 
   ASSERT_EQ(w.ui.fileDialogs().size(), 1u);
   EXPECT_EQ(w.ui.fileDialogs()[0].title, "Select FITS file with WCS data");
@@ -82,7 +82,7 @@ TEST_P(WcsFieldRejects, EmptiesTheFieldAndDisablesCalibrate) {
   w.ui.setText(Control::Label28, c.label28);
   w.choose({w.write("image.fit", c.image)});
 
-  askAndChooseWcsFile(w.state, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
 
   EXPECT_EQ(w.ui.messages(), c.messages);
   EXPECT_EQ(w.ui.text(Control::Edit5), "");
@@ -132,7 +132,7 @@ TEST(WcsField, UnreadableHeaderEmptiesTheField) {
   const std::string path = w.scratch.file("short.fit").string();
   testing::writeFile(path, std::string(100, ' '));
   w.choose({path});
-  askAndChooseWcsFile(w.state, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
   EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"function loadFitsheader failed the WCS image."});
   EXPECT_EQ(w.ui.text(Control::Edit5), "");
   EXPECT_FALSE(w.ui.enabled(Control::Button3));
@@ -143,7 +143,7 @@ TEST(WcsField, CancelledDialogStillClearsBothCheckBoxes) {
   w.ui.setChecked(Control::flipForPixInsight, true);
   w.ui.setChecked(Control::forcePixInsight, true);
   w.ui.setEnabled(Control::Button3, true);
-  askAndChooseWcsFile(w.state, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
   EXPECT_FALSE(w.ui.checked(Control::flipForPixInsight));
   EXPECT_FALSE(w.ui.checked(Control::forcePixInsight));
   EXPECT_EQ(w.ui.text(Control::Edit5), promptText);
@@ -168,7 +168,7 @@ TEST_P(PixInsightFlip, AsksWhetherToFlipAndKeepsTheForcedTreatment) {
   w.ui.queueAnswer(c.answer);
   w.choose({w.write("pi.fit", c.image)});
 
-  askAndChooseWcsFile(w.state, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
 
   EXPECT_EQ(w.ui.questions(),
             c.asked ? std::vector<std::string>{pixInsightQuestion} : std::vector<std::string>{});
@@ -194,7 +194,7 @@ TEST(WcsField, RejectionMessageComesBeforeTheFlipQuestion) {
   Window w;
   w.ui.queueAnswer(false);
   w.choose({w.write("pi.fit", testing::without(pixInsightImage(), {"CRVAL1"}))});
-  askAndChooseWcsFile(w.state, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
   // Why the solution cannot be used, the refusal, then the question.
   ASSERT_EQ(w.ui.events().size(), 3u);
   EXPECT_EQ(w.ui.events()[0].kind, HeadlessUi::Event::Kind::message);

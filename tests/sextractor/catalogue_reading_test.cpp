@@ -131,7 +131,7 @@ class ReadCatalogue : public ::testing::Test {
   // Sizes the list as the run does, from the line count, then reads it.
   void read(int channel) {
     state.measurements.sexStars[channel].assign(state.scratch.workList.size() - 11, tSexStar{});
-    ASSERT_TRUE(readSExtractorCatalog(state, channel));
+    ASSERT_TRUE(readSExtractorCatalog(state.measurements, state.settings, state.scratch, channel));
   }
 
   CalibrationState state;
@@ -187,14 +187,16 @@ TEST_F(ReadCatalogue, WorksWithoutTheCallerSizingTheList) {
   state.scratch.workList = catalogueHeader();
   for (int i = 0; i < 5; ++i) state.scratch.workList.push_back(sourceLine(SourceFields{}, i + 1));
   state.measurements.sexStars[redIndex].clear();
-  ASSERT_TRUE(readSExtractorCatalog(state, redIndex));
+  ASSERT_TRUE(readSExtractorCatalog(state.measurements, state.settings, state.scratch, redIndex));
   EXPECT_EQ(state.measurements.sexStars[redIndex].size(), 5u);
 }
 
 TEST_F(ReadCatalogue, RefusesAChannelOutsideRedToBlue) {
   state.scratch.workList = catalogueHeader();
-  EXPECT_THROW(readSExtractorCatalog(state, 0), std::out_of_range);
-  EXPECT_THROW(readSExtractorCatalog(state, wcsIndex), std::out_of_range);
+  EXPECT_THROW(readSExtractorCatalog(state.measurements, state.settings, state.scratch, 0),
+               std::out_of_range);
+  EXPECT_THROW(readSExtractorCatalog(state.measurements, state.settings, state.scratch, wcsIndex),
+               std::out_of_range);
 }
 
 TEST_F(ReadCatalogue, BinaryGarbageNeitherCrashesNorGivesNonFiniteValues) {

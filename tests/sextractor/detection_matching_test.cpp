@@ -64,7 +64,7 @@ TEST_P(FindDetection, FindsTheNearestDetectionWithin4PixelsInXAndY) {
   const FindCase& c = GetParam();
   CalibrationState state;
   state.measurements.sexStars[greenIndex] = c.sorted;
-  const tSexStar* found = findDetection(state, greenIndex, c.x, c.y);
+  const tSexStar* found = findDetection(state.measurements, greenIndex, c.x, c.y);
   EXPECT_EQ(found ? found->flux : 0.0f, c.flux);
 }
 
@@ -104,7 +104,7 @@ TEST(FindDetectionSearch, MatchesEveryStarOfAShuffledFieldToItsOwnDetection) {
   ASSERT_TRUE(sortRGBData(state.measurements.sexStars[redIndex]));
   for (int row = 0; row < 30; ++row)
     for (int col = 0; col < 30; ++col) {
-      const tSexStar* found = findDetection(state, redIndex, 20 + 12 * col, 20 + 12 * row);
+      const tSexStar* found = findDetection(state.measurements, redIndex, 20 + 12 * col, 20 + 12 * row);
       ASSERT_NE(found, nullptr) << row << "," << col;
       EXPECT_EQ(found->flux, float(row * 100 + col));
     }
@@ -128,7 +128,8 @@ class FillGrid : public ::testing::Test {
   }
   bool fill() {
     for (int c = redIndex; c <= blueIndex; ++c) sortRGBData(state.measurements.sexStars[c]);
-    return SExtractorFillGrid(state, ui);
+    return SExtractorFillGrid(state.measurements, state.results, state.images, state.pixels, state.catalogue,
+                              ui);
   }
   std::vector<std::string> row(int r) const {
     std::vector<std::string> cells;

@@ -85,10 +85,10 @@ class SExtractorRun : public ::testing::Test {
   // SExtractor's convention (first pixel 1) and fills the star table.
   size_t matchDrawnStars() {
     for (int c = redIndex; c <= blueIndex; ++c) {
-      state.scratch.workList = lines(sextractorCatalogueFile(state, c));
+      state.scratch.workList = lines(sextractorCatalogueFile(state.reuse, c));
       EXPECT_GE(state.scratch.workList.size(), 11u);
       state.measurements.sexStars[c].assign(state.scratch.workList.size() - 11, tSexStar{});
-      readSExtractorCatalog(state, c);
+      readSExtractorCatalog(state.measurements, state.settings, state.scratch, c);
       sortRGBData(state.measurements.sexStars[c]);
       state.scratch.workList.clear();
     }
@@ -101,7 +101,9 @@ class SExtractorRun : public ::testing::Test {
       state.catalogue.catalogStars.push_back(star);
     }
     state.catalogue.minStarValue = 100;
-    if (!SExtractorFillGrid(state, ui)) return 0;
+    if (!SExtractorFillGrid(state.measurements, state.results, state.images, state.pixels, state.catalogue,
+                            ui))
+      return 0;
     return static_cast<size_t>(ui.rowCount(Control::StringGrid1) - 1);
   }
 
@@ -128,7 +130,9 @@ class SExtractorRunFormats : public SExtractorRun, public ::testing::WithParamIn
 TEST_P(SExtractorRunFormats, PlainPathsRunWithoutCopiesAndGiveTheTrueFactors) {
   writeImages(images.path(), GetParam());
   state.reuse.sexFileSet = "earlier";
-  ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  ASSERT_TRUE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui))
+      << ::testing::PrintToString(ui.messages());
   EXPECT_TRUE(ui.messages().empty());
   EXPECT_EQ(state.reuse.sexFileSet, fileSetKey(ui));
   EXPECT_EQ(fs::current_path(), startFolder);
@@ -143,7 +147,7 @@ TEST_P(SExtractorRunFormats, PlainPathsRunWithoutCopiesAndGiveTheTrueFactors) {
     EXPECT_FALSE(fs::exists(program.file(copy))) << copy;
   }
   // The catalogue layout the reader relies on.
-  std::vector<std::string> red = lines(sextractorCatalogueFile(state, redIndex));
+  std::vector<std::string> red = lines(sextractorCatalogueFile(state.reuse, redIndex));
   ASSERT_GT(red.size(), 11u + 30u);
   for (size_t i = 11; i < red.size(); ++i) ASSERT_EQ(red[i].size(), 110u) << red[i];
   expectTrueFactors(1.25, 1.6);
@@ -155,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(Data, SExtractorRunFormats, ::testing::Values(16, -32),
 TEST_F(SExtractorRun, PathsWithABlankAreCopiedIntoTheProgramFolder) {
   fs::path folder = images.path() / "my images";
   writeImages(folder, 16);
-  ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  ASSERT_TRUE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui))
+      << ::testing::PrintToString(ui.messages());
   EXPECT_EQ(state.reuse.sexFileSet, fileSetKey(ui));
   EXPECT_EQ(readFile(program.file("wcs_temp_vell.FIT")), readFile(folder / "sum.fit"));
   EXPECT_EQ(readFile(program.file("rFlux_temp_vell.FIT")), readFile(folder / "red.fit"));
@@ -173,7 +179,9 @@ TEST_F(SExtractorRun, RelativePathsNameFilesFromTheFolderTheRunStartedIn) {
   ASSERT_EQ(ui.text(Control::Edit1), "set/red.fit");
   state.folders.programFolder = fs::relative(program.path(), images.path());
   ASSERT_TRUE(state.folders.programFolder.is_relative());
-  ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  ASSERT_TRUE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui))
+      << ::testing::PrintToString(ui.messages());
   EXPECT_EQ(fs::current_path(), images.path());
   state.folders.programFolder = program.path();
   expectTrueFactors(1.25, 1.6);
@@ -188,7 +196,9 @@ TEST_F(SExtractorRun, PixInsightFloatDataIsMeasuredOnTheScaledCopies) {
   writeStarField(program.file(state.images.tempFileNames[blueIndex]), 0.5, -32, 7);
   state.images.fileType = 2;
   ui.setChecked(Control::forcePixInsight, true);
-  ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  ASSERT_TRUE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui))
+      << ::testing::PrintToString(ui.messages());
   EXPECT_FALSE(fs::exists(program.file("rFlux_temp_vell.FIT")));
   expectTrueFactors(2.0, 0.5);
 }
@@ -214,7 +224,8 @@ TEST_P(SExtractorNotThere, SaysSoOnceAndTheNextRunTriesAgain) {
   state.reuse.sextractorFolder = PrivateFolder::create(program.path(), "sextractor-");
   const fs::path stale = state.reuse.sextractorFolder->path() / "r.txt";
   writeFile(stale, "stale catalogue of other images\n");
-  EXPECT_FALSE(runSExtractor(state, ui));
+  EXPECT_FALSE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"Could not execute extract (SExtractor)"}));
   EXPECT_EQ(state.reuse.sexFileSet, "earlier");
   EXPECT_FALSE(fs::exists(stale)) << "catalogues of earlier runs are deleted first";
@@ -226,7 +237,9 @@ TEST_P(SExtractorNotThere, SaysSoOnceAndTheNextRunTriesAgain) {
   ui.clearEvents();
   fs::remove(program.file("extract"));
   state.folders.shippedFolder = shipped;
-  EXPECT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  EXPECT_TRUE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui))
+      << ::testing::PrintToString(ui.messages());
   EXPECT_EQ(state.reuse.sexFileSet, fileSetKey(ui));
 }
 
@@ -268,7 +281,9 @@ TEST_F(SExtractorRun, TheRunsWorkAtOnceAsFarAsTheProcessorsAllow) {
                 "  [ $n -ge 3 ] && break; sleep 0.1\n"
                 "done\n"
                 "echo $most > \"most-$name\"");
-  ASSERT_TRUE(runSExtractor(state, ui)) << ::testing::PrintToString(ui.messages());
+  ASSERT_TRUE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui))
+      << ::testing::PrintToString(ui.messages());
   unsigned most = 0;
   for (const char* name : {"most-r.txt", "most-g.txt", "most-b.txt"})
     most = std::max(most, static_cast<unsigned>(std::stoul(readFile(program.file(name)))));
@@ -286,10 +301,11 @@ TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   // catalogues are not left half written.
   writeLauncher(program.path(), "sleep 60");
   whileRunning = [this] {
-    if (fs::exists(program.file("working-r.txt"))) cancelSExtractorRuns(state);
+    if (fs::exists(program.file("working-r.txt"))) cancelSExtractorRuns(state.run);
   };
   auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(runSExtractor(state, ui));
+  EXPECT_FALSE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor canceled by user"}));
   ASSERT_TRUE(state.reuse.sextractorFolder);
@@ -303,14 +319,16 @@ TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   whileRunning = nullptr;
   ui.clearEvents();
   fs::remove(program.file("extract"));
-  EXPECT_TRUE(runSExtractor(state, ui));
+  EXPECT_TRUE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui));
   EXPECT_FALSE(state.run.sexCancel);
 }
 
 TEST_F(SExtractorRun, EscBeforeTheRedRunStartsNoRunAndMakesNoCopy) {
   writeImages(images.path() / "with blank", 16);
-  whileRunning = [this] { cancelSExtractorRuns(state); };
-  EXPECT_FALSE(runSExtractor(state, ui));
+  whileRunning = [this] { cancelSExtractorRuns(state.run); };
+  EXPECT_FALSE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor canceled by user"}));
   EXPECT_FALSE(state.reuse.sextractorFolder && fs::exists(state.reuse.sextractorFolder->path() / "r.txt"));
   EXPECT_FALSE(fs::exists(program.file("wcs_temp_vell.FIT")));
@@ -322,18 +340,21 @@ TEST_F(SExtractorRun, ARunThatFailsLeavesNoCatalogueToPassForAResult) {
   // SExtractor writes a header-only catalogue for a missing measurement image
   // and ends with status 1.
   ui.setText(Control::Edit2, (images.path() / "no-such-green.fit").string());
-  EXPECT_FALSE(runSExtractor(state, ui));
+  EXPECT_FALSE(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui));
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"SExtractor failed for the Green image.", checkPaths}));
-  EXPECT_TRUE(fs::exists(sextractorCatalogueFile(state, redIndex)));
-  EXPECT_FALSE(fs::exists(sextractorCatalogueFile(state, greenIndex)));
-  EXPECT_TRUE(fs::exists(sextractorCatalogueFile(state, blueIndex)));
+  EXPECT_TRUE(fs::exists(sextractorCatalogueFile(state.reuse, redIndex)));
+  EXPECT_FALSE(fs::exists(sextractorCatalogueFile(state.reuse, greenIndex)));
+  EXPECT_TRUE(fs::exists(sextractorCatalogueFile(state.reuse, blueIndex)));
   EXPECT_TRUE(state.reuse.sexFileSet.empty());
 }
 
 TEST_F(SExtractorRun, AnImageThatCannotBeCopiedRaisesWithTheFolderRestored) {
   writeImages(images.path(), 16);
   ui.setText(Control::Edit1, (images.path() / "missing red.fit").string());
-  EXPECT_THROW(runSExtractor(state, ui), OperationError);
+  EXPECT_THROW(
+      runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui),
+      OperationError);
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
   EXPECT_TRUE(state.reuse.sexFileSet.empty());
@@ -344,12 +365,12 @@ TEST(SExtractorRunKey, CataloguesScoredAgainstAnotherSeeingAreNotReused) {
   HeadlessUi ui;
   ui.setText(Control::Edit1, "red.fit");
   ui.setText(Control::Edit5, "sum.fit");
-  const std::string measured = sextractorRunKey(state, ui);
+  const std::string measured = sextractorRunKey(state.measuring, ui);
   EXPECT_EQ(measured, fileSetKey(ui));
   state.measuring.seeingFwhmSetting = 3.5;
-  const std::string given = sextractorRunKey(state, ui);
+  const std::string given = sextractorRunKey(state.measuring, ui);
   state.measuring.seeingFwhmSetting = 4;
-  const std::string other = sextractorRunKey(state, ui);
+  const std::string other = sextractorRunKey(state.measuring, ui);
   EXPECT_NE(given, measured);
   EXPECT_NE(other, given);
 }
@@ -389,14 +410,14 @@ TEST(SExtractorSetup, CopiesWhatTheProgramFolderLacksAndKeepsTheUsersFiles) {
   CalibrationState state;
   state.folders.programFolder = program.path();
   state.folders.shippedFolder = shippedCopy.path();
-  ensureSExtractorSetup(state);
+  ensureSExtractorSetup(state.folders);
   EXPECT_EQ(readFile(program.file("default.sex")), "# the user's own configuration\n");
   EXPECT_EQ(readFile(program.file("default.param")), readFile(shipped / "default.param"));
   EXPECT_TRUE(fs::exists(program.file("default.conv")));
   EXPECT_FALSE(fs::exists(program.file("default.nnw"))) << "nothing to copy it from";
   EXPECT_NE(fs::status(program.file("extract")).permissions() & fs::perms::owner_exec, fs::perms::none);
   // Run again: nothing changes, nothing fails.
-  ensureSExtractorSetup(state);
+  ensureSExtractorSetup(state.folders);
   EXPECT_EQ(readFile(program.file("default.sex")), "# the user's own configuration\n");
 }
 

@@ -141,7 +141,7 @@ TEST_F(CalibrationWindow, SExtractorRunFromTheMenuShowsItsFactors) {
   EXPECT_GE(state().results.starsUsedCount, 30);
   EXPECT_TRUE(w<QWidget>(Control::progressPanel)->isHidden());
   for (int c = redIndex; c <= blueIndex; ++c)
-    EXPECT_TRUE(std::filesystem::exists(sextractorCatalogueFile(state(), c))) << c;
+    EXPECT_TRUE(std::filesystem::exists(sextractorCatalogueFile(state().reuse, c))) << c;
 }
 
 // Neither a slow download nor slow SExtractor runs hold the window up: its

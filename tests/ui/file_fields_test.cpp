@@ -5,6 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -101,6 +105,18 @@ class FileFields : public WindowFixture {
 
  protected:
   std::string chosen(int slot) { return state().images.imageInfo[slot].fileName; }
+  // Each file field, its slot and the file of the field's kind.
+  struct FieldFile {
+    Control field;
+    int slot;
+    fs::path file;
+  };
+  std::vector<FieldFile> fieldFiles() const {
+    return {{Control::Edit1, redIndex, red},
+            {Control::Edit2, greenIndex, green},
+            {Control::Edit3, blueIndex, blue},
+            {Control::Edit5, wcsIndex, wcs}};
+  }
 
   fs::path startFolder;
   ScratchFolder images;
@@ -121,15 +137,7 @@ class LeavingAField : public FileFields, public ::testing::WithParamInterface<Ex
 TEST_P(LeavingAField, TakesTheTypedPathOnlyForAnotherControlOrEnter) {
   open();
   const Exit& exit = GetParam();
-  const struct {
-    Control field;
-    int slot;
-    const fs::path& file;
-  } fields[] = {{Control::Edit1, redIndex, red},
-                {Control::Edit2, greenIndex, green},
-                {Control::Edit3, blueIndex, blue},
-                {Control::Edit5, wcsIndex, wcs}};
-  for (const auto& f : fields) {
+  for (const FieldFile& f : fieldFiles()) {
     SCOPED_TRACE(controlName(f.field));
     type(f.field, f.file.string());
     exit.leave(*this, f.field);
@@ -174,31 +182,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileFields, ATypedPathIsCheckedAsTheDialogsChoiceOnceAndTheRedFileWordIsNoPath) {
   open();
-  // A name that is no file: the messages the dialog's choice of a vanished
-  // file gives, the red field emptied; leaving it again repeats nothing.
+  // A name that is no file: one message in the user's words, the field
+  // keeping the name to be mended; leaving it again repeats nothing.
   const std::string missing = (images.path() / "missing.fit").string();
   type(Control::Edit1, missing);
   QTest::keyClick(field(Control::Edit1), Qt::Key_Tab);
   settle();
-  ASSERT_EQ(dialogs->texts().size(), 3u);
-  EXPECT_EQ(dialogs->texts()[0].rfind("Cannot open file \"" + missing + "\"", 0), 0u) << dialogs->texts()[0];
-  EXPECT_EQ(dialogs->texts()[2], "function loadFitsheader failed the RED image.");
-  EXPECT_EQ(field(Control::Edit1)->text(), "");
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"There is no file \"" + missing +
+                                                       "\". Type the path of a FITS image into the Red field, "
+                                                       "or double-click the field to choose one."});
+  EXPECT_EQ(field(Control::Edit1)->text().toStdString(), missing);
+  EXPECT_EQ(chosen(redIndex), "");
+  field(Control::Edit1)->setFocus(Qt::MouseFocusReason);
   QTest::keyClick(field(Control::Edit1), Qt::Key_Tab);
   settle();
-  EXPECT_EQ(dialogs->texts().size(), 3u);
+  ASSERT_EQ(dialogs->texts().size(), 1u);
 
   // The red-file mode's word stays as typed, no file is read.
   type(Control::Edit5, "Using Red File");
   QTest::keyClick(field(Control::Edit5), Qt::Key_Return);
   settle();
   EXPECT_EQ(field(Control::Edit5)->text(), "Using Red File");
-  EXPECT_EQ(dialogs->texts().size(), 3u);
+  EXPECT_EQ(dialogs->texts().size(), 1u);
   // In it, a typed red image carries the plate solution.
   type(Control::Edit1, red.string());
   QTest::keyClick(field(Control::Edit1), Qt::Key_Return);
   settle();
-  EXPECT_EQ(dialogs->texts().size(), 3u);
+  EXPECT_EQ(dialogs->texts().size(), 1u);
   EXPECT_FALSE(port().text(Control::raLabel).empty());
 }
 
@@ -230,6 +240,148 @@ TEST_F(FileFields, TheDialogsOpenInTheFolderLastUsedInAnyField) {
   user.queue(std::nullopt);
   doubleClick(Control::Edit5);
   EXPECT_EQ(user.openedIn(), (std::vector<std::string>{c, a, a, b, a, c}));
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
+}
+
+// The ways a user puts text into a field that shows its prompt: each one's
+// text is the field's whole text, the prompt gone.
+struct FirstEdit {
+  const char* name;
+  void (*edit)(QLineEdit* field, const QString& text);
+};
+
+void PrintTo(const FirstEdit& e, std::ostream* out) { *out << e.name; }
+
+class PromptingField : public FileFields, public ::testing::WithParamInterface<FirstEdit> {};
+
+TEST_P(PromptingField, TheFirstEditTakesThePromptAway) {
+  open();
+  const QString prompt = "Double click to select image";
+  for (const FieldFile& f : fieldFiles()) {
+    SCOPED_TRACE(controlName(f.field));
+    QLineEdit* edit = field(f.field);
+    // A click into the field, between two letters of the prompt, changes
+    // nothing yet: the prompt is the field's text.
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() / 4, edit->height() / 2));
+    settle();
+    ASSERT_EQ(edit->text(), prompt);
+    ASSERT_GT(edit->cursorPosition(), 0);
+    ASSERT_LT(edit->cursorPosition(), prompt.size());
+    EXPECT_EQ(port().text(f.field), prompt.toStdString());
+    const QString typed = QString::fromStdString(f.file.string());
+    GetParam().edit(edit, typed);
+    settle();
+    EXPECT_EQ(edit->text(), typed);
+    EXPECT_TRUE(edit->isModified());
+    // Taken when the field is left, as a typed path is.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(chosen(f.slot), f.file.string());
+  }
+  EXPECT_TRUE(w<QPushButton>(Control::Button3)->isEnabled());
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, PromptingField,
+    ::testing::Values(
+        FirstEdit{"typing", [](QLineEdit* e, const QString& t) { QTest::keyClicks(e, t); }},
+        FirstEdit{"eraseThenType",
+                  [](QLineEdit* e, const QString& t) {
+                    QTest::keyClick(e, Qt::Key_Backspace);
+                    EXPECT_EQ(e->text(), "");
+                    QTest::keyClicks(e, t);
+                  }},
+        FirstEdit{"pasteShortcut",
+                  [](QLineEdit* e, const QString& t) {
+                    QGuiApplication::clipboard()->setText(t);
+                    QTest::keySequence(e, QKeySequence::Paste);
+                  }},
+        // What the context menu's Paste runs.
+        FirstEdit{"pasteCommand",
+                  [](QLineEdit* e, const QString& t) {
+                    QGuiApplication::clipboard()->setText(t);
+                    e->paste();
+                  }},
+        FirstEdit{"pasteOverASelection",
+                  [](QLineEdit* e, const QString& t) {
+                    QGuiApplication::clipboard()->setText(t);
+                    e->setSelection(7, 5);  // "click"
+                    e->paste();
+                  }},
+        FirstEdit{"inputMethod",
+                  [](QLineEdit* e, const QString& t) {
+                    QInputMethodEvent input;
+                    input.setCommitString(t);
+                    QApplication::sendEvent(e, &input);
+                  }},
+        FirstEdit{"drop",
+                  [](QLineEdit* e, const QString& t) {
+                    QMimeData data;
+                    data.setText(t);
+                    const QPoint at(e->width() / 2, e->height() / 2);
+                    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(e, &enter);
+                    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(e, &move);
+                    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(e, &drop);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileFields, APromptingFieldLeftEmptyShowsItsPromptAndATypedPathIsTaken) {
+  open();
+  const std::string prompt = "Double click to select image";
+  QLineEdit* edit = field(Control::Edit2);
+  // Passing through the field leaves it as it was.
+  edit->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  settle();
+  EXPECT_EQ(port().text(Control::Edit2), prompt);
+  // Typed and erased again: the prompt is back, nothing chosen, no message.
+  edit->setFocus(Qt::MouseFocusReason);
+  QTest::keyClicks(edit, "/tm");
+  for (int i = 0; i < 3; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+  ASSERT_EQ(edit->text(), "");
+  QTest::keyClick(edit, Qt::Key_Tab);
+  settle();
+  EXPECT_EQ(port().text(Control::Edit2), prompt);
+  EXPECT_FALSE(edit->isModified());
+  EXPECT_EQ(chosen(greenIndex), "");
+  // A path typed over the prompt is the chosen file, with Enter too.
+  edit->setFocus(Qt::MouseFocusReason);
+  edit->end(false);
+  QTest::keyClicks(edit, QString::fromStdString(green.string()));
+  QTest::keyClick(edit, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(port().text(Control::Edit2), green.string());
+  EXPECT_EQ(chosen(greenIndex), green.string());
+  // Emptied after a file was chosen, it stays empty and nothing is chosen.
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  settle();
+  EXPECT_EQ(port().text(Control::Edit2), "");
+  EXPECT_EQ(chosen(greenIndex), "");
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
+}
+
+// The middle button pastes the system's selection where there is one (X11,
+// tests/ui runs this under Xvfb too): in place of the prompt. Where there is
+// none (the offscreen platform) the click leaves the prompt as it is.
+TEST_F(FileFields, AMiddleClickPastesTheSelectionInPlaceOfThePrompt) {
+  open();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  QLineEdit* edit = field(Control::Edit3);
+  const QString path = QString::fromStdString(blue.string());
+  if (clipboard->supportsSelection()) clipboard->setText(path, QClipboard::Selection);
+  QTest::mouseClick(edit, Qt::MiddleButton, Qt::NoModifier, QPoint(edit->width() / 3, edit->height() / 2));
+  settle();
+  EXPECT_EQ(edit->text().toStdString(),
+            clipboard->supportsSelection() ? path.toStdString() : "Double click to select image");
+  QTest::keyClick(edit, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(chosen(blueIndex), clipboard->supportsSelection() ? blue.string() : "");
   EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
 }
 

@@ -74,7 +74,8 @@ TEST_F(MainWindowTest, ShowsEveryControlUnderItsNameWithTheWindowsCaptions) {
   EXPECT_EQ(win().objectName(), "Form1");
   EXPECT_EQ(win().windowTitle(), "Vellumar - NOMAD Data Only - Version 1.0");
   EXPECT_EQ(win().centralWidget()->size(), QSize(637, 463));
-  EXPECT_FALSE(win().windowFlags() & Qt::WindowMaximizeButtonHint);
+  // It opens at its default size and may grow (WindowSize tests).
+  EXPECT_TRUE(win().windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(win().windowFlags() & Qt::WindowMinimizeButtonHint);
   // Every control of the main window is a widget or menu action of that name.
   for (int i = 0; i < controlCount; ++i) {
@@ -180,17 +181,44 @@ TEST_F(MainWindowTest, DoubleClicksOnTheTableReachTheRowAndColumnUnderTheMouse) 
   EXPECT_EQ(dialogs->texts(), Names{});
 }
 
-TEST_F(MainWindowTest, TheWheelDoesNotScrollTheStarTable) {
+TEST_F(MainWindowTest, TheWheelScrollsTheStarTableAndLeavesItsCurrentCell) {
   open();
-  port().setRowCount(Control::StringGrid1, 200);
+  port().setRowCount(Control::StringGrid1, 121);
+  for (int row = 1; row <= 120; ++row) {
+    port().setCell(Control::StringGrid1, 0, row, "Yes");
+    port().setCell(Control::StringGrid1, 1, row, std::to_string(row));
+  }
   auto* table = w<QTableWidget>(Control::StringGrid1);
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    table->visualItemRect(table->item(2, 1)).center());
+  ASSERT_EQ(port().currentRow(Control::StringGrid1), 3);
+  int moves = 0;
+  QObject::connect(table, &QTableWidget::currentCellChanged, [&moves] { ++moves; });
+  auto turn = [&](int notches) {
+    const QPoint at = table->viewport()->rect().center();
+    QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table->viewport(), &wheel);
+  };
+  QScrollBar* bar = table->verticalScrollBar();
+  ASSERT_EQ(bar->value(), 0);
+  // Towards the user: further down the table; the current cell stays where
+  // it was, out of sight.
+  turn(-2);
+  const int down = bar->value();
+  EXPECT_GT(down, 0);
+  EXPECT_GT(table->rowAt(0), 2);
+  for (int notch = 0; notch < 60; ++notch) turn(-1);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(table->rowAt(table->viewport()->height() - 1), 119);
+  for (int notch = 0; notch < 60; ++notch) turn(1);
   settle();
-  int before = table->verticalScrollBar()->value();
-  QPoint at = table->viewport()->rect().center();
-  QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(table->viewport(), &wheel);
-  EXPECT_EQ(table->verticalScrollBar()->value(), before);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(port().currentRow(Control::StringGrid1), 3);
+  EXPECT_EQ(table->currentColumn(), 1);
+  EXPECT_EQ(table->selectedItems(), QList<QTableWidgetItem*>{table->item(2, 1)});
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(dialogs->texts(), Names{});
 }
 
 TEST_F(MainWindowTest, NoSettingsFileStartsWithClassicMirrorOneAndTheFormTexts) {

@@ -221,6 +221,53 @@ INSTANTIATE_TEST_SUITE_P(Results, ResultWindowsInFront,
                                            ResultWindowCase{"StarMapNormal", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Esc closes the credits, about and disclaimer windows, the header viewer
+// in both its uses, the factor plot and the star map, as it closes a dialog;
+// the main window is the user's again.
+class EscapeKey : public FieldWindowFixture {};
+
+TEST_F(EscapeKey, ClosesTheDialogsAndTheViewers) {
+  calibrateField();
+  ASSERT_EQ(dialogs->texts(), std::vector<std::string>{});
+  win().factorPlot()->close();
+  const struct {
+    const char* name;
+    Control item;
+    QWidget* window;
+  } cases[] = {
+      {"credits", Control::Credits1, w<QWidget>(Control::Form2)},
+      {"about", Control::About1, w<QWidget>(Control::Form4)},
+      {"disclaimer", Control::DisclaimersandCopyright1, w<QWidget>(Control::Form5)},
+      {"header", Control::Setup1, w<QWidget>(Control::Form3)},
+      {"download", Control::LastDataDownload1, w<QWidget>(Control::Form3)},
+      {"factorPlot", Control::FactorPlot1, win().factorPlot()},
+      {"starMap", Control::StarMap1, win().starMap()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    w<QAction>(c.item)->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.window));
+    // The user's click on the window makes it the active one; the window
+    // manager may first finish giving the main window back its activation
+    // (the plot opens beside it without taking the keyboard).
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      settle();
+      if (QApplication::activeWindow() == c.window) return true;
+      c.window->activateWindow();
+      return false;
+    }));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == c.window ? focus : c.window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(c.window->isVisible());
+    EXPECT_TRUE(win().isEnabled());
+    EXPECT_TRUE(win().isVisible());
+  }
+  // The header viewer's closing is its own: the next showing fills it anew.
+  EXPECT_EQ(port().text(Control::Form3_Memo1), "");
+  EXPECT_EQ(dialogs->texts(), std::vector<std::string>{});
+}
+
 // Run under a real X server at 1280 x 800 and 1600 x 1000 (tests/ui): the
 // main window, the plot and the map, frames included, inside the screen's
 // available area.

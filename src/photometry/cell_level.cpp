@@ -1,13 +1,6 @@
-#include "photometry/background.h"
+#include "photometry/cell_level.h"
 
-#include <algorithm>
 #include <cmath>
-#include <string>
-
-#include "core/errors.h"
-#include "core/message_pump.h"
-#include "core/parallel_work.h"
-#include "photometry/pixel_access.h"
 
 namespace vellumar {
 
@@ -20,8 +13,6 @@ constexpr int64_t countingBins = 65536;
 // pass over the bins the values span, which for a small cell of spread
 // values (a fine grid on a small image) is far more than the cell itself.
 constexpr int64_t selectionBelow = 2048;
-
-int64_t spanOf(int32_t first, int32_t last) { return std::max<int64_t>(0, int64_t(last) - first + 1); }
 
 // The positions of the level's range in the sorted cell of k values:
 // lo = (k - 1) * 1 % and m = (k - 1) * 15 %, each product kept as a 32-bit
@@ -59,16 +50,7 @@ int32_t levelFromSum(float sum, int64_t m) {
   return truncated >= 2147483648.0f ? INT32_MAX : static_cast<int32_t>(truncated);
 }
 
-// The scratch of one estimation: the counting bins (all zero between cells)
-// and the one buffer, grown to the largest cell measured so far.
-struct LevelScratch {
-  std::vector<uint32_t> bins;
-  std::vector<int32_t> buffer;
-  size_t bufferSize = 0;
-  // The last cell held values beyond 16 bits: the next cell of the channel
-  // most likely does too, so its 16-bit counting pass is skipped.
-  bool lastCellWide = false;
-};
+}  // namespace
 
 // The level of values[0 .. k - 1] (already raised to 0) by a selection of
 // the range and a sort of it alone; the buffer is reordered.
@@ -92,6 +74,8 @@ std::vector<int32_t>& workBuffer(LevelScratch& scratch) {
   if (scratch.buffer.size() < scratch.bufferSize) scratch.buffer.resize(scratch.bufferSize);
   return scratch.buffer;
 }
+
+namespace {
 
 // Adds the values lo .. lo + m (sorted positions) of counted bins in
 // ascending order; bin b holds the values base + b (one value per bin).
@@ -301,13 +285,6 @@ int32_t levelOfBlock(const T* pixels, int64_t width, const GridCell& cell, int64
   return levelFromSum(sum, r.m);
 }
 
-// The pixels of a cell that holds pixels and lies inside the channel's
-// loaded pixels; otherwise a block that is not inside.
-PixelBlock insideBlock(const CalibrationState& state, int channel, const GridCell& cell) {
-  if (spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow) == 0) return {};
-  return checkPixelBlock(state, channel, cell.firstCol, cell.firstRow, cell.lastCol, cell.lastRow);
-}
-
 // The level of a cell of a channel that holds blank pixels: its other
 // values alone, by selection; 0 for a cell of blanks only (a star there
 // reads a blank and is not measured).
@@ -325,6 +302,8 @@ int32_t levelWithoutBlanks(const PixelBlock& block, const GridCell& cell, LevelS
   return levelBySelection(buffer, static_cast<int64_t>(buffer.size()));
 }
 
+}  // namespace
+
 // The level of a cell inside the loaded pixels (insideBlock), blank pixels
 // passed over where the channel holds any. Reads the pixels and the scratch
 // only, so cells may be measured on several threads, each with scratch of
@@ -335,234 +314,13 @@ int32_t levelOfInsideCell(const PixelBlock& block, const GridCell& cell, bool bl
   scratch.bufferSize = std::max(scratch.bufferSize, size_t(k));
   if (blanks) return levelWithoutBlanks(block, cell, scratch);
   if (k >= selectionBelow)
-    return block.visit([&](const auto* pixels) { return levelOfBlock(pixels, block.width, cell, k, scratch); });
+    return block.visit(
+        [&](const auto* pixels) { return levelOfBlock(pixels, block.width, cell, k, scratch); });
   std::vector<int32_t>& buffer = scratch.buffer;
   buffer.clear();
   for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y)
     for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x) buffer.push_back(block.at(x, y));
   return levelBySelection(buffer, k);
-}
-
-// The level of a cell that is empty or reaches outside a channel, read
-// through the guarded access so that it reports as the plain loop would.
-// False when a pixel read failed (the error has been reported) or the cell
-// is empty (QuickSort has reported it).
-bool reportingCellLevel(CalibrationState& state, Ui& ui, int channel, const GridCell& cell, LevelScratch& scratch,
-                        int32_t& level) {
-  int64_t k = spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow);
-  if (k == 0) {
-    // Sorting the empty range steps outside the buffer and reports it.
-    QuickSort(ui, workBuffer(scratch), 0, -1);
-    return false;
-  }
-  // Read in the plain order so that the first bad read is the one reported.
-  // The buffer grows with the values read, never to the size the header
-  // claims: a header may claim billions of pixels the file does not hold.
-  std::vector<int32_t>& buffer = scratch.buffer;
-  buffer.clear();
-  for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x)
-    for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y) {
-      int32_t v = getPixelValues(state, ui, x, y, channel);
-      if (v == pixelReadFailed) return false;
-      buffer.push_back(v);
-    }
-  level = levelBySelection(buffer, k);
-  return true;
-}
-
-// A cell measured on the workers and where its level goes.
-struct CellTask {
-  const GridCell* cell;
-  PixelBlock block;
-  bool blanks;  // the channel holds blank pixels
-  int channel;
-  int32_t i, j;
-  int32_t level;
-};
-
-// Range-checked element access for QuickSort.
-int32_t& element(std::vector<int32_t>& values, int64_t index) {
-  if (index < 0 || index >= static_cast<int64_t>(values.size())) throw OperationError("Range check error");
-  return values[static_cast<size_t>(index)];
-}
-
-void quickSortRange(std::vector<int32_t>& values, int64_t lo, int64_t hi) {
-  while (true) {
-    int64_t i = lo;
-    int64_t j = hi;
-    int32_t pivot = element(values, (lo + hi) / 2);
-    do {
-      while (element(values, i) < pivot) ++i;
-      while (element(values, j) > pivot) --j;
-      if (i <= j) {
-        std::swap(element(values, i), element(values, j));
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    // Recurse into the smaller part and loop on the larger, so the depth
-    // stays logarithmic; the parts are disjoint, so the order is free.
-    bool left = lo < j;
-    bool right = i < hi;
-    if (left && right) {
-      if (j - lo < hi - i) {
-        quickSortRange(values, lo, j);
-        lo = i;
-      } else {
-        quickSortRange(values, i, hi);
-        hi = j;
-      }
-    } else if (left) {
-      hi = j;
-    } else if (right) {
-      lo = i;
-    } else {
-      return;
-    }
-  }
-}
-
-}  // namespace
-
-// A quicksort with the middle element as pivot; every element access is
-// range-checked, so an empty range (hi = lo - 1) reports instead of reading
-// outside the array.
-bool QuickSort(Ui& ui, std::vector<int32_t>& values, int32_t lo, int32_t hi) {
-  try {
-    quickSortRange(values, lo, hi);
-    return true;
-  } catch (const std::exception& e) {
-    reportError(ui, e, "\nin procedure QuickSort.\nThe Dead Zone value may be too high.");
-    return false;
-  }
-}
-
-// With W x H the red image and dz the dead zone, each cell spans cw + 1
-// columns and ch + 1 rows, cw and ch being the usable width W - 2 dz and
-// height H - 2 dz divided by the grid size and truncated. Cell i starts one
-// column after cell i - 1 ends (the first at dz), so neighbours do not
-// overlap; a cell ends at W - dz (and never beyond the last column W - 1),
-// rows likewise, which may leave the last cells narrower or empty.
-bool createGrids(CalibrationState& state, Ui& ui) {
-  try {
-    int32_t n = state.settings.GridSize;
-    state.measurements.bgGrid.clear();
-    if (n < 1 || n > maxGridSize)
-      throw OperationError("The background grid size " + std::to_string(n) + " is outside 1 to " +
-                           std::to_string(maxGridSize) + ".");
-    state.measurements.bgGrid.assign(n, std::vector<GridCell>(n));
-    int64_t width = state.images.imageInfo[redIndex].naxis1;
-    int64_t height = state.images.imageInfo[redIndex].naxis2;
-    int64_t dz = state.plate.deadZoneWidth;
-    auto cellSize = [n](int64_t usable) {
-      return static_cast<int64_t>(std::trunc(static_cast<double>(usable) / n));
-    };
-    int64_t cw = cellSize(width - 2 * dz);
-    int64_t ch = cellSize(height - 2 * dz);
-    // The last cells are cut at the border; with no border, at the image's edge.
-    int64_t colLimit = std::min(width - dz, width - 1);
-    int64_t rowLimit = std::min(height - dz, height - 1);
-    auto narrow = [](int64_t v) {
-      return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    for (int32_t i = 0; i < n; ++i)
-      for (int32_t j = 0; j < n; ++j) {
-        GridCell& cell = state.measurements.bgGrid[i][j];
-        int64_t firstCol = i == 0 ? dz : int64_t(state.measurements.bgGrid[i - 1][j].lastCol) + 1;
-        int64_t firstRow = j == 0 ? dz : int64_t(state.measurements.bgGrid[i][j - 1].lastRow) + 1;
-        cell.firstCol = narrow(firstCol);
-        cell.lastCol = narrow(std::min(firstCol + cw, colLimit));
-        cell.firstRow = narrow(firstRow);
-        cell.lastRow = narrow(std::min(firstRow + ch, rowLimit));
-      }
-    return true;
-  } catch (const std::exception& e) {
-    reportError(ui, e, "... in function createGrids");
-    return false;
-  }
-}
-
-// The level of a cell of k values (negatives read as 0): with h = k - 1,
-// lo = h * 0.01 and m = h * 0.15, each product kept as a 32-bit float and
-// rounded half to even, the level is the 32-bit float sum of the sorted
-// values lo .. lo + m, added in ascending order, divided by m + 1, kept as a
-// 32-bit float and truncated toward zero. The values are counted (or, in a
-// small cell, selected) rather than sorted, with the same result.
-bool getBackGroundLevel(CalibrationState& state, Ui& ui) {
-  try {
-    int32_t n = state.settings.GridSize;
-    state.measurements.bgLevels.clear();
-    bool gridFits = n >= 1 && n <= maxGridSize && state.measurements.bgGrid.size() == size_t(n);
-    for (const auto& column : state.measurements.bgGrid) gridFits = gridFits && column.size() == size_t(n);
-    if (!gridFits)
-      throw OperationError("The background grid has not been built for the grid size " + std::to_string(n) +
-                           ".");
-    state.measurements.bgLevels.assign(3, std::vector<std::vector<int32_t>>(n, std::vector<int32_t>(n, 0)));
-
-    const unsigned cores = usableCores();
-    std::vector<LevelScratch> scratch(cores);
-    std::vector<CellTask> batch;
-    MessagePump pump(ui);
-    auto tick = [&pump](const GridCell& cell) {
-      pump.tick(static_cast<uint32_t>(std::min<int64_t>(
-          UINT32_MAX, spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow))));
-    };
-    // The cells that lie inside the loaded pixels are measured together on
-    // the workers; they read the pixels and nothing else. A cell that would
-    // report (empty, or reaching outside a channel) is measured here, in its
-    // place in the order, once every cell before it has its level.
-    auto measureBatch = [&] {
-      forEachInParallel(
-          batch.size(), cores,
-          [&](size_t k, unsigned worker) {
-            CellTask& t = batch[k];
-            t.level = levelOfInsideCell(t.block, *t.cell, t.blanks, scratch[worker]);
-          },
-          [&](size_t k) { tick(*batch[k].cell); });
-      for (const CellTask& t : batch) state.measurements.bgLevels[t.channel - 1][t.i][t.j] = t.level;
-      batch.clear();
-    };
-    for (int channel = redIndex; channel <= blueIndex; ++channel) {
-      const bool blanks = holdsBlankPixels(state, channel);
-      for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < n; ++j) {
-          const GridCell& cell = state.measurements.bgGrid[i][j];
-          PixelBlock block = insideBlock(state, channel, cell);
-          if (block.inside()) {
-            batch.push_back({&cell, block, blanks, channel, i, j, 0});
-            continue;
-          }
-          measureBatch();
-          int32_t level = 0;
-          if (!reportingCellLevel(state, ui, channel, cell, scratch[0], level)) return false;
-          state.measurements.bgLevels[channel - 1][i][j] = level;
-          tick(cell);
-        }
-    }
-    measureBatch();
-    ui.processMessages();
-    ui.processMessages();
-    return true;
-  } catch (const std::exception& e) {
-    ui.setBusyCursor(false);
-    reportError(ui, e, "... in function getBackGroundLevel");
-    return false;
-  }
-}
-
-void getBackGroundGrid(const CalibrationState& state, Ui& ui, int32_t x, int32_t y, GridIndex& cell) {
-  try {
-    for (size_t i = 0; i < state.measurements.bgGrid.size(); ++i)
-      for (size_t j = 0; j < state.measurements.bgGrid[i].size(); ++j) {
-        const GridCell& c = state.measurements.bgGrid[i][j];
-        if (c.firstCol <= x && x <= c.lastCol && c.firstRow <= y && y <= c.lastRow) {
-          cell = {static_cast<int32_t>(i), static_cast<int32_t>(j)};
-          return;
-        }
-      }
-  } catch (const std::exception& e) {
-    reportError(ui, e, "... in function getBackGroundGrid.");
-  }
 }
 
 }  // namespace vellumar

@@ -1,0 +1,68 @@
+// What the main window shows of a result beside itself: the factor plot and
+// the star map, redrawn after every command while they are up.
+#include "ui/main_window.h"
+
+#include <QTableWidget>
+#include <exception>
+
+#include "calibration/factor_plot_data.h"
+#include "run/result_commands.h"
+#include "run/sky_orientation.h"
+#include "run/star_map_picture.h"
+#include "run/table_stars.h"
+#include "selection/image_selection.h"
+#include "ui/factor_plot.h"
+#include "ui/star_map.h"
+
+namespace vellumar::ui {
+
+void MainWindow::afterCommand() {
+  if (closing_) return;
+  showResultCommands(state_.results, ui_);
+  // A run lets window messages run (a click on Cancel comes here); the
+  // views wait for its result.
+  if (state_.run.runInProgress) return;
+  try {
+    if (factorPlot_->isVisible()) factorPlot_->draw(factorPlotData(state_.catalogue, state_.results, ui_));
+    if (starMap_->isVisible()) refreshStarMap(false);
+  } catch (const std::exception& e) {
+    ui_.showMessage(e.what());
+  }
+}
+
+void MainWindow::showFactorPlot() {
+  factorPlot_->draw(factorPlotData(state_.catalogue, state_.results, ui_));
+  if (!factorPlot_->isVisible()) {
+    // Beside the main window, which keeps the keyboard (a window manager
+    // may activate a new window all the same).
+    bool active = isActiveWindow();
+    factorPlot_->show();
+    if (active) activateWindow();
+  }
+}
+
+void MainWindow::showStarMap() {
+  refreshStarMap(true);
+  starMap_->show();
+  starMap_->raise();
+}
+
+void MainWindow::refreshStarMap(bool newPicture) {
+  // The picture is read from the files again only when the files, the
+  // factors or the method changed; the marks follow every command.
+  std::string key = fileSetKey(ui_) + "|" + ui_.text(Control::rFact) + ui_.text(Control::gFact) +
+                    ui_.text(Control::bFact) + "|" + ui_.text(Control::Label33);
+  if (newPicture || key != starMapPictureKey_) {
+    const QSize limit = starMapPictureLimit(this);
+    starMapPicture_ =
+        starMapPicture(state_.images, state_.plate, state_.measurements, ui_, limit.width(), limit.height());
+    starMapPictureKey_ = key;
+  }
+  starMap_->setContent(starMapPicture_, starMapStars(state_.catalogue, state_.measurements, ui_),
+                       state_.plate.deadZoneWidth,
+                       skyOrientation(state_.settings, state_.images, state_.plate, ui_));
+  auto* table = widget<QTableWidget>(Control::StringGrid1);
+  if (table->currentRow() >= 0) starMap_->showRow(table->currentRow() + 1);
+}
+
+}  // namespace vellumar::ui
