@@ -10,6 +10,7 @@
 #include <fitsio.h>
 
 #include "core/parallel_work.h"
+#include "fits/value_peaks.h"
 
 namespace vellumar::loading {
 
@@ -85,17 +86,26 @@ ParallelLoad::Channel& ParallelLoad::addChannel(int slot, PixelArray& out, const
   c.fileName = &fileName;
   c.valueBytes = valueBytes;
   c.values = values;
-  c.storage = storage;
   c.mayWiden = mayWiden && storage != PixelStorage::int32;
-  growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(values, storage); });
+  sizeArray(c, storage);
   return c;
+}
+
+void ParallelLoad::sizeArray(Channel& ch, PixelStorage storage) {
+  growFor(*ch.out, *ch.fileName, [&](auto& v) { v.resizeForOverwrite(ch.values, storage); });
+  ch.storage = storage;
+  ch.elements = static_cast<char*>(elementsFrom(*ch.out, 0));
+}
+
+void ParallelLoad::notePeak(const Channel& ch, Piece& p, const void* stored, size_t count) {
+  joinPeak(p.peak, peakOfElements(ch.storage, stored, count));
 }
 
 void ParallelLoad::cutIntoPieces(Channel& channel, size_t pieceValues) {
   size_t first = 0;
   do {
     const size_t count = std::min(pieceValues, channel.values - first);
-    channel.pieces.push_back({first, count, count, FloatCensus{}, 0});
+    channel.pieces.push_back({first, count, count, FloatCensus{}, 0, ChannelPeak{}});
     first += count;
   } while (first < channel.values);
 }
@@ -141,12 +151,13 @@ void ParallelLoad::addThroughCfitsio(int slot, const std::filesystem::path& file
     CfitsioFile& handle = impl_->handleOf(w.pixelHandles, index, plane);
     const size_t perRead = plane.valuesPerRead();
     impl_->scratch(w, perRead);
-    auto* into = static_cast<char*>(elementsFrom(*ch.out, p.first));
+    auto* into = static_cast<char*>(elementsOf(ch, p));
     for (size_t done = 0; done < p.count;) {
       if (ch.mayWiden && ch.wide.load(std::memory_order_relaxed)) return;
       const size_t n = std::min(perRead, p.count - done);
       plane.read(handle, p.first + done, n, w.physical.get());
       if (!storePhysical(ch, convert, w.physical.get(), w.loaded.get(), into, done, n, p.first + done)) return;
+      notePeak(ch, p, into + done * elementBytes(ch.storage), n);
       done += n;
     }
   };
@@ -164,7 +175,7 @@ void ParallelLoad::addDecodedHere(Channel& channel, size_t index, const Physical
     Impl::Worker& w = impl_->workers[worker];
     CfitsioFile& handle = impl_->handleOf(w.pixelHandles, index, *ch.plane);
     impl_->scratch(w, tileValues);
-    auto* into = static_cast<char*>(elementsFrom(*ch.out, p.first));
+    auto* into = static_cast<char*>(elementsOf(ch, p));
     uint64_t sum = 0;
     for (size_t done = 0; done < p.count;) {
       if (ch.mayWiden && ch.wide.load(std::memory_order_relaxed)) return;
@@ -177,6 +188,7 @@ void ParallelLoad::addDecodedHere(Channel& channel, size_t index, const Physical
       }
       tiles.physical(stored, n, w.physical.get());
       if (!storePhysical(ch, convert, w.physical.get(), w.loaded.get(), into, done, n, p.first + done)) return;
+      notePeak(ch, p, into + done * elementBytes(ch.storage), n);
       done += n;
     }
     p.pixelSum = static_cast<uint32_t>(sum);
@@ -307,11 +319,10 @@ void ParallelLoad::run(ChannelCensus* census) {
     Channel& ch = channels_[c];
     if (!ch.wide.load()) continue;
     ch.out->release();
-    growFor(*ch.out, *ch.fileName, [&](auto& v) { v.resizeForOverwrite(ch.values, PixelStorage::int32); });
-    ch.storage = PixelStorage::int32;
+    sizeArray(ch, PixelStorage::int32);
     ch.mayWiden = false;
     ch.wide.store(false);
-    for (Piece& p : ch.pieces) p = {p.first, p.count, p.count, FloatCensus{}, 0};
+    for (Piece& p : ch.pieces) p = {p.first, p.count, p.count, FloatCensus{}, 0, ChannelPeak{}};
     widened.push_back(c);
   }
   loadTasks(widened);
@@ -328,14 +339,21 @@ void ParallelLoad::run(ChannelCensus* census) {
     }
   }
 
-  for (Channel& c : channels_) {
+  for (size_t k = 0; k < channels_.size(); ++k) {
+    Channel& c = channels_[k];
+    ChannelPeak peak;
+    bool whole = true;
     for (const Piece& p : c.pieces) {
       if (census) (*census)[c.slot].add(p.census);
-      if (p.read < p.count) c.values = std::min(c.values, p.first + p.read);
+      if (p.read < p.count) c.values = std::min(c.values, p.first + p.read), whole = false;
+      joinPeak(peak, p.peak);
     }
     // A file that ended early: the channel keeps its whole values read, in
     // its own storage.
     if (c.valueBytes != 0 && c.values < c.out->size()) c.out->resizeForOverwrite(c.values, c.out->storage());
+    // The peak of a channel loaded whole, every value stored once, is that
+    // of its pieces.
+    if (k < failure.channel && whole && c.values == c.out->size()) c.out->notePeak(peak);
   }
   channels_.clear();
   impl_->workers.clear();

@@ -91,7 +91,7 @@ class ParallelLoad {
                                   tried ? PixelStorage::uint16 : conversion.storage(), tried);
     channel.read = [file, conversion, start](Channel& ch, Piece& p, unsigned char* buffer, unsigned) {
       const Conversion convert = withCensus(conversion, &p.census);
-      void* into = elementsFrom(*ch.out, p.first);
+      void* into = elementsOf(ch, p);
       const size_t intoBytes = elementBytes(ch.storage);
       constexpr size_t chunkValues = chunkBytes / valueBytes;
       for (size_t done = 0; done < p.count;) {
@@ -110,6 +110,7 @@ class ParallelLoad {
         } else {
           convertInto(convert, ch.storage, buffer, got, into, done, p.first + done);
         }
+        notePeak(ch, p, static_cast<char*>(into) + done * intoBytes, got);
         done += got;
         if (got < want) {
           // The file ended early (it changed since it was opened): the
@@ -140,6 +141,7 @@ class ParallelLoad {
     size_t read;   // values it read
     FloatCensus census;
     uint32_t pixelSum = 0;  // of a tile-compressed image decoded here: its stored values' checksum
+    ChannelPeak peak;       // of the values it stored, noted while they are in the cache
   };
   struct Channel {
     int slot = 0;
@@ -148,6 +150,7 @@ class ParallelLoad {
     size_t valueBytes = 0;  // 0 for a channel read through cfitsio
     size_t values = 0;      // whole values read
     PixelStorage storage = PixelStorage::int32;
+    char* elements = nullptr;  // the array's first element in its storage, for the workers
     bool mayWiden = false;  // the storage was chosen before the values were known
     std::atomic<bool> wide{false};  // a value did not fit: load it again in 32 bits
     std::shared_ptr<const CfitsioPlane> plane;  // for a channel read through cfitsio
@@ -158,6 +161,14 @@ class ParallelLoad {
     std::function<void(Channel&, Piece&, unsigned char* buffer, unsigned worker)> read;
   };
 
+  // The first element of piece `p` in its channel's array.
+  static void* elementsOf(const Channel& ch, const Piece& p) {
+    return ch.elements + p.first * elementBytes(ch.storage);
+  }
+  // Adds the peak of `count` elements just stored at `stored` to the piece's.
+  static void notePeak(const Channel& ch, Piece& p, const void* stored, size_t count);
+  // The channel's array sized for its values in `storage`.
+  static void sizeArray(Channel& ch, PixelStorage storage);
   Channel& addChannel(int slot, PixelArray& out, const std::filesystem::path& fileName, size_t valueBytes,
                       size_t values, PixelStorage storage, bool mayWiden);
   void cutIntoPieces(Channel& channel, size_t pieceValues);

@@ -22,6 +22,7 @@
 #include "fits/parallel_load.h"
 #include "fits/pixel_format.h"
 #include "fits/pixel_loading.h"
+#include "fits/saturation.h"
 #include "fits_fixture.h"
 
 namespace vellumar::testing {
@@ -524,6 +525,15 @@ TEST_P(Storage, HoldsSixteenBitsWhileTheValuesFitAndReadsTheSameEither) {
       wrong += loaded[k] != static_cast<int32_t>(std::nearbyint(stored[k] * bscale + bzero));
     EXPECT_EQ(wrong, 0u) << channel;
     EXPECT_EQ(state.pixels.channelRanges[channel].blankPixels, c.blanks) << channel;
+    // The peak noted while the pieces stored their values (a widened
+    // channel's from its second reading only) is the whole channel's.
+    const ChannelPeak* noted = loaded.knownPeak();
+    ASSERT_NE(noted, nullptr) << channel;
+    const std::vector<int32_t> values(loaded.begin(), loaded.end());
+    const ChannelPeak scanned = channelPeak(values.data(), values.size());
+    EXPECT_EQ(std::tie(noted->maximum, noted->minimum, noted->atMaximum, noted->pixels),
+              std::tie(scanned.maximum, scanned.minimum, scanned.atMaximum, scanned.pixels))
+        << channel;
   }
   const int32_t last = state.pixels.imageData[blueIndex].back();
   if (std::isnan(c.last)) EXPECT_EQ(last, blankPixel);
@@ -564,6 +574,7 @@ TEST_F(ImageFormsTest, AFileCutShortWhileLoadingKeepsItsWholeValuesInTheirStorag
   std::filesystem::resize_file(path, dataStart + 4 * 1500001 + 2);
   load.run(nullptr);
   EXPECT_EQ(out.storage(), PixelStorage::uint16);
+  EXPECT_EQ(out.knownPeak(), nullptr);  // the saturation levels scan what it holds
   ASSERT_EQ(out.size(), 1500001u);
   size_t wrong = 0;
   for (size_t k = 0; k < out.size(); ++k) wrong += out[k] != static_cast<int32_t>(k % 1000);
