@@ -4,18 +4,11 @@
 #include <cstring>
 #include <limits>
 
+#include "fits/widest_vectors.h"
+
 namespace vellumar::loading {
 
 namespace {
-
-// The loops are built for AVX-512, AVX2 and the baseline, the widest the
-// processor has chosen when the program starts; integer arithmetic only, so
-// every version gives the same values.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VELLUMAR_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
-#define VELLUMAR_WIDEST_VECTORS
-#endif
 
 VELLUMAR_WIDEST_VECTORS
 bool allWithin(const int32_t* values, size_t count, int32_t low, int32_t high) {

@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
-namespace vellumar {
+#include "fits/widest_vectors.h"
 
-// One build of a loop per instruction set, chosen at start-up (GCC's
-// function multiversioning); elsewhere the plain build.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define VELLUMAR_PER_INSTRUCTION_SET __attribute__((target_clones("avx2", "sse4.1", "default")))
-#else
-#define VELLUMAR_PER_INSTRUCTION_SET
-#endif
+namespace vellumar {
 
 namespace {
 
@@ -37,15 +31,15 @@ template <class T>
 
 }  // namespace
 
-VELLUMAR_PER_INSTRUCTION_SET ChannelPeak peakOfElements(const uint16_t* elements, size_t count) {
+VELLUMAR_WIDEST_VECTORS ChannelPeak peakOfElements(const uint16_t* elements, size_t count) {
   return peakOfRun(elements, count);
 }
 
-VELLUMAR_PER_INSTRUCTION_SET ChannelPeak peakOfElements(const int16_t* elements, size_t count) {
+VELLUMAR_WIDEST_VECTORS ChannelPeak peakOfElements(const int16_t* elements, size_t count) {
   return peakOfRun(elements, count);
 }
 
-VELLUMAR_PER_INSTRUCTION_SET ChannelPeak peakOfElements(const int32_t* elements, size_t count) {
+VELLUMAR_WIDEST_VECTORS ChannelPeak peakOfElements(const int32_t* elements, size_t count) {
   return peakOfRun(elements, count);
 }
 

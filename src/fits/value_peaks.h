@@ -1,9 +1,8 @@
 // The peak of a run of pixel elements (ChannelPeak: largest, smallest, how
 // many reach the largest) in each storage, and the peak of runs joined. The
-// loops are built for each instruction set the machine may have (16-bit
-// unsigned minimum and maximum need SSE4.1; AVX2 does 16 elements at once)
-// and the best one is chosen when the program starts; every build gives
-// the same figures.
+// loops are built for the processor's widest vectors (widest_vectors.h:
+// unsigned 16-bit minimum and maximum need SSE4.1, which the x86-64
+// baseline lacks); every build gives the same figures.
 #pragma once
 
 #include <cstddef>
