@@ -116,11 +116,11 @@ class PixelArray {
     return storage_ == PixelStorage::int16 ? static_cast<int16_t*>(block_) : nullptr;
   }
 
-  // The peak of every element, noted by the writer that set them all while
-  // they were in its hands (notePeak), so that no one reads the whole array
-  // again for it; nullptr once anything may have changed them (the writable
-  // elements, clear, release, assign, resize, resizeForOverwrite). Copies
-  // keep it.
+  // The peak of the first peak.pixels elements, noted by the writer that
+  // set them all while they were in its hands (notePeak), so that no one
+  // reads the whole array again for it; nullptr once anything may have
+  // changed them (the writable elements, clear, release, assign, resize,
+  // resizeForOverwrite). Copies keep it.
   const ChannelPeak* knownPeak() const { return peakKnown_ ? &peak_ : nullptr; }
   void notePeak(const ChannelPeak& peak) {
     peak_ = peak;

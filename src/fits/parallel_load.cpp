@@ -97,8 +97,9 @@ void ParallelLoad::sizeArray(Channel& ch, PixelStorage storage) {
   ch.elements = static_cast<char*>(elementsFrom(*ch.out, 0));
 }
 
-void ParallelLoad::notePeak(const Channel& ch, Piece& p, const void* stored, size_t count) {
-  joinPeak(p.peak, peakOfElements(ch.storage, stored, count));
+void ParallelLoad::notePeak(const Channel& ch, Piece& p, size_t done, const void* stored, size_t count) {
+  const size_t at = p.first + done;
+  if (at < ch.peakValues) joinPeak(p.peak, peakOfElements(ch.storage, stored, std::min(count, ch.peakValues - at)));
 }
 
 void ParallelLoad::cutIntoPieces(Channel& channel, size_t pieceValues) {
@@ -157,7 +158,7 @@ void ParallelLoad::addThroughCfitsio(int slot, const std::filesystem::path& file
       const size_t n = std::min(perRead, p.count - done);
       plane.read(handle, p.first + done, n, w.physical.get());
       if (!storePhysical(ch, convert, w.physical.get(), w.loaded.get(), into, done, n, p.first + done)) return;
-      notePeak(ch, p, into + done * elementBytes(ch.storage), n);
+      notePeak(ch, p, done, into + done * elementBytes(ch.storage), n);
       done += n;
     }
   };
@@ -188,7 +189,7 @@ void ParallelLoad::addDecodedHere(Channel& channel, size_t index, const Physical
       }
       tiles.physical(stored, n, w.physical.get());
       if (!storePhysical(ch, convert, w.physical.get(), w.loaded.get(), into, done, n, p.first + done)) return;
-      notePeak(ch, p, into + done * elementBytes(ch.storage), n);
+      notePeak(ch, p, done, into + done * elementBytes(ch.storage), n);
       done += n;
     }
     p.pixelSum = static_cast<uint32_t>(sum);
@@ -352,7 +353,7 @@ void ParallelLoad::run(ChannelCensus* census) {
     // its own storage.
     if (c.valueBytes != 0 && c.values < c.out->size()) c.out->resizeForOverwrite(c.values, c.out->storage());
     // The peak of a channel loaded whole, every value stored once, is that
-    // of its pieces.
+    // of its pieces (of its first peakValues values).
     if (k < failure.channel && whole && c.values == c.out->size()) c.out->notePeak(peak);
   }
   channels_.clear();

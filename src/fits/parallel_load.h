@@ -110,7 +110,7 @@ class ParallelLoad {
         } else {
           convertInto(convert, ch.storage, buffer, got, into, done, p.first + done);
         }
-        notePeak(ch, p, static_cast<char*>(into) + done * intoBytes, got);
+        notePeak(ch, p, done, static_cast<char*>(into) + done * intoBytes, got);
         done += got;
         if (got < want) {
           // The file ended early (it changed since it was opened): the
@@ -122,6 +122,10 @@ class ParallelLoad {
     };
     cutIntoPieces(channel, (size_t{4} << 20) / valueBytes);
   }
+
+  // The channel added last notes the peak of its first `values` values
+  // alone (the image's pixels, not the padding after them).
+  void notePeakOfFirst(size_t values) { channels_.back().peakValues = values; }
 
   // A channel (colour slot `slot`) read through cfitsio, its file opened
   // here (CfitsioPlane). Raises what opening raises.
@@ -151,6 +155,7 @@ class ParallelLoad {
     size_t values = 0;      // whole values read
     PixelStorage storage = PixelStorage::int32;
     char* elements = nullptr;  // the array's first element in its storage, for the workers
+    size_t peakValues = SIZE_MAX;  // the leading values whose peak the array gets
     bool mayWiden = false;  // the storage was chosen before the values were known
     std::atomic<bool> wide{false};  // a value did not fit: load it again in 32 bits
     std::shared_ptr<const CfitsioPlane> plane;  // for a channel read through cfitsio
@@ -165,8 +170,10 @@ class ParallelLoad {
   static void* elementsOf(const Channel& ch, const Piece& p) {
     return ch.elements + p.first * elementBytes(ch.storage);
   }
-  // Adds the peak of `count` elements just stored at `stored` to the piece's.
-  static void notePeak(const Channel& ch, Piece& p, const void* stored, size_t count);
+  // Adds the peak of `count` elements just stored at `stored` (element
+  // `done` of piece `p`), those among the channel's peakValues, to the
+  // piece's.
+  static void notePeak(const Channel& ch, Piece& p, size_t done, const void* stored, size_t count);
   // The channel's array sized for its values in `storage`.
   static void sizeArray(Channel& ch, PixelStorage storage);
   Channel& addChannel(int slot, PixelArray& out, const std::filesystem::path& fileName, size_t valueBytes,
@@ -206,12 +213,14 @@ ChannelCensus loadChannels(ReuseKeys& reuse, LoadedPixels& pixels, const LoadSet
       if (set.asStored[c]) {
         load.addStored(c, set.files[c], set.chosen[c], makeConversion(c), pixels.imageData[c],
                        set.dataBytes[c]);
+        load.notePeakOfFirst(set.imagePixels[c]);
       } else {
         PhysicalValues conversion = physical;
         conversion.file = &set.files[c];
         conversion.floating = set.layouts[c].bitpix < 0;
         load.addThroughCfitsio(c, set.files[c], set.chosen[c], set.layouts[c], conversion,
                                pixels.imageData[c]);
+        load.notePeakOfFirst(set.imagePixels[c]);
       }
     } catch (...) {
       load.run(nullptr);

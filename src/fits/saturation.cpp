@@ -141,8 +141,9 @@ void findSaturationLevels(LoadedPixels& pixels, const MeasurementSettings& measu
       // A level is reached by whole pixel values: 60000.5 by 60001 and up.
       pixels.saturationLevels[c] = static_cast<int64_t>(std::ceil(std::min(level, 9.0e18)));
     } else if (const ChannelPeak* known = channel.knownPeak();
-               known && size >= channel.size() && pixels.channelRanges[c].blankPixels == 0) {
-      // The load noted the peak of every value while it wrote them.
+               known && known->pixels == std::min(size, channel.size()) &&
+               pixels.channelRanges[c].blankPixels == 0) {
+      // The load noted the peak of these values while it wrote them.
       peaks[c].push_back(*known);
     } else {
       const size_t count = std::min(size, channel.size());

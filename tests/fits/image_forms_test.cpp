@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "core/constants.h"
 #include "corrupted_tiles/corrupted_tiles.h"
@@ -519,23 +520,27 @@ TEST_P(Storage, HoldsSixteenBitsWhileTheValuesFitAndReadsTheSameEither) {
   for (int channel = redIndex; channel <= blueIndex; ++channel) {
     const PixelArray& loaded = state.pixels.imageData[channel];
     EXPECT_EQ(loaded.storage(), c.storage) << channel;
-    ASSERT_EQ(loaded.size(), stored.size());
+    // Data read as stored keep the padding of their last record after the
+    // image.
+    ASSERT_GE(loaded.size(), stored.size());
     size_t wrong = 0;
     for (size_t k = 0; k + 1 < stored.size(); ++k)
       wrong += loaded[k] != static_cast<int32_t>(std::nearbyint(stored[k] * bscale + bzero));
     EXPECT_EQ(wrong, 0u) << channel;
     EXPECT_EQ(state.pixels.channelRanges[channel].blankPixels, c.blanks) << channel;
     // The peak noted while the pieces stored their values (a widened
-    // channel's from its second reading only) is the whole channel's.
+    // channel's from its second reading only) is that of the image's pixels,
+    // the padding left out.
     const ChannelPeak* noted = loaded.knownPeak();
     ASSERT_NE(noted, nullptr) << channel;
-    const std::vector<int32_t> values(loaded.begin(), loaded.end());
+    EXPECT_EQ(noted->pixels, stored.size()) << channel;
+    const std::vector<int32_t> values(loaded.begin(), loaded.begin() + static_cast<std::ptrdiff_t>(stored.size()));
     const ChannelPeak scanned = channelPeak(values.data(), values.size());
     EXPECT_EQ(std::tie(noted->maximum, noted->minimum, noted->atMaximum, noted->pixels),
               std::tie(scanned.maximum, scanned.minimum, scanned.atMaximum, scanned.pixels))
         << channel;
   }
-  const int32_t last = state.pixels.imageData[blueIndex].back();
+  const int32_t last = std::as_const(state.pixels.imageData[blueIndex])[stored.size() - 1];
   if (std::isnan(c.last)) EXPECT_EQ(last, blankPixel);
   else EXPECT_EQ(last, static_cast<int32_t>(std::nearbyint(c.last * bscale + bzero)));
 }
@@ -554,6 +559,8 @@ INSTANTIATE_TEST_SUITE_P(
         StorageCase{"integersBeyond", 32, FitsPlacement::primary, {}, 100000, PixelStorage::int32},
         StorageCase{"scaledThatFit", 16, FitsPlacement::primary, scaled, 32767, PixelStorage::uint16},
         StorageCase{"scaledBelowZero", 16, FitsPlacement::primary, scaled, -100, PixelStorage::int32},
+        StorageCase{"unsignedAsStored", 16, FitsPlacement::primary, {{"BZERO", 32768.0, ""}}, 32767,
+                    PixelStorage::uint16},
         StorageCase{"compressedIntegersBeyond", 32, FitsPlacement::compressed, {}, 70000, PixelStorage::int32},
         StorageCase{"compressedUnsigned", 16, FitsPlacement::compressed, {{"BZERO", 32768.0, ""}}, 32767,
                     PixelStorage::uint16},
