@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "fits/widest_vectors.h"
+#include "core/widest_vectors.h"
 
 namespace vellumar::loading {
 

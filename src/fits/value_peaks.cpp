@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fits/widest_vectors.h"
+#include "core/widest_vectors.h"
 
 namespace vellumar {
 

@@ -1,6 +1,6 @@
 // The peak of a run of pixel elements (ChannelPeak: largest, smallest, how
 // many reach the largest) in each storage, and the peak of runs joined. The
-// loops are built for the processor's widest vectors (widest_vectors.h:
+// loops are built for the processor's widest vectors (core/widest_vectors.h:
 // unsigned 16-bit minimum and maximum need SSE4.1, which the x86-64
 // baseline lacks); every build gives the same figures.
 #pragma once

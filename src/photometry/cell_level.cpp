@@ -1,6 +1,9 @@
 #include "photometry/cell_level.h"
 
 #include <cmath>
+#include <type_traits>
+
+#include "core/widest_vectors.h"
 
 namespace vellumar {
 
@@ -165,13 +168,28 @@ float sumOfGatheredRange(int32_t* values, size_t n, int32_t base, int64_t wantFi
   }
 }
 
+// Widens lowest .. highest to the smallest and largest of row[0 .. n - 1]:
+// the range of unsigned 16-bit values, apart from their counting, in whole
+// vectors.
+VELLUMAR_WIDEST_VECTORS void widenToRow(const uint16_t* row, size_t n, uint32_t& lowest, uint32_t& highest) {
+  uint16_t low = UINT16_MAX, high = 0;
+  for (size_t x = 0; x < n; ++x) {
+    low = std::min(low, row[x]);
+    high = std::max(high, row[x]);
+  }
+  lowest = std::min<uint32_t>(lowest, low);
+  highest = std::max<uint32_t>(highest, high);
+}
+
 // The level of a cell that lies inside the channel, without sorting it. The
 // values (raised to 0) are counted; the counts give the sorted order, so the
 // values lo .. lo + m are summed in ascending order exactly as after a full
 // sort.
 // - 16-bit data (every value below countingBins): one pass into four lanes
 //   of bins taken in turn, so that neighbouring equal values do not wait on
-//   each other's count.
+//   each other's count; unsigned 16-bit values, never negative nor beyond
+//   the bins, have each row's range found first, in whole vectors, and are
+//   then only counted.
 // - Wider data: counted again into bins of 2^shift values from the cell's
 //   smallest; only the values of the bins from lo's to (lo + m)'s are
 //   gathered and sorted.
@@ -197,6 +215,27 @@ int32_t levelOfBlock(const T* pixels, int64_t width, const GridCell& cell, int64
   auto clearLanes = [&](size_t from, size_t to) {
     for (int l = 0; l < laneCount; ++l) std::fill(lane[l] + from, lane[l] + to + 1, 0u);
   };
+  if constexpr (std::is_same_v<T, uint16_t>) {
+    uint32_t lowest = mask;
+    uint32_t highest = 0;
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+      const T* row = rowStart(y);
+      if (y + 2 <= lastRow)
+        for (int64_t x = 0; x < columns; x += 32) __builtin_prefetch(row + 2 * width + x);
+      widenToRow(row, static_cast<size_t>(columns), lowest, highest);
+      int64_t x = 0;
+      for (; x + laneCount <= columns; x += laneCount) {
+        ++lane[0][row[x]];
+        ++lane[1][row[x + 1]];
+        ++lane[2][row[x + 2]];
+        ++lane[3][row[x + 3]];
+      }
+      for (; x < columns; ++x) ++lane[0][row[x]];
+    }
+    float sum = sumOfCountedRange(lane, laneCount, lowest, highest, 0, wantFirst, wantLast);
+    clearLanes(lowest, highest);
+    return levelFromSum(sum, r.m);
+  }
   if (!scratch.lastCellWide) {
     uint32_t seen = 0;
     uint32_t lowest = mask;
