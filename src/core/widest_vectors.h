@@ -1,8 +1,9 @@
 // VELLUMAR_WIDEST_VECTORS before a function: it is built for AVX-512, AVX2,
 // SSE4.2 and the x86-64 baseline, and the widest the processor has is
 // chosen when the program starts (GCC's function multiversioning); a plain
-// build elsewhere. Only for loops of integer arithmetic, whose every build
-// gives the same values.
+// build elsewhere. Only for loops whose every build gives the same values:
+// integer arithmetic, or single IEEE operations (a product, a rounding in
+// the present mode) that no build can fuse with another.
 #pragma once
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)

@@ -1,8 +1,11 @@
 #include "fits/cfitsio_loading.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fitsio.h>
+
+#include "core/widest_vectors.h"
 
 namespace vellumar::loading {
 
@@ -13,6 +16,13 @@ namespace {
 constexpr size_t valuesPerChunk = 32768;
 
 }  // namespace
+
+VELLUMAR_WIDEST_VECTORS void roundScaledIntegers(const double* in, size_t count, double scale, int32_t* out) {
+  for (size_t i = 0; i < count; ++i) {
+    double value = std::clamp(in[i] * scale, -2147483648.0, 2147483647.0);
+    out[i] = static_cast<int32_t>(std::nearbyint(value));
+  }
+}
 
 CfitsioPlane::CfitsioPlane(const std::filesystem::path& fileName, const ChosenIdentity& chosen,
                            const ImageLayout& layout)

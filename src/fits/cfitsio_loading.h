@@ -26,6 +26,12 @@ namespace vellumar::loading {
 // above 2147483647 is kept as 2147483647); floating-point data as
 // roundPhysicalFloats says (blanks, the census, a value outside the range
 // an error).
+// The integer part of that: in[0 .. count - 1] times `scale`, limited to the
+// 32-bit range and rounded to the nearest (ties to even), into `out`. Built
+// for the widest vectors (the x86-64 baseline has no rounding instruction;
+// every build rounds alike).
+void roundScaledIntegers(const double* in, size_t count, double scale, int32_t* out);
+
 struct PhysicalValues {
   bool floating = false;
   double scale = 1.0;
@@ -33,13 +39,7 @@ struct PhysicalValues {
   bool countRange = false;
   FloatCensus* census = nullptr;  // the piece's own (withCensus)
   void convert(const double* in, size_t count, int32_t* out, size_t first) const {
-    if (!floating) {
-      for (size_t i = 0; i < count; ++i) {
-        double value = std::clamp(in[i] * scale, -2147483648.0, 2147483647.0);
-        out[i] = static_cast<int32_t>(std::nearbyint(value));
-      }
-      return;
-    }
+    if (!floating) return roundScaledIntegers(in, count, scale, out);
     roundPhysicalFloats(in, count, out, scale, countRange, first, *file, *census);
   }
 };
