@@ -15,12 +15,14 @@
 #include <string>
 
 #include "core/headless_ui.h"
+#include "core/time_limits.h"
 #include "run/calibration_run.h"
 #include "run/catalogue_choice.h"
 #include "run/startup.h"
 #include "selection/image_selection.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
+#include "support/short_time_limits.h"
 #include "synthetic_sky/synthetic_sky.h"
 
 namespace vellumar {
@@ -90,6 +92,9 @@ struct TapRow {
   std::optional<std::string> saved;
   unsigned long long savedAtMost = 0;  // for answers too large to compare: the file's largest size
   bool downloaded = false;             // the answer arrived (the message is the parser's)
+  // The row waits out the service's silence limit: it runs with the limits
+  // shortened, its bound shortened alike.
+  bool waitsOutTheLimit = false;
 };
 void PrintTo(const TapRow& row, std::ostream* out) { *out << row.name; }
 
@@ -97,6 +102,8 @@ class TapFaults : public ::testing::TestWithParam<TapRow> {};
 
 TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
   const TapRow& row = GetParam();
+  std::optional<testing::ShortTimeLimits> shortLimits;
+  if (row.waitsOutTheLimit) shortLimits.emplace();
   testing::ScratchFolder folder;
   CalibrationState state;
   PieceCountingUi ui;
@@ -130,7 +137,7 @@ TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
   EXPECT_EQ(ui.messages(),
             row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
   EXPECT_EQ(state.reuse.lastDownloadKey == "failed", !row.message.empty() && !row.downloaded);
-  EXPECT_LE(elapsed, row.bound);
+  EXPECT_LE(elapsed, row.waitsOutTheLimit ? timeLimit(row.bound) : row.bound);
   EXPECT_FALSE(ui.visible(Control::ftpPanel));
   EXPECT_FALSE(ui.animating(Control::Animate));
   EXPECT_FALSE(ui.busyCursor());
@@ -296,7 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
                0,
                errorDownloading + "\nThe TAP service sent nothing for 30 seconds: try again later.",
                36s,
-               std::nullopt},
+               std::nullopt,
+               0,
+               false,
+               true},
         TapRow{"ByteByByteForThirtySeconds",
                [](Services& s) {
                  s.loopback().replySlowly(std::string(3600, 'x'), 1, 1000ms);
@@ -308,7 +318,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "\nThe TAP service sent less than 100 bytes a second for 30 seconds: try again later.",
                36s,
                std::nullopt,
-               40},
+               40,
+               false,
+               true},
         TapRow{"AGigabyteAnswerStopsAtTheLargestAnswer",
                [](Services& s) {
                  s.loopback().replyGenerated(1ull << 30, "1,150.0,30.0,,,2016.0,17.65,17.0,16.6\n");
