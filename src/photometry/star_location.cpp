@@ -89,7 +89,10 @@ class Refinements {
     const size_t pieces = (pending_.size() + pieceStars - 1) / pieceStars;
     try {
       forEachInParallel(
-          pieces, pending_.size() < parallelMinimum ? 1u : usableCores(),
+          pieces,
+          pending_.size() < parallelMinimum
+              ? 1u
+              : static_cast<unsigned>(std::min<size_t>(usableCores(), pending_.size() / starsPerThread)),
           [&](size_t piece, unsigned) { refine(piece * pieceStars, (piece + 1) * pieceStars); },
           [&](size_t) { pump_.tick(pieceStars * windowPixels); });
     } catch (...) {
@@ -109,6 +112,7 @@ class Refinements {
   // Below this many stars one thread refines them: the threads would cost
   // more than they save.
   static constexpr size_t parallelMinimum = 16384;
+  static constexpr size_t starsPerThread = 4096;
   static constexpr size_t pieceStars = 512;
   static constexpr uint32_t windowPixels = (2 * pinPointHalfWidth + 1) * (2 * pinPointHalfWidth + 1);
   struct Pending {
