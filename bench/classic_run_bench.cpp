@@ -255,7 +255,8 @@ std::vector<Step> classicSteps() {
        }},
       {"catalogue parse",
        [](CalibrationState& s, HeadlessUi& ui) {
-         return readCatalogueStars(s.pixels, s.catalogue, s.results, s.scratch, s.folders, s.reuse, ui);
+         return readCatalogueStars(s.pixels, s.catalogue, s.results, s.scratch, s.folders, s.reuse, s.images,
+                                   ui, PhotometryCatalogue::nomad);
        }},
       {"load",
        [](CalibrationState& s, HeadlessUi& ui) {
@@ -281,7 +282,7 @@ std::vector<Step> classicSteps() {
        }},
       {"statistics",
        [](CalibrationState& s, HeadlessUi& ui) {
-         return showCalibration(s.results, s.settings, s.measurements, ui);
+         return showCalibration(s.results, s.settings, s.catalogue, s.measurements, ui);
        }},
   };
 }

@@ -10,6 +10,7 @@
 #include "cli/session.h"
 #include "run/calibrated_images.h"
 #include "run/calibration_run.h"
+#include "run/catalogue_choice.h"
 #include "run/settings_file.h"
 #include "run/star_table_file.h"
 #include "run/window_commands.h"
@@ -128,6 +129,12 @@ void chooseMethod(Session& s, const Action& a) {
 
 void chooseMirror(Session& s, const Action& a) {
   selectServer(s.state.settings, s.state.catalogue, s.ui, *serverEntry(static_cast<int>(a.number)));
+}
+
+void chooseCatalogue(Session& s, const Action& a) {
+  void (*const click[])(MenuSettings&, const CatalogueStars&, const Results&, Ui&) = {chooseNomadCatalogue,
+                                                                                      chooseGaiaCatalogue};
+  click[a.choice](s.state.settings, s.state.catalogue, s.state.results, s.ui);
 }
 
 void chooseGrid(Session& s, const Action& a) {
@@ -259,8 +266,8 @@ void saveThrough(Session& s, const Action& a) {
 }
 
 constexpr auto saveCalibrated = [](CalibrationState& st, Ui& ui) {
-  return askAndSaveCalibratedImages(st.settings, st.run, st.images, st.plate, st.measurements, st.results,
-                                    ui);
+  return askAndSaveCalibratedImages(st.settings, st.run, st.images, st.plate, st.catalogue, st.measurements,
+                                    st.results, ui);
 };
 constexpr auto saveTable = [](CalibrationState& st, Ui& ui) {
   return askAndSaveStarTable(st.run, st.images, st.catalogue, st.measurements, st.results, ui);
@@ -290,6 +297,8 @@ std::vector<ActionRow> makeTable() {
       {"--method", words({"classic", "sextractor", "relaxed"}), "the Calibration Method menu", chooseMethod},
       {"--mirror", number("N", 1, static_cast<int64_t>(mirrorTable.size())), "the N-th Server menu entry",
        chooseMirror},
+      {"--catalogue", words({"nomad", "gaia"}), "the Catalogue menu: NOMAD or Gaia DR3 synthetic photometry",
+       chooseCatalogue},
       {"--grid", words(gridSizeWords()), "the GridSize menu", chooseGrid},
       // In the ApertureSize menu's order.
       {"--aperture", words({"auto", "3", "5", "7", "9", "11"}), "the ApertureSize menu", chooseAperture},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/number_text.h"
+#include "run/catalogue_choice.h"
 
 namespace vellumar::cli {
 
@@ -43,9 +44,32 @@ std::vector<std::pair<std::string, std::string>> stateMembers(const CalibrationS
   };
 }
 
+// The members, with the catalogue chosen while Gaia is in play (gaiaInPlay):
+// with NOMAD alone the report is what it always was.
+std::vector<std::pair<std::string, std::string>> reportedMembers(const CalibrationState& s) {
+  std::vector<std::pair<std::string, std::string>> members = stateMembers(s);
+  if (gaiaInPlay(s.settings, s.catalogue))
+    members.push_back({"catalogue", catalogueSettingText(s.settings.catalogue)});
+  return members;
+}
+
+// The controls the report lists: all but the grids, and the Catalogue
+// menu's own only while Gaia is in play.
+std::vector<Control> reportedControls(const CalibrationState& s) {
+  std::vector<Control> controls;
+  const bool catalogue = gaiaInPlay(s.settings, s.catalogue);
+  for (int i = 0; i < controlCount; ++i) {
+    Control c = static_cast<Control>(i);
+    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+    if (isCatalogueControl(c) && !catalogue) continue;
+    controls.push_back(c);
+  }
+  return controls;
+}
+
 bool isNumber(const std::string& name) {
   return name != "method" && name != "vizierPosition" && name != "dataFileName" &&
-         name != "lastDownloadKey";
+         name != "lastDownloadKey" && name != "catalogue";
 }
 
 // A number as JSON has it: a value that is no number (a factor computed
@@ -153,14 +177,12 @@ void printTextReport(std::ostream& out, const CalibrationState& state, const Hea
     }
   }
   out << "\n[controls]\n";
-  for (int i = 0; i < controlCount; ++i) {
-    Control c = static_cast<Control>(i);
-    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+  for (Control c : reportedControls(state)) {
     out << controlName(c) << ": \"" << indented(ui.text(c)) << "\"" << (ui.checked(c) ? " checked" : "")
         << (ui.enabled(c) ? "" : " disabled") << "\n";
   }
   out << "\n[state]\n";
-  for (const auto& [name, value] : stateMembers(state)) out << name << ": " << value << "\n";
+  for (const auto& [name, value] : reportedMembers(state)) out << name << ": " << value << "\n";
   out << "\n[table]\n";
   for (const auto& row : starTable(ui)) {
     for (size_t c = 0; c < row.size(); ++c) out << (c ? " | " : "") << row[c];
@@ -185,9 +207,7 @@ void printJsonReport(std::ostream& out, const CalibrationState& state, const Hea
   }
   out << "],\n  \"controls\": {";
   first = true;
-  for (int i = 0; i < controlCount; ++i) {
-    Control c = static_cast<Control>(i);
-    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+  for (Control c : reportedControls(state)) {
     out << (first ? "\n" : ",\n") << "    " << jsonString(std::string(controlName(c)))
         << ": {\"text\": " << jsonString(ui.text(c)) << ", \"checked\": " << (ui.checked(c) ? "true" : "false")
         << ", \"enabled\": " << (ui.enabled(c) ? "true" : "false") << "}";
@@ -195,7 +215,7 @@ void printJsonReport(std::ostream& out, const CalibrationState& state, const Hea
   }
   out << "\n  },\n  \"state\": {";
   first = true;
-  for (const auto& [name, value] : stateMembers(state)) {
+  for (const auto& [name, value] : reportedMembers(state)) {
     out << (first ? "\n" : ",\n") << "    " << jsonString(name) << ": "
         << (isNumber(name) ? jsonNumberText(value) : jsonString(value));
     first = false;

@@ -37,8 +37,9 @@ std::string fileSetKey(const Ui& ui) {
 
 void resetResults(RunFlags& run, Measurements& measurements, Results& results, Ui& ui) {
   // rFact too: after a change of reference it shows a factor of its own.
-  for (Control c : {Control::Label33, Control::rFact, Control::gFact, Control::gStdDev, Control::bFact,
-                    Control::bStdDev, Control::gRMS, Control::bRMS, Control::starsUsed}) {
+  for (Control c :
+       {Control::Label33, Control::rFact, Control::gFact, Control::gStdDev, Control::bFact, Control::bStdDev,
+        Control::gRMS, Control::bRMS, Control::starsUsed, Control::catalogueLabel}) {
     ui.setText(c, "");
   }
   run.pixelReadError = false;

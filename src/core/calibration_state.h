@@ -58,11 +58,11 @@ bool relaxedMethodInForce(const MenuSettings& settings);
 std::string fileSetKey(const Ui& ui);
 
 // resetResults: the outcome of the previous run cleared: Label33, rFact,
-// gFact, gStdDev, bFact, bStdDev, gRMS, bRMS and starsUsed emptied,
-// pixelReadError false, saturatedStarCount 0 and saturatedStars empty,
-// measuredRatios empty, resultFileSet empty, sexStars emptied, the star table cleared
-// (clearStarTable), "Remove Outliers" (Button7) and the NOMAD switch
-// (nomadBtn) disabled.
+// gFact, gStdDev, bFact, bStdDev, gRMS, bRMS, starsUsed and catalogueLabel
+// emptied, pixelReadError false, saturatedStarCount 0 and saturatedStars
+// empty, measuredRatios empty, resultFileSet empty, sexStars emptied, the
+// star table cleared (clearStarTable), "Remove Outliers" (Button7) and the
+// NOMAD switch (nomadBtn) disabled.
 void resetResults(RunFlags& run, Measurements& measurements, Results& results, Ui& ui);
 
 // clearStarTable: StringGrid1 with 10 rows, rows 1 to 9 holding one blank in

@@ -76,6 +76,9 @@ ControlDefault controlDefault(Control control) {
     case Control::BeijngChina1: return {"Beijng, China "};
     case Control::HiloHawaii1: return {"UKIRT, Hawaii"};
     case Control::TryOtherMirrors1: return {"Try Other Mirrors", checked};
+    case Control::Catalogue1: return {"Ca&talogue"};
+    case Control::NomadCatalogue1: return {"NOMAD", checked};
+    case Control::GaiaCatalogue1: return {"Gaia DR3 synthetic photometry"};
     case Control::StayOnTop1: return {"&StayOnTop"};
     case Control::TurnOn1: return {"Turn On"};
     case Control::TurnOff1: return {"Turn Off", checked};

@@ -33,6 +33,7 @@ namespace vellumar {
   /* results */                                                               \
   X(rFact) X(gFact) X(bFact) X(gStdDev) X(bStdDev) X(gRMS) X(bRMS)            \
   X(starsUsed) X(Label33) X(Label20) X(Label21) X(Label22)                    \
+  X(catalogueLabel)                                                           \
   /* commands */                                                              \
   X(Button3) X(Button7)                                                       \
   /* SExtractor progress panel */                                             \
@@ -56,6 +57,8 @@ namespace vellumar {
   X(Server1) X(vizierFrance) X(CambridgeUSA1) X(CambridgeUK1)                 \
   X(VictoriaCanada1) X(PuneIndia1) X(MoscowRussia1) X(BeijngChina1)           \
   X(HiloHawaii1) X(TryOtherMirrors1)                                          \
+  /* menu "&Catalogue" */                                                     \
+  X(Catalogue1) X(NomadCatalogue1) X(GaiaCatalogue1)                          \
   /* menu "&StayOnTop" */                                                     \
   X(StayOnTop1) X(TurnOn1) X(TurnOff1)                                        \
   /* menu "&ViewFiles" */                                                     \

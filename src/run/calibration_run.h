@@ -8,8 +8,10 @@
 namespace vellumar {
 
 // calibrateImage ("Calibrate Image"): the whole calibration for the method in
-// force (calibrationMethod). Reads the chosen files, the settings in the
-// window and the catalogue mirror; writes catalogStars, the pixels and
+// force (calibrationMethod) with the catalogue chosen when it starts
+// (catalogue: NOMAD from the VizieR mirrors, Gaia DR3 from the TAP
+// services). Reads the chosen files, the settings in the window and the
+// catalogue's answer; writes catalogStars, the pixels and
 // their saturationLevels, the star table StringGrid1, the ratios,
 // colorFactors, stdDevs, starsUsedCount, saturatedStarCount and the result
 // captions; for the SExtractor methods first checks the typed settings and

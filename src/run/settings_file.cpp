@@ -11,6 +11,7 @@
 #include "core/file_replace.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
+#include "run/catalogue_choice.h"
 #include "run/window_commands.h"
 
 namespace vellumar {
@@ -148,6 +149,21 @@ void applyPositiveSetting(Ui& ui, const IniFile& file, const char* key, const ch
   setting = *value;
 }
 
+// "catalogue": nomad or gaia. Any other text is NOMAD after a message; the
+// key counts as a choice all the same, so the file holds a valid one after
+// the next close.
+void applyCatalogue(MenuSettings& settings, Ui& ui, const IniFile& file) {
+  std::optional<std::string> text = storedValue(file, "catalogue");
+  if (!text) return;
+  settings.catalogueChosen = true;
+  std::optional<PhotometryCatalogue> catalogue = catalogueOfSettingText(*text);
+  if (!catalogue) {
+    ui.showMessage("The catalogue \"" + *text + "\" in " + std::string(settingsFileName) +
+                   " is neither nomad nor gaia.\nThe NOMAD catalogue is used.");
+  }
+  settings.catalogue = catalogue.value_or(PhotometryCatalogue::nomad);
+}
+
 // The settings file as it is, or an empty one (every key missing) after the
 // message for a file that is there but is no file of settings.
 IniFile loadOrIgnore(const std::filesystem::path& path, Ui& ui) {
@@ -219,6 +235,9 @@ bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSe
                          measuring.saturationLevelSetting);
     applyPositiveSetting(ui, file, "seeingFwhm", "The seeing is measured from the image.",
                          measuring.seeingFwhmSetting);
+    applyCatalogue(settings, ui, file);
+    for (size_t i = 0; i < addresses.gaiaTapServices.bases.size(); ++i)
+      applyText(file, ("gaiaTapService" + std::to_string(i + 1)).c_str(), addresses.gaiaTapServices.bases[i]);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function readIniFile");
@@ -260,6 +279,7 @@ bool updateIniFile(const WorkFolders& folders, const MenuSettings& settings, Ui&
     write("greenNomadConstant", ui.text(Control::grnConstant));
     write("blueNomadConstant", ui.text(Control::blueConstant));
     write("tryOtherMirrors", settings.tryOtherMirrors ? "1" : "0");
+    if (settings.catalogueChosen) write("catalogue", catalogueSettingText(settings.catalogue));
     try {
       file.saveOver(found);
     } catch (const UnusableIniFile& e) {

@@ -46,7 +46,11 @@ std::filesystem::path settingsFilePath(const WorkFolders& folders);
 // when present; "saturationLevel" saturationLevelSetting (a number above 0,
 // in the data's own units; empty or missing: automatic); "seeingFwhm"
 // seeingFwhmSetting (the stars' FWHM in pixels, a number above 0; empty or
-// missing: measured by a first SExtractor pass). These last keys are never
+// missing: measured by a first SExtractor pass); "catalogue" (nomad or gaia,
+// any letter case) the catalogue (catalogueChosen then true; the Catalogue
+// menu's check marks follow at start-up, showCatalogueChoice);
+// "gaiaTapService1" .. "gaiaTapService3" the TAP services' base addresses,
+// each only when present. Of these last keys only "catalogue" is ever
 // written.
 // Before reading, removes the fresh files of settings writes killed half way
 // and older than 5 minutes (FreshFile::removeLeftovers).
@@ -55,7 +59,9 @@ std::filesystem::path settingsFilePath(const WorkFolders& folders);
 // user's own) or is larger than 1 MB is not read: "The settings file "<path>" is
 // not a plain file: Vellumar does not read it and leaves it as it is." (or
 // "... is larger than 1 MB: ..."), and every key counts as missing.
-// Fails: a saturationLevel that is neither shows "The saturationLevel
+// Fails: a catalogue that is neither nomad nor gaia shows "The catalogue
+// "<text>" in VellNOMAD.ini is neither nomad nor gaia.\nThe NOMAD catalogue
+// is used." and NOMAD is chosen; a saturationLevel that is neither shows "The saturationLevel
 // "<text>" in VellNOMAD.ini is not a number above 0.\nThe saturation level
 // is found from the data.", a seeingFwhm that is neither "The seeingFwhm
 // "<text>" in VellNOMAD.ini is not a number above 0.\nThe seeing is
@@ -73,7 +79,9 @@ bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSe
 // folder, so the stored one stays), "PhotometricMethod" (always "1"),
 // "calibrationMethod", "serverLoc", "GridSize", "ApertureSize", "MinMag",
 // "MaxMag", "MinStarVal" (Classic), "MinMag2", "MaxMag2", "MinStarVal2"
-// (SExtractor), "greenNomadConstant", "blueNomadConstant". Every other
+// (SExtractor), "greenNomadConstant", "blueNomadConstant",
+// "tryOtherMirrors", and "catalogue" ("nomad" or "gaia") once one was chosen
+// (catalogueChosen: by its menu or read from the file). Every other
 // section, key, comment and line stays as it was; the file found and read
 // is replaced in one step, never left half written, and only while it is
 // still the file read (IniFile::saveOver): a link or a device put at its

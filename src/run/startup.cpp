@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "photometry/star_table.h"
+#include "run/catalogue_choice.h"
 #include "run/folder_turns.h"
 #include "run/notices.h"
 #include "run/settings_file.h"
@@ -131,6 +132,7 @@ bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options) {
         fetchNotices(state.notices, state.addresses, ui);
     }
     showCalibrationPanels(ui);
+    showCatalogueChoice(state.settings, state.catalogue, state.results, ui);
     ui.setVisible(Control::Form1, true);
     showParameters(ui, options.parameters);
     return true;

@@ -25,6 +25,7 @@
 #include "core/errors.h"
 #include "run/calibrated_images.h"
 #include "run/calibration_run.h"
+#include "run/catalogue_choice.h"
 #include "run/notices.h"
 #include "run/result_commands.h"
 #include "run/settings_file.h"
@@ -226,7 +227,8 @@ void MainWindow::bindCommands() {
   // Menus.
   onAction(Control::Exit1, [this] { close(); });
   onAction(Control::SaveCalibratedImages1, [&s, &u] {
-    askAndSaveCalibratedImages(s.settings, s.run, s.images, s.plate, s.measurements, s.results, u);
+    askAndSaveCalibratedImages(s.settings, s.run, s.images, s.plate, s.catalogue, s.measurements, s.results,
+                               u);
   });
   onAction(Control::SaveStarTable1,
            [&s, &u] { askAndSaveStarTable(s.run, s.images, s.catalogue, s.measurements, s.results, u); });
@@ -243,6 +245,15 @@ void MainWindow::bindCommands() {
   for (const MirrorEntry& entry : mirrorTable)
     onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s.settings, s.catalogue, u, item); });
   onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s.settings, u); });
+  // The NOMAD panel's title names the choice: it may take another line.
+  onAction(Control::NomadCatalogue1, [this, &s, &u] {
+    chooseNomadCatalogue(s.settings, s.catalogue, s.results, u);
+    placeNomadPanel();
+  });
+  onAction(Control::GaiaCatalogue1, [this, &s, &u] {
+    chooseGaiaCatalogue(s.settings, s.catalogue, s.results, u);
+    placeNomadPanel();
+  });
   onAction(Control::TurnOn1, [this] {
     turnStayOnTopOn(ui_);
     applyStayOnTop();
@@ -289,7 +300,9 @@ void MainWindow::calibrate() {
 bool MainWindow::start(const StartupOptions& options) {
   StartupOptions beside = options;
   if (beside.fetchNotices && !beside.startNoticeFetch) beside.startNoticeFetch = [this] { startNoticeFetch(); };
-  return startUp(state_, ui_, beside);
+  const bool started = startUp(state_, ui_, beside);
+  placeNomadPanel();  // for the title of the catalogue the settings chose
+  return started;
 }
 
 void MainWindow::startNoticeFetch() {

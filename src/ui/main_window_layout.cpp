@@ -43,6 +43,9 @@ QString caption(const char* text) { return QString::fromUtf8(text); }
 
 void MainWindow::buildMenus() {
   QMenuBar* bar = menuBar();
+  // Ten menus in the window's width: a little less space between them than
+  // the style's own, so that none goes behind the bar's overflow arrow.
+  bar->setStyleSheet("QMenuBar { spacing: 4px; }");
   auto menu = [&](Control c) {
     auto* m = new QMenu(bar);
     ui_.bind(c, m);
@@ -83,6 +86,10 @@ void MainWindow::buildMenus() {
   for (const MirrorEntry& entry : mirrorTable) item(server, entry.item, true);
   server->addSeparator();
   item(server, Control::TryOtherMirrors1, true);
+
+  QMenu* catalogue = menu(Control::Catalogue1);
+  item(catalogue, Control::NomadCatalogue1, true);
+  item(catalogue, Control::GaiaCatalogue1, true);
 
   QMenu* top = menu(Control::StayOnTop1);
   item(top, Control::TurnOn1, true);
@@ -174,6 +181,7 @@ void MainWindow::buildControls() {
   valueLabel(Control::bRMS, 160, 224, 48);
   valueLabel(Control::Label33, 220, 188, 200);
   valueLabel(Control::starsUsed, 220, 206, 200);
+  valueLabel(Control::catalogueLabel, 220, 224, 200);
   for (Control c : {Control::rFact, Control::gFact, Control::bFact, Control::gRMS, Control::bRMS,
                     Control::gStdDev, Control::bStdDev}) {
     QLabel* l = widget<QLabel>(c);
@@ -231,9 +239,12 @@ void MainWindow::buildControls() {
   // placed once the title is known (placeNomadPanel).
   auto* gb = new WrappingGroupBox(client_);
   named(Control::gbPanel, gb, 428, 232, 201, 52);
+  const QString nomadOnly = caption(" Applies to NOMAD data only: Gaia's photometry needs no adjustment. ");
   named(Control::grnConstant, new QLineEdit(gb), 14, 24, 80, 20)->setStyleSheet("color: green");
   named(Control::blueConstant, new QLineEdit(gb), 106, 24, 80, 20)->setStyleSheet("color: blue");
   button(Control::nomadBtn, 428, 290, 201, 26);
+  for (Control c : {Control::grnConstant, Control::blueConstant, Control::nomadBtn})
+    widget<QWidget>(c)->setToolTip(nomadOnly);
 
   // The commands.
   button(Control::Button3, 428, 330, 201, 34);

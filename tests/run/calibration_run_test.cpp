@@ -166,8 +166,8 @@ TEST_F(CalibrationRun, AnImageSavedAgainAfterTheRunIsRefusedAtTheSave) {
   std::filesystem::copy_file(other.red, field.red, std::filesystem::copy_options::overwrite_existing);
   testing::ScratchFolder out;
   ui.clearEvents();
-  EXPECT_FALSE(saveCalibratedImages(state.settings, state.run, state.images, state.plate, state.measurements,
-                                    state.results, ui, out.path()));
+  EXPECT_FALSE(saveCalibratedImages(state.settings, state.run, state.images, state.plate, state.catalogue,
+                                    state.measurements, state.results, ui, out.path()));
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"The Red image \"" + field.red.string() +
                                                     "\" has changed since it was chosen.\nDouble-click its field "
                                                     "and choose it again."});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/state/photometry_catalogue.h"
 
 namespace vellumar {
 
@@ -20,6 +21,9 @@ struct CatalogueStars {
   int32_t lastCatalogIndex = 0;
   // The B - V and V - R window of the last parse (as typed then).
   ColourWindow colourWindow;
+  // The catalogue catalogStars came from: written by the parser that wrote
+  // them (NOMAD's, Gaia's); read by the result views and files that name it.
+  PhotometryCatalogue starsCatalogue = PhotometryCatalogue::nomad;
 };
 
 }  // namespace vellumar
