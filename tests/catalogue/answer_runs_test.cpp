@@ -93,6 +93,7 @@ TEST_P(AnswerInRuns, ParsesAsTheLineByLineParseOfTheSameLines) {
   CalibrationState inRuns;
   HeadlessUi runsUi;
   inRuns.folders.programFolder = folder.path();
+  inRuns.catalogue.starsCatalogue = PhotometryCatalogue::gaia;  // a Gaia parse before this one
   const bool parsed = loadAladinData(inRuns.pixels, inRuns.catalogue, inRuns.results, inRuns.scratch,
                                      inRuns.folders, inRuns.reuse, runsUi);
 
@@ -105,6 +106,8 @@ TEST_P(AnswerInRuns, ParsesAsTheLineByLineParseOfTheSameLines) {
   EXPECT_EQ(parsed, expected);
   EXPECT_EQ(runsUi.messages(), lineUi.messages());
   EXPECT_EQ(inRuns.catalogue.lastCatalogIndex, oneByOne.catalogue.lastCatalogIndex);
+  EXPECT_EQ(inRuns.catalogue.starsCatalogue, PhotometryCatalogue::nomad);
+  EXPECT_EQ(inRuns.catalogue.colourWindow.bvMax, oneByOne.catalogue.colourWindow.bvMax);
   const std::vector<CatalogStar>& got = inRuns.catalogue.catalogStars;
   const std::vector<CatalogStar>& want = oneByOne.catalogue.catalogStars;
   ASSERT_EQ(got.size(), want.size());
