@@ -127,8 +127,8 @@ bool acceptStars(CatalogueStars& catalogue, Ui& ui, const CatalogueWindows& wind
 // The stars of a run of the answer's lines.
 struct RowRun {
   std::vector<CatalogStar> stars;  // the stars of the rows that pass, in order
-  std::vector<size_t> lines;       // the index within the run of each one's line
-  size_t lineCount = 0;
+  std::vector<uint32_t> lines;     // the index within the run of each one's line
+  uint32_t lineCount = 0;          // a run starts fewer lines than it has bytes
 };
 
 // The stars of the lines of `text`, whole lines as TextLineFile reads them,
@@ -153,7 +153,7 @@ void readRowRun(std::string_view text, const CatalogueWindows& windows, std::vec
 
 // The bytes of the answer whose lines one task reads: the text a thread
 // holds at a time, and enough that a small answer keeps to few threads.
-constexpr uint64_t runBytes = 256u << 10;
+constexpr uint64_t runBytes = 128u << 10;
 
 // parse_NOMAD on the answer file itself, read in runs of lines on all
 // cores, the stars joined in line order: a flood of lines costs time, not
@@ -164,36 +164,56 @@ bool parseAnswerFile(CatalogueStars& catalogue, Results& results, Ui& ui, const 
     if (!windows) return false;
     startStars(catalogue, *windows);
     MessagePump pump(ui);
-    const size_t count = static_cast<size_t>(answer.size() / runBytes) + 1;
-    std::vector<RowRun> runs(count);
-    const unsigned threads = usableCores();
+    const size_t runCount = static_cast<size_t>(answer.size() / runBytes) + 1;
+    // At most eight threads: more gain little on a large answer (the reads
+    // from the page cache share the memory's bandwidth) and each adds its
+    // buffers to the memory the parse holds.
+    const unsigned threads = std::min(usableCores(), 8u);
     struct Scratch {
       std::string text;
       std::vector<std::string_view> fields;
     };
     std::vector<Scratch> scratch(threads);
-    forEachInParallel(
-        count, threads,
-        [&](size_t k, unsigned worker) {
-          Scratch& own = scratch[worker];
-          answer.linesStartingIn(k * runBytes, (k + 1) * runBytes, own.text);
-          readRowRun(own.text, *windows, own.fields, runs[k]);
-        },
-        [&](size_t) { pump.tick(4096); });
-
-    // The rows are the lines from firstCandidateLine to the second-to-last:
-    // the last line is the footer.
-    size_t lineCount = 0;
-    for (const RowRun& run : runs) lineCount += run.lineCount;
-    size_t firstLine = 0;
-    for (const RowRun& run : runs) {
-      for (size_t s = 0; s < run.stars.size(); ++s) {
-        const size_t line = firstLine + run.lines[s];
-        if (line < firstCandidateLine || line + 1 >= lineCount) continue;
-        catalogue.catalogStars.push_back(run.stars[s]);
-        ++catalogue.lastCatalogIndex;
+    // Room for a run and the end of its last line: the text is not grown
+    // by doubling when that line runs on.
+    for (Scratch& own : scratch) own.text.reserve(runBytes + (16u << 10));
+    // A few runs a thread at a time, joined before the next: what is held
+    // is the runs at hand and the stars kept, not the answer's stars twice.
+    const size_t batch = 2 * static_cast<size_t>(threads);
+    std::vector<RowRun> runs(std::min(batch, runCount));
+    size_t nextLine = 0;      // the answer's line index of the next run's first line
+    size_t lastStarLine = 0;  // the line of the last star kept
+    for (size_t first = 0; first < runCount; first += batch) {
+      const size_t count = std::min(batch, runCount - first);
+      for (size_t k = 0; k < count; ++k) {
+        runs[k].stars.clear();
+        runs[k].lines.clear();
+        runs[k].lineCount = 0;
       }
-      firstLine += run.lineCount;
+      forEachInParallel(
+          count, threads,
+          [&](size_t k, unsigned worker) {
+            Scratch& own = scratch[worker];
+            answer.linesStartingIn((first + k) * runBytes, (first + k + 1) * runBytes, own.text);
+            readRowRun(own.text, *windows, own.fields, runs[k]);
+          },
+          [&](size_t) { pump.tick(4096); });
+      for (size_t k = 0; k < count; ++k) {
+        const RowRun& run = runs[k];
+        for (size_t s = 0; s < run.stars.size(); ++s) {
+          const size_t line = nextLine + run.lines[s];
+          if (line < firstCandidateLine) continue;
+          catalogue.catalogStars.push_back(run.stars[s]);
+          ++catalogue.lastCatalogIndex;
+          lastStarLine = line;
+        }
+        nextLine += run.lineCount;
+      }
+    }
+    // The rows end at the second-to-last line: the last line is the footer.
+    if (!catalogue.catalogStars.empty() && lastStarLine + 1 == nextLine) {
+      catalogue.catalogStars.pop_back();
+      --catalogue.lastCatalogIndex;
     }
     return showParseOutcome(catalogue, ui);
   } catch (const std::exception& e) {

@@ -26,7 +26,7 @@ using testing::ScratchFolder;
 using testing::writeFile;
 
 // The bytes of the answer one run of the parse reads.
-constexpr size_t runBytes = 256 * 1024;
+constexpr size_t runBytes = 128 * 1024;
 
 struct AnswerCase {
   const char* name;
