@@ -161,8 +161,8 @@ bool measurementReadsBlank(const ChosenImages& images, const LoadedPixels& pixel
   return false;
 }
 
-ApertureMeasure measureAhead(const Measurements& measurements, const ChosenImages& images,
-                             const LoadedPixels& pixels, int32_t x, int32_t y, int32_t apertureSetting,
+ApertureMeasure measureAhead(const ChosenImages& images, const LoadedPixels& pixels,
+                             const Measurements& measurements, int32_t x, int32_t y, int32_t apertureSetting,
                              bool local, bool blanks) noexcept {
   ApertureMeasure made;
   if (local && !cellHolding(measurements, x, y, made.cell)) return made;

@@ -74,8 +74,8 @@ struct ApertureMeasure {
 // Not ready when a square it reads reaches outside a channel, no cell holds
 // the pixel, or a level it needs is missing: those the fill measures in its
 // place, with its messages. Never fails.
-ApertureMeasure measureAhead(const Measurements& measurements, const ChosenImages& images,
-                             const LoadedPixels& pixels, int32_t x, int32_t y, int32_t apertureSetting,
+ApertureMeasure measureAhead(const ChosenImages& images, const LoadedPixels& pixels,
+                             const Measurements& measurements, int32_t x, int32_t y, int32_t apertureSetting,
                              bool local, bool blanks) noexcept;
 
 }  // namespace vellumar

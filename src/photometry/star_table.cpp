@@ -28,8 +28,8 @@ constexpr std::array<const char*, 5> apertureTexts = {" 3 x 3", " 5 x 5", " 7 x 
 // a thousand stars each, so that a small catalogue keeps to few threads),
 // the window running between the pieces. Reads the pixels, the grid and
 // the levels only.
-std::vector<ApertureMeasure> measureAllAhead(const Measurements& measurements, const ChosenImages& images,
-                                             const LoadedPixels& pixels, const CatalogueStars& catalogue,
+std::vector<ApertureMeasure> measureAllAhead(const ChosenImages& images, const LoadedPixels& pixels,
+                                             const CatalogueStars& catalogue, const Measurements& measurements,
                                              int32_t apertureSetting, bool local, bool blanks, MessagePump& pump) {
   constexpr size_t pieceStars = 64;
   const std::vector<CatalogStar>& stars = catalogue.catalogStars;
@@ -41,7 +41,7 @@ std::vector<ApertureMeasure> measureAllAhead(const Measurements& measurements, c
       [&](size_t piece, unsigned) {
         const size_t end = std::min(stars.size(), (piece + 1) * pieceStars);
         for (size_t t = piece * pieceStars; t < end; ++t)
-          ahead[t] = measureAhead(measurements, images, pixels, stars[t].x, stars[t].y, apertureSetting, local,
+          ahead[t] = measureAhead(images, pixels, measurements, stars[t].x, stars[t].y, apertureSetting, local,
                                   blanks);
       },
       [&](size_t) { pump.tick(static_cast<uint32_t>(pieceStars * 3 * 169)); });
@@ -113,7 +113,7 @@ bool fillGrid(RunFlags& run, Measurements& measurements, Results& results, const
     const bool blanks = holdsBlankPixels(pixels, redIndex) || holdsBlankPixels(pixels, greenIndex) ||
                         holdsBlankPixels(pixels, blueIndex);
     MessagePump pump(ui);
-    const std::vector<ApertureMeasure> ahead = measureAllAhead(measurements, images, pixels, catalogue,
+    const std::vector<ApertureMeasure> ahead = measureAllAhead(images, pixels, catalogue, measurements,
                                                               apertureSetting, local, blanks, pump);
 
     for (size_t t = 0; t < n; ++t) {
