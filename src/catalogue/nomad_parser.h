@@ -33,9 +33,10 @@ void splitTabFields(std::string_view row, std::vector<std::string_view>& fields,
                     size_t maxFields = std::numeric_limits<size_t>::max());
 
 // loadAladinData: "vizier.tsv" in the program's folder (folders) through
-// parse_NOMAD, read line by line straight from the file (scratch.workList
-// emptied and left empty): memory follows the longest line and the stars
-// accepted, not the answer's size. First releases the channels' pixels unless
+// parse_NOMAD, read straight from the file (scratch.workList emptied and
+// left empty), in runs of lines parsed on all cores and joined in line
+// order: memory follows the longest line, the cores and the stars accepted,
+// not the answer's size. First releases the channels' pixels unless
 // they are kept for the chosen files (releaseUnkeptImageData: pixels, reuse).
 // Writes what parse_NOMAD writes (catalogue, results). True when at least one
 // star was accepted.

@@ -21,6 +21,7 @@ uint64_t NearbyPositions::key(int64_t bx, int64_t by) {
 }
 
 bool NearbyPositions::anyNear(int64_t x, int64_t y) const {
+  if (slots_.empty()) return false;  // often so (no star clipped): no bucket to look up
   // Positions less than distance away lie within x +- (distance - 1): in
   // the buckets of those two ends and between them.
   for (int64_t bx = bucketOf(x - (distance_ - 1)); bx <= bucketOf(x + (distance_ - 1)); ++bx)

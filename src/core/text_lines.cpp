@@ -1,5 +1,6 @@
 #include "core/text_lines.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,6 +94,58 @@ bool TextLineFile::nextLine(std::string& line) {
     afterCR_ = *stop == '\r';
     ++at_;
     return true;
+  }
+}
+
+size_t TextLineFile::readAt(uint64_t offset, char* into, size_t count) const {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(fd_, into + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throwCannotRead(path_, errno);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+uint64_t TextLineFile::size() const {
+  struct stat facts {};
+  if (::fstat(fd_, &facts) != 0) throwCannotRead(path_, errno);
+  return static_cast<uint64_t>(facts.st_size);
+}
+
+void TextLineFile::linesStartingIn(uint64_t first, uint64_t end, std::string& text) const {
+  text.clear();
+  if (end <= first) return;
+  // From the byte before `first`, which tells whether a line starts at it.
+  const uint64_t from = first == 0 ? 0 : first - 1;
+  text.resize(static_cast<size_t>(end - from));
+  text.resize(readAt(from, text.data(), text.size()));
+  auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
+  size_t start = static_cast<size_t>(first - from);
+  if (first != 0) {
+    // A line starts after an LF, and after a CR unless an LF follows it.
+    while (start < text.size() && !(text[start - 1] == '\n' || (text[start - 1] == '\r' && text[start] != '\n')))
+      ++start;
+  }
+  if (start >= text.size()) {
+    text.clear();
+    return;
+  }
+  text.erase(0, start);
+  // The last line that starts in the range runs on to its line end.
+  uint64_t next = from + start + text.size();
+  while (!isEnd(text.back())) {
+    char piece[4096];
+    size_t got = readAt(next, piece, sizeof piece);
+    if (got == 0) return;  // the file's last line, without a line end
+    size_t stop = 0;
+    while (stop < got && !isEnd(piece[stop])) ++stop;
+    text.append(piece, stop < got ? stop + 1 : got);
+    next += got;
   }
 }
 

@@ -5,6 +5,7 @@
 // line. Every other byte (TAB and NUL among them) is kept as it is.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,10 +35,24 @@ class TextLineFile {
   // the end of the file (`line` then empty). Raises as countLines.
   bool nextLine(std::string& line);
 
+  // size: the file's size in bytes now. Raises as countLines.
+  uint64_t size() const;
+  // linesStartingIn: the lines that start at byte offsets first .. end - 1
+  // (a line starts at offset 0 and after each line end), whole and each
+  // with its line end, a CR LF's LF left out when it lies at or after
+  // `end` (the file's last line may have none), into `text` (replaced);
+  // empty when no line starts there. Reads the file at those offsets and
+  // touches nothing of the line by line reading, so that threads may read
+  // the ranges of one file at once. Raises as countLines.
+  void linesStartingIn(uint64_t first, uint64_t end, std::string& text) const;
+
  private:
   // Refills the block; false at the end of the file.
   bool fill();
   void rewind();
+  // Up to `count` bytes at `offset` into `into`; fewer at the end of the
+  // file.
+  size_t readAt(uint64_t offset, char* into, size_t count) const;
 
   std::filesystem::path path_;
   int fd_ = -1;

@@ -1,14 +1,17 @@
 #include "photometry/star_location.h"
 
+#include <algorithm>
 #include <optional>
-#include <utility>
+#include <vector>
 
 #include "astrometry/wcs_transforms.h"
 #include "core/calibration_state.h"
 #include "core/common_messages.h"
 #include "core/errors.h"
 #include "core/message_pump.h"
+#include "core/parallel_work.h"
 #include "photometry/pixel_access.h"
+#include "photometry/star_orderings.h"
 
 namespace vellumar {
 
@@ -16,23 +19,19 @@ namespace {
 
 constexpr int32_t pinPointHalfWidth = 5;
 
-// The in-place exchange sort of both orderings: gaps halving from (n - 1) / 2
-// (1 for two records); after each exchange j steps back one gap, or to 0
-// when it is no further than one gap from the start.
-template <typename OutOfOrder>
-void gappedSort(std::vector<CatalogStar>& stars, OutOfOrder outOfOrder) {
-  int64_t n = static_cast<int64_t>(stars.size());
-  int64_t gap = n == 2 ? 1 : (n - 1) / 2;
-  while (gap > 0) {
-    for (int64_t i = 0; i <= n - 1 - gap; ++i) {
-      int64_t j = i;
-      while (j >= 0 && outOfOrder(stars[j], stars[j + gap])) {
-        std::swap(stars[j], stars[j + gap]);
-        j = j > gap ? j - gap : 0;
-      }
-    }
-    gap /= 2;
-  }
+// Reorders the stars as the gapped exchange sort on key(star) leaves them
+// (photometry/star_orderings.h): the keys are sorted, then each record is
+// moved once.
+template <typename Key>
+void gappedSort(std::vector<CatalogStar>& stars, Key key) {
+  if (stars.size() > UINT32_MAX) throw OperationError("Too many catalogue stars to sort.");
+  std::vector<OrderKey> keys(stars.size());
+  for (size_t i = 0; i < stars.size(); ++i) keys[i] = {key(stars[i]), static_cast<uint32_t>(i)};
+  gappedExchangeSort(keys);
+  std::vector<CatalogStar> sorted;
+  sorted.reserve(stars.size());
+  for (const OrderKey& k : keys) sorted.push_back(stars[k.index]);
+  stars.swap(sorted);
 }
 
 bool wcsTransformGivesFitsPositions(const MenuSettings& settings, const PlateModel& plate) {
@@ -41,28 +40,116 @@ bool wcsTransformGivesFitsPositions(const MenuSettings& settings, const PlateMod
   return plate.plateSolution || plate.haveCDELT ? sextractorMethodInForce(settings) : true;
 }
 
+// The 11 x 11 window of pinPointStar around (x, y) in the red channel, when
+// it lies wholly inside the channel's pixels.
+PixelBlock pinPointWindow(const ChosenImages& images, const LoadedPixels& pixels, int32_t x, int32_t y) {
+  return checkPixelBlock(images, pixels, redIndex, int64_t(x) - pinPointHalfWidth, int64_t(y) - pinPointHalfWidth,
+                         int64_t(x) + pinPointHalfWidth, int64_t(y) + pinPointHalfWidth);
+}
+
+// pinPointStar's answer for a window inside the channel: reads nothing
+// else and cannot fail, so that stars can be refined side by side.
+PixelPosition brightestPixel(const PixelBlock& block, int32_t x, int32_t y) {
+  return block.visit([&](const auto* elements) {
+    // A window without a pixel above 0 leaves the star where it was put,
+    // not at the image's corner, whose square reaches outside the image.
+    // Negative values read as 0 never pass the strict test.
+    int32_t best = 0;
+    PixelPosition bestPosition{x, y};
+    for (int64_t cx = int64_t(x) - pinPointHalfWidth; cx <= int64_t(x) + pinPointHalfWidth; ++cx)
+      for (int64_t cy = int64_t(y) - pinPointHalfWidth; cy <= int64_t(y) + pinPointHalfWidth; ++cy) {
+        int32_t v = elements[cy * block.width + cx];
+        if (v > best) {
+          best = v;
+          bestPosition = {static_cast<int32_t>(cx), static_cast<int32_t>(cy)};
+        }
+      }
+    return bestPosition;
+  });
+}
+
+// The stars whose window lies inside the red channel, refined once the pass
+// has placed them all: on all cores for a large catalogue, the window
+// running between the pieces.
+class Refinements {
+ public:
+  Refinements(std::vector<CatalogStar>& stars, MessagePump& pump) : stars_(stars), pump_(pump) {}
+
+  // The star at (x, y), its window `block` (every window inside the channel
+  // is the channel itself).
+  void add(size_t star, const PixelBlock& block, int32_t x, int32_t y) {
+    block_ = block;
+    pending_.push_back({star, x, y});
+  }
+
+  // Every star added gets the brightest pixel of its window as x, y.
+  // Fails: an error of the window's messages, raised once every star is
+  // refined.
+  void run() {
+    const size_t pieces = (pending_.size() + pieceStars - 1) / pieceStars;
+    try {
+      forEachInParallel(
+          pieces,
+          pending_.size() < parallelMinimum
+              ? 1u
+              : static_cast<unsigned>(std::min<size_t>(usableCores(), pending_.size() / starsPerThread)),
+          [&](size_t piece, unsigned) { refine(piece * pieceStars, (piece + 1) * pieceStars); },
+          [&](size_t) { pump_.tick(pieceStars * windowPixels); });
+    } catch (...) {
+      refineHere();
+      throw;
+    }
+    pending_.clear();
+  }
+
+  // The same on this thread, the window not running. Never fails.
+  void refineHere() noexcept {
+    refine(0, pending_.size());
+    pending_.clear();
+  }
+
+ private:
+  // Below this many stars one thread refines them: the threads would cost
+  // more than they save.
+  static constexpr size_t parallelMinimum = 16384;
+  static constexpr size_t starsPerThread = 4096;
+  static constexpr size_t pieceStars = 512;
+  static constexpr uint32_t windowPixels = (2 * pinPointHalfWidth + 1) * (2 * pinPointHalfWidth + 1);
+  struct Pending {
+    size_t star;
+    int32_t x, y;
+  };
+  // Each star is refined from the place it was put, so refining it again
+  // gives the same.
+  void refine(size_t first, size_t end) noexcept {
+    for (size_t k = first; k < std::min(end, pending_.size()); ++k) {
+      PixelPosition p = brightestPixel(block_, pending_[k].x, pending_[k].y);
+      stars_[pending_[k].star].x = p.x;
+      stars_[pending_[k].star].y = p.y;
+    }
+  }
+  std::vector<CatalogStar>& stars_;
+  MessagePump& pump_;
+  PixelBlock block_;
+  std::vector<Pending> pending_;
+};
+
 }  // namespace
 
 PixelPosition pinPointStar(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
                            int32_t x, int32_t y) {
   try {
-    int64_t x0 = int64_t(x) - pinPointHalfWidth, x1 = int64_t(x) + pinPointHalfWidth;
-    int64_t y0 = int64_t(y) - pinPointHalfWidth, y1 = int64_t(y) + pinPointHalfWidth;
-    // A window without a pixel above 0 leaves the star where it was put,
-    // not at the image's corner, whose square reaches outside the image.
+    PixelBlock block = pinPointWindow(images, pixels, x, y);
+    if (block.inside()) return brightestPixel(block, x, y);
+    // The window reaches outside the channel: pixel by pixel, so that the
+    // first bad read is the one reported.
     int32_t best = 0;
     PixelPosition bestPosition{x, y};
-    PixelBlock block = checkPixelBlock(images, pixels, redIndex, x0, y0, x1, y1);
-    for (int64_t cx = x0; cx <= x1; ++cx)
-      for (int64_t cy = y0; cy <= y1; ++cy) {
-        int32_t v;
-        if (block.inside()) {
-          v = block.at(cx, cy);
-        } else {
-          v = getPixelValues(run, images, pixels, ui, static_cast<int32_t>(cx), static_cast<int32_t>(cy),
-                             redIndex);
-          if (v == pixelReadFailed) return {pinPointFailed, pinPointFailed};
-        }
+    for (int64_t cx = int64_t(x) - pinPointHalfWidth; cx <= int64_t(x) + pinPointHalfWidth; ++cx)
+      for (int64_t cy = int64_t(y) - pinPointHalfWidth; cy <= int64_t(y) + pinPointHalfWidth; ++cy) {
+        int32_t v = getPixelValues(run, images, pixels, ui, static_cast<int32_t>(cx), static_cast<int32_t>(cy),
+                                   redIndex);
+        if (v == pixelReadFailed) return {pinPointFailed, pinPointFailed};
         if (v > best) {
           best = v;
           bestPosition = {static_cast<int32_t>(cx), static_cast<int32_t>(cy)};
@@ -77,8 +164,8 @@ PixelPosition pinPointStar(RunFlags& run, const ChosenImages& images, const Load
 
 bool sort_SDSS_IfOnImage(CatalogueStars& catalogue, Ui& ui) {
   try {
-    gappedSort(catalogue.catalogStars,
-               [](const CatalogStar& a, const CatalogStar& b) { return !a.onImage && b.onImage; });
+    // Off the image is the larger key: those stars go behind.
+    gappedSort(catalogue.catalogStars, [](const CatalogStar& s) { return s.onImage ? 0.0f : 1.0f; });
     ui.processMessages();
     return true;
   } catch (const std::exception& e) {
@@ -89,8 +176,7 @@ bool sort_SDSS_IfOnImage(CatalogueStars& catalogue, Ui& ui) {
 
 bool sort_SDSS_By_gMag(CatalogueStars& catalogue, Ui& ui) {
   try {
-    gappedSort(catalogue.catalogStars,
-               [](const CatalogStar& a, const CatalogStar& b) { return a.vMag > b.vMag; });
+    gappedSort(catalogue.catalogStars, [](const CatalogStar& s) { return s.vMag; });
     ui.processMessages();
     return true;
   } catch (const std::exception& e) {
@@ -102,6 +188,12 @@ bool sort_SDSS_By_gMag(CatalogueStars& catalogue, Ui& ui) {
 bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const MenuSettings& settings,
                                const ChosenImages& images, const LoadedPixels& pixels,
                                const PlateModel& plate, Ui& ui) {
+  MessagePump pump(ui);
+  // A window inside the red channel is read after the pass, side by side
+  // with the others; one reaching outside is read in its place, so that a
+  // failing read stops the pass where it did. However the pass ends, the
+  // stars it refined before stopping have their positions.
+  Refinements refinements(catalogue.catalogStars, pump);
   try {
     int32_t onImageCount = 0;
     int slot = ui.text(Control::Edit5) == "Using Red File" ? redIndex : wcsIndex;
@@ -116,7 +208,6 @@ bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const M
     bool flip = ui.checked(Control::flipForPixInsight);
     int64_t mirrorSum = int64_t(images.imageInfo[wcsIndex].naxis2) +
                         (wcsTransformGivesFitsPositions(settings, plate) ? 1 : -1);
-    MessagePump pump(ui);
     // The projected positions, in array positions from 0, for the fit check.
     const double toArray = wcsTransformGivesFitsPositions(settings, plate) ? 1.0 : 0.0;
     catalogue.projectedStars.clear();
@@ -125,7 +216,8 @@ bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const M
     std::optional<CdeltProjection> cdelt;
     std::optional<CdSolution> cd;
 
-    for (CatalogStar& star : catalogue.catalogStars) {
+    for (size_t k = 0; k < catalogue.catalogStars.size(); ++k) {
+      CatalogStar& star = catalogue.catalogStars[k];
       int32_t px = 0;
       int32_t py = 0;
       bool placed = true;
@@ -141,7 +233,10 @@ bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const M
       }
       // The transform has shown its message; stop rather than place the star
       // anywhere (or repeat the message for every star).
-      if (!projected) return false;
+      if (!projected) {
+        refinements.run();
+        return false;
+      }
       if (!placed) {
         star.onImage = false;  // no pixel in the projection: not on the image
         continue;
@@ -159,14 +254,21 @@ bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const M
       if (sextractorMethod) {
         star.x = px;
         star.y = static_cast<int32_t>(row);
+      } else if (PixelBlock window = pinPointWindow(images, pixels, px, static_cast<int32_t>(row));
+                 window.inside()) {
+        refinements.add(k, window, px, static_cast<int32_t>(row));
       } else {
         PixelPosition refined = pinPointStar(run, images, pixels, ui, px, static_cast<int32_t>(row));
-        if (refined.x == pinPointFailed) return false;
+        if (refined.x == pinPointFailed) {
+          refinements.run();
+          return false;
+        }
         star.x = refined.x;
         star.y = refined.y;
       }
       ++onImageCount;
     }
+    refinements.run();
 
     if (onImageCount < 1) {
       showNoUsefulStars(ui);
@@ -179,6 +281,7 @@ bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const M
     ui.processMessages();
     return true;
   } catch (const std::exception& e) {
+    refinements.refineHere();
     reportError(ui, e, "... in function getCCDsoftXYstarLocations.");
     return false;
   }

@@ -6,6 +6,7 @@
 
 #include "astrometry/wcs_transforms.h"
 #include "core/common_messages.h"
+#include "photometry/pixel_access.h"
 #include "photometry/star_location.h"
 #include "photometry_fixture.h"
 
@@ -345,6 +346,91 @@ TEST(StarLocationFlip, MirrorsTheCdeltArrayRowAboutHwMinusOneBeforeRefining) {
   EXPECT_EQ(refinedRowWithMarkers(false, 699, -5, +6), 694);
   EXPECT_EQ(refinedRowWithMarkers(false, 699, +5, -6), 704);
 }
+
+// --- large catalogues: the windows refined on the workers -------------------
+
+// A Classic 400 x 300 field of random red pixels (equal values among them)
+// with `count` stars inside the dead zone of 10, magnitudes with many ties.
+void largeCatalogue(CalibrationState& state, size_t count) {
+  classicField(state, 400, 300, 10);
+  std::mt19937 random(2029);
+  std::vector<int32_t> red(400 * 300);
+  for (int32_t& v : red) v = static_cast<int32_t>(random() % 1000);
+  state.pixels.imageData[redIndex] = red;
+  for (size_t k = 0; k < count; ++k)
+    state.catalogue.catalogStars.push_back(starAt(static_cast<int>(11 + random() % 378),
+                                                  static_cast<int>(11 + random() % 278),
+                                                  static_cast<float>(random() % 50) / 10.0f));
+}
+
+// Where the location puts the star when it is the only one.
+PixelPosition locatedAlone(CalibrationState& state, HeadlessUi& ui, const CatalogStar& star) {
+  CatalogStar alone = star;
+  alone.x = alone.y = 0;
+  state.catalogue.catalogStars = {alone};
+  EXPECT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
+  return {state.catalogue.catalogStars[0].x, state.catalogue.catalogStars[0].y};
+}
+
+TEST(StarLocationLarge, EveryStarGetsThePositionItGetsAloneAndTheBrightestAreKeptInOrder) {
+  CalibrationState state;
+  HeadlessUi ui;
+  largeCatalogue(state, 30000);
+  ASSERT_TRUE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                        state.pixels, state.plate, ui));
+  EXPECT_TRUE(ui.messages().empty());
+  const std::vector<CatalogStar> located = state.catalogue.catalogStars;
+  ASSERT_EQ(located.size(), maxLocatedStars);
+  EXPECT_TRUE(std::is_sorted(located.begin(), located.end(),
+                             [](const CatalogStar& a, const CatalogStar& b) { return a.vMag < b.vMag; }));
+  for (size_t k = 0; k < located.size(); ++k) {
+    PixelPosition alone = locatedAlone(state, ui, located[k]);
+    ASSERT_EQ(std::make_pair(located[k].x, located[k].y), std::make_pair(alone.x, alone.y)) << "star " << k;
+  }
+}
+
+struct FailingStarCase {
+  const char* name;
+  size_t index;  // where the star whose window reaches outside the channel lies
+};
+
+class StarLocationLargeFailure : public ::testing::TestWithParam<FailingStarCase> {};
+
+TEST_P(StarLocationLargeFailure, AReadErrorReportsOnceAndKeepsTheStarsRefinedBeforeIt) {
+  const size_t failing = GetParam().index;
+  CalibrationState state;
+  HeadlessUi ui;
+  largeCatalogue(state, 30000);
+  state.plate.deadZoneWidth = 2;  // lets a star at (3, 3) in, its window reaching row -2
+  state.catalogue.catalogStars.insert(state.catalogue.catalogStars.begin() + static_cast<ptrdiff_t>(failing),
+                                      starAt(3, 3, 1.0f));
+  const std::vector<CatalogStar> before = state.catalogue.catalogStars;
+  EXPECT_FALSE(getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images,
+                                         state.pixels, state.plate, ui));
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{pixelReadErrorText()});
+  EXPECT_TRUE(state.run.pixelReadError);
+  const std::vector<CatalogStar> after = state.catalogue.catalogStars;  // unsorted, whole
+  ASSERT_EQ(after.size(), before.size());
+  ui.clearEvents();
+  state.plate.deadZoneWidth = 10;
+  for (size_t k = 0; k < after.size(); k += k + 1 < failing ? 97 : 1) {
+    if (k < failing) {
+      ASSERT_TRUE(after[k].onImage) << k;
+      PixelPosition alone = locatedAlone(state, ui, before[k]);
+      ASSERT_EQ(std::make_pair(after[k].x, after[k].y), std::make_pair(alone.x, alone.y)) << k;
+    } else if (k > failing) {
+      ASSERT_FALSE(after[k].onImage) << k;  // never reached: as it was
+      ASSERT_EQ(std::make_pair(after[k].x, after[k].y), std::make_pair(0, 0)) << k;
+    }
+    if (k > failing + 50) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StarLocationLargeFailure,
+                         ::testing::Values(FailingStarCase{"First", 0}, FailingStarCase{"Middle", 17000},
+                                           FailingStarCase{"Last", 30000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- the two orderings ------------------------------------------------
 

@@ -375,7 +375,11 @@ int unusedLoopbackPort() {
     ::close(probe);
     throw std::runtime_error("cannot find a free loopback port");
   }
-  ::close(probe);
+  // The probe stays bound, never listening, for the rest of the test
+  // process: a connection to its port is refused, and no server that another
+  // test starts meanwhile (on a port the system picks) is given the port.
+  static std::vector<int> heldPorts;
+  heldPorts.push_back(probe);
   return ntohs(address.sin_port);
 }
 

@@ -94,8 +94,9 @@ class ResettingServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// A loopback port on which nothing listens at the moment of the call: a
-// connection to it is refused.
+// A loopback port on which nothing listens: a connection to it is refused.
+// The port stays held (bound, not listening) until the test process ends, so
+// that no server started meanwhile is given it.
 int unusedLoopbackPort();
 
 }  // namespace vellumar::testing
