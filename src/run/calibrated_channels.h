@@ -25,10 +25,10 @@ namespace vellumar {
 std::optional<std::array<float, 4>> shownFactors(const Ui& ui);
 
 struct CalibratedChannels {
-  std::array<FloatPlane, 4> planes;   // redIndex..blueIndex, as read
-  std::array<float, 4> sky{};         // sky level of each channel, its units
-  std::array<float, 4> factor{};      // the factors in force
-  float commonLevel = 0;              // the level the skies are brought to
+  std::array<FloatPlane, 4> planes;  // redIndex..blueIndex, as read
+  std::array<float, 4> sky{};        // sky level of each channel, its units
+  std::array<float, 4> factor{};     // the factors in force
+  float commonLevel = 0;             // the level the skies are brought to
   // How the sky levels were found, for the header's history.
   std::string skyMethod;
 };
@@ -49,5 +49,11 @@ CalibratedChannels readCalibratedChannels(const ChosenImages& images, const Plat
 // Turns the channel's plane into its calibrated plane in place:
 // (value - sky) * factor + commonLevel, in 32-bit floats; NaN stays NaN.
 void calibratePlane(CalibratedChannels& channels, int channel);
+
+// Turns the three planes into their calibrated planes in place, as
+// calibratePlane does, and puts the values into the file's byte order
+// (toFileOrder) for writeFileOrderPlanes; on every core. The planes are
+// for writing only afterwards. The planes must be of one size.
+void calibrateForFile(CalibratedChannels& channels);
 
 }  // namespace vellumar
