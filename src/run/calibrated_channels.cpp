@@ -25,6 +25,26 @@ const char* channelName(int channel) {
   }
 }
 
+// Whether the run's cell medians are those of the plane just read: of this
+// file as it was read now, of its plane, over the grid in force.
+bool measuredFor(const CellMedians& measured, const ChosenImages& images, const Measurements& measurements,
+                 int channel, const FileIdentity& opened) {
+  const ImageLayout& now = images.imageLayouts[channel];
+  return !measured.file.empty() && measured.file == images.imageInfo[channel].fileName &&
+         measured.identity == opened && measured.layout.hdu == now.hdu &&
+         measured.layout.plane == now.plane && measured.layout.width == now.width &&
+         measured.layout.height == now.height && measured.grid == measurements.bgGrid;
+}
+
+// The grid's sky level from the run's cell medians: each the float its
+// whole number reads as, then their median as gridSkyLevel takes it.
+std::optional<float> skyOfMeasuredMedians(const CellMedians& measured) {
+  std::vector<float> medians;
+  for (const auto& column : measured.values)
+    for (int32_t median : column) medians.push_back(static_cast<float>(median));
+  return skyOfCellMedians(std::move(medians));
+}
+
 }  // namespace
 
 std::optional<std::array<float, 4>> shownFactors(const Ui& ui) {
@@ -83,8 +103,14 @@ CalibratedChannels readCalibratedChannels(const ChosenImages& images, const Plat
   // clipped medians of the three channels are taken at once.
   std::array<std::optional<float>, 4> levels;
   auto level = [&](int c) {
-    levels[c] = grid ? gridSkyLevel(out.planes[c], measurements.bgGrid)
-                     : robustSkyLevel(out.planes[c], plate.deadZoneWidth);
+    if (grid) {
+      const CellMedians& measured = measurements.bgMedians[c];
+      levels[c] = measuredFor(measured, images, measurements, c, opened[c])
+                      ? skyOfMeasuredMedians(measured)
+                      : gridSkyLevel(out.planes[c], measurements.bgGrid);
+    } else {
+      levels[c] = robustSkyLevel(out.planes[c], plate.deadZoneWidth);
+    }
   };
   if (grid)
     for (int c = redIndex; c <= blueIndex; ++c) level(c);

@@ -170,7 +170,8 @@ class HeldEntry {
 // one after the other with nothing between, then flushes the folder once.
 // A failure before the renames leaves every name as it was; a rename that
 // fails after others (a folder put at a name meanwhile) says which files
-// were replaced, their history naming the set.
+// were replaced, their history naming the set. The planes are in the
+// file's byte order already (calibrateForFile).
 void writeCalibratedSet(const std::filesystem::path& folder, const std::array<std::string, 4>& names,
                         const CalibratedChannels& channels, const Header& header) {
   auto openFolder = std::make_shared<const OpenFolder>(folder, folder / names[0]);
