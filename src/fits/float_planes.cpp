@@ -37,13 +37,6 @@ struct OpenFits {
     int ignored = 0;
     if (file) fits_close_file(file, &ignored);
   }
-  // Closes it now and gives cfitsio's status of the close.
-  int close() {
-    int status = 0;
-    if (file) fits_close_file(file, &status);
-    file = nullptr;
-    return status;
-  }
 };
 
 // The memory cfitsio writes a file into; freed on every path.
@@ -54,6 +47,25 @@ struct MemoryFile {
 };
 
 constexpr size_t fitsRecord = 2880;
+
+// The memory of a header made by cfitsio grows while the cards are written
+// and not once they are taken (floatImageHeader).
+thread_local bool headerTaken = false;
+
+void* growHeaderMemory(void* bytes, size_t size) { return headerTaken ? nullptr : std::realloc(bytes, size); }
+
+struct GrowthAllowed {
+  GrowthAllowed() { headerTaken = false; }
+  ~GrowthAllowed() {
+    headerTaken = false;
+    // The close's refusal leaves its messages: they belong to nobody.
+    fits_clear_errmsg();
+  }
+};
+
+struct GrowthRefusedAtClose {
+  ~GrowthRefusedAtClose() { headerTaken = true; }
+};
 
 // The zeros that fill the data unit of `dataBytes` to a whole record.
 void writeDataFill(FreshFile& out, size_t dataBytes) {
@@ -114,10 +126,10 @@ std::string floatImageHeader(const std::filesystem::path& shown, int32_t width, 
     if (errorNumber != 0) reason += ": " + std::string(std::strerror(errorNumber));
     throw OperationError("Cannot write file \"" + name + "\". " + reason);
   };
-  // The memory is sized for the header at once; cfitsio writes nothing of
-  // the data unit but its last record (the fill, as it closes the file),
-  // whose memory it gets by growing this block: the pages between are never
-  // touched.
+  // cfitsio makes the header in memory; its cards are taken as they stand
+  // (fits_hdr2str), never flushed: a flush or a close would first write the
+  // data unit it was never given, in full. The close is made to fail at once
+  // by refusing it more memory.
   const size_t headerCards = 64 + cards.size() + 4 * history.size();
   MemoryFile memory;
   memory.size = (headerCards * 80) / fitsRecord * fitsRecord + fitsRecord;
@@ -126,10 +138,12 @@ std::string floatImageHeader(const std::filesystem::path& shown, int32_t width, 
 
   // errno is cleared before each call, so that a reason the system gives
   // belongs to the call that failed.
+  GrowthAllowed allowed;
   OpenFits fits;
+  GrowthRefusedAtClose refusedAtClose;
   int status = 0;
   errno = 0;
-  if (fits_create_memfile(&fits.file, &memory.bytes, &memory.size, fitsRecord, std::realloc, &status))
+  if (fits_create_memfile(&fits.file, &memory.bytes, &memory.size, fitsRecord, growHeaderMemory, &status))
     fail(status);
   long axes[3] = {width, height, static_cast<long>(planes)};
   errno = 0;
@@ -142,19 +156,17 @@ std::string floatImageHeader(const std::filesystem::path& shown, int32_t width, 
     errno = 0;
     if (fits_write_history(fits.file, line.c_str(), &status)) fail(status);
   }
-  // Flushing writes the END card and the header's fill into the memory.
-  LONGLONG headerStart = 0, dataStart = 0, dataEnd = 0;
+  char* text = nullptr;
+  int count = 0;
   errno = 0;
-  if (fits_flush_file(fits.file, &status)) fail(status);
-  errno = 0;
-  if (fits_get_hduaddrll(fits.file, &headerStart, &dataStart, &dataEnd, &status)) fail(status);
-  if (headerStart != 0 || dataStart <= 0 || dataStart % fitsRecord != 0 ||
-      static_cast<size_t>(dataStart) > memory.size)
+  if (fits_hdr2str(fits.file, 0, nullptr, 0, &text, &count, &status)) fail(status);
+  std::string header(text, std::strlen(text));
+  fits_free_memory(text, &status);
+  // The cards end with END; blanks fill the last record.
+  if (count <= 0 || header.size() != static_cast<size_t>(count) * 80 ||
+      header.compare(header.size() - 80, 3, "END") != 0)
     throw OperationError("Cannot write file \"" + name + "\". The header made in memory is incomplete.");
-  std::string header(static_cast<const char*>(memory.bytes), static_cast<size_t>(dataStart));
-  errno = 0;
-  status = fits.close();
-  if (status) fail(status);
+  header.append((fitsRecord - header.size() % fitsRecord) % fitsRecord, ' ');
   return header;
 }
 
