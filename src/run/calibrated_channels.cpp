@@ -16,12 +16,9 @@ namespace {
 
 const char* channelName(int channel) {
   switch (channel) {
-    case redIndex:
-      return "red";
-    case greenIndex:
-      return "green";
-    default:
-      return "blue";
+    case redIndex: return "red";
+    case greenIndex: return "green";
+    default: return "blue";
   }
 }
 

@@ -25,10 +25,10 @@ namespace vellumar {
 std::optional<std::array<float, 4>> shownFactors(const Ui& ui);
 
 struct CalibratedChannels {
-  std::array<FloatPlane, 4> planes;  // redIndex..blueIndex, as read
-  std::array<float, 4> sky{};        // sky level of each channel, its units
-  std::array<float, 4> factor{};     // the factors in force
-  float commonLevel = 0;             // the level the skies are brought to
+  std::array<FloatPlane, 4> planes;   // redIndex..blueIndex, as read
+  std::array<float, 4> sky{};         // sky level of each channel, its units
+  std::array<float, 4> factor{};      // the factors in force
+  float commonLevel = 0;              // the level the skies are brought to
   // How the sky levels were found, for the header's history.
   std::string skyMethod;
 };
