@@ -1,13 +1,17 @@
-// The bytes of the calibrated images, form by form: every file of a save of
-// a generated field holds exactly the bytes a save of the same field made
-// before the save was spread over the cores, took the sky level from the
-// run's grid and wrote its pixels itself. The checksums below were taken
-// from the files that earlier save wrote; only the set identifier, which
-// differs in every save, is set to zeros before the checksum.
+// The bytes of the calibrated images, form by form: the pixels of every file
+// of a save of a generated field are exactly those a save of the same field
+// wrote before the save was spread over the cores, took the sky level from
+// the run's grid and wrote its pixels itself (the checksums of the data
+// units below were taken from the files that earlier save wrote), and each
+// whole file, header and fill included, is byte for byte what cfitsio
+// writes when given the file's own cards and pixels in one go.
 #include <gtest/gtest.h>
 
+#include <fitsio.h>
+
+#include <algorithm>
 #include <array>
-#include <regex>
+#include <cstdlib>
 
 #include "cli/cli_harness.h"
 #include "support/scratch_folder.h"
@@ -18,23 +22,63 @@ namespace {
 using synthetic::FieldOptions;
 using synthetic::PixelFormat;
 
-// FNV-1a of the file's bytes, its "HISTORY Set <16 hex digits>" made zeros.
-uint64_t maskedChecksum(const std::filesystem::path& path) {
-  std::string bytes = readFile(path);
-  static const std::regex set("HISTORY Set [0-9a-f]{16}");
-  std::smatch found;
-  std::string::const_iterator from = bytes.begin();
-  int sets = 0;
-  while (std::regex_search(from, std::string::const_iterator(bytes.end()), found, set)) {
-    size_t at = static_cast<size_t>(found[0].first - bytes.begin()) + 12;
-    bytes.replace(at, 16, std::string(16, '0'));
-    from = bytes.begin() + static_cast<std::ptrdiff_t>(at + 16);
-    ++sets;
-  }
-  EXPECT_EQ(sets, 1) << path;
+constexpr size_t fitsRecord = 2880;
+
+// Where the data unit of a file of one header begins: after the record that
+// holds the END card.
+size_t dataStart(const std::string& bytes) {
+  for (size_t at = 0; at + 80 <= bytes.size(); at += 80)
+    if (bytes.compare(at, 80, "END" + std::string(77, ' ')) == 0) return (at / fitsRecord + 1) * fitsRecord;
+  ADD_FAILURE() << "no END card";
+  return bytes.size();
+}
+
+// FNV-1a of the bytes of the file's data unit.
+uint64_t dataChecksum(const std::string& bytes) {
   uint64_t hash = 1469598103934665603ull;
-  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  for (size_t i = dataStart(bytes); i < bytes.size(); ++i)
+    hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
   return hash;
+}
+
+// The file as cfitsio writes it, in memory, given the saved file's own cards
+// (those its image creation does not write itself) and its pixels at once.
+std::string writtenByCfitsio(const std::filesystem::path& saved) {
+  int status = 0, bitpix = 0, naxis = 0, count = 0;
+  long axes[3] = {1, 1, 1};
+  fitsfile* in = nullptr;
+  fits_open_diskfile(&in, saved.c_str(), READONLY, &status);
+  fits_get_img_param(in, 3, &bitpix, &naxis, axes, &status);
+  fits_get_hdrspace(in, &count, nullptr, &status);
+  std::vector<std::string> cards;
+  for (int i = 1; i <= count; ++i) {
+    char card[FLEN_CARD] = {};
+    fits_read_record(in, i, card, &status);
+    cards.push_back(card);
+  }
+  std::vector<float> pixels(static_cast<size_t>(axes[0] * axes[1] * (naxis == 3 ? axes[2] : 1)));
+  int anyNull = 0;
+  fits_read_img(in, TFLOAT, 1, static_cast<LONGLONG>(pixels.size()), nullptr, pixels.data(), &anyNull,
+                &status);
+  fits_close_file(in, &status);
+
+  size_t size = fitsRecord;
+  void* memory = std::malloc(size);
+  fitsfile* out = nullptr;
+  fits_create_memfile(&out, &memory, &size, fitsRecord, std::realloc, &status);
+  fits_create_img(out, FLOAT_IMG, naxis, axes, &status);
+  int made = 0;
+  fits_get_hdrspace(out, &made, nullptr, &status);
+  for (size_t i = static_cast<size_t>(made); i < cards.size(); ++i)
+    fits_write_record(out, cards[i].c_str(), &status);
+  fits_write_img(out, TFLOAT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &status);
+  LONGLONG headerStart = 0, dataBegin = 0, dataEnd = 0;
+  fits_get_hduaddrll(out, &headerStart, &dataBegin, &dataEnd, &status);
+  fits_close_file(out, &status);
+  EXPECT_EQ(status, 0) << "cfitsio, for " << saved;
+  std::string bytes(static_cast<const char*>(memory), status ? 0 : static_cast<size_t>(dataEnd));
+  std::free(memory);
+  return bytes;
 }
 
 struct BytesCase {
@@ -42,7 +86,7 @@ struct BytesCase {
   FieldOptions options;
   std::vector<std::string> before;  // actions before the files are chosen
   std::vector<std::string> chosen;  // after them
-  std::array<uint64_t, 4> sums;     // rgb, red, green, blue
+  std::array<uint64_t, 4> sums;     // of the data units: rgb, red, green, blue
 };
 
 FieldOptions withFormat(PixelFormat format, double gain = 1.0) {
@@ -92,9 +136,18 @@ TEST_P(SavedBytes, AreThoseOfTheEarlierSave) {
   const char* const parts[] = {"rgb", "red", "green", "blue"};
   std::string found;
   for (int k = 0; k < 4; ++k) {
-    uint64_t sum = maskedChecksum(out.file(stem + parts[k] + ".fits"));
+    const std::filesystem::path file = out.file(stem + parts[k] + ".fits");
+    const std::string bytes = readFile(file);
+    uint64_t sum = dataChecksum(bytes);
     found += (k ? ", " : "") + std::to_string(sum) + "ull";
     EXPECT_EQ(sum, c.sums[k]) << parts[k];
+    const std::string expected = writtenByCfitsio(file);
+    size_t differ = std::mismatch(bytes.begin(), bytes.begin() + std::min(bytes.size(), expected.size()),
+                                  expected.begin())
+                        .first -
+                    bytes.begin();
+    EXPECT_TRUE(bytes == expected) << parts[k] << ": " << bytes.size() << " bytes against cfitsio's "
+                                   << expected.size() << ", the first difference at " << differ;
   }
   if (HasFailure()) ADD_FAILURE() << c.name << ": {" << found << "}";
 }
@@ -109,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, SavedBytes,
                                        FieldOptions{},
                                        {},
                                        {},
-                                       {18104325023741353594ull, 697548941141063691ull,
-                                        5031523464992016422ull, 6419733701146122260ull}},
+                                       {12846732261574091563ull, 8207592484355973918ull,
+                                        16407243091098079011ull, 17772323103128338574ull}},
                              BytesCase{"unsigned16_bzero32767",
                                        [] {
                                          FieldOptions o;
@@ -119,38 +172,38 @@ INSTANTIATE_TEST_SUITE_P(Forms, SavedBytes,
                                        }(),
                                        {},
                                        {},
-                                       {12334887323621227099ull, 17458664490767993626ull,
-                                        8870849089026544310ull, 4276142480621286820ull}},
+                                       {4504298150959031698ull, 3494360199316007327ull,
+                                        12263541343966927675ull, 3092979107074114006ull}},
                              BytesCase{"signed16",
                                        withFormat(PixelFormat::Signed16),
                                        {},
                                        {},
-                                       {17801598140103874983ull, 9320578348657892764ull,
-                                        18325345722550657174ull, 8806134728720912142ull}},
+                                       {9560835461220549798ull, 10316297846594017821ull,
+                                        16293503631155766643ull, 15142329397100738100ull}},
                              BytesCase{"integer32_wide",
                                        withFormat(PixelFormat::Integer32, 20000.0),
                                        {},
                                        {},
-                                       {17865967180114825191ull, 12588674854965556482ull,
-                                        10781810277451599417ull, 287478377367097627ull}},
+                                       {7679903869704469204ull, 6874832322220600125ull,
+                                        8796933231246290182ull, 15941575725495214667ull}},
                              BytesCase{"unsigned8",
                                        withFormat(PixelFormat::Unsigned8, 0.05),
                                        {},
                                        {},
-                                       {17024274315864596371ull, 1662886672785218274ull,
-                                        2728006355096219951ull, 12287799793618557097ull}},
+                                       {16227175405801021346ull, 11300490874791825699ull,
+                                        10731617879319681026ull, 935273421940299163ull}},
                              BytesCase{"scaled16",
                                        withFormat(PixelFormat::Scaled16),
                                        {},
                                        {},
-                                       {16003118384965518194ull, 10488583045633237756ull,
-                                        14061474803504662839ull, 6784783276377377642ull}},
+                                       {9761227078961576084ull, 14343406705415625434ull,
+                                        5987476508133695481ull, 1029495350809089567ull}},
                              BytesCase{"float32_blanks",
                                        floatWithBlanks(),
                                        {},
                                        {},
-                                       {254049128983444615ull, 1042616263959508368ull, 9691833359474063186ull,
-                                        3753927512363859066ull}},
+                                       {1043609843866479319ull, 436909786698192756ull, 4347296787602939606ull,
+                                        3415809070587626081ull}},
                              BytesCase{"colour_image",
                                        [] {
                                          FieldOptions o;
@@ -159,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, SavedBytes,
                                        }(),
                                        {},
                                        {},
-                                       {5211621522171835615ull, 14076929093343429714ull,
-                                        10562021556153351679ull, 3533410880905142929ull}},
+                                       {12846732261574091563ull, 8207592484355973918ull,
+                                        16407243091098079011ull, 17772323103128338574ull}},
                              // Cells of fewer than 2048 pixels (a fine grid on a small field).
                              BytesCase{"small_cells",
                                        smallFieldOptions(),
@@ -170,15 +223,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, SavedBytes,
                                          return a;
                                        }(),
                                        {},
-                                       {10988364314106644989ull, 16677506110628616702ull,
-                                        1876237305699002240ull, 6005936911639785704ull}},
+                                       {4042917287891712814ull, 14819982587699346601ull,
+                                        17828335837108138419ull, 5897139613018378180ull}},
                              // No grid: the clipped median; the plate solution mirrored.
                              BytesCase{"star_centres_flipped",
                                        mirroredUnsolved(),
                                        {"--photometry", "centers"},
                                        {"--check", "flipForPixInsight=on"},
-                                       {8981113498024203144ull, 5096605182486162239ull,
-                                        8003844298785403079ull, 7878606380546089835ull}}),
+                                       {16081819421190782998ull, 5622351235214404605ull,
+                                        16271382250549030121ull, 4590148482748009182ull}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
