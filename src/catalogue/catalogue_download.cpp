@@ -16,6 +16,7 @@
 #include "core/file_identity.h"
 #include "core/file_replace.h"
 #include "core/number_text.h"
+#include "core/time_limits.h"
 
 namespace vellumar {
 
@@ -32,9 +33,12 @@ constexpr long connectTimeoutSeconds = 30;
 // A mirror that has not sent a single byte for this long, from the start or
 // between two pieces, is given up on; so is one that sent fewer bytes than
 // slowestMirrorBytesPerSecond a second over that long.
-constexpr auto silenceLimit = std::chrono::seconds(silentMirrorSeconds);
-constexpr unsigned long long slowWindowBytes =
-    static_cast<unsigned long long>(slowestMirrorBytesPerSecond) * silentMirrorSeconds;
+// Both as they hold in this run (core/time_limits.h).
+Clock::duration silenceLimit() { return timeLimit(std::chrono::seconds(silentMirrorSeconds)); }
+unsigned long long slowWindowBytes() {
+  return static_cast<unsigned long long>(slowestMirrorBytesPerSecond *
+                                         std::chrono::duration<double>(silenceLimit()).count());
+}
 constexpr long maxRedirects = 10;
 // The largest answer taken: 100000 NOMAD rows (the query's -out.max) are a
 // few tens of megabytes, so anything far beyond is no catalogue answer and
@@ -97,9 +101,9 @@ struct Transfer {
 
   // The mirror has gone silent, or trickles too slowly to bring an answer.
   bool stalled(Clock::time_point now) {
-    if (now - lastByte >= silenceLimit) {
+    if (now - lastByte >= silenceLimit()) {
       stall = MirrorStall::silent;
-    } else if (now - windowStart >= silenceLimit && windowBytes < slowWindowBytes) {
+    } else if (now - windowStart >= silenceLimit() && windowBytes < slowWindowBytes()) {
       stall = MirrorStall::trickling;
     }
     return stall != MirrorStall::none;
@@ -130,7 +134,7 @@ struct Transfer {
     received += size;
     lastByte = Clock::now();
     windowBytes += size;
-    if (windowBytes >= slowWindowBytes) {
+    if (windowBytes >= slowWindowBytes()) {
       windowStart = lastByte;
       windowBytes = 0;
     }

@@ -1,6 +1,9 @@
 #include "catalogue/web_request.h"
 
+#include <chrono>
 #include <mutex>
+
+#include "core/time_limits.h"
 
 namespace vellumar {
 
@@ -30,7 +33,8 @@ WebRequest openWebRequest(const std::string& url, const WebRequestSettings& sett
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings.maxRedirects);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(timeLimit(std::chrono::seconds(settings.connectTimeoutSeconds)).count()));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, settings.onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, settings.context);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "core/time_limits.h"
+
 namespace vellumar {
 
 namespace {
@@ -29,7 +31,7 @@ FolderLock::Outcome FolderLock::lock(const std::filesystem::path& folder, std::c
   unlock();
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Outcome::held;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const auto deadline = std::chrono::steady_clock::now() + timeLimit(wait);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       fd_ = fd;

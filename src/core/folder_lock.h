@@ -26,7 +26,8 @@ class FolderLock {
     stopped,  // `keepWaiting` said to stop
   };
 
-  // lock: takes `folder` for this object, waiting up to `wait` while another
+  // lock: takes `folder` for this object, waiting up to `wait` (as
+  // core/time_limits.h has it in this run) while another
   // lock (in this process or another) holds it, and calling `keepWaiting`
   // about every 50 ms meanwhile (the window runs there); a false from it
   // ends the wait. A folder that cannot be opened (missing, not readable) is

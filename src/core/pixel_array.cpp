@@ -71,6 +71,8 @@ PixelArray::PixelArray(const PixelArray& other) : storage_(other.storage_) {
   reallocate(other.size_);
   if (other.size_ != 0) std::memcpy(block_, other.block_, other.size_ * elementBytes(storage_));
   size_ = other.size_;
+  peakKnown_ = other.peakKnown_;
+  peak_ = other.peak_;
 }
 
 PixelArray& PixelArray::operator=(const PixelArray& other) {
@@ -87,7 +89,9 @@ PixelArray::PixelArray(PixelArray&& other) noexcept
       capacity_(std::exchange(other.capacity_, 0)),
       mappedBytes_(std::exchange(other.mappedBytes_, 0)),
       mapping_(std::exchange(other.mapping_, nullptr)),
-      storage_(std::exchange(other.storage_, PixelStorage::int32)) {}
+      storage_(std::exchange(other.storage_, PixelStorage::int32)),
+      peakKnown_(std::exchange(other.peakKnown_, false)),
+      peak_(other.peak_) {}
 
 PixelArray& PixelArray::operator=(PixelArray&& other) noexcept {
   if (this != &other) {
@@ -98,6 +102,8 @@ PixelArray& PixelArray::operator=(PixelArray&& other) noexcept {
     mappedBytes_ = std::exchange(other.mappedBytes_, 0);
     mapping_ = std::exchange(other.mapping_, nullptr);
     storage_ = std::exchange(other.storage_, PixelStorage::int32);
+    peakKnown_ = std::exchange(other.peakKnown_, false);
+    peak_ = other.peak_;
   }
   return *this;
 }
@@ -113,6 +119,7 @@ PixelArray& PixelArray::operator=(std::initializer_list<int32_t> values) {
 }
 
 int32_t* PixelArray::data() {
+  peakKnown_ = false;
   if (storage_ != PixelStorage::int32) {
     PixelArray wide;
     wide.resizeForOverwrite(size_, PixelStorage::int32);
@@ -129,6 +136,7 @@ void PixelArray::release() noexcept {
   size_ = capacity_ = mappedBytes_ = 0;
   mapping_ = nullptr;
   storage_ = PixelStorage::int32;
+  peakKnown_ = false;
 }
 
 void PixelArray::assign(size_t count, int32_t value) {
@@ -148,6 +156,7 @@ void PixelArray::reserve(size_t count) {
 }
 
 void PixelArray::resizeForOverwrite(size_t count, PixelStorage storage) {
+  peakKnown_ = false;
   if (storage != storage_) {
     // The elements are not kept: the memory is counted afresh in the new
     // storage's elements.

@@ -20,6 +20,14 @@ namespace vellumar {
 // How a pixel array holds its values.
 enum class PixelStorage : uint8_t { int32, uint16, int16 };
 
+// The largest and smallest of `pixels` values and how many reach the largest.
+struct ChannelPeak {
+  int32_t maximum = 0;
+  int32_t minimum = 0;
+  size_t atMaximum = 0;
+  size_t pixels = 0;
+};
+
 class PixelArray {
  public:
   // Reads the values in order, as 32-bit integers.
@@ -99,11 +107,31 @@ class PixelArray {
   // elements of an array of that storage, nullptr for any other.
   int32_t& operator[](size_t i) { return data()[i]; }
   int32_t* data();
-  uint16_t* uint16Data() { return storage_ == PixelStorage::uint16 ? static_cast<uint16_t*>(block_) : nullptr; }
-  int16_t* int16Data() { return storage_ == PixelStorage::int16 ? static_cast<int16_t*>(block_) : nullptr; }
+  uint16_t* uint16Data() {
+    peakKnown_ = false;
+    return storage_ == PixelStorage::uint16 ? static_cast<uint16_t*>(block_) : nullptr;
+  }
+  int16_t* int16Data() {
+    peakKnown_ = false;
+    return storage_ == PixelStorage::int16 ? static_cast<int16_t*>(block_) : nullptr;
+  }
+
+  // The peak of the first peak.pixels elements, noted by the writer that
+  // set them all while they were in its hands (notePeak), so that no one
+  // reads the whole array again for it; nullptr once anything may have
+  // changed them (the writable elements, clear, release, assign, resize,
+  // resizeForOverwrite). Copies keep it.
+  const ChannelPeak* knownPeak() const { return peakKnown_ ? &peak_ : nullptr; }
+  void notePeak(const ChannelPeak& peak) {
+    peak_ = peak;
+    peakKnown_ = true;
+  }
 
   // clear: no elements; the memory stays for the next values. Never fails.
-  void clear() noexcept { size_ = 0; }
+  void clear() noexcept {
+    size_ = 0;
+    peakKnown_ = false;
+  }
   // release: no elements, the memory returned. Never fails.
   void release() noexcept;
   // assign: `count` elements, every one `value`, 32 bits each.
@@ -136,6 +164,8 @@ class PixelArray {
   size_t mappedBytes_ = 0;  // the block's own mapping; 0 for a heap block
   void* mapping_ = nullptr;
   PixelStorage storage_ = PixelStorage::int32;
+  bool peakKnown_ = false;
+  ChannelPeak peak_;
 };
 
 // The bytes of one element held as `storage`.

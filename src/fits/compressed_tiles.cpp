@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -14,17 +15,6 @@
 #include "fits/tile_codes.h"
 
 namespace vellumar {
-
-namespace {
-
-// cfitsio's quantize level of floating-point tiles stored without loss.
-constexpr float noQuantize = 9999.0f;
-
-[[noreturn]] void refuse(const CfitsioFile& file, const std::string& reason) {
-  throw OperationError("Cannot read the pixels of \"" + file.path().string() + "\": " + reason);
-}
-
-std::string tileName(long long row) { return "tile " + std::to_string(row) + " of its compressed image"; }
 
 // The tiles of the image: how many along each axis.
 struct TileGrid {
@@ -44,6 +34,17 @@ struct TileGrid {
     }
   }
 };
+
+namespace {
+
+// cfitsio's quantize level of floating-point tiles stored without loss.
+constexpr float noQuantize = 9999.0f;
+
+[[noreturn]] void refuse(const CfitsioFile& file, const std::string& reason) {
+  throw OperationError("Cannot read the pixels of \"" + file.path().string() + "\": " + reason);
+}
+
+std::string tileName(long long row) { return "tile " + std::to_string(row) + " of its compressed image"; }
 
 TileGrid tileGrid(const CfitsioFile& file, const FITSfile& f) {
   TileGrid grid;
@@ -170,6 +171,9 @@ bool lossless(const FITSfile& f) {
 // added with the carries wrapped around (the padding's zeros add nothing).
 class DataSum {
  public:
+  // Data that start `startByte` bytes into the whole (a part of it, whose
+  // sum adds to the others').
+  explicit DataSum(size_t startByte = 0) : at_(static_cast<int>(startByte % 4)) {}
   // `bytes` bytes of values of `width` bytes each, in the machine's order;
   // every call but the last gives a whole number of 4-byte words.
   void add(const unsigned char* values, size_t bytes, int width) {
@@ -194,51 +198,13 @@ class DataSum {
   int at_ = 0;
 };
 
-// The image's stored values against its ZDATASUM, read a part at a time
-// through a handle of their own with cfitsio's scaling turned off.
-void verifyPixelChecksum(CfitsioFile& file) {
-  char text[FLEN_VALUE] = {};
-  int status = 0;
-  fits_read_key(file.get(), TSTRING, "ZDATASUM", text, nullptr, &status);
-  char* end = nullptr;
-  const unsigned long long expected = std::strtoull(text, &end, 10);
-  if (status != 0 || end == text || *end != '\0' || expected > 0xFFFFFFFFull) return;  // no checksum to go by
-  CfitsioFile again = file.openAgain();
-  const FITSfile& f = *again.get()->Fptr;
-  int type = 0, width = 0;
-  switch (f.zbitpix) {
-    case BYTE_IMG: type = TBYTE, width = 1; break;
-    case SHORT_IMG: type = TSHORT, width = 2; break;
-    case LONG_IMG: type = TINT, width = 4; break;
-    case LONGLONG_IMG: type = TLONGLONG, width = 8; break;
-    case FLOAT_IMG: type = TFLOAT, width = 4; break;
-    case DOUBLE_IMG: type = TDOUBLE, width = 8; break;
-    default: return;
-  }
-  long long pixels = 1;
-  for (int a = 0; a < f.zndim; ++a) pixels *= f.znaxis[a];
-  fits_set_bscale(again.get(), 1.0, 0.0, &status);
-  constexpr long long part = 1 << 18;  // values a read, a whole number of words
-  std::vector<unsigned char> values(static_cast<size_t>(part * 8));
-  DataSum sum;
-  for (long long first = 0; first < pixels && status == 0; first += part) {
-    const long long count = std::min(part, pixels - first);
-    int anyNull = 0;
-    fits_read_img(again.get(), type, first + 1, count, nullptr, values.data(), &anyNull, &status);
-    if (status == 0) sum.add(values.data(), static_cast<size_t>(count * width), width);
-  }
-  again.check(status, "Cannot read the pixels of");
-  if (sum.value() != expected) refuse(file, "its pixels do not match their checksum (ZDATASUM): the file is damaged");
-}
-
 }  // namespace
 
-void checkCompressedTiles(CfitsioFile& file) {
-  fitsfile* fits = file.get();
-  const FITSfile& f = *fits->Fptr;
-  const TileGrid grid = tileGrid(file, f);
-  if (f.numrows < grid.total)
-    refuse(file, "its table holds " + std::to_string(f.numrows) + " of the " + std::to_string(grid.total) +
+CompressedTilesCheck::CompressedTilesCheck(CfitsioFile& file) : path_(file.path()) {
+  const FITSfile& f = *file.get()->Fptr;
+  grid_ = std::make_unique<TileGrid>(tileGrid(file, f));
+  if (f.numrows < grid_->total)
+    refuse(file, "its table holds " + std::to_string(f.numrows) + " of the " + std::to_string(grid_->total) +
                      " tiles of its image");
   // cfitsio reads the file in whole records of 2880 bytes.
   const long long end = f.datastart + std::max(f.heapstart + f.heapsize, f.rowlength * f.numrows);
@@ -246,20 +212,136 @@ void checkCompressedTiles(CfitsioFile& file) {
   if (f.heapstart < 0 || f.heapsize < 0 || needed > f.filesize)
     refuse(file, "the file ends inside its compressed image (" + std::to_string(f.filesize) + " of " +
                      std::to_string(needed) + " bytes)");
-
-  int dataOk = 0, headerOk = 0, status = 0;
-  fits_verify_chksum(fits, &dataOk, &headerOk, &status);
-  file.check(status, "Cannot read the pixels of");
-  if (dataOk < 0) refuse(file, "its data do not match their checksum (DATASUM): the file is damaged");
-
-  long long dims[MAX_COMPRESS_DIM] = {};
-  for (long long t = 0; t < grid.total; ++t) {
-    grid.shape(t, dims);
-    long long pixels = 1;
-    for (int a = 0; a < grid.axes; ++a) pixels *= dims[a];
-    checkTile(file, f, t + 1, dims, pixels);
+  pixels_ = 1;
+  for (int a = 0; a < f.zndim; ++a) pixels_ *= f.znaxis[a];
+  switch (f.zbitpix) {
+    case BYTE_IMG: valueType_ = TBYTE, valueBytes_ = 1; break;
+    case SHORT_IMG: valueType_ = TSHORT, valueBytes_ = 2; break;
+    case LONG_IMG: valueType_ = TINT, valueBytes_ = 4; break;
+    case LONGLONG_IMG: valueType_ = TLONGLONG, valueBytes_ = 8; break;
+    case FLOAT_IMG: valueType_ = TFLOAT, valueBytes_ = 4; break;
+    case DOUBLE_IMG: valueType_ = TDOUBLE, valueBytes_ = 8; break;
+    default: break;
   }
-  if (lossless(f)) verifyPixelChecksum(file);
+  bscale_ = f.cn_bscale;
+  bzero_ = f.cn_bzero;
+  // Rice-coded integers in tiles of whole rows of the one plane, nothing
+  // scaled or blanked tile by tile, every tile coded: decoded here.
+  char blank[FLEN_VALUE] = {};
+  int blankStatus = 0;
+  fits_read_key(file.get(), TSTRING, "ZBLANK", blank, nullptr, &blankStatus);
+  decodes_ = f.compress_type == RICE_1 && (f.zbitpix == BYTE_IMG || f.zbitpix == SHORT_IMG || f.zbitpix == LONG_IMG) &&
+             f.rice_bytepix == valueBytes_ && f.cn_zscale <= 0 && f.cn_zzero <= 0 && f.cn_zblank <= 0 &&
+             blankStatus != 0 && f.cn_uncompressed <= 0 && f.cn_gzip_data <= 0 &&
+             (f.zndim == 2 || (f.zndim == 3 && f.znaxis[2] == 1)) && f.tilesize[0] == f.znaxis[0];
+  if (!lossless(f) || valueBytes_ == 0) return;
+  char text[FLEN_VALUE] = {};
+  int status = 0;
+  fits_read_key(file.get(), TSTRING, "ZDATASUM", text, nullptr, &status);
+  char* stop = nullptr;
+  const unsigned long long expected = std::strtoull(text, &stop, 10);
+  if (status != 0 || stop == text || *stop != '\0' || expected > 0xFFFFFFFFull) return;  // no checksum to go by
+  pixelSum_ = static_cast<uint32_t>(expected);
+}
+
+CompressedTilesCheck::~CompressedTilesCheck() = default;
+
+long long CompressedTilesCheck::tiles() const { return grid_->total; }
+
+void CompressedTilesCheck::checkData(CfitsioFile& handle) const {
+  int dataOk = 0, headerOk = 0, status = 0;
+  fits_verify_chksum(handle.get(), &dataOk, &headerOk, &status);
+  handle.check(status, "Cannot read the pixels of");
+  if (dataOk < 0) refuse(handle, "its data do not match their checksum (DATASUM): the file is damaged");
+}
+
+void CompressedTilesCheck::checkTiles(CfitsioFile& handle, long long first, long long end) const {
+  const FITSfile& f = *handle.get()->Fptr;
+  long long dims[MAX_COMPRESS_DIM] = {};
+  for (long long t = first; t < end; ++t) {
+    grid_->shape(t, dims);
+    long long pixels = 1;
+    for (int a = 0; a < grid_->axes; ++a) pixels *= dims[a];
+    checkTile(handle, f, t + 1, dims, pixels);
+  }
+}
+
+// The stored values, read a part at a time with cfitsio's scaling turned
+// off, summed as FITS checksums sum data.
+uint32_t CompressedTilesCheck::pixelSum(CfitsioFile& handle, long long first, long long count) const {
+  int status = 0;
+  fits_set_bscale(handle.get(), 1.0, 0.0, &status);
+  constexpr long long part = 1 << 18;  // values a read, a whole number of words
+  std::vector<unsigned char> values(static_cast<size_t>(std::min(part, count) * valueBytes_));
+  DataSum sum;
+  for (long long at = first; at < first + count && status == 0; at += part) {
+    const long long n = std::min(part, first + count - at);
+    int anyNull = 0;
+    fits_read_img(handle.get(), valueType_, at + 1, n, nullptr, values.data(), &anyNull, &status);
+    if (status == 0) sum.add(values.data(), static_cast<size_t>(n * valueBytes_), valueBytes_);
+  }
+  handle.check(status, "Cannot read the pixels of");
+  return sum.value();
+}
+
+void CompressedTilesCheck::checkPixelSum(const std::vector<uint32_t>& parts) const {
+  // Sums with the carries wrapped around add up part by part.
+  uint64_t sum = 0;
+  for (uint32_t part : parts) {
+    sum += part;
+    while (sum >> 32) sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+  }
+  if (pixelSum_ && sum != *pixelSum_)
+    throw OperationError("Cannot read the pixels of \"" + path_.string() +
+                         "\": its pixels do not match their checksum (ZDATASUM): the file is damaged");
+}
+
+long long CompressedTilesCheck::tileRows() const { return grid_->axes > 1 ? grid_->size[1] : 1; }
+
+size_t CompressedTilesCheck::decodeTile(CfitsioFile& handle, long long tile, int32_t* out) const {
+  const FITSfile& f = *handle.get()->Fptr;
+  long long dims[MAX_COMPRESS_DIM] = {};
+  grid_->shape(tile, dims);
+  long long pixels = 1;
+  for (int a = 0; a < grid_->axes; ++a) pixels *= dims[a];
+  const long long row = tile + 1;
+  const long long count = tileData(handle, f, f.cn_compressed, row);
+  if (count <= 0) refuse(handle, tileName(row) + " cannot be decompressed: it holds no data");
+  const auto code = readTileData<unsigned char>(handle, TBYTE, f.cn_compressed, row, count);
+  if (std::optional<std::string> problem = riceDecode(code.data(), code.size(), static_cast<size_t>(pixels),
+                                                      f.rice_blocksize, f.rice_bytepix, out))
+    refuse(handle, tileName(row) + " cannot be decompressed: " + *problem);
+  return static_cast<size_t>(pixels);
+}
+
+void CompressedTilesCheck::physical(const int32_t* stored, size_t count, double* out) const {
+  // As cfitsio scales integers into doubles.
+  if (bscale_ == 1.0 && bzero_ == 0.0) {
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<double>(stored[i]);
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = stored[i] * bscale_ + bzero_;
+  }
+}
+
+uint32_t CompressedTilesCheck::storedSum(const int32_t* stored, size_t count, long long first) const {
+  DataSum sum(static_cast<size_t>(first) * static_cast<size_t>(valueBytes_));
+  unsigned char bytes[4];
+  for (size_t i = 0; i < count; ++i) {
+    const auto v = static_cast<uint32_t>(stored[i]);
+    std::memcpy(bytes, &v, 4);  // the machine's order, low byte first
+    sum.add(bytes, static_cast<size_t>(valueBytes_), valueBytes_);
+  }
+  return sum.value();
+}
+
+void checkCompressedTiles(CfitsioFile& file) {
+  const CompressedTilesCheck check(file);
+  check.checkData(file);
+  check.checkTiles(file, 0, check.tiles());
+  if (check.checksPixels()) {
+    CfitsioFile again = file.openAgain();
+    check.checkPixelSum({check.pixelSum(again, 0, check.pixels())});
+  }
 }
 
 }  // namespace vellumar

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,7 @@
 #include "fits/float_values.h"
 #include "fits/header_cards.h"
 #include "fits/load_set.h"
+#include "fits/narrow_values.h"
 #include "fits/pixel_chunks.h"
 #include "fits/raw_file.h"
 
@@ -49,13 +51,22 @@ Conversion withCensus(Conversion conversion, FloatCensus* census) {
 // The pixels of a load, converted on every core. A channel stored as its
 // format says is read in pieces, each on a worker with a buffer of its own
 // and converted into its place in the channel's array, which is sized once
-// for all of them; a channel read through cfitsio is one piece of its own.
+// for all of them; a channel read through cfitsio is read in pieces of
+// whole rows, each worker through a handle of its own, after the checks of
+// a tile-compressed image (its tiles in ranges, then its pixel checksum)
+// have run on every core too. A channel whose values are known to fit 16
+// bits is held in 16 bits; one that may hold any value (32 and 64-bit,
+// scaled and floating-point data) starts in 16 bits and is loaded again in
+// 32 as soon as a value that does not fit turns up (narrow_values.h).
 // What the pieces of a load read and write is fixed before any of them
 // runs, and the pieces are numbered in file order, channel by channel, so
 // that the first failure in that order is the one reported.
 class ParallelLoad {
  public:
-  explicit ParallelLoad(MessagePump* pump) : pump_(pump) {}
+  explicit ParallelLoad(MessagePump* pump);
+  ~ParallelLoad();
+  ParallelLoad(const ParallelLoad&) = delete;
+  ParallelLoad& operator=(const ParallelLoad&) = delete;
 
   // A channel (colour slot `slot`) stored as its format says: its header
   // skipped here, its data (every whole value of at most dataBytes bytes, 0
@@ -73,52 +84,53 @@ class ParallelLoad {
     if (dataBytes != 0) bytes = std::min(bytes, dataBytes);
     constexpr size_t valueBytes = Conversion::bytesPerValue;
     const size_t values = static_cast<size_t>(bytes / valueBytes);
-    const PixelStorage storage = conversion.storage();
-    growFor(out, fileName, [&](auto& v) { v.resizeForOverwrite(values, storage); });
-    const size_t channel = channels_.size();
-    channels_.push_back({slot, &out, valueBytes, values});
-    size_t first = 0;
-    do {
-      const size_t count = std::min(pieceValues(valueBytes), values - first);
-      const size_t piece = pieces_.size();
-      pieces_.push_back({channel, first, count, count, FloatCensus{}});
-      void* into = elementsFrom(out, first);
-      const unsigned long long at = start + static_cast<unsigned long long>(first) * valueBytes;
-      work_.push_back([this, file, conversion, storage, piece, into, at, count](unsigned worker) {
-        Piece& p = pieces_[piece];
-        const Conversion convert = withCensus(conversion, &p.census);
-        unsigned char* buffer = bufferOf(worker);
-        constexpr size_t chunkValues = chunkBytes / valueBytes;
-        for (size_t done = 0; done < count;) {
-          const size_t want = std::min(chunkValues, count - done);
-          const size_t got = file->readAt(buffer, want * valueBytes, at + done * valueBytes) / valueBytes;
-          convertInto(convert, storage, buffer, got, into, done, p.first + done);
-          done += got;
-          if (got < want) {
-            // The file ended early (it changed since it was opened): the
-            // channel ends with the last whole value read.
-            p.read = done;
+    // Data of 32 bits are tried in 16 (a value that does not fit widens the
+    // channel); the 16-bit conversions know their storage.
+    constexpr bool tried = !Conversion::narrowable;
+    Channel& channel = addChannel(slot, out, fileName, valueBytes, values,
+                                  tried ? PixelStorage::uint16 : conversion.storage(), tried);
+    channel.read = [file, conversion, start](Channel& ch, Piece& p, unsigned char* buffer, unsigned) {
+      const Conversion convert = withCensus(conversion, &p.census);
+      void* into = elementsOf(ch, p);
+      const size_t intoBytes = elementBytes(ch.storage);
+      constexpr size_t chunkValues = chunkBytes / valueBytes;
+      for (size_t done = 0; done < p.count;) {
+        if (ch.mayWiden && ch.wide.load(std::memory_order_relaxed)) return;
+        const size_t want = std::min(chunkValues, p.count - done);
+        const size_t got = file->readAt(buffer, want * valueBytes, start + (p.first + done) * valueBytes) / valueBytes;
+        if (tried && ch.storage != PixelStorage::int32) {
+          // Converted in place in the buffer (4-byte values become 4-byte
+          // integers), then stored narrow if they fit.
+          auto* words = reinterpret_cast<int32_t*>(buffer);
+          convert.convert(buffer, got, words, p.first + done);
+          if (!storeIfTheyFit(words, got, ch.storage, static_cast<char*>(into) + done * intoBytes)) {
+            ch.wide.store(true, std::memory_order_relaxed);
             return;
           }
+        } else {
+          convertInto(convert, ch.storage, buffer, got, into, done, p.first + done);
         }
-      });
-      first += count;
-    } while (first < values);
+        notePeak(ch, p, done, static_cast<char*>(into) + done * intoBytes, got);
+        done += got;
+        if (got < want) {
+          // The file ended early (it changed since it was opened): the
+          // channel ends with the last whole value read.
+          p.read = done;
+          return;
+        }
+      }
+    };
+    cutIntoPieces(channel, (size_t{4} << 20) / valueBytes);
   }
 
-  // A channel (colour slot `slot`) read through cfitsio, as one piece.
+  // The channel added last notes the peak of its first `values` values
+  // alone (the image's pixels, not the padding after them).
+  void notePeakOfFirst(size_t values) { channels_.back().peakValues = values; }
+
+  // A channel (colour slot `slot`) read through cfitsio, its file opened
+  // here (CfitsioPlane). Raises what opening raises.
   void addThroughCfitsio(int slot, const std::filesystem::path& fileName, const ChosenIdentity& chosen,
-                         const ImageLayout& layout, const PhysicalValues& conversion, PixelArray& out) {
-    out.clear();
-    const size_t piece = pieces_.size();
-    pieces_.push_back({channels_.size(), 0, 0, 0, FloatCensus{}});
-    channels_.push_back({slot, &out, 0, 0});
-    work_.push_back([this, fileName, chosen, layout, conversion, piece, &out](unsigned) {
-      loadChannelThroughCfitsio(fileName, chosen, layout, withCensus(conversion, &pieces_[piece].census), out,
-                                nullptr);
-    });
-    cfitsioPieces_.push_back(piece);
-  }
+                         const ImageLayout& layout, const PhysicalValues& conversion, PixelArray& out);
 
   // Runs the pieces added so far, the window's thread letting window
   // messages run through the pump between its own pieces, and forgets them.
@@ -127,36 +139,60 @@ class ParallelLoad {
   void run(ChannelCensus* census);
 
  private:
-  struct Channel {
-    int slot;
-    PixelArray* out;
-    size_t valueBytes;  // 0 for a channel read through cfitsio
-    size_t values;      // whole values read
-  };
   struct Piece {
-    size_t channel;
     size_t first;  // the piece's first value in its channel
     size_t count;  // values it should read
     size_t read;   // values it read
     FloatCensus census;
+    uint32_t pixelSum = 0;  // of a tile-compressed image decoded here: its stored values' checksum
+    ChannelPeak peak;       // of the values it stored, noted while they are in the cache
+  };
+  struct Channel {
+    int slot = 0;
+    PixelArray* out = nullptr;
+    const std::filesystem::path* fileName = nullptr;
+    size_t valueBytes = 0;  // 0 for a channel read through cfitsio
+    size_t values = 0;      // whole values read
+    PixelStorage storage = PixelStorage::int32;
+    char* elements = nullptr;  // the array's first element in its storage, for the workers
+    size_t peakValues = SIZE_MAX;  // the leading values whose peak the array gets
+    bool mayWiden = false;  // the storage was chosen before the values were known
+    std::atomic<bool> wide{false};  // a value did not fit: load it again in 32 bits
+    std::shared_ptr<const CfitsioPlane> plane;  // for a channel read through cfitsio
+    bool decodedHere = false;  // its tiles checked and decoded in its pieces (decodeTile)
+    std::vector<Piece> pieces;
+    // Reads one piece into the channel's array on a worker; `buffer` is
+    // the worker's.
+    std::function<void(Channel&, Piece&, unsigned char* buffer, unsigned worker)> read;
   };
 
-  // Pieces of about 4 MB of file: enough of them for every core, few
-  // enough that handing them out costs nothing.
-  static size_t pieceValues(size_t valueBytes) { return (size_t{4} << 20) / valueBytes; }
-
-  unsigned char* bufferOf(unsigned worker) {
-    ChunkBuffer& buffer = buffers_[worker];
-    if (!buffer) buffer = newChunkBuffer();
-    return buffer.get();
+  // The first element of piece `p` in its channel's array.
+  static void* elementsOf(const Channel& ch, const Piece& p) {
+    return ch.elements + p.first * elementBytes(ch.storage);
   }
+  // Adds the peak of `count` elements just stored at `stored` (element
+  // `done` of piece `p`), those among the channel's peakValues, to the
+  // piece's.
+  static void notePeak(const Channel& ch, Piece& p, size_t done, const void* stored, size_t count);
+  // The channel's array sized for its values in `storage`.
+  static void sizeArray(Channel& ch, PixelStorage storage);
+  Channel& addChannel(int slot, PixelArray& out, const std::filesystem::path& fileName, size_t valueBytes,
+                      size_t values, PixelStorage storage, bool mayWiden);
+  void cutIntoPieces(Channel& channel, size_t pieceValues);
+  // A tile-compressed channel whose tiles are checked and decoded here, a
+  // range of tiles a piece.
+  void addDecodedHere(Channel& channel, size_t index, const PhysicalValues& conversion);
+  // Physical values physical[0 .. count - 1] (the channel's values from
+  // `first` on, element `done` of the piece at `into`) converted and stored
+  // in the channel's storage, through `scratch` when narrow; false, the
+  // channel marked to be widened, when one does not fit.
+  static bool storePhysical(Channel& ch, const PhysicalValues& convert, const double* physical, int32_t* scratch,
+                            char* into, size_t done, size_t count, size_t first);
 
+  struct Impl;
   MessagePump* pump_;
-  std::vector<std::function<void(unsigned)>> work_;
-  std::deque<Piece> pieces_;  // stable: the pieces' work refers to them
-  std::vector<Channel> channels_;
-  std::vector<size_t> cfitsioPieces_;
-  std::vector<ChunkBuffer> buffers_;
+  std::deque<Channel> channels_;  // stable: the pieces' work refers to them
+  std::unique_ptr<Impl> impl_;
 };
 
 // Loads the three channels: each image as stored through its format's
@@ -177,12 +213,14 @@ ChannelCensus loadChannels(ReuseKeys& reuse, LoadedPixels& pixels, const LoadSet
       if (set.asStored[c]) {
         load.addStored(c, set.files[c], set.chosen[c], makeConversion(c), pixels.imageData[c],
                        set.dataBytes[c]);
+        load.notePeakOfFirst(set.imagePixels[c]);
       } else {
         PhysicalValues conversion = physical;
         conversion.file = &set.files[c];
         conversion.floating = set.layouts[c].bitpix < 0;
         load.addThroughCfitsio(c, set.files[c], set.chosen[c], set.layouts[c], conversion,
                                pixels.imageData[c]);
+        load.notePeakOfFirst(set.imagePixels[c]);
       }
     } catch (...) {
       load.run(nullptr);

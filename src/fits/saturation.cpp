@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/parallel_work.h"
+#include "fits/value_peaks.h"
 
 namespace vellumar {
 
@@ -86,18 +87,7 @@ ChannelPeak peakOf(const T* pixels, size_t count, bool blanks = false) {
   if constexpr (std::is_same_v<T, int32_t>) {
     if (blanks) return peakWithoutBlanks(pixels, count);
   }
-  ChannelPeak peak;
-  peak.pixels = count;
-  if (count == 0) return peak;
-  T largest = pixels[0], smallest = pixels[0];
-  for (size_t i = 1; i < count; ++i) {
-    largest = std::max(largest, pixels[i]);
-    smallest = std::min(smallest, pixels[i]);
-  }
-  peak.maximum = largest;
-  peak.minimum = smallest;
-  peak.atMaximum = static_cast<size_t>(std::count(pixels, pixels + count, largest));
-  return peak;
+  return peakOfElements(pixels, count);
 }
 
 }  // namespace
@@ -113,21 +103,8 @@ constexpr size_t peakPartPixels = size_t{1} << 18;
 
 // Parts without a value (blank pixels only) play no part.
 ChannelPeak joinedPeak(const std::vector<ChannelPeak>& parts) {
-  size_t first = 0;
-  while (first + 1 < parts.size() && parts[first].pixels == 0) ++first;
-  ChannelPeak peak = parts[first];
-  for (size_t k = first + 1; k < parts.size(); ++k) {
-    const ChannelPeak& part = parts[k];
-    if (part.pixels == 0) continue;
-    if (part.maximum > peak.maximum) {
-      peak.maximum = part.maximum;
-      peak.atMaximum = part.atMaximum;
-    } else if (part.maximum == peak.maximum) {
-      peak.atMaximum += part.atMaximum;
-    }
-    peak.minimum = std::min(peak.minimum, part.minimum);
-    peak.pixels += part.pixels;
-  }
+  ChannelPeak peak;
+  for (const ChannelPeak& part : parts) joinPeak(peak, part);
   return peak;
 }
 
@@ -163,6 +140,11 @@ void findSaturationLevels(LoadedPixels& pixels, const MeasurementSettings& measu
       const double level = *measuring.saturationLevelSetting * scale;
       // A level is reached by whole pixel values: 60000.5 by 60001 and up.
       pixels.saturationLevels[c] = static_cast<int64_t>(std::ceil(std::min(level, 9.0e18)));
+    } else if (const ChannelPeak* known = channel.knownPeak();
+               known && known->pixels == std::min(size, channel.size()) &&
+               pixels.channelRanges[c].blankPixels == 0) {
+      // The load noted the peak of these values while it wrote them.
+      peaks[c].push_back(*known);
     } else {
       const size_t count = std::min(size, channel.size());
       size_t first = 0;

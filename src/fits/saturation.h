@@ -44,13 +44,8 @@ int64_t loadedSaturationLevel(const ChannelRange& range);
 // layout is not known.
 double physicalSaturationLevel(const ImageLayout& layout, int32_t fileType, int32_t bzero, bool pixInsight);
 
-// The largest and smallest of `count` pixels and how many reach the largest.
-struct ChannelPeak {
-  int32_t maximum = 0;
-  int32_t minimum = 0;
-  size_t atMaximum = 0;
-  size_t pixels = 0;
-};
+// The largest and smallest of `count` pixels and how many reach the largest
+// (ChannelPeak, core/pixel_array.h).
 ChannelPeak channelPeak(const int32_t* pixels, size_t count);
 
 // A channel's level: its own maximum when that is a clipped plateau

@@ -35,12 +35,52 @@ std::string pixelsText(size_t pixels) { return std::to_string(pixels) + " pixels
 // one byte at a time; it looks at its input only at the end of each block,
 // so any byte it would take beyond the code is a read outside the tile's
 // bytes.
-std::optional<std::string> riceCodeProblem(const unsigned char* code, size_t bytes, size_t pixels, int blockSize,
-                                           int bytesPerPixel) {
+namespace {
+
+// What a walk through a Rice code hands on: nothing for the check alone;
+// for a decode, the values (riceDecode).
+struct NoValues {
+  void first(uint32_t) {}
+  void same(size_t) {}
+  void difference(uint32_t) {}
+};
+
+// The values as cfitsio's decoder makes them: each mapped difference
+// undone and added to the last value, wrapped to the values' bits.
+struct RiceValues {
+  int32_t* out;
+  int bits;
+  uint32_t last = 0;
+  size_t at = 0;
+  uint32_t wrap(uint32_t v) const { return bits == 32 ? v : v & ((1u << bits) - 1); }
+  int32_t value() const {
+    // Bytes are unsigned, 16 and 32-bit values signed, as the tile holds them.
+    if (bits == 8) return static_cast<int32_t>(last);
+    if (bits == 16) return static_cast<int16_t>(last);
+    return static_cast<int32_t>(last);
+  }
+  void first(uint32_t v) { last = wrap(v); }
+  void same(size_t n) {
+    const int32_t v = value();
+    for (size_t k = 0; k < n; ++k) out[at++] = v;
+  }
+  void difference(uint32_t d) {
+    d = (d & 1) == 0 ? d >> 1 : ~(d >> 1);
+    last = wrap(d + last);
+    out[at++] = value();
+  }
+};
+
+template <class Sink>
+std::optional<std::string> walkRice(const unsigned char* code, size_t bytes, size_t pixels, int blockSize,
+                                    int bytesPerPixel, Sink& sink) {
   const RiceWidths widths = riceWidths(bytesPerPixel);
   const size_t firstValue = static_cast<size_t>(widths.valueBits / 8);
   const std::string endsEarly = "its Rice code ends before its " + pixelsText(pixels) + " do";
   if (bytes < firstValue || blockSize < 1) return endsEarly;
+  uint32_t firstBits = 0;
+  for (size_t k = 0; k < firstValue; ++k) firstBits = (firstBits << 8) | code[k];
+  sink.first(firstBits);
   size_t at = firstValue;  // the first value is stored as it is
   bool past = false;
   auto next = [&]() -> uint32_t {
@@ -63,11 +103,24 @@ std::optional<std::string> riceCodeProblem(const unsigned char* code, size_t byt
     const size_t end = std::min(pixels, i + static_cast<size_t>(blockSize));
     if (split > widths.direct) return "its Rice code holds a block code that no Rice coder writes";
     if (split < 0) {
+      sink.same(end - i);
       i = end;  // every difference of the block is 0
     } else if (split == widths.direct) {
       for (; i < end && !past; ++i) {
-        for (int k = widths.valueBits - static_cast<int>(nbits) - 8; k >= 0; k -= 8) b = next();
-        b = nbits > 0 ? next() & ((1u << nbits) - 1) : 0;
+        int k = widths.valueBits - static_cast<int>(nbits);
+        uint64_t difference = uint64_t{b} << k;
+        for (k -= 8; k >= 0; k -= 8) {
+          b = next();
+          difference |= uint64_t{b} << k;
+        }
+        if (nbits > 0) {
+          b = next();
+          difference |= b >> (-k);
+          b &= (1u << nbits) - 1;
+        } else {
+          b = 0;
+        }
+        sink.difference(static_cast<uint32_t>(difference));
       }
     } else {
       for (; i < end && !past; ++i) {
@@ -76,19 +129,36 @@ std::optional<std::string> riceCodeProblem(const unsigned char* code, size_t byt
           b = next();
         }
         if (past) break;
+        const int64_t before = nbits;
         nbits = std::bit_width(b) - 1;
+        const uint64_t zeros = static_cast<uint64_t>(before - nbits - 1);
         b ^= 1u << nbits;
         nbits -= split;
         while (nbits < 0) {
           b = (b << 8) | next();
           nbits += 8;
         }
+        sink.difference(static_cast<uint32_t>((zeros << split) | (b >> nbits)));
         b &= (1u << nbits) - 1;
       }
     }
   }
   if (past) return endsEarly;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> riceCodeProblem(const unsigned char* code, size_t bytes, size_t pixels, int blockSize,
+                                           int bytesPerPixel) {
+  NoValues none;
+  return walkRice(code, bytes, pixels, blockSize, bytesPerPixel, none);
+}
+
+std::optional<std::string> riceDecode(const unsigned char* code, size_t bytes, size_t pixels, int blockSize,
+                                      int bytesPerPixel, int32_t* out) {
+  RiceValues values{out, riceWidths(bytesPerPixel).valueBits};
+  return walkRice(code, bytes, pixels, blockSize, bytesPerPixel, values);
 }
 
 // The list begins with a header: in the old form of three words, the third

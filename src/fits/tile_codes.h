@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ namespace vellumar {
 // from BYTEPIX).
 std::optional<std::string> riceCodeProblem(const unsigned char* code, size_t bytes, size_t pixels, int blockSize,
                                            int bytesPerPixel);
+
+// The same walk through the code, the tile's values into out[0 .. pixels -
+// 1] as cfitsio's decoder gives them (bytes 0..255, 16 and 32-bit values
+// signed) when it has no problem; on a problem `out` holds a part.
+std::optional<std::string> riceDecode(const unsigned char* code, size_t bytes, size_t pixels, int blockSize,
+                                      int bytesPerPixel, int32_t* out);
 
 // PLIO_1: the line list of 16-bit words (as cfitsio reads them, in the
 // machine's order) for `pixels` pixels.

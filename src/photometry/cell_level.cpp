@@ -1,6 +1,9 @@
 #include "photometry/cell_level.h"
 
 #include <cmath>
+#include <type_traits>
+
+#include "core/widest_vectors.h"
 
 namespace vellumar {
 
@@ -177,13 +180,28 @@ float sumOfGatheredRange(int32_t* values, size_t n, int32_t base, int64_t wantFi
   }
 }
 
+// Widens lowest .. highest to the smallest and largest of row[0 .. n - 1]:
+// the range of unsigned 16-bit values, apart from their counting, in whole
+// vectors.
+VELLUMAR_WIDEST_VECTORS void widenToRow(const uint16_t* row, size_t n, uint32_t& lowest, uint32_t& highest) {
+  uint16_t low = UINT16_MAX, high = 0;
+  for (size_t x = 0; x < n; ++x) {
+    low = std::min(low, row[x]);
+    high = std::max(high, row[x]);
+  }
+  lowest = std::min<uint32_t>(lowest, low);
+  highest = std::max<uint32_t>(highest, high);
+}
+
 // The level of a cell that lies inside the channel, without sorting it. The
 // values (raised to 0) are counted; the counts give the sorted order, so the
 // values lo .. lo + m are summed in ascending order exactly as after a full
 // sort.
 // - 16-bit data (every value below countingBins): one pass into four lanes
 //   of bins taken in turn, so that neighbouring equal values do not wait on
-//   each other's count.
+//   each other's count; unsigned 16-bit values, never negative nor beyond
+//   the bins, have each row's range found first, in whole vectors, and are
+//   then only counted.
 // - Wider data: counted again into bins of 2^shift values from the cell's
 //   smallest; only the values of the bins from lo's to (lo + m)'s are
 //   gathered and sorted.
@@ -212,16 +230,43 @@ int32_t levelOfBlock(const T* pixels, int64_t width, const GridCell& cell, int64
   auto clearLanes = [&](size_t from, size_t to) {
     for (int l = 0; l < laneCount; ++l) std::fill(lane[l] + from, lane[l] + to + 1, 0u);
   };
+  // f(row) for each of the cell's rows. The rows lie a whole image row
+  // apart: the one after next is fetched while this one is read.
+  auto eachRow = [&](auto&& f) {
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+      const T* row = rowStart(y);
+      if (y + 2 <= lastRow)
+        for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * width + x);
+      f(row);
+    }
+  };
+  // The level from the lanes counted over lowest .. highest, left clear.
+  auto countedLevel = [&](uint32_t lowest, uint32_t highest) {
+    float sum = sumOfCountedRange(lane, laneCount, lowest, highest, 0, wantFirst, wantLast, median, k / 2);
+    clearLanes(lowest, highest);
+    return levelFromSum(sum, r.m);
+  };
+  if constexpr (std::is_same_v<T, uint16_t>) {
+    uint32_t lowest = mask;
+    uint32_t highest = 0;
+    eachRow([&](const T* row) {
+      widenToRow(row, static_cast<size_t>(columns), lowest, highest);
+      int64_t x = 0;
+      for (; x + laneCount <= columns; x += laneCount) {
+        ++lane[0][row[x]];
+        ++lane[1][row[x + 1]];
+        ++lane[2][row[x + 2]];
+        ++lane[3][row[x + 3]];
+      }
+      for (; x < columns; ++x) ++lane[0][row[x]];
+    });
+    return countedLevel(lowest, highest);
+  }
   if (!scratch.lastCellWide) {
     uint32_t seen = 0;
     uint32_t lowest = mask;
     uint32_t highest = 0;
-    for (int64_t y = firstRow; y <= lastRow; ++y) {
-      const T* row = rowStart(y);
-      // The cell's rows lie a whole image row apart: fetch the one after next
-      // while this one is counted.
-      if (y + 2 <= lastRow)
-        for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * width + x);
+    eachRow([&](const T* row) {
       int64_t x = 0;
       for (; x + laneCount <= columns; x += laneCount) {
         uint32_t v0 = raised(row[x]), v1 = raised(row[x + 1]), v2 = raised(row[x + 2]),
@@ -243,28 +288,21 @@ int32_t levelOfBlock(const T* pixels, int64_t width, const GridCell& cell, int64
         highest = std::max(highest, v);
         ++lane[0][v];
       }
-    }
-    if (seen < uint32_t(countingBins)) {
-      float sum = sumOfCountedRange(lane, laneCount, lowest, highest, 0, wantFirst, wantLast, median, k / 2);
-      clearLanes(lowest, highest);
-      return levelFromSum(sum, r.m);
-    }
+    });
+    if (seen < uint32_t(countingBins)) return countedLevel(lowest, highest);
     clearLanes(lowest, highest);
   }
 
   // Wider data.
   int32_t minValue = INT32_MAX;
   int32_t maxValue = 0;
-  for (int64_t y = firstRow; y <= lastRow; ++y) {
-    const T* row = rowStart(y);
-    if (y + 2 <= lastRow)
-      for (int64_t x = 0; x < columns; x += 16) __builtin_prefetch(row + 2 * width + x);
+  eachRow([&](const T* row) {
     for (int64_t x = 0; x < columns; ++x) {
       int32_t v = static_cast<int32_t>(raised(row[x]));
       minValue = std::min(minValue, v);
       maxValue = std::max(maxValue, v);
     }
-  }
+  });
   scratch.lastCellWide = maxValue >= countingBins;
   uint32_t span = static_cast<uint32_t>(maxValue - minValue);
   int shift = 0;

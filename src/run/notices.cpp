@@ -8,6 +8,7 @@
 #include "catalogue/web_request.h"
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/time_limits.h"
 #include "core/text_lines.h"
 
 namespace vellumar {
@@ -95,7 +96,8 @@ bool fetchNotice(const std::string& address, const std::function<void(const std:
   headers = curl_slist_append(headers, "Cache-Control: no-cache");
   headers = curl_slist_append(headers, "Pragma: no-cache");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, totalTimeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(timeLimit(std::chrono::seconds(totalTimeoutSeconds)).count()));
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
   CURLcode result =
       performWebRequest(easy, [stop] { return !stop || !stop->load(); }, stopInterval.count());

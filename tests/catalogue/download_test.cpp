@@ -15,8 +15,10 @@
 #include "catalogue/nomad_parser.h"
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
+#include "core/time_limits.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
+#include "support/short_time_limits.h"
 
 namespace vellumar {
 namespace {
@@ -235,6 +237,7 @@ TEST(DownloadCancel, WorksWithinASecondWhileTheServerSendsNothing) {
 }
 
 TEST(DownloadSilentMirror, IsGivenUpOn30SecondsWithoutAByte) {
+  testing::ShortTimeLimits shortLimits;
   LoopbackHttpServer server;
   server.staySilent();
   Fixture f(server.mirrorAddress());
@@ -242,8 +245,8 @@ TEST(DownloadSilentMirror, IsGivenUpOn30SecondsWithoutAByte) {
   EXPECT_FALSE(downloadVizier(f.state.run, f.state.reuse, f.state.catalogue, f.state.folders,
                               f.state.settings, f.state.addresses, f.state.plate, f.ui));
   auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, 30s);
-  EXPECT_LT(waited, 35s);
+  EXPECT_GE(waited, timeLimit(30s));
+  EXPECT_LT(waited, timeLimit(35s));
   EXPECT_EQ(f.ui.messages(), std::vector<std::string>{"Error downloading NOMAD data.\nThe mirror sent nothing for "
                                                       "30 seconds: try another one in the Server menu."});
   EXPECT_EQ(f.state.reuse.lastDownloadKey, "failed");

@@ -12,6 +12,7 @@
 #include "cli/cli_harness.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
+#include "support/short_time_limits.h"
 #include "synthetic_sky/synthetic_sky.h"
 
 namespace vellumar {
@@ -74,6 +75,8 @@ void PrintTo(const FailingMirror& c, std::ostream* out) { *out << c.name; }
 class ChosenMirrorFails : public MirrorFailover, public ::testing::WithParamInterface<FailingMirror> {};
 
 TEST_P(ChosenMirrorFails, TheNextMirrorAnswersAndTheChosenOneIsKept) {
+  // The silent mirror is given up on at the silence limit, shortened here.
+  testing::ShortTimeLimits shortLimits;
   std::unique_ptr<LoopbackHttpServer> failing;
   const std::string first = GetParam().address(failing);
   writeMirrors({"", first, answering.mirrorAddress(), refusingMirror(), refusingMirror(), refusingMirror(),

@@ -17,8 +17,10 @@
 #include "cli_process.h"
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
+#include "core/time_limits.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
+#include "support/short_time_limits.h"
 #include "synthetic_sky/synthetic_sky.h"
 
 namespace vellumar::testing {
@@ -130,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Statuses, UnfollowedRedirect,
 // A byte a second keeps the connection open for ever; below 100 bytes a
 // second over 30 s the mirror counts as gone, as a silent one does.
 TEST(TricklingMirror, IsGivenUpAfterThirtySlowSecondsLikeASilentOne) {
+  ShortTimeLimits shortLimits;
+  const double limit = std::chrono::duration<double>(timeLimit(30s)).count();
   LoopbackHttpServer trickling, silent;
   trickling.replySlowly(std::string(3600, 'x'), 1, 1000ms);
   silent.staySilent();
@@ -150,13 +154,14 @@ TEST(TricklingMirror, IsGivenUpAfterThirtySlowSecondsLikeASilentOne) {
                                      "\nThe mirror sent nothing for 30 seconds: try another one in the Server menu."});
   for (const CliProcess* run : {&trickle, &quiet}) {
     EXPECT_EQ(run->exitStatus, 1);
-    EXPECT_GE(run->seconds, 30.0);
-    EXPECT_LE(run->seconds, 60.0);
+    EXPECT_GE(run->seconds, limit);
+    EXPECT_LE(run->seconds, 2 * limit + 2.0);
   }
 }
 
 // Cancel Download works all through a trickle, to its last second.
 TEST(TricklingMirror, CancelWorksThroughout) {
+  ShortTimeLimits shortLimits(0.2);
   LoopbackHttpServer server;
   server.replySlowly(std::string(3600, 'x'), 1, 1000ms);
   ScratchFolder folder;
@@ -169,14 +174,14 @@ TEST(TricklingMirror, CancelWorksThroughout) {
   selectServer(state.settings, state.catalogue, ui, Control::vizierFrance);
   Clock::time_point start = Clock::now();
   ui.onProcessMessages = [&] {
-    if (Clock::now() - start >= 27s) state.run.downloadCancel = true;
+    if (Clock::now() - start >= timeLimit(27s)) state.run.downloadCancel = true;
   };
   EXPECT_FALSE(downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings,
                               state.addresses, state.plate, ui));
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::cout << "[ elapsed  ] cancelled at 27 s: ended after " << seconds << " s\n";
+  std::cout << "[ elapsed  ] cancelled at 9/10 of the limit: ended after " << seconds << " s\n";
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"Download aborted by the user."});
-  EXPECT_LE(seconds, 29.0);
+  EXPECT_LE(seconds, std::chrono::duration<double>(timeLimit(29s)).count());
 }
 
 }  // namespace

@@ -16,9 +16,11 @@
 #include "catalogue/server_menu.h"
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
+#include "core/time_limits.h"
 #include "run/notices.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
+#include "support/short_time_limits.h"
 
 namespace vellumar {
 namespace {
@@ -233,6 +235,9 @@ struct NoticeRow {
   std::optional<std::string> shownMessage;  // nullopt: no message panel
   std::chrono::milliseconds bound;
   std::optional<std::string> shownUpdate = std::nullopt;  // Label27; nullopt: no update panel
+  // The row waits out the fetch's limit: it runs with the limits shortened,
+  // its bound shortened alike.
+  bool waitsOutTheLimit = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const NoticeRow& row) { return out << row.name; }
@@ -241,6 +246,8 @@ class NoticeFaults : public ::testing::TestWithParam<NoticeRow> {};
 
 TEST_P(NoticeFaults, AreSilentUnlessANoticeArrivedAndEndWithinTheirBound) {
   const NoticeRow& row = GetParam();
+  std::optional<testing::ShortTimeLimits> shortLimits;
+  if (row.waitsOutTheLimit) shortLimits.emplace();
   CalibrationState state;
   HeadlessUi ui;
   Servers servers;
@@ -254,7 +261,7 @@ TEST_P(NoticeFaults, AreSilentUnlessANoticeArrivedAndEndWithinTheirBound) {
   std::cout << "[ elapsed  ] " << row.name << ": " << elapsed.count() << " ms\n";
 
   EXPECT_TRUE(ui.events().empty());
-  EXPECT_LE(elapsed, row.bound);
+  EXPECT_LE(elapsed, row.waitsOutTheLimit ? timeLimit(row.bound) : row.bound);
   EXPECT_EQ(ui.visible(Control::updatePanel), row.shownUpdate.has_value());
   if (row.shownUpdate) {
     EXPECT_EQ(ui.text(Control::Label27), *row.shownUpdate);
@@ -292,19 +299,19 @@ INSTANTIATE_TEST_SUITE_P(
                     s.loopback().staySilent();
                     return s.loopback().baseUrl();
                   },
-                  std::nullopt, 16s},
+                  std::nullopt, 16s, std::nullopt, true},
         NoticeRow{"SilentInTheMiddle",
                   [](Servers& s) {
                     s.loopback().fallSilentAfter("//No Message\nhalf a notice and then nothing", 20);
                     return s.loopback().baseUrl();
                   },
-                  std::nullopt, 16s},
+                  std::nullopt, 16s, std::nullopt, true},
         NoticeRow{"OneByteASecond",
                   [](Servers& s) {
                     s.loopback().replySlowly("//No Message\nslow", 1, 1000ms);
                     return s.loopback().baseUrl();
                   },
-                  std::nullopt, 16s},
+                  std::nullopt, 16s, std::nullopt, true},
         NoticeRow{"PermanentRedirectLoop",
                   [](Servers& s) {
                     s.loopback().redirectLoop(301);

@@ -5,8 +5,10 @@
 // other's. Each run's result is compared with the same run made alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "cli_process.h"
 #include "core/folder_lock.h"
 #include "core/headless_ui.h"
+#include "core/time_limits.h"
 #include "run/calibration_run.h"
 #include "run/folder_turns.h"
 #include "run/startup.h"
@@ -26,6 +29,7 @@
 #include "selection/image_selection.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
+#include "support/short_time_limits.h"
 #include "synthetic_sky/synthetic_sky.h"
 
 namespace vellumar::testing {
@@ -143,24 +147,34 @@ TEST_P(RunsSideBySide, EachReportsItsOwnFieldNeverTheOthers) {
 
   int own = 0, refused = 0, other = 0;
   double slowest = 0;
-  for (int pair = 0; pair < row.pairs; ++pair) {
-    ScratchFolder folder;
-    sky.prepare(folder.path());
-    CliProcess a(sky.arguments(0, folder.path(), row.method));
-    CliProcess b(sky.arguments(1, folder.path(), row.method));
-    ASSERT_TRUE(a.waitFor(180s)) << "pair " << pair << " hung";
-    ASSERT_TRUE(b.waitFor(180s)) << "pair " << pair << " hung";
-    slowest = std::max({slowest, a.seconds, b.seconds});
-    for (int field = 0; field < 2; ++field) {
-      Outcome got = outcomeOf(field == 0 ? a : b);
-      if (got == alone[field]) {
-        ++own;
-      } else if (got.exitStatus == 1 && got.messages.size() == 1 &&
-                 got.messages[0] == "Another Vellumar run is using " + folder.path().string()) {
-        ++refused;
-      } else {
-        ++other;
-        ADD_FAILURE() << "pair " << pair << ", field " << field << ": " << got << "\nalone: " << alone[field];
+  // Several pairs run at once, each pair on a folder of its own.
+  constexpr int together = 5;
+  for (int first = 0; first < row.pairs; first += together) {
+    const int count = std::min(together, row.pairs - first);
+    std::vector<std::unique_ptr<ScratchFolder>> folders;
+    std::vector<std::unique_ptr<CliProcess>> runs;  // a, b of each pair
+    for (int k = 0; k < count; ++k) {
+      folders.push_back(std::make_unique<ScratchFolder>());
+      sky.prepare(folders[k]->path());
+      for (int field = 0; field < 2; ++field)
+        runs.push_back(std::make_unique<CliProcess>(sky.arguments(field, folders[k]->path(), row.method)));
+    }
+    for (int k = 0; k < count; ++k) {
+      const int pair = first + k;
+      for (int field = 0; field < 2; ++field) {
+        CliProcess& run = *runs[2 * k + field];
+        ASSERT_TRUE(run.waitFor(180s)) << "pair " << pair << " hung";
+        slowest = std::max(slowest, run.seconds);
+        Outcome got = outcomeOf(run);
+        if (got == alone[field]) {
+          ++own;
+        } else if (got.exitStatus == 1 && got.messages.size() == 1 &&
+                   got.messages[0] == "Another Vellumar run is using " + folders[k]->path().string()) {
+          ++refused;
+        } else {
+          ++other;
+          ADD_FAILURE() << "pair " << pair << ", field " << field << ": " << got << "\nalone: " << alone[field];
+        }
       }
     }
   }
@@ -183,6 +197,9 @@ INSTANTIATE_TEST_SUITE_P(Methods, RunsSideBySide,
 // A folder another run keeps: the run waits, and either goes on once the
 // other lets go, or refuses after the bounded wait with the lock's message.
 TEST(FolderHeldByAnotherRun, IsWaitedForThenRefusedWithTheLocksMessage) {
+  ShortTimeLimits shortLimits(0.15);
+  const double limit = std::chrono::duration<double>(timeLimit(std::chrono::seconds(runFolderWaitSeconds))).count();
+  const auto releasedAfter = timeLimit(3s);  // well within the wait
   TwoFields sky;
   ScratchFolder released, kept;
   sky.prepare(released.path());
@@ -193,22 +210,22 @@ TEST(FolderHeldByAnotherRun, IsWaitedForThenRefusedWithTheLocksMessage) {
 
   CliProcess waiting(sky.arguments(0, released.path(), "classic"));
   CliProcess refused(sky.arguments(0, kept.path(), "classic"));
-  std::this_thread::sleep_for(3s);
+  std::this_thread::sleep_for(releasedAfter);
   holdReleased.unlock();
 
   ASSERT_TRUE(waiting.waitFor(180s));
   ASSERT_TRUE(refused.waitFor(180s));
-  std::cout << "[ lock     ] released after 3 s: done in " << waiting.seconds << " s; kept: refused after "
+  std::cout << "[ lock     ] released after " << releasedAfter.count() << " ms: done in " << waiting.seconds << " s; kept: refused after "
             << refused.seconds << " s\n";
   EXPECT_EQ(waiting.exitStatus, 0) << waiting.output;
   EXPECT_TRUE(jsonMessages(waiting.output).empty()) << waiting.output;
-  EXPECT_GE(waiting.seconds, 3.0);
+  EXPECT_GE(waiting.seconds, std::chrono::duration<double>(releasedAfter).count());
 
   EXPECT_EQ(refused.exitStatus, 1);
   EXPECT_EQ(jsonMessages(refused.output),
             std::vector<std::string>{"Another Vellumar run is using " + kept.path().string()});
-  EXPECT_GE(refused.seconds, runFolderWaitSeconds);
-  EXPECT_LE(refused.seconds, runFolderWaitSeconds + 30.0);
+  EXPECT_GE(refused.seconds, limit);
+  EXPECT_LE(refused.seconds, limit + 30.0);
   // Nothing of the refused run's work lies in the folder.
   EXPECT_FALSE(std::filesystem::exists(kept.file("vizier.tsv")));
 }
@@ -239,10 +256,11 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
       win.ui.setText(Control::minStar, "50");
       selectServer(win.state.settings, win.state.catalogue, win.ui, *serverEntry(w + 1));
       const synthetic::SyntheticField& f = sky.fields[w];
-      loadRedImage(win.state.images, win.state.plate, win.state.settings, win.ui, f.red.string());
+      loadRedImage(win.state.images, win.state.plate, win.state.solving, win.state.settings, win.ui,
+                   f.red.string());
       loadGreenImage(win.state.images, win.ui, f.green.string());
       loadBlueImage(win.state.images, win.ui, f.blue.string());
-      loadWcsImage(win.state.images, win.state.plate, win.ui, f.wcs.string());
+      loadWcsImage(win.state.images, win.state.plate, win.state.solving, win.ui, f.wcs.string());
     }
     float first[2][2];
     size_t requestsBefore = sky.servers[0].requestCount();
@@ -267,7 +285,7 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
     EXPECT_EQ(sky.servers[0].requestCount() - requestsBefore, 2u);
     for (Window& win : windows)
       shutDown(win.state.settings, win.state.images, win.state.pixels, win.state.folders, win.state.reuse,
-               win.ui, false);
+               win.state.solving, win.ui, false);
   }
 }
 

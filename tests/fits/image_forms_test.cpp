@@ -6,19 +6,24 @@
 
 #include <fitsio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "core/constants.h"
+#include "corrupted_tiles/corrupted_tiles.h"
 #include "core/errors.h"
 #include "fits/fits_header.h"
 #include "fits/image_layout.h"
 #include "fits/mono_copy.h"
+#include "fits/parallel_load.h"
 #include "fits/pixel_format.h"
 #include "fits/pixel_loading.h"
+#include "fits/saturation.h"
 #include "fits_fixture.h"
 
 namespace vellumar::testing {
@@ -477,6 +482,172 @@ TEST_F(ImageFormsTest, MonoCopyKeepsThePlateSolutionAndDropsTheStorage) {
   EXPECT_EQ(getFitsDouble(state.images, ui, greenIndex, "CRVAL1"), 150.0f);
   EXPECT_EQ(readPlaneValues(copy, state.images.imageLayouts[greenIndex], 1),
             (std::vector<float>{1, 2, 3, 4, 5, 6.5f}));
+}
+
+// --- large channels: 16 bits while their values fit ---
+
+// A channel of several pieces (the loaders cut one into pieces of about a
+// million values, read at once): every value fits 16 bits but the last,
+// which decides the storage; the pieces stored narrow before it turned up
+// must read the same once the channel is widened.
+struct StorageCase {
+  const char* name;
+  int bitpix;
+  FitsPlacement placement;
+  std::vector<FitsKeyword> keywords;
+  double last;               // the last pixel's stored value
+  PixelStorage storage;      // what the channel is held as
+  uint64_t blanks = 0;
+};
+void PrintTo(const StorageCase& c, std::ostream* out) { *out << c.name; }
+
+class Storage : public ImageFormsTest, public ::testing::WithParamInterface<StorageCase> {};
+
+TEST_P(Storage, HoldsSixteenBitsWhileTheValuesFitAndReadsTheSameEither) {
+  const StorageCase& c = GetParam();
+  constexpr int width = 1500, height = 1500;
+  Values stored(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<double>(i % 20000);
+  stored.back() = c.last;
+  FitsImage i = image(c.bitpix, width, height, stored, c.keywords);
+  i.placement = c.placement;
+  chooseChannels(write("large.fit", i), false);
+  ASSERT_TRUE(loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui))
+      << (ui.messages().empty() ? "" : ui.messages().front());
+
+  double bscale = 1, bzero = 0;
+  for (const FitsKeyword& k : c.keywords) (k.name == "BSCALE" ? bscale : bzero) = std::get<double>(k.value);
+  for (int channel = redIndex; channel <= blueIndex; ++channel) {
+    const PixelArray& loaded = state.pixels.imageData[channel];
+    EXPECT_EQ(loaded.storage(), c.storage) << channel;
+    // Data read as stored keep the padding of their last record after the
+    // image.
+    ASSERT_GE(loaded.size(), stored.size());
+    size_t wrong = 0;
+    for (size_t k = 0; k + 1 < stored.size(); ++k)
+      wrong += loaded[k] != static_cast<int32_t>(std::nearbyint(stored[k] * bscale + bzero));
+    EXPECT_EQ(wrong, 0u) << channel;
+    EXPECT_EQ(state.pixels.channelRanges[channel].blankPixels, c.blanks) << channel;
+    // The peak noted while the pieces stored their values (a widened
+    // channel's from its second reading only) is that of the image's pixels,
+    // the padding left out.
+    const ChannelPeak* noted = loaded.knownPeak();
+    ASSERT_NE(noted, nullptr) << channel;
+    EXPECT_EQ(noted->pixels, stored.size()) << channel;
+    const std::vector<int32_t> values(loaded.begin(), loaded.begin() + static_cast<std::ptrdiff_t>(stored.size()));
+    const ChannelPeak scanned = channelPeak(values.data(), values.size());
+    EXPECT_EQ(std::tie(noted->maximum, noted->minimum, noted->atMaximum, noted->pixels),
+              std::tie(scanned.maximum, scanned.minimum, scanned.atMaximum, scanned.pixels))
+        << channel;
+  }
+  const int32_t last = std::as_const(state.pixels.imageData[blueIndex])[stored.size() - 1];
+  if (std::isnan(c.last)) EXPECT_EQ(last, blankPixel);
+  else EXPECT_EQ(last, static_cast<int32_t>(std::nearbyint(c.last * bscale + bzero)));
+}
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const std::vector<FitsKeyword> scaled = {{"BSCALE", 1.5, ""}, {"BZERO", 100.0, ""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Storage,
+    ::testing::Values(
+        StorageCase{"floatsThatFit", -32, FitsPlacement::primary, {}, 65535, PixelStorage::uint16},
+        StorageCase{"floatsBeyond", -32, FitsPlacement::primary, {}, 65536, PixelStorage::int32},
+        StorageCase{"floatsBelowZero", -32, FitsPlacement::primary, {}, -1, PixelStorage::int32},
+        StorageCase{"floatBlank", -32, FitsPlacement::primary, {}, nan, PixelStorage::int32, 1},
+        StorageCase{"integersThatFit", 32, FitsPlacement::primary, {}, 65535, PixelStorage::uint16},
+        StorageCase{"integersBeyond", 32, FitsPlacement::primary, {}, 100000, PixelStorage::int32},
+        StorageCase{"scaledThatFit", 16, FitsPlacement::primary, scaled, 32767, PixelStorage::uint16},
+        StorageCase{"scaledBelowZero", 16, FitsPlacement::primary, scaled, -100, PixelStorage::int32},
+        StorageCase{"unsignedAsStored", 16, FitsPlacement::primary, {{"BZERO", 32768.0, ""}}, 32767,
+                    PixelStorage::uint16},
+        StorageCase{"compressedIntegersBeyond", 32, FitsPlacement::compressed, {}, 70000, PixelStorage::int32},
+        StorageCase{"compressedUnsigned", 16, FitsPlacement::compressed, {{"BZERO", 32768.0, ""}}, 32767,
+                    PixelStorage::uint16},
+        StorageCase{"extensionDoubleBlank", -64, FitsPlacement::extension, {}, nan, PixelStorage::int32, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file cut short between its opening and its reading keeps the whole
+// values read, as it holds them.
+TEST_F(ImageFormsTest, AFileCutShortWhileLoadingKeepsItsWholeValuesInTheirStorage) {
+  constexpr size_t values = 2000000;
+  Values stored(values);
+  for (size_t k = 0; k < values; ++k) stored[k] = static_cast<double>(k % 1000);
+  const auto path = write("cut.fit", image(32, 2000, 1000, stored));
+  loading::ParallelLoad load(nullptr);
+  PixelArray out;
+  load.addStored(redIndex, path, loading::ChosenIdentity{}, loading::Integer32{}, out, 0);
+  const auto dataStart = std::filesystem::file_size(path) - (values * 4 + 2879) / 2880 * 2880;
+  std::filesystem::resize_file(path, dataStart + 4 * 1500001 + 2);
+  load.run(nullptr);
+  EXPECT_EQ(out.storage(), PixelStorage::uint16);
+  EXPECT_EQ(out.knownPeak(), nullptr);  // the saturation levels scan what it holds
+  ASSERT_EQ(out.size(), 1500001u);
+  size_t wrong = 0;
+  for (size_t k = 0; k < out.size(); ++k) wrong += out[k] != static_cast<int32_t>(k % 1000);
+  EXPECT_EQ(wrong, 0u);
+}
+
+// Rice-coded tiles of whole rows are decoded while they are checked, not by
+// cfitsio: every value must come out as cfitsio gives it, BZERO and BSCALE
+// applied alike, the pixel checksum verified over pieces that start inside
+// a 4-byte word. Tiles of another shape go through cfitsio.
+TEST_F(ImageFormsTest, RiceTilesDecodedHereReadAsCfitsioReadsThem) {
+  struct Case {
+    int bitpix;
+    std::vector<FitsKeyword> keywords;
+    double low, high;  // stored values drawn from
+  };
+  const double two31 = 2147483648.0;
+  const std::vector<Case> cases = {
+      {8, {}, 0, 255},
+      {16, {}, -32768, 32767},
+      {16, {{"BZERO", 32768.0, ""}}, -32768, 32767},
+      {16, {{"BSCALE", 1.5, ""}, {"BZERO", 100.0, ""}}, -32768, 32767},
+      {32, {}, -two31, two31 - 1},
+      {32, {{"BZERO", two31, ""}}, -two31, two31 - 1},
+  };
+  constexpr int width = 1001, height = 1100;  // two pieces; the second starts inside a word
+  uint64_t seed = 12345;
+  for (const Case& c : cases) {
+    Values stored(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < stored.size(); ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      const double draw = static_cast<double>(seed >> 11) / 9007199254740992.0;  // 0 .. 1
+      const size_t row = i / width;
+      // Rows of every kind of block: constant, small differences, any value.
+      stored[i] = row % 3 == 0 ? c.low + 7 : row % 3 == 1 ? std::floor(1000 + 20 * draw)
+                                                          : std::floor(c.low + draw * (c.high - c.low + 1));
+      stored[i] = std::min(std::max(stored[i], c.low), c.high);
+    }
+    const auto source = write("source.fit", image(c.bitpix, width, height, stored, c.keywords));
+    for (const corrupted::BaseForm& form : corrupted::formsFor(c.bitpix)) {
+      if (form.compression != RICE_1) continue;
+      SCOPED_TRACE(form.name + " BITPIX " + std::to_string(c.bitpix) + " keywords " + std::to_string(c.keywords.size()));
+      const auto path = scratch.file(form.name + ".fits.fz");
+      corrupted::compressImage(source, path, form, corrupted::Checksums::both);
+      chooseChannels(path, false);
+      state.reuse.pixelFileSet.clear();
+      ASSERT_TRUE(loadAllImageDataByFormat(state.reuse, state.pixels, state.folders, state.images, ui))
+          << (ui.messages().empty() ? "" : ui.messages().front());
+      fitsfile* file = nullptr;
+      int status = 0, type = 0, anyNull = 0;
+      std::vector<double> physical(stored.size());
+      fits_open_diskfile(&file, path.c_str(), READONLY, &status);
+      fits_movabs_hdu(file, 2, &type, &status);
+      fits_read_img(file, TDOUBLE, 1, static_cast<LONGLONG>(physical.size()), nullptr, physical.data(), &anyNull,
+                    &status);
+      fits_close_file(file, &status);
+      ASSERT_EQ(status, 0);
+      const double scale = c.bitpix == 8 ? 257.0 : 1.0;
+      const PixelArray& loaded = state.pixels.imageData[greenIndex];
+      ASSERT_EQ(loaded.size(), physical.size());
+      size_t wrong = 0;
+      for (size_t i = 0; i < physical.size(); ++i)
+        wrong += loaded[i] != static_cast<int32_t>(std::nearbyint(std::clamp(physical[i] * scale, -two31, two31 - 1)));
+      EXPECT_EQ(wrong, 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -80,16 +80,22 @@ chmod 755 "$root"
 dpkg -x "$deb" "$root"
 # The package names of Depends, one a line (versions and alternatives apart).
 depend_names=$(sed -e 's/([^)]*)//g' -e 's/|/,/g' <<<"$depends" | tr ',' '\n' | tr -d ' ')
+# The linker's cache read once; each library's owner asked once (the two
+# programs link mostly the same ones).
+linker_cache=$(ldconfig -p)
+declare -A owners
 for program in vellumar vellumar-cli; do
   binary=$root/usr/bin/$program
   [ -x "$binary" ] || fail "usr/bin/$program is missing"
   for library in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    # The first 64-bit entry of the linker's cache (read whole: no early
-    # exit that would break the pipe).
-    path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64/ && !p { p = $NF } END { print p }')
+    # The first 64-bit entry of the linker's cache.
+    path=$(awk -v l="$library" '$1 == l && /x86-64/ && !p { p = $NF } END { print p }' <<<"$linker_cache")
     [ -n "$path" ] || fail "$program needs $library, which is not installed"
-    owner=$( { dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null || true; } |
-      awk -F: 'NR == 1 { print $1 }')
+    if [ -z "${owners[$path]:-}" ]; then
+      owners[$path]=$( { dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null || true; } |
+        awk -F: 'NR == 1 { print $1 }')
+    fi
+    owner=${owners[$path]}
     [ -n "$owner" ] || fail "no package holds $path"
     grep -qxF "$owner" <<<"$depend_names" || fail "$program links $library of $owner, not in Depends"
   done

@@ -4,10 +4,12 @@
 
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
+#include "core/time_limits.h"
 #include "run/notices.h"
 #include "run/viewers.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
+#include "support/short_time_limits.h"
 
 namespace vellumar {
 namespace {
@@ -133,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Notices, UpdateNotice,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Notices, AnUnreachableOrSilentSiteIsSilentAndBounded) {
+  testing::ShortTimeLimits shortLimits;
   CalibrationState state;
   HeadlessUi ui;
   state.addresses.webSite = "http://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort());
@@ -146,7 +149,7 @@ TEST(Notices, AnUnreachableOrSilentSiteIsSilentAndBounded) {
   checkMessageNotice(state.addresses, ui);
   checkForUpdate(state.notices, state.addresses, ui, "1.0");
   auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(15));
+  EXPECT_LT(elapsed, timeLimit(std::chrono::seconds(15)));
   EXPECT_FALSE(ui.visible(Control::messagePanel));
   EXPECT_FALSE(ui.visible(Control::updatePanel));
   EXPECT_TRUE(ui.events().empty());

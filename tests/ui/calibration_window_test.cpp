@@ -19,9 +19,11 @@
 
 #include "core/folder_lock.h"
 #include "core/number_text.h"
+#include "core/time_limits.h"
 #include "run/folder_turns.h"
 #include "sextractor/sextractor_run.h"
 #include "support/http_server.h"
+#include "support/short_time_limits.h"
 #include "synthetic_sky/synthetic_sky.h"
 #include "ui_harness.h"
 
@@ -295,6 +297,8 @@ TEST_F(CalibrationWindow, ClosingDuringARunStopsItFirstAndThenCloses) {
 }
 
 TEST_F(CalibrationWindow, AFolderAnotherRunKeepsIsWaitedForWithTheWindowAliveThenRefused) {
+  ShortTimeLimits shortLimits(0.15);
+  const double limit = std::chrono::duration<double>(timeLimit(std::chrono::seconds(runFolderWaitSeconds))).count();
   choose(Control::Edit1, field.red);
   choose(Control::Edit2, field.green);
   choose(Control::Edit3, field.blue);
@@ -314,10 +318,11 @@ TEST_F(CalibrationWindow, AFolderAnotherRunKeepsIsWaitedForWithTheWindowAliveThe
   other.unlock();
 
   EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"Another Vellumar run is using " + program.path().string()});
-  EXPECT_GE(waited, runFolderWaitSeconds);
-  EXPECT_LE(waited, runFolderWaitSeconds + 30.0);
-  // The window ran all the while; nothing was downloaded or shown.
-  EXPECT_GE(ticks, runFolderWaitSeconds);
+  EXPECT_GE(waited, limit);
+  EXPECT_LE(waited, limit + 30.0);
+  // The window ran all the while (a tick each half second); nothing was
+  // downloaded or shown.
+  EXPECT_GE(ticks, static_cast<int>(limit));
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_EQ(port().text(Control::gFact), "");
   EXPECT_FALSE(state().run.runInProgress);

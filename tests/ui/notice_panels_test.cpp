@@ -12,7 +12,9 @@
 #include <memory>
 
 #include "notice_site.h"
+#include "core/time_limits.h"
 #include "support/http_server.h"
+#include "support/short_time_limits.h"
 #include "ui_harness.h"
 
 namespace vellumar::testing {
@@ -151,6 +153,7 @@ class DeadSite : public WindowFixture, public ::testing::WithParamInterface<Dead
 };
 
 TEST_P(DeadSite, StartUpCompletesWithinTheBoundWithoutPanelsOrMessages) {
+  ShortTimeLimits shortLimits;  // the silent site is waited for to the fetches' limit
   noticeSite = GetParam().site(http, resetting);
   fetchNotices = true;
   open();
@@ -193,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and takes clicks, while the site says nothing; the panels come when the
 // answers do.
 TEST_F(NoticePanels, TheWindowShowsAtOnceWhileTheSiteAcceptsAndNeverAnswers) {
+  ShortTimeLimits shortLimits;
   startBesideASilentSite();
   EXPECT_LT(shownTime, std::chrono::seconds(2));
   EXPECT_TRUE(win().noticesPending());
@@ -211,7 +215,10 @@ TEST_F(NoticePanels, TheWindowShowsAtOnceWhileTheSiteAcceptsAndNeverAnswers) {
 }
 
 TEST_F(NoticePanels, ThePanelsAppearWhenASlowSiteAnswersAfterFiveSeconds) {
-  site.answerAfter(std::chrono::seconds(5));
+  // Five of the fetch's six seconds, shortened alike.
+  ShortTimeLimits shortLimits(0.4);
+  const auto answerAfter = timeLimit(std::chrono::seconds(5));
+  site.answerAfter(answerAfter);
   site.serve(messagePath, "//No Message\r\nClear skies.\r\n");
   site.serve(updatePath, "1.4" UPDATE_REST);
   noticeSite = site.baseUrl();
@@ -222,7 +229,7 @@ TEST_F(NoticePanels, ThePanelsAppearWhenASlowSiteAnswersAfterFiveSeconds) {
   EXPECT_LT(shownTime, std::chrono::seconds(2));
   EXPECT_FALSE(panelShown(Control::messagePanel));
   ASSERT_TRUE(QTest::qWaitFor([this] { return panelShown(Control::messagePanel); }, 15000));
-  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, answerAfter);
   EXPECT_EQ(text(Control::Memo2), "Clear skies.");
   ASSERT_TRUE(QTest::qWaitFor([this] { return panelShown(Control::updatePanel); }, 15000));
   EXPECT_EQ(text(Control::Label27), "The latest version is 1.4");
