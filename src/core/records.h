@@ -84,6 +84,7 @@ struct GridCell {
   int32_t lastRow = 0;
   int32_t firstCol = 0;
   int32_t lastCol = 0;
+  bool operator==(const GridCell&) const = default;
 };
 
 // A measured star's flux ratios red / green and red / blue in full

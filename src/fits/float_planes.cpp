@@ -2,6 +2,7 @@
 
 #include <fitsio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -36,13 +37,6 @@ struct OpenFits {
     int ignored = 0;
     if (file) fits_close_file(file, &ignored);
   }
-  // Closes it now and gives cfitsio's status of the close.
-  int close() {
-    int status = 0;
-    if (file) fits_close_file(file, &status);
-    file = nullptr;
-    return status;
-  }
 };
 
 // The memory cfitsio writes a file into; freed on every path.
@@ -52,10 +46,37 @@ struct MemoryFile {
   ~MemoryFile() { std::free(bytes); }
 };
 
+constexpr size_t fitsRecord = 2880;
+
+// The memory of a header made by cfitsio grows while the cards are written
+// and not once they are taken (floatImageHeader).
+thread_local bool headerTaken = false;
+
+void* growHeaderMemory(void* bytes, size_t size) { return headerTaken ? nullptr : std::realloc(bytes, size); }
+
+struct GrowthAllowed {
+  GrowthAllowed() { headerTaken = false; }
+  ~GrowthAllowed() {
+    headerTaken = false;
+    // The close's refusal leaves its messages: they belong to nobody.
+    fits_clear_errmsg();
+  }
+};
+
+struct GrowthRefusedAtClose {
+  ~GrowthRefusedAtClose() { headerTaken = true; }
+};
+
+// The zeros that fill the data unit of `dataBytes` to a whole record.
+void writeDataFill(FreshFile& out, size_t dataBytes) {
+  const char zeros[fitsRecord] = {};
+  out.write(zeros, (fitsRecord - dataBytes % fitsRecord) % fitsRecord);
+}
+
 }  // namespace
 
-FloatPlane readFloatPlane(const std::filesystem::path& path, int plane, FileIdentity* opened) {
-  auto fail = [&](const std::string& reason) -> FloatPlane {
+ImageLayout primaryPlaneLayout(const std::filesystem::path& path, int plane) {
+  auto fail = [&](const std::string& reason) -> ImageLayout {
     throw OperationError("Cannot read the image in \"" + path.string() + "\". " + reason);
   };
   ImageLayout layout;
@@ -80,10 +101,15 @@ FloatPlane readFloatPlane(const std::filesystem::path& path, int plane, FileIden
     layout.width = static_cast<int32_t>(axes[0]);
     layout.height = static_cast<int32_t>(axes[1]);
   }
-  return readFloatPlane(path, layout, opened);
+  return layout;
 }
 
-FloatPlane readFloatPlane(const std::filesystem::path& path, const ImageLayout& layout, FileIdentity* opened) {
+FloatPlane readFloatPlane(const std::filesystem::path& path, int plane, FileIdentity* opened) {
+  return readFloatPlane(path, primaryPlaneLayout(path, plane), opened);
+}
+
+FloatPlane readFloatPlane(const std::filesystem::path& path, const ImageLayout& layout,
+                          FileIdentity* opened) {
   FloatPlane out;
   out.width = layout.width;
   out.height = layout.height;
@@ -91,42 +117,37 @@ FloatPlane readFloatPlane(const std::filesystem::path& path, const ImageLayout& 
   return out;
 }
 
-void writeFloatPlanes(FreshFile& out, const std::vector<const FloatPlane*>& planes,
-                      const std::vector<std::string>& cards, const std::vector<std::string>& history) {
-  const std::string name = out.target().string();
+std::string floatImageHeader(const std::filesystem::path& shown, int32_t width, int32_t height, size_t planes,
+                             const std::vector<std::string>& cards, const std::vector<std::string>& history) {
+  const std::string name = shown.string();
   auto fail = [&](int status) {
     int errorNumber = errno;
     std::string reason = cfitsioReason(status);
     if (errorNumber != 0) reason += ": " + std::string(std::strerror(errorNumber));
     throw OperationError("Cannot write file \"" + name + "\". " + reason);
   };
-  if (planes.empty() || !planes.front())
-    throw OperationError("Cannot write file \"" + name + "\". There is no image to write.");
-  const FloatPlane& firstPlane = *planes.front();
-  for (const FloatPlane* p : planes)
-    if (!p || p->width != firstPlane.width || p->height != firstPlane.height)
-      throw OperationError("Cannot write file \"" + name + "\". The planes differ in size.");
-
-  // The memory is sized for the whole file at once (a header far larger
-  // than the cards need, the data in full records), so that cfitsio need
-  // not grow it piece by piece.
-  const size_t dataBytes = firstPlane.values.size() * sizeof(float) * planes.size();
+  // cfitsio makes the header in memory; its cards are taken as they stand
+  // (fits_hdr2str), never flushed: a flush or a close would first write the
+  // data unit it was never given, in full. The close is made to fail at once
+  // by refusing it more memory.
   const size_t headerCards = 64 + cards.size() + 4 * history.size();
-  size_t size = (headerCards * 80 + dataBytes) / 2880 * 2880 + 2 * 2880;
   MemoryFile memory;
-  memory.bytes = std::malloc(size);
+  memory.size = (headerCards * 80) / fitsRecord * fitsRecord + fitsRecord;
+  memory.bytes = std::malloc(memory.size);
   if (!memory.bytes) throw OperationError("Cannot write file \"" + name + "\". Not enough memory");
-  memory.size = size;
 
   // errno is cleared before each call, so that a reason the system gives
   // belongs to the call that failed.
+  GrowthAllowed allowed;
   OpenFits fits;
+  GrowthRefusedAtClose refusedAtClose;
   int status = 0;
   errno = 0;
-  if (fits_create_memfile(&fits.file, &memory.bytes, &memory.size, 1 << 20, std::realloc, &status)) fail(status);
-  long axes[3] = {firstPlane.width, firstPlane.height, static_cast<long>(planes.size())};
+  if (fits_create_memfile(&fits.file, &memory.bytes, &memory.size, fitsRecord, growHeaderMemory, &status))
+    fail(status);
+  long axes[3] = {width, height, static_cast<long>(planes)};
   errno = 0;
-  if (fits_create_img(fits.file, FLOAT_IMG, planes.size() > 1 ? 3 : 2, axes, &status)) fail(status);
+  if (fits_create_img(fits.file, FLOAT_IMG, planes > 1 ? 3 : 2, axes, &status)) fail(status);
   for (const std::string& card : cards) {
     errno = 0;
     if (fits_write_record(fits.file, card.c_str(), &status)) fail(status);
@@ -135,24 +156,55 @@ void writeFloatPlanes(FreshFile& out, const std::vector<const FloatPlane*>& plan
     errno = 0;
     if (fits_write_history(fits.file, line.c_str(), &status)) fail(status);
   }
-  for (size_t k = 0; k < planes.size(); ++k) {
-    long first[3] = {1, 1, static_cast<long>(k + 1)};
-    const std::vector<float>& values = planes[k]->values;
-    errno = 0;
-    if (fits_write_pix(fits.file, TFLOAT, first, static_cast<LONGLONG>(values.size()),
-                       const_cast<float*>(values.data()), &status))
-      fail(status);
-  }
-  // The file ends with its one data unit, filled to a whole record.
-  LONGLONG headerStart = 0, dataStart = 0, dataEnd = 0;
+  char* text = nullptr;
+  int count = 0;
   errno = 0;
-  if (fits_get_hduaddrll(fits.file, &headerStart, &dataStart, &dataEnd, &status)) fail(status);
-  errno = 0;
-  status = fits.close();
-  if (status) fail(status);
-  if (dataEnd <= 0 || static_cast<size_t>(dataEnd) > memory.size)
-    throw OperationError("Cannot write file \"" + name + "\". The file made in memory is incomplete.");
-  out.write(memory.bytes, static_cast<size_t>(dataEnd));
+  if (fits_hdr2str(fits.file, 0, nullptr, 0, &text, &count, &status)) fail(status);
+  std::string header(text, std::strlen(text));
+  fits_free_memory(text, &status);
+  // The cards end with END; blanks fill the last record.
+  if (count <= 0 || header.size() != static_cast<size_t>(count) * 80 ||
+      header.compare(header.size() - 80, 3, "END") != 0)
+    throw OperationError("Cannot write file \"" + name + "\". The header made in memory is incomplete.");
+  header.append((fitsRecord - header.size() % fitsRecord) % fitsRecord, ' ');
+  return header;
+}
+
+void toFileOrder(float* values, size_t count) {
+  auto* words = reinterpret_cast<uint32_t*>(values);
+  for (size_t i = 0; i < count; ++i) words[i] = __builtin_bswap32(words[i]);
+}
+
+void writeFileOrderPlanes(FreshFile& out, std::string_view header, const std::vector<const float*>& planes,
+                          size_t valuesPerPlane) {
+  out.write(header.data(), header.size());
+  const size_t planeBytes = valuesPerPlane * sizeof(float);
+  for (const float* plane : planes) out.write(plane, planeBytes);
+  writeDataFill(out, planeBytes * planes.size());
+}
+
+void writeFloatPlanes(FreshFile& out, const std::vector<const FloatPlane*>& planes,
+                      const std::vector<std::string>& cards, const std::vector<std::string>& history) {
+  const std::string name = out.target().string();
+  if (planes.empty() || !planes.front())
+    throw OperationError("Cannot write file \"" + name + "\". There is no image to write.");
+  const FloatPlane& firstPlane = *planes.front();
+  for (const FloatPlane* p : planes)
+    if (!p || p->width != firstPlane.width || p->height != firstPlane.height)
+      throw OperationError("Cannot write file \"" + name + "\". The planes differ in size.");
+  std::string header =
+      floatImageHeader(out.target(), firstPlane.width, firstPlane.height, planes.size(), cards, history);
+  // The values in file order, a piece at a time.
+  std::vector<float> piece(std::min<size_t>(firstPlane.values.size(), size_t(1) << 20));
+  out.write(header.data(), header.size());
+  for (const FloatPlane* p : planes)
+    for (size_t done = 0; done < p->values.size(); done += piece.size()) {
+      size_t count = std::min(piece.size(), p->values.size() - done);
+      std::copy_n(p->values.data() + done, count, piece.data());
+      toFileOrder(piece.data(), count);
+      out.write(piece.data(), count * sizeof(float));
+    }
+  writeDataFill(out, firstPlane.values.size() * sizeof(float) * planes.size());
 }
 
 }  // namespace vellumar

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/file_replace.h"
@@ -31,6 +32,10 @@ struct FloatPlane {
 // 1).", for one), has no image of two or three axes, or lacks the plane.
 FloatPlane readFloatPlane(const std::filesystem::path& path, int plane = 1, FileIdentity* opened = nullptr);
 
+// The layout of plane `plane` of the file's primary image, as the first
+// form of readFloatPlane reads it. Raises as that does.
+ImageLayout primaryPlaneLayout(const std::filesystem::path& path, int plane);
+
 // Reads the plane a chosen image's layout names (its HDU, its plane, its
 // size: an extension, a tile-compressed image, a plane of a colour image),
 // BZERO and BSCALE applied (readPlaneValues); `opened` as above. Raises
@@ -41,14 +46,33 @@ FloatPlane readFloatPlane(const std::filesystem::path& path, const ImageLayout& 
 // Writes a FITS file holding the planes as BITPIX -32 into `out` (a fresh
 // file, created beforehand, not yet finished): NAXIS 2 for one plane,
 // NAXIS 3 with NAXIS3 = count for several, all of the first plane's size.
-// The header is the mandatory keywords, then `cards` in order
-// (80-character cards, no structural keyword, no END), then one HISTORY
-// card per `history` line (longer lines continue on further HISTORY
-// cards). cfitsio makes the file in memory and its bytes go to `out`
-// through its descriptor, so the file is written nowhere else. Raises
-// OperationError ("Cannot write file \"<target>\". REASON", with cfitsio's
-// or the system's reason) on any failure, a full disk included.
+// The header is floatImageHeader's; the values follow in the file's byte
+// order, then zeros to a whole record. The file is written through `out`'s
+// descriptor only. Raises OperationError ("Cannot write file \"<target>\".
+// REASON", with cfitsio's or the system's reason) on any failure, a full
+// disk included.
 void writeFloatPlanes(FreshFile& out, const std::vector<const FloatPlane*>& planes,
                       const std::vector<std::string>& cards, const std::vector<std::string>& history);
+
+// The header of a FITS file of `planes` planes of width x height 32-bit
+// floats (BITPIX -32; NAXIS 2 for one plane, 3 for several), made by
+// cfitsio in memory: the mandatory keywords, then `cards` in order
+// (80-character cards, no structural keyword, no END), then one HISTORY
+// card per `history` line (longer lines continue on further HISTORY
+// cards), END, and blanks to a whole 2880-byte record. Raises
+// OperationError ("Cannot write file \"<shown>\". REASON") when cfitsio
+// refuses a card.
+std::string floatImageHeader(const std::filesystem::path& shown, int32_t width, int32_t height, size_t planes,
+                             const std::vector<std::string>& cards, const std::vector<std::string>& history);
+
+// Puts `count` floats into the file's byte order (big-endian) in place.
+void toFileOrder(float* values, size_t count);
+
+// Writes a whole FITS file into `out`: `header` (floatImageHeader's), the
+// planes of `valuesPerPlane` values each, already in the file's byte order
+// (toFileOrder), one after the other in large writes, and zeros to a whole
+// record. Raises as FreshFile::write does.
+void writeFileOrderPlanes(FreshFile& out, std::string_view header, const std::vector<const float*>& planes,
+                          size_t valuesPerPlane);
 
 }  // namespace vellumar

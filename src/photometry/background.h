@@ -48,7 +48,12 @@ bool createGrids(Measurements& measurements, const MenuSettings& settings, const
 // values give its level, 0 when it holds blanks only.
 //   Reads:  GridSize, bgGrid, imageData[1..3], imageInfo[redIndex].naxis1.
 //   Writes: bgLevels (3 x GridSize x GridSize, reallocated), channel, i, j
-//           in ascending order.
+//           in ascending order; bgMedians (cleared first, then per channel
+//           once every cell is measured): the cells' medians, where the
+//           counting or the selection of the levels holds every cell's,
+//           above 0, and the loaded values are the file's own (16- or
+//           32-bit integers stored unscaled, loaded at their own scale, no
+//           blank pixels, the file as chosen).
 //   Fails:  false, with the levels filled so far, when a cell holds no pixel
 //           (the QuickSort message ending "The Dead Zone value may be too
 //           high."), a pixel read fails (getPixelValues has reported it and

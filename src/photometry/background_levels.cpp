@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "core/errors.h"
@@ -55,7 +57,43 @@ struct CellTask {
   int channel;
   int32_t i, j;
   int32_t level;
+  std::optional<int32_t> median;
 };
+
+// Whether a channel's loaded values are its file's own as the calibrated
+// images read them (16- or 32-bit integers stored unscaled, loaded at their
+// own scale, no blank pixels), so that the cells' medians of the one are
+// those of the other: the file's values are whole numbers and the float a
+// whole number reads as keeps their order, so the median of the floats is
+// the float of the median. Raised to 0, the median is the file's only when
+// it lies above 0.
+bool loadsFileValues(const ImageLayout& layout, const ChannelRange& range) {
+  bool plane = layout.known && layout.hdu > 0 && layout.width > 0 && layout.height > 0 && layout.plane > 0;
+  bool unscaled = layout.bscale == 1.0 && ((layout.bitpix == 16 && std::abs(layout.bzero) <= 65536.0 &&
+                                            std::trunc(layout.bzero) == layout.bzero) ||
+                                           (layout.bitpix == 32 && layout.bzero == 0.0));
+  return plane && unscaled && range.loadedPerPhysical == 1.0 && range.blankPixels == 0;
+}
+
+// The medians of a channel's cells kept for the calibrated images, when
+// every cell has one above 0 and the loaded values are the file's.
+CellMedians keptMedians(const ChosenImages& images, const LoadedPixels& pixels,
+                        const Measurements& measurements, int channel,
+                        const std::vector<std::vector<std::optional<int32_t>>>& medians) {
+  const TimageData& image = images.imageInfo[channel];
+  if (!image.identity || image.identityOf != image.fileName ||
+      !loadsFileValues(images.imageLayouts[channel], pixels.channelRanges[channel]))
+    return {};
+  CellMedians kept{image.fileName, *image.identity, images.imageLayouts[channel], measurements.bgGrid, {}};
+  for (const auto& column : medians) {
+    kept.values.emplace_back();
+    for (const std::optional<int32_t>& median : column) {
+      if (!median || *median <= 0) return {};
+      kept.values.back().push_back(*median);
+    }
+  }
+  return kept;
+}
 
 }  // namespace
 
@@ -70,12 +108,15 @@ bool getBackGroundLevel(RunFlags& run, Measurements& measurements, const MenuSet
   try {
     int32_t n = settings.GridSize;
     measurements.bgLevels.clear();
+    measurements.bgMedians = {};
     bool gridFits = n >= 1 && n <= maxGridSize && measurements.bgGrid.size() == size_t(n);
     for (const auto& column : measurements.bgGrid) gridFits = gridFits && column.size() == size_t(n);
     if (!gridFits)
       throw OperationError("The background grid has not been built for the grid size " + std::to_string(n) +
                            ".");
     measurements.bgLevels.assign(3, std::vector<std::vector<int32_t>>(n, std::vector<int32_t>(n, 0)));
+    std::vector<std::vector<std::vector<std::optional<int32_t>>>> medians(
+        4, std::vector<std::vector<std::optional<int32_t>>>(n, std::vector<std::optional<int32_t>>(n)));
 
     const unsigned cores = usableCores();
     std::vector<LevelScratch> scratch(cores);
@@ -94,10 +135,13 @@ bool getBackGroundLevel(RunFlags& run, Measurements& measurements, const MenuSet
           batch.size(), cores,
           [&](size_t k, unsigned worker) {
             CellTask& t = batch[k];
-            t.level = levelOfInsideCell(t.block, *t.cell, t.blanks, scratch[worker]);
+            t.level = levelOfInsideCell(t.block, *t.cell, t.blanks, scratch[worker], &t.median);
           },
           [&](size_t k) { tick(*batch[k].cell); });
-      for (const CellTask& t : batch) measurements.bgLevels[t.channel - 1][t.i][t.j] = t.level;
+      for (const CellTask& t : batch) {
+        measurements.bgLevels[t.channel - 1][t.i][t.j] = t.level;
+        medians[t.channel][t.i][t.j] = t.median;
+      }
       batch.clear();
     };
     for (int channel = redIndex; channel <= blueIndex; ++channel) {
@@ -107,7 +151,7 @@ bool getBackGroundLevel(RunFlags& run, Measurements& measurements, const MenuSet
           const GridCell& cell = measurements.bgGrid[i][j];
           PixelBlock block = insideBlock(images, pixels, channel, cell);
           if (block.inside()) {
-            batch.push_back({&cell, block, blanks, channel, i, j, 0});
+            batch.push_back({&cell, block, blanks, channel, i, j, 0, std::nullopt});
             continue;
           }
           measureBatch();
@@ -118,6 +162,8 @@ bool getBackGroundLevel(RunFlags& run, Measurements& measurements, const MenuSet
         }
     }
     measureBatch();
+    for (int channel = redIndex; channel <= blueIndex; ++channel)
+      measurements.bgMedians[channel] = keptMedians(images, pixels, measurements, channel, medians[channel]);
     ui.processMessages();
     ui.processMessages();
     return true;

@@ -57,7 +57,7 @@ int32_t levelFromSum(float sum, int64_t m) {
 
 // The level of values[0 .. k - 1] (already raised to 0) by a selection of
 // the range and a sort of it alone; the buffer is reordered.
-int32_t levelBySelection(std::vector<int32_t>& values, int64_t k) {
+int32_t levelBySelection(std::vector<int32_t>& values, int64_t k, std::optional<int32_t>* median) {
   LevelRange r = levelRange(k);
   auto begin = values.begin();
   auto end = begin + k;
@@ -67,6 +67,13 @@ int32_t levelBySelection(std::vector<int32_t>& values, int64_t k) {
   if (last > first) {
     std::nth_element(first + 1, last, end);
     std::sort(first + 1, last);
+  }
+  // The values after the range are not below it: the median is among them
+  // (or is its last one).
+  if (median) {
+    auto middle = begin + k / 2;
+    if (middle > last) std::nth_element(last + 1, middle, end);
+    *median = *middle;
   }
   float sum = 0;
   for (auto it = first; it <= last; ++it) sum = accumulate(sum, *it);
@@ -82,11 +89,15 @@ namespace {
 
 // Adds the values lo .. lo + m (sorted positions) of counted bins in
 // ascending order; bin b holds the values base + b (one value per bin).
+// With `median`, the walk goes on to the sorted position medianAt and
+// gives its value there.
 float sumOfCountedRange(const uint32_t* const lanes[], int laneCount, size_t firstBin, size_t lastBin,
-                        int32_t base, int64_t wantFirst, int64_t wantLast) {
+                        int32_t base, int64_t wantFirst, int64_t wantLast,
+                        std::optional<int32_t>* median = nullptr, int64_t medianAt = 0) {
   float sum = 0;
   int64_t position = 0;  // sorted index of the first value of the bin
-  for (size_t b = firstBin; b <= lastBin && position <= wantLast; ++b) {
+  const int64_t walkTo = median ? std::max(wantLast, medianAt) : wantLast;
+  for (size_t b = firstBin; b <= lastBin && position <= walkTo; ++b) {
     int64_t count = 0;
     for (int lane = 0; lane < laneCount; ++lane) count += lanes[lane][b];
     if (count == 0) continue;
@@ -94,6 +105,7 @@ float sumOfCountedRange(const uint32_t* const lanes[], int laneCount, size_t fir
     int64_t to = std::min(position + count - 1, wantLast);
     int32_t value = base + static_cast<int32_t>(b);
     for (int64_t p = from; p <= to; ++p) sum = accumulate(sum, value);
+    if (median && medianAt >= position && medianAt < position + count) *median = value;
     position += count;
   }
   return sum;
@@ -195,8 +207,11 @@ VELLUMAR_WIDEST_VECTORS void widenToRow(const uint16_t* row, size_t n, uint32_t&
 //   gathered and sorted.
 // `pixels` are the channel's elements in its own storage (T), `width` the
 // image's width.
+// With `median`, the cell's median is given where the counts hold it (every
+// value in bins of one value); it is left unknown otherwise.
 template <class T>
-int32_t levelOfBlock(const T* pixels, int64_t width, const GridCell& cell, int64_t k, LevelScratch& scratch) {
+int32_t levelOfBlock(const T* pixels, int64_t width, const GridCell& cell, int64_t k, LevelScratch& scratch,
+                     std::optional<int32_t>* median) {
   LevelRange r = levelRange(k);
   const int64_t wantFirst = r.lo;
   const int64_t wantLast = r.lo + r.m;
@@ -227,7 +242,7 @@ int32_t levelOfBlock(const T* pixels, int64_t width, const GridCell& cell, int64
   };
   // The level from the lanes counted over lowest .. highest, left clear.
   auto countedLevel = [&](uint32_t lowest, uint32_t highest) {
-    float sum = sumOfCountedRange(lane, laneCount, lowest, highest, 0, wantFirst, wantLast);
+    float sum = sumOfCountedRange(lane, laneCount, lowest, highest, 0, wantFirst, wantLast, median, k / 2);
     clearLanes(lowest, highest);
     return levelFromSum(sum, r.m);
   };
@@ -299,7 +314,7 @@ int32_t levelOfBlock(const T* pixels, int64_t width, const GridCell& cell, int64
     for (int64_t x = 0; x < columns; ++x) ++bin[(raised(row[x]) - uint32_t(minValue)) >> shift];
   }
   if (shift == 0) {
-    float sum = sumOfCountedRange(lane, 1, 0, binCount - 1, minValue, wantFirst, wantLast);
+    float sum = sumOfCountedRange(lane, 1, 0, binCount - 1, minValue, wantFirst, wantLast, median, k / 2);
     std::fill(bin, bin + binCount, 0u);
     return levelFromSum(sum, r.m);
   }
@@ -346,19 +361,21 @@ int32_t levelWithoutBlanks(const PixelBlock& block, const GridCell& cell, LevelS
 // passed over where the channel holds any. Reads the pixels and the scratch
 // only, so cells may be measured on several threads, each with scratch of
 // its own.
-int32_t levelOfInsideCell(const PixelBlock& block, const GridCell& cell, bool blanks, LevelScratch& scratch) {
+int32_t levelOfInsideCell(const PixelBlock& block, const GridCell& cell, bool blanks, LevelScratch& scratch,
+                          std::optional<int32_t>* median) {
+  if (median) median->reset();
   // The cell lies inside the loaded pixels, so its values fit in memory.
   int64_t k = spanOf(cell.firstCol, cell.lastCol) * spanOf(cell.firstRow, cell.lastRow);
   scratch.bufferSize = std::max(scratch.bufferSize, size_t(k));
   if (blanks) return levelWithoutBlanks(block, cell, scratch);
   if (k >= selectionBelow)
     return block.visit(
-        [&](const auto* pixels) { return levelOfBlock(pixels, block.width, cell, k, scratch); });
+        [&](const auto* pixels) { return levelOfBlock(pixels, block.width, cell, k, scratch, median); });
   std::vector<int32_t>& buffer = scratch.buffer;
   buffer.clear();
   for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y)
     for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x) buffer.push_back(block.at(x, y));
-  return levelBySelection(buffer, k);
+  return levelBySelection(buffer, k, median);
 }
 
 }  // namespace vellumar

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/records.h"
@@ -28,8 +29,9 @@ struct LevelScratch {
 };
 
 // The level of values[0 .. k - 1] (already raised to 0) by a selection of
-// the range and a sort of it alone; the buffer is reordered.
-int32_t levelBySelection(std::vector<int32_t>& values, int64_t k);
+// the range and a sort of it alone; the buffer is reordered. With `median`,
+// also the values' median (the upper one of an even count).
+int32_t levelBySelection(std::vector<int32_t>& values, int64_t k, std::optional<int32_t>* median = nullptr);
 
 // The scratch's buffer, grown to the largest cell measured so far.
 std::vector<int32_t>& workBuffer(LevelScratch& scratch);
@@ -37,7 +39,11 @@ std::vector<int32_t>& workBuffer(LevelScratch& scratch);
 // The level of a cell inside the loaded pixels (insideBlock), blank pixels
 // passed over where the channel holds any. Reads the pixels and the scratch
 // only, so cells may be measured on several threads, each with scratch of
-// its own.
-int32_t levelOfInsideCell(const PixelBlock& block, const GridCell& cell, bool blanks, LevelScratch& scratch);
+// its own. With `median`, also the median of the cell's values raised to 0
+// (the upper one of an even count) where the level's counting or selection
+// holds it: in a channel without blank pixels, of values in one 16-bit span;
+// nothing otherwise.
+int32_t levelOfInsideCell(const PixelBlock& block, const GridCell& cell, bool blanks, LevelScratch& scratch,
+                          std::optional<int32_t>* median = nullptr);
 
 }  // namespace vellumar

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/parallel_work.h"
+
 namespace vellumar {
 
 namespace {
@@ -23,20 +25,33 @@ constexpr int maxClipPasses = 20;
 }  // namespace
 
 std::optional<float> gridSkyLevel(const FloatPlane& plane, const std::vector<std::vector<GridCell>>& grid) {
-  std::vector<float> cellMedians;
-  std::vector<float> values;
+  std::vector<const GridCell*> cells;
   for (const auto& column : grid)
-    for (const GridCell& cell : column) {
-      int32_t x0 = std::max<int32_t>(cell.firstCol, 0), x1 = std::min(cell.lastCol, plane.width - 1);
-      int32_t y0 = std::max<int32_t>(cell.firstRow, 0), y1 = std::min(cell.lastRow, plane.height - 1);
-      values.clear();
-      for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t x = x0; x <= x1; ++x) {
-          float v = plane.at(x, y);
-          if (std::isfinite(v)) values.push_back(v);
-        }
-      if (!values.empty()) cellMedians.push_back(medianOf(values));
-    }
+    for (const GridCell& cell : column) cells.push_back(&cell);
+  // The cells' medians on every core, each worker with a buffer of its own.
+  const unsigned cores = usableCores();
+  std::vector<std::vector<float>> buffers(std::min<size_t>(cores, std::max<size_t>(cells.size(), 1)));
+  std::vector<std::optional<float>> medians(cells.size());
+  forEachInParallel(cells.size(), cores, [&](size_t k, unsigned worker) {
+    const GridCell& cell = *cells[k];
+    std::vector<float>& values = buffers[worker];
+    int32_t x0 = std::max<int32_t>(cell.firstCol, 0), x1 = std::min(cell.lastCol, plane.width - 1);
+    int32_t y0 = std::max<int32_t>(cell.firstRow, 0), y1 = std::min(cell.lastRow, plane.height - 1);
+    values.clear();
+    for (int32_t y = y0; y <= y1; ++y)
+      for (int32_t x = x0; x <= x1; ++x) {
+        float v = plane.at(x, y);
+        if (std::isfinite(v)) values.push_back(v);
+      }
+    if (!values.empty()) medians[k] = medianOf(values);
+  });
+  std::vector<float> cellMedians;
+  for (const std::optional<float>& median : medians)
+    if (median) cellMedians.push_back(*median);
+  return skyOfCellMedians(cellMedians);
+}
+
+std::optional<float> skyOfCellMedians(std::vector<float> cellMedians) {
   if (cellMedians.empty()) return std::nullopt;
   return medianOf(cellMedians);
 }

@@ -16,7 +16,12 @@ namespace vellumar {
 // (columns firstCol..lastCol, rows firstRow..lastRow, cut to the plane),
 // then the median of those cell medians. NaN values are ignored; cells
 // without a finite value are skipped. Nothing when no cell has one.
+// The cells are measured on every core.
 std::optional<float> gridSkyLevel(const FloatPlane& plane, const std::vector<std::vector<GridCell>>& grid);
+
+// The median (the upper one of an even count) of the cells' medians, as
+// gridSkyLevel takes it; nothing when there is none.
+std::optional<float> skyOfCellMedians(std::vector<float> cellMedians);
 
 // A median of the plane's values inside a border of `border` pixels (the
 // whole plane when the border leaves nothing), clipped: values farther than

@@ -36,8 +36,12 @@ struct CalibratedChannels {
 // Reads the three channels (readFloatPlane: the plane each slot takes, as
 // imageLayouts says) and finds their sky levels: after
 // a "Vellumar Classic" run (Label33) that built a background grid, the median
-// of the grid cells' pixel medians (gridSkyLevel); otherwise a clipped median
-// of the image inside the dead-zone border (robustSkyLevel). `factors` are
+// of the grid cells' pixel medians: those the run's background levels kept
+// (bgMedians) where they are of the file as read now, its plane and the grid
+// in force, the same values; measured here otherwise (gridSkyLevel).
+// Without a grid, a clipped median of the image inside the dead-zone border
+// (robustSkyLevel). The channels are read at once and measured on every
+// core; a failure is told channel by channel in order. `factors` are
 // taken as given. Raises OperationError when a file cannot be read, when
 // the file read is no longer the one chosen (changedFileText), when
 // the green or blue image differs in size from the red one, or when a
@@ -49,5 +53,11 @@ CalibratedChannels readCalibratedChannels(const ChosenImages& images, const Plat
 // Turns the channel's plane into its calibrated plane in place:
 // (value - sky) * factor + commonLevel, in 32-bit floats; NaN stays NaN.
 void calibratePlane(CalibratedChannels& channels, int channel);
+
+// Turns the three planes into their calibrated planes in place, as
+// calibratePlane does, and puts the values into the file's byte order
+// (toFileOrder) for writeFileOrderPlanes; on every core. The planes are
+// for writing only afterwards. The planes must be of one size.
+void calibrateForFile(CalibratedChannels& channels);
 
 }  // namespace vellumar

@@ -13,6 +13,8 @@
 #include "core/errors.h"
 #include "core/file_replace.h"
 #include "core/number_text.h"
+#include "core/parallel_work.h"
+#include "fits/float_planes.h"
 #include "fits/header_cards.h"
 #include "fits/header_editing.h"
 #include "run/calibrated_channels.h"
@@ -176,26 +178,36 @@ class HeldEntry {
 // one after the other with nothing between, then flushes the folder once.
 // A failure before the renames leaves every name as it was; a rename that
 // fails after others (a folder put at a name meanwhile) says which files
-// were replaced, their history naming the set.
-void writeCalibratedSet(const std::filesystem::path& folder,
-                        const std::array<std::string, 4>& names, const CalibratedChannels& channels,
-                        const Header& header) {
+// were replaced, their history naming the set. The planes are in the
+// file's byte order already (calibrateForFile).
+void writeCalibratedSet(const std::filesystem::path& folder, const std::array<std::string, 4>& names,
+                        const CalibratedChannels& channels, const Header& header) {
   auto openFolder = std::make_shared<const OpenFolder>(folder, folder / names[0]);
+  const FloatPlane& red = channels.planes[redIndex];
   std::vector<std::unique_ptr<FreshFile>> files;
+  std::vector<std::string> headers;
+  std::vector<std::vector<const float*>> data;
   for (size_t k = 0; k < names.size(); ++k) {
-    std::vector<const FloatPlane*> planes;
     std::vector<std::string> cards;
     if (k == 0) {
-      planes = {&channels.planes[redIndex], &channels.planes[greenIndex], &channels.planes[blueIndex]};
+      data.push_back({channels.planes[redIndex].values.data(), channels.planes[greenIndex].values.data(),
+                      channels.planes[blueIndex].values.data()});
       cards = withoutKeyword(header.cards, "FILTER");
     } else {
-      planes = {&channels.planes[k]};
+      data.push_back({channels.planes[k].values.data()});
       cards = withCard(header.cards, stringCard("FILTER", planeNames[k], "calibrated channel"));
     }
     files.push_back(std::make_unique<FreshFile>(openFolder, names[k]));
-    writeFloatPlanes(*files.back(), planes, cards, header.history);
-    files.back()->finish(true);
+    headers.push_back(floatImageHeader(files.back()->target(), red.width, red.height, data.back().size(),
+                                       cards, header.history));
   }
+  // The four files are written and flushed at once, each in large writes
+  // straight from the planes; the first failure in file order is the one
+  // told.
+  forEachInParallel(files.size(), static_cast<unsigned>(files.size()), [&](size_t k, unsigned) {
+    writeFileOrderPlanes(*files[k], headers[k], data[k], red.values.size());
+    files[k]->finish(true);
+  });
   for (size_t k = 0; k < names.size(); ++k) checkReplaceable(*openFolder, names[k], files[k]->target());
   // The files replaced stay open until all four renames are done: the space
   // of a large file is given back when its last name and descriptor go,
@@ -272,7 +284,7 @@ bool saveCalibratedImages(const MenuSettings& settings, const RunFlags& run, con
     CalibratedChannels channels = readCalibratedChannels(images, plate, measurements, ui, *factors);
     Header header = calibratedHeader(images, catalogue, results, ui, channels);
     header.history.push_back("Set " + setIdentifier() + ": one of four files saved together");
-    for (int c = redIndex; c <= blueIndex; ++c) calibratePlane(channels, c);
+    calibrateForFile(channels);
     writeCalibratedSet(folder, names, channels, header);
   } catch (const std::exception& e) {
     ui.setBusyCursor(false);

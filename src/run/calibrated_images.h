@@ -55,8 +55,10 @@ std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redI
 // files were written. Refused without a message while a run is in progress.
 // Writes nothing of the state: it reads the chosen images (files, headers,
 // layouts), the method (for the red-file mode), the dead zone, the
-// background grid, the star count, the stars' catalogue and the NOMAD
-// constants.
+// background grid and the cells' medians the run kept, the star count, the
+// stars' catalogue and the NOMAD constants. The channels are read, measured
+// and calibrated on every core, and the four files written at once, each in
+// large writes.
 bool saveCalibratedImages(const MenuSettings& settings, const RunFlags& run, const ChosenImages& images,
                           const PlateModel& plate, const CatalogueStars& catalogue,
                           const Measurements& measurements, const Results& results, Ui& ui,

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "photometry/background.h"
+#include "photometry/cell_level.h"
 #include "photometry_fixture.h"
 
 namespace vellumar {
@@ -244,6 +245,22 @@ TEST(GetBackGroundLevel, CountingAndSelectionGiveTheLevelOfAFullSortOnRandomCell
       }
       EXPECT_EQ(levelOfWholeImage(pixels, width, height), levelBySortingAll(pixels))
           << width << " x " << height << " in " << shape.low << ".." << shape.high;
+      // The cell's median beside its level, for the calibrated images' sky:
+      // the sorted raised values' middle one, given whenever the values lie
+      // in one 16-bit span or the cell is ranked by selection.
+      PixelArray array;
+      array = pixels;
+      LevelScratch scratch;
+      std::optional<int32_t> median;
+      levelOfInsideCell(PixelBlock{&array, width}, GridCell{0, height - 1, 0, width - 1}, false, scratch,
+                        &median);
+      std::vector<int32_t> sorted = pixels;
+      for (int32_t& v : sorted) v = std::max(v, 0);
+      std::sort(sorted.begin(), sorted.end());
+      bool narrow = sorted.back() - sorted.front() < 65536 || sorted.size() < 2048;
+      EXPECT_EQ(median.has_value(), narrow)
+          << width << " x " << height << " in " << shape.low << ".." << shape.high;
+      if (median) EXPECT_EQ(*median, sorted[sorted.size() / 2]);
     }
 }
 

@@ -3,8 +3,11 @@
 // stops at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "catalogue/server_menu.h"
 #include "core/common_messages.h"
+#include "fits/float_planes.h"
 #include "run/calibrated_images.h"
 #include "run/calibration_run.h"
 #include "sextractor/sextractor_run.h"
@@ -173,6 +176,86 @@ TEST_F(CalibrationRun, AnImageSavedAgainAfterTheRunIsRefusedAtTheSave) {
                                                     "\" has changed since it was chosen.\nDouble-click its field "
                                                     "and choose it again."});
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+// The cells' medians the run's background grid keeps for the sky level of
+// the calibrated images: kept for the forms whose loaded values are the
+// file's own, each the median of the cell's values as the save reads them
+// (the upper one of an even count); not kept where they are not. The save
+// takes them only over the grid they are of.
+TEST_F(CalibrationRun, KeepsTheCellMediansOfTheFilesOwnValuesForTheSave) {
+  struct Form {
+    const char* name;
+    synthetic::PixelFormat format;
+    double gain;
+    int unsignedZero;
+    double clipLevel;
+    bool kept;
+  };
+  using synthetic::PixelFormat;
+  const Form forms[] = {
+      {"u16", PixelFormat::Unsigned16, 1.0, 32768, 0, true},
+      {"u16z", PixelFormat::Unsigned16, 1.0, 32767, 0, true},
+      {"s16", PixelFormat::Signed16, 1.0, 32768, 0, true},
+      {"i32", PixelFormat::Integer32, 1.0, 32768, 60000, true},
+      // Cells whose values spread beyond one 16-bit span (the bright stars
+      // of 32-bit data), values loaded at another scale, floats.
+      {"i32stars", PixelFormat::Integer32, 1.0, 32768, 0, false},
+      {"i32wide", PixelFormat::Integer32, 20000.0, 32768, 0, false},
+      {"u8", PixelFormat::Unsigned8, 0.05, 32768, 0, false},
+      {"scaled", PixelFormat::Scaled16, 1.0, 32768, 0, false},
+      {"f32", PixelFormat::Float32, 1.0, 32768, 0, false},
+  };
+  start();
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    FieldOptions options;
+    options.baseName = form.name;
+    options.format = form.format;
+    options.gain = form.gain;
+    options.unsignedZero = form.unsignedZero;
+    options.clipLevel = form.clipLevel;
+    chooseField(options);
+    ASSERT_TRUE(calibrateImage(state, ui)) << ::testing::PrintToString(ui.messages());
+    for (int c = redIndex; c <= blueIndex; ++c) {
+      const CellMedians& kept = state.measurements.bgMedians[c];
+      ASSERT_EQ(!kept.file.empty(), form.kept) << "channel " << c;
+      if (!form.kept) continue;
+      EXPECT_EQ(kept.file, state.images.imageInfo[c].fileName);
+      EXPECT_EQ(kept.grid, state.measurements.bgGrid);
+      FloatPlane plane = readFloatPlane(state.images.imageInfo[c].fileName);
+      for (size_t i = 0; i < kept.grid.size(); ++i)
+        for (size_t j = 0; j < kept.grid[i].size(); ++j) {
+          const GridCell& cell = kept.grid[i][j];
+          std::vector<float> values;
+          for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y)
+            for (int32_t x = cell.firstCol; x <= cell.lastCol; ++x) values.push_back(plane.at(x, y));
+          std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+          EXPECT_EQ(static_cast<float>(kept.values[i][j]), values[values.size() / 2]) << i << ", " << j;
+        }
+    }
+  }
+
+  // The save takes the kept medians (here made 1234 in the red channel) over
+  // the grid they are of, and measures the planes again over another.
+  auto savedRedSky = [&] {
+    testing::ScratchFolder out;
+    EXPECT_TRUE(saveCalibratedImages(state.settings, state.run, state.images, state.plate, state.catalogue,
+                                     state.measurements, state.results, ui, out.path()));
+    std::string bytes = testing::readFile(out.file("u16_red_calibrated_red.fits"));
+    size_t at = bytes.find("Sky levels: red ");
+    return at == std::string::npos ? std::string() : bytes.substr(at + 16, bytes.find(',', at) - at - 16);
+  };
+  FieldOptions u16;
+  u16.baseName = "u16";
+  chooseField(u16);
+  ASSERT_TRUE(calibrateImage(state, ui));
+  std::string measured = savedRedSky();
+  for (auto& column : state.measurements.bgMedians[redIndex].values)
+    for (int32_t& median : column) median = 1234;
+  EXPECT_EQ(savedRedSky(), "1234");
+  state.measurements.bgMedians[redIndex].grid[0][0].lastCol += 1;
+  EXPECT_EQ(savedRedSky(), measured);
 }
 
 }  // namespace
