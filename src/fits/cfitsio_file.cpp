@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -33,11 +34,20 @@ std::string reason(int status) {
                        std::to_string(status) + ")");
 }
 
+// cfitsio sets itself up on its first open or creation, unguarded: done
+// once here, before any file of the program's, so that files opened on
+// several threads at once never race in it.
+void setUpCfitsio() {
+  static std::once_flag once;
+  std::call_once(once, [] { fits_init_cfitsio(); });
+}
+
 }  // namespace
 
 // cfitsio is handed the descriptor's own name in /proc, so it opens the
 // file already opened and checked, not whatever lies at the path by then.
 CfitsioFile CfitsioFile::openForReading(const std::filesystem::path& path) {
+  setUpCfitsio();
   int fd = openPlainFile(path);
   std::optional<FileIdentity> identity = fileIdentityOf(fd);
   std::string opened = "/proc/self/fd/" + std::to_string(fd);
@@ -72,6 +82,7 @@ CfitsioFile CfitsioFile::openAgain() const {
 }
 
 CfitsioFile CfitsioFile::create(const std::filesystem::path& path) {
+  setUpCfitsio();
   CfitsioFile result(nullptr, path);
   int status = 0;
   if (fits_create_memfile(&result.file_, &result.memory_, &result.memorySize_, fitsBlock, std::realloc,

@@ -30,9 +30,6 @@ std::vector<PlaneRead> readFloatPlanesAtOnce(const std::vector<PlaneRequest>& re
   std::vector<std::optional<CfitsioFile>> files(requests.size());
   std::vector<ImageLayout> layouts(requests.size());
   const unsigned cores = fits_is_reentrant() ? usableCores() : 1;
-  // cfitsio sets itself up on its first open, unguarded: done here, before
-  // the threads open files at once.
-  fits_init_cfitsio();
 
   // Each file opened, its plane found and its memory claimed, the files at
   // once (a tile-compressed image is checked here, once).
