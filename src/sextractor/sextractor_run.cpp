@@ -20,6 +20,7 @@
 #include "fits/pixel_format.h"
 #include "fits/saturation.h"
 #include "sextractor/image_paths.h"
+#include "sextractor/image_seeing.h"
 #include "sextractor/measurement_images.h"
 #include "sextractor/seeing_estimate.h"
 #include "sextractor/sextractor_setup.h"
@@ -168,6 +169,10 @@ RunsOutcome runAtOnce(const RunFlags& run, Ui& ui, unsigned atOnce, Next next) {
   return run.sexCancel ? RunsOutcome::cancelled : RunsOutcome::ended;
 }
 
+// A measured width as the command line gives it: three decimals are far
+// finer than the score's sensitivity.
+double roundedSeeing(double fwhm) { return std::round(fwhm * 1000.0) / 1000.0; }
+
 // Says why the first pass gave no width; the runs then go on with the width
 // SExtractor's configuration holds.
 void showSeeingNotMeasured(Ui& ui, const std::string& reason) {
@@ -220,8 +225,7 @@ RunsOutcome measureSeeing(const RunFlags& run, Ui& ui, const std::string& detect
     return RunsOutcome::ended;
   }
   std::optional<double> fwhm = seeingFromCatalogue(lines);
-  // Three decimals are far finer than the score's sensitivity.
-  if (fwhm) settings.seeingFwhm = std::round(*fwhm * 1000.0) / 1000.0;
+  if (fwhm) settings.seeingFwhm = roundedSeeing(*fwhm);
   return RunsOutcome::ended;
 }
 
@@ -412,10 +416,16 @@ bool runSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels, const 
     const fs::path& start = scope.startFolder();
     const std::string detection = detectionImage(ui, start, copies);
     SExtractorSettings settings = detectionSettings(measuring, images, pixels, ui, copies);
-    // A seeing the user set needs no first pass: the channels' runs start
-    // at once.
+    // A seeing the user set, or the one measured on the detection image
+    // itself (in milliseconds), needs no first pass: the channels' runs
+    // start at once. An image with too few stars to measure has SExtractor
+    // measure it first.
+    std::optional<double> measured;
     if (measuring.seeingFwhmSetting) {
       settings.seeingFwhm = *measuring.seeingFwhmSetting;
+      outcome = RunsOutcome::ended;
+    } else if ((measured = seeingFromImage(detection, settings.saturationLevel))) {
+      settings.seeingFwhm = roundedSeeing(*measured);
       outcome = RunsOutcome::ended;
     } else {
       outcome = measureSeeing(run, ui, detection, settings, catalogueFolder);

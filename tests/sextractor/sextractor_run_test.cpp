@@ -232,7 +232,11 @@ TEST_P(SExtractorNotThere, SaysSoOnceAndTheNextRunTriesAgain) {
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
   EXPECT_FALSE(ui.busyCursor());
-  EXPECT_EQ(labels, (std::vector<std::string>{"Running SExtractor on Red file"}));
+  // The width measured on the image, the three runs start at once, unless
+  // the first cannot be started at all.
+  const std::vector<std::string> all = {"Running SExtractor on Red file", "Running SExtractor on Green file",
+                                        "Running SExtractor on Blue file"};
+  EXPECT_EQ(labels, std::vector<std::string>(all.begin(), all.begin() + (GetParam().launcher ? 3 : 1)));
 
   ui.clearEvents();
   fs::remove(program.file("extract"));
