@@ -19,6 +19,7 @@
 #include "fits/flipped_copy.h"
 #include "fits/pixel_format.h"
 #include "fits/saturation.h"
+#include "sextractor/channel_preload.h"
 #include "sextractor/image_paths.h"
 #include "sextractor/image_seeing.h"
 #include "sextractor/measurement_images.h"
@@ -430,6 +431,12 @@ bool runSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels, const 
     } else {
       outcome = measureSeeing(run, ui, detection, settings, catalogueFolder);
     }
+    // While the runs work, a worker thread loads the channels for the run's
+    // next steps, unless the copies SExtractor measures were loaded for.
+    const bool copiesLoaded = images.fileType == formatFloat32 ||
+                              std::any_of(copies.measurement.begin(), copies.measurement.end(),
+                                          [](const std::string& copy) { return !copy.empty(); });
+    if (outcome == RunsOutcome::ended && !copiesLoaded) startChannelPreload(pixels, folders, measuring, images, ui);
     // The three channels' runs, as many at once as there are processors;
     // each start moves the progress panel on as the runs one after the
     // other did.
@@ -448,6 +455,8 @@ bool runSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels, const 
       });
   }
   const bool launched = outcome != RunsOutcome::notStarted;
+  // Runs that did not all end leave nothing to load for.
+  if (outcome != RunsOutcome::ended || run.sexCancel) dropChannelPreload(pixels);
 
   ui.setVisible(Control::progressPanel, false);
   ui.setBusyCursor(false);
@@ -469,6 +478,7 @@ bool runSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels, const 
     for (int c = redIndex; c <= blueIndex; ++c)
       reuse.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(reuse, c));
   } else {
+    dropChannelPreload(pixels);
     ui.showMessage(checkPathsText);
   }
   ui.processMessages();

@@ -53,7 +53,11 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           and starts no other.
 //   Writes: sexCancel := false at the start; the loaded pixels, their
 //           saturation levels and pixelFileSet as prepareSExtractorImages
-//           loads them for the copies; sextractorFolder := a fresh
+//           loads them for the copies; when it wrote no copy of a channel
+//           (and for data other than 32-bit floats), pixels.preload := the
+//           channels' load for the run's next steps on a worker thread
+//           while the channels' runs work (startChannelPreload), ended and
+//           dropped again when the runs do not all end well; sextractorFolder := a fresh
 //           private folder "sextractor-XXXXXX" (mode 0700) in the program's
 //           folder, the earlier one removed with the catalogues of earlier
 //           runs, and so are the folders of killed runs
