@@ -2,7 +2,8 @@
 // width SExtractor's first pass gives, on generated fields whose true FWHM
 // is known: a table of true FWHM, first pass, the program's measure, their
 // difference, and the time each took (the first pass is a whole
-// source-extractor process; the program's measure the median of 5 calls).
+// source-extractor process; the program's measure the median of 5 calls,
+// and its first call, which pays for fresh memory).
 //
 // Usage: bench_seeing_estimate BIN_DIR [SCRATCH]
 //   BIN_DIR holds the shipped extract, default.sex, default.param,
@@ -75,8 +76,8 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch);
   for (const char* name : {"extract", "default.sex", "default.param", "default.conv", "default.nnw", "seeing.param"})
     fs::copy_file(bin / name, scratch / name, fs::copy_options::overwrite_existing);
-  std::printf("%-13s %6s %10s %10s %7s %9s %9s\n", "field", "true", "first pass", "program", "diff", "pass s",
-              "program s");
+  std::printf("%-13s %6s %10s %10s %7s %9s %9s %9s\n", "field", "true", "first pass", "program", "diff", "pass s",
+              "program s", "1st call");
   bool allClose = true;
   for (const Case& c : cases()) {
     const fs::path folder = scratch / "fields";
@@ -98,16 +99,18 @@ int main(int argc, char** argv) {
     const std::optional<double> pass = seeingFromCatalogue(lines);
     std::vector<double> times;
     std::optional<double> mine;
+    double firstCall = 0;
     for (int round = 0; round < 5; ++round) {
       const auto start = std::chrono::steady_clock::now();
       mine = seeingFromImage(field.wcs, 65535.0);
       times.push_back(seconds(std::chrono::steady_clock::now() - start));
+      if (round == 0) firstCall = times.back();
     }
     std::sort(times.begin(), times.end());
     const double diff = pass && mine ? *mine / *pass - 1.0 : NAN;
     if (!(std::abs(diff) <= 0.05)) allClose = false;
-    std::printf("%-13s %6.2f %10.3f %10.3f %+6.1f%% %9.3f %9.4f\n", c.name, c.options.fwhm, pass ? *pass : NAN,
-                mine ? *mine : NAN, 100.0 * diff, passTime, times[2]);
+    std::printf("%-13s %6.2f %10.3f %10.3f %+6.1f%% %9.3f %9.4f %9.4f\n", c.name, c.options.fwhm,
+                pass ? *pass : NAN, mine ? *mine : NAN, 100.0 * diff, passTime, times[2], firstCall);
     std::fflush(stdout);
     fs::remove_all(folder);
   }

@@ -45,7 +45,7 @@ double medianOf(std::vector<float>& values) {
 }
 
 // The sky (the median) of a tile of a band and the level a peak must pass
-// there, from every fifth pixel with a value: tiles follow a sky that
+// there, from a sample of its pixels with a value: tiles follow a sky that
 // changes across the image. The noise comes from the differences of
 // neighbouring pixels, which a sloping sky leaves as they are.
 constexpr long tileSide = 128;
@@ -55,8 +55,9 @@ BandLevels tileLevels(const ImageBand& band, long tx, long ty) {
   sample.reserve(static_cast<size_t>(tileSide * tileSide / 5 + 1));
   steps.reserve(sample.capacity());
   const long x1 = std::min(band.width, (tx + 1) * tileSide), y1 = std::min(band.rows, (ty + 1) * tileSide);
-  for (long y = ty * tileSide; y < y1; ++y)
-    for (long x = tx * tileSide + (y % 5); x < x1; x += 5) {
+  // Every fifth pixel of every fourth row: some 800 of a tile's pixels.
+  for (long y = ty * tileSide; y < y1; y += 4)
+    for (long x = tx * tileSide + (y / 4 % 5); x < x1; x += 5) {
       const float v = band.values[static_cast<size_t>(y * band.width + x)];
       if (!std::isfinite(v)) continue;
       sample.push_back(v);
@@ -100,15 +101,21 @@ void findPeaks(const ImageBand& band, size_t index, const TileLevels& levels, do
   const long w = band.width;
   auto at = [&](long x, long y) { return band.values[static_cast<size_t>(y * w + x)]; };
   for (long y = 1; y + 1 < band.rows; ++y) {
-    for (long x = 1; x + 1 < w; ++x) {
-      const float v = at(x, y);
-      if (!(v > levels.at(x, y).threshold) || !(v < saturationLevel)) continue;
-      // Strictly above the pixels before it, at least the pixels after it:
-      // a flat top counts once.
-      if (!(v > at(x - 1, y - 1) && v > at(x, y - 1) && v > at(x + 1, y - 1) && v > at(x - 1, y) &&
-            v >= at(x + 1, y) && v >= at(x - 1, y + 1) && v >= at(x, y + 1) && v >= at(x + 1, y + 1)))
-        continue;
-      peaks.push_back({v, index, x, y});
+    const float* row = band.values.data() + y * w;
+    // Tile by tile along the row: one threshold for each stretch.
+    for (long x0 = 0; x0 < w; x0 += tileSide) {
+      const double threshold = levels.at(x0, y).threshold;
+      const long x1 = std::min(w - 1, x0 + tileSide);
+      for (long x = std::max(1L, x0); x < x1; ++x) {
+        const float v = row[x];
+        if (!(v > threshold) || !(v < saturationLevel)) continue;
+        // Strictly above the pixels before it, at least the pixels after it:
+        // a flat top counts once.
+        if (!(v > at(x - 1, y - 1) && v > at(x, y - 1) && v > at(x + 1, y - 1) && v > at(x - 1, y) &&
+              v >= at(x + 1, y) && v >= at(x - 1, y + 1) && v >= at(x, y + 1) && v >= at(x + 1, y + 1)))
+          continue;
+        peaks.push_back({v, index, x, y});
+      }
     }
   }
 }
