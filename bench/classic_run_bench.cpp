@@ -255,7 +255,8 @@ std::vector<Step> classicSteps() {
        }},
       {"catalogue parse",
        [](CalibrationState& s, HeadlessUi& ui) {
-         return readCatalogueStars(s.pixels, s.catalogue, s.results, s.scratch, s.folders, s.reuse, ui);
+         return readCatalogueStars(s.pixels, s.catalogue, s.results, s.scratch, s.folders, s.reuse, s.images,
+                                   ui, PhotometryCatalogue::nomad);
        }},
       {"load",
        [](CalibrationState& s, HeadlessUi& ui) {
@@ -281,7 +282,7 @@ std::vector<Step> classicSteps() {
        }},
       {"statistics",
        [](CalibrationState& s, HeadlessUi& ui) {
-         return showCalibration(s.results, s.settings, s.measurements, ui);
+         return showCalibration(s.results, s.settings, s.catalogue, s.measurements, ui);
        }},
   };
 }
@@ -331,13 +332,13 @@ bool setUpWindow(CalibrationState& state, HeadlessUi& ui, const fs::path& progra
 
   ui.clearEvents();
   ui.queueFiles({field.red});
-  askAndChooseRedImages(state.images, state.plate, state.settings, ui);
+  askAndChooseRedImages(state.images, state.plate, state.solving, state.settings, ui);
   ui.queueFiles({field.green});
   askAndChooseGreenImage(state.images, ui);
   ui.queueFiles({field.blue});
   askAndChooseBlueImage(state.images, ui);
   ui.queueFiles({field.wcs});
-  askAndChooseWcsFile(state.images, state.plate, ui);
+  askAndChooseWcsFile(state.images, state.plate, state.solving, ui);
   if (!ui.messages().empty() || !ui.enabled(Control::Button3)) {
     error = "choosing the files failed: " + lastMessage(ui);
     return false;
@@ -536,6 +537,6 @@ int main(int argc, char** argv) {
               megabytes(runPeak), megabytes(runPeakAbove), memoryBound, megabytes(pixelArrays),
               megabytes(memoryBound * pixelArrays), width, height, memoryOk ? "PASS" : "FAIL");
 
-  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, false);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving, ui, false);
   return timeOk && memoryOk ? 0 : 1;
 }

@@ -74,11 +74,14 @@ FactorPlotData factorPlotData(const CatalogueStars& catalogue, const Results& re
     data.resultLine = "No result yet.";
   } else {
     const std::string gap = "   ";
+    // Gaia's magnitudes need no adjustment: its factors are the measured ones.
+    const bool nomad = catalogue.starsCatalogue == PhotometryCatalogue::nomad;
+    const char* adjustment = !nomad ? "" : adjusted ? ", adjustment on" : ", adjustment off";
     data.resultLine =
         "R " + shownText(ui, Control::rFact) + gap + factorText(ui, "G", Control::gFact, Control::gStdDev) +
         gap + factorText(ui, "B", Control::bFact, Control::bStdDev) + gap + std::to_string(used) + " of " +
         std::to_string(data.points.size()) + " stars" + gap + shownText(ui, Control::Label33) + gap +
-        photometryCatalogueName(catalogue) + (adjusted ? ", adjustment on" : ", adjustment off");
+        photometryCatalogueName(catalogue) + adjustment;
   }
   return data;
 }

@@ -36,7 +36,8 @@ struct FactorPlotData {
   // "R 1.00   G 1.07 ± 0.05   B 1.20 ± 0.06   23 of 30 stars   Vellumar
   // Classic   NOMAD, adjustment on": the factors and standard deviations as
   // the result labels show them, the stars used of the table's, the method
-  // (Label33) and the catalogue; "No result yet." before any.
+  // (Label33) and the catalogue, with the state of the NOMAD adjustment for
+  // NOMAD's stars ("Gaia DR3" alone for Gaia's); "No result yet." before any.
   std::string resultLine;
 };
 

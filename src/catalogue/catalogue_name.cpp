@@ -2,6 +2,12 @@
 
 namespace vellumar {
 
-std::string photometryCatalogueName(const CatalogueStars&) { return "NOMAD"; }
+std::string catalogueName(PhotometryCatalogue catalogue) {
+  return catalogue == PhotometryCatalogue::gaia ? "Gaia DR3" : "NOMAD";
+}
+
+std::string photometryCatalogueName(const CatalogueStars& catalogue) {
+  return catalogueName(catalogue.starsCatalogue);
+}
 
 }  // namespace vellumar

@@ -1,17 +1,20 @@
 // The name of the catalogue whose photometry the calibration uses, as the
-// pictures and reports name it.
+// window, the pictures and the result files name it.
 #pragma once
 
 #include <string>
 
 #include "core/state/catalogue_stars.h"
+#include "core/state/photometry_catalogue.h"
 
 namespace vellumar {
 
-// photometryCatalogueName: the catalogue whose stars `catalogue` holds:
-// "NOMAD", the one catalogue the program asks today (nothing of `catalogue`
-// is read yet). Every picture and report that names the catalogue takes it
-// from here, so that a second catalogue is one more case. Never fails.
+// catalogueName: "NOMAD" or "Gaia DR3". Never fails.
+std::string catalogueName(PhotometryCatalogue catalogue);
+
+// photometryCatalogueName: catalogueName of the catalogue the stars in
+// catalogStars came from (starsCatalogue). Every picture and report that
+// names the catalogue of a result takes it from here. Never fails.
 std::string photometryCatalogueName(const CatalogueStars& catalogue);
 
 }  // namespace vellumar

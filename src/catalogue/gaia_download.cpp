@@ -63,12 +63,6 @@ std::string failureText(const Failure& failure) {
 
 }  // namespace
 
-GaiaTapServices defaultGaiaTapServices() {
-  GaiaTapServices services;
-  for (size_t i = 0; i < services.bases.size(); ++i) services.bases[i] = defaultGaiaTapBases[i];
-  return services;
-}
-
 std::vector<std::string> gaiaServicesToTry(const GaiaTapServices& services, bool tryOthers) {
   std::vector<std::string> order;
   for (const std::string& base : services.bases) {

@@ -3,7 +3,6 @@
 // panel, Cancel, time and size bounds), with failover between the services.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -13,26 +12,11 @@
 #include "core/state/plate_model.h"
 #include "core/state/reuse_keys.h"
 #include "core/state/run_flags.h"
+#include "core/state/site_addresses.h"
 #include "core/state/work_folders.h"
 #include "core/ui.h"
 
 namespace vellumar {
-
-// The base addresses of the TAP services that serve Gaia DR3's gaia_source
-// and synthetic_photometry_gspc tables (the settings gaiaTapService1 to
-// gaiaTapService3); a query goes to BASE/sync.
-struct GaiaTapServices {
-  std::array<std::string, 3> bases;
-};
-
-// The built-in services: the ESA Gaia archive, then the Gaia mirrors of the
-// Astronomisches Rechen-Institut in Heidelberg and of the AIP in Potsdam.
-inline constexpr std::array<const char*, 3> defaultGaiaTapBases = {
-    "https://gea.esac.esa.int/tap-server/tap",
-    "https://gaia.ari.uni-heidelberg.de/tap",
-    "https://gaia.aip.de/tap",
-};
-GaiaTapServices defaultGaiaTapServices();
 
 // gaiaServicesToTry: the base addresses a download tries, in order: the
 // first service with an address, then, when `tryOthers` (the Server menu's

@@ -101,6 +101,7 @@ bool acceptStars(CatalogueStars& catalogue, Ui& ui, TextLineFile& answer, const 
                  const CatalogueWindows& windows, double epoch) {
   catalogue.lastCatalogIndex = -1;
   catalogue.catalogStars.clear();
+  catalogue.starsCatalogue = PhotometryCatalogue::gaia;
   catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
   MessagePump pump(ui);
   std::string line;
@@ -119,7 +120,8 @@ bool acceptStars(CatalogueStars& catalogue, Ui& ui, TextLineFile& answer, const 
   catalogue.catalogStars.shrink_to_fit();
   if (rows == 0) {
     ui.showMessage(
-        "No Gaia DR3 star with synthetic photometry lies in the search circle within the magnitude window.");
+        "No Gaia DR3 star with synthetic photometry lies in the search circle within the magnitude window.\n"
+        "Gaia's synthetic photometry holds only stars brighter than about V = 17.9.");
     return false;
   }
   if (catalogue.lastCatalogIndex >= 0) return true;

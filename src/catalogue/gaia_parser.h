@@ -56,7 +56,8 @@ double imageEpoch(const ChosenImages& images);
 // catalogue.catalogStars, in line order, the accepted
 // stars with bMag, vMag, rMag, bvIndex (32-bit floats) and ra, dec carried
 // from ref_epoch (2016.0 when absent) to `epoch` with pmra and pmdec
-// (unchanged where the row gives no proper motion); colourWindow;
+// (unchanged where the row gives no proper motion); starsCatalogue Gaia;
+// colourWindow;
 // lastCatalogIndex (-1 for none). True when a star was accepted.
 // nomadBtn is left alone.
 // Fails (false, each after its message): "Data file not found.\nCalibrate
@@ -66,8 +67,10 @@ double imageEpoch(const ChosenImages& images);
 // error document; "The Gaia answer is no table of Gaia DR3 stars: it has no
 // column NAME." for a first line without one of the required columns
 // (catalogStars untouched); "No Gaia DR3 star with synthetic photometry lies
-// in the search circle within the magnitude window." for an answer with no
-// row (an empty result); the "no useful stars" advice when no row passes;
+// in the search circle within the magnitude window.\nGaia's synthetic
+// photometry holds only stars brighter than about V = 17.9." for an answer
+// with no row (an empty result: the catalogue's G < 17.65 limit is the
+// likely cause with the default limits); the "no useful stars" advice when no row passes;
 // a raised error's text followed by "... in function loadGaiaData.".
 bool loadGaiaData(LoadedPixels& pixels, CatalogueStars& catalogue, Results& results, RunScratch& scratch,
                   const WorkFolders& folders, const ReuseKeys& reuse, Ui& ui, double epoch);

@@ -88,6 +88,7 @@ bool acceptStars(CatalogueStars& catalogue, Ui& ui, const CatalogueWindows& wind
                  NextLine nextLine) {
   catalogue.lastCatalogIndex = -1;
   catalogue.catalogStars.clear();
+  catalogue.starsCatalogue = PhotometryCatalogue::nomad;
   catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
   MessagePump pump(ui);
   std::vector<std::string_view> fields;

@@ -71,11 +71,13 @@ bool checkTypedSettings(Ui& ui);
 // catalogue.catalogStars, in line order, the stars
 // whose B, V and R lie in the magnitude window and B - V and V - R in their
 // windows (32-bit floats, both ends included) with ra, dec, bMag, vMag,
-// rMag and bvIndex; colourWindow, the two colour windows; lastCatalogIndex, the index of the last star (-1
-// for none); nomadBtn "Turn NOMAD Adj OFF" when a star was kept. True then. Fails: the first setting that
-// fails shows its message ("Min b-v is not a number", ..., "The blue NOMAD constant is out of range.\nEnter a
-// number from 0.80 to 1.00.") and leaves catalogStars alone; no star kept shows the "no useful stars" advice;
-// a raised error shows its text followed by
+// rMag and bvIndex; starsCatalogue NOMAD; colourWindow, the two colour
+// windows; lastCatalogIndex, the index of the last star (-1 for none);
+// nomadBtn "Turn NOMAD Adj OFF" when a star was kept. True then.
+// Fails: the first setting that fails shows its message ("Min b-v is not a
+// number", ..., "The blue NOMAD constant is out of range.\nEnter a number
+// from 0.80 to 1.00.") and leaves catalogStars alone; no star kept shows the
+// "no useful stars" advice; a raised error shows its text followed by
 // "... in function parse_NOMAD."; each gives false.
 bool parse_NOMAD(CatalogueStars& catalogue, Results& results, const RunScratch& scratch, Ui& ui);
 

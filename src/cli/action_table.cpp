@@ -9,7 +9,10 @@
 #include "catalogue/server_menu.h"
 #include "cli/session.h"
 #include "run/calibrated_images.h"
+#include "platesolve/solve_hints.h"
 #include "run/calibration_run.h"
+#include "run/catalogue_choice.h"
+#include "run/plate_solving.h"
 #include "run/settings_file.h"
 #include "run/star_table_file.h"
 #include "run/window_commands.h"
@@ -130,6 +133,12 @@ void chooseMirror(Session& s, const Action& a) {
   selectServer(s.state.settings, s.state.catalogue, s.ui, *serverEntry(static_cast<int>(a.number)));
 }
 
+void chooseCatalogue(Session& s, const Action& a) {
+  void (*const click[])(MenuSettings&, const CatalogueStars&, const Results&, Ui&) = {chooseNomadCatalogue,
+                                                                                      chooseGaiaCatalogue};
+  click[a.choice](s.state.settings, s.state.catalogue, s.state.results, s.ui);
+}
+
 void chooseGrid(Session& s, const Action& a) {
   chooseGridSize(s.state.settings, s.ui, gridSizeItems[a.choice].item);
 }
@@ -199,11 +208,13 @@ void chooseFiles(Session& s, const Action& a) {
 }
 
 constexpr auto chooseRed = [](CalibrationState& st, Ui& ui) {
-  askAndChooseRedImages(st.images, st.plate, st.settings, ui);
+  askAndChooseRedImages(st.images, st.plate, st.solving, st.settings, ui);
 };
 constexpr auto chooseGreen = [](CalibrationState& st, Ui& ui) { askAndChooseGreenImage(st.images, ui); };
 constexpr auto chooseBlue = [](CalibrationState& st, Ui& ui) { askAndChooseBlueImage(st.images, ui); };
-constexpr auto chooseWcs = [](CalibrationState& st, Ui& ui) { askAndChooseWcsFile(st.images, st.plate, ui); };
+constexpr auto chooseWcs = [](CalibrationState& st, Ui& ui) {
+  askAndChooseWcsFile(st.images, st.plate, st.solving, ui);
+};
 
 void queueAnswer(Session& s, const Action& a) { s.ui.queueAnswer(a.choice == 0); }
 
@@ -259,12 +270,35 @@ void saveThrough(Session& s, const Action& a) {
 }
 
 constexpr auto saveCalibrated = [](CalibrationState& st, Ui& ui) {
-  return askAndSaveCalibratedImages(st.settings, st.run, st.images, st.plate, st.measurements, st.results,
-                                    ui);
+  return askAndSaveCalibratedImages(st.settings, st.run, st.images, st.plate, st.catalogue, st.measurements,
+                                    st.results, ui);
 };
 constexpr auto saveTable = [](CalibrationState& st, Ui& ui) {
   return askAndSaveStarTable(st.run, st.images, st.catalogue, st.measurements, st.results, ui);
 };
+constexpr auto saveSolution = [](CalibrationState& st, Ui& ui) {
+  return askAndSavePlateSolution(st.folders, st.images, ui);
+};
+
+// The dialog's two optional fields as vellumar-cli takes them: bad text is
+// bad usage.
+std::string checkPosition(const std::string& value) {
+  if (parsePositionText(value)) return {};
+  return "--solve-near needs RA,DEC[,RADIUS]: degrees (83.82,-5.39) or hours and degrees (5:35:17,-5:23:28), "
+         "the radius in degrees";
+}
+
+std::string checkScale(const std::string& value) {
+  if (parseScaleText(value)) return {};
+  return "--solve-scale needs the arc seconds a pixel, a number above 0 and at most 3600";
+}
+
+template <Control Field>
+void typeSolveField(Session& s, const Action& a) {
+  s.ui.setText(Field, a.values[0]);
+}
+
+void solvePlate(Session& s, const Action&) { solvePlateNow(s); }
 
 // --- settings of the run ---
 
@@ -290,6 +324,8 @@ std::vector<ActionRow> makeTable() {
       {"--method", words({"classic", "sextractor", "relaxed"}), "the Calibration Method menu", chooseMethod},
       {"--mirror", number("N", 1, static_cast<int64_t>(mirrorTable.size())), "the N-th Server menu entry",
        chooseMirror},
+      {"--catalogue", words({"nomad", "gaia"}), "the Catalogue menu: NOMAD or Gaia DR3 synthetic photometry",
+       chooseCatalogue},
       {"--grid", words(gridSizeWords()), "the GridSize menu", chooseGrid},
       // In the ApertureSize menu's order.
       {"--aperture", words({"auto", "3", "5", "7", "9", "11"}), "the ApertureSize menu", chooseAperture},
@@ -345,6 +381,15 @@ std::vector<ActionRow> makeTable() {
        saveThrough<Control::SaveCalibratedImages1, saveCalibrated>},
       {"--save-table", path("FILE"), "File -> Save Star Table as FILE (CSV)",
        saveThrough<Control::SaveStarTable1, saveTable>},
+      {"--solve", nothing(), "File -> Solve Plate: solve the chosen images' plate with astrometry.net",
+       solvePlate},
+      {"--solve-near", text("RA,DEC[,R]", checkPosition),
+       "the solve's position: degrees, or hours and degrees; R the radius searched, degrees",
+       typeSolveField<Control::solveNear>},
+      {"--solve-scale", text("ARCSEC", checkScale), "the solve's pixel scale, arc seconds a pixel",
+       typeSolveField<Control::solveScale>},
+      {"--save-solution", path("FILE"), "File -> Save Plate Solution as FILE",
+       saveThrough<Control::SavePlateSolution1, saveSolution>},
       {"--json", nothing(), "print the final window as JSON instead of text", nullptr,
        turnOn<&Options::json>},
       {"--save-settings", nothing(), "write the settings file at the end", nullptr,

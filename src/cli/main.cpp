@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   for (const std::string& note : result.notes) std::cerr << "vellumar-cli: " << note << "\n";
   // A calibration asked for has failed whenever the window ends without
   // factors, whatever step left them out; so has a run whose asked-for save
-  // did not write its files.
-  const bool failed =
-      (result.calibrationAsked && !(result.lastCalibrationSucceeded && result.factorsShown)) || result.saveFailed;
+  // did not write its files, or whose asked-for plate solve failed.
+  const bool failed = (result.calibrationAsked && !(result.lastCalibrationSucceeded && result.factorsShown)) ||
+                      result.saveFailed || result.solveFailed;
   return failed ? 1 : 0;
 }

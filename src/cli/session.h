@@ -18,6 +18,11 @@ struct SessionResult {
   bool factorsShown = false;
   // A save asked for (--save-calibrated, --save-table) did not write its files.
   bool saveFailed = false;
+  // A plate solve asked for (--solve, a yes to the question) failed.
+  bool solveFailed = false;
+  // SIGINT or SIGTERM came while a solve ran: it was cancelled, and the
+  // actions after it are not applied.
+  bool interrupted = false;
   // Clicks that could not be made (a disabled button), for standard error.
   std::vector<std::string> notes;
 };
@@ -29,8 +34,19 @@ struct Session {
   SessionResult result;
 };
 
+// solvePlateNow: File -> "Solve Plate…" as --solve does it
+// (solvePlateOfChosenImages), each stage shown as a message "Plate solve:
+// STAGE"; a solve that fails marks the run failed (solveFailed). Also what a
+// yes to the question on an image without a usable plate solution leads to.
+// SIGINT (Ctrl-C) or SIGTERM while it runs cancels the solve as Cancel does
+// in the window (solve-field and its children, in a process group of their
+// own, would not hear it) and marks the run interrupted; the signals' own
+// handling is back when it returns.
+void solvePlateNow(Session& session);
+
 // Starts the window (settings read, start values; no notices fetched),
-// applies every action of `options` in order, then closes it (temporary files
+// applies every action of `options` in order (up to an interrupted solve),
+// then closes it (temporary files
 // deleted; the settings file written only with options.saveSettings). The
 // actions' values were checked when the command line was read.
 // It takes the whole state: it is the window's life, from its creation

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/control_defaults.h"
 #include "core/number_text.h"
+#include "run/catalogue_choice.h"
 
 namespace vellumar::cli {
 
@@ -43,9 +45,18 @@ std::vector<std::pair<std::string, std::string>> stateMembers(const CalibrationS
   };
 }
 
+// The members, with the catalogue chosen while Gaia is in play (gaiaInPlay):
+// with NOMAD alone the report is what it always was.
+std::vector<std::pair<std::string, std::string>> reportedMembers(const CalibrationState& s) {
+  std::vector<std::pair<std::string, std::string>> members = stateMembers(s);
+  if (gaiaInPlay(s.settings, s.catalogue))
+    members.push_back({"catalogue", catalogueSettingText(s.settings.catalogue)});
+  return members;
+}
+
 bool isNumber(const std::string& name) {
   return name != "method" && name != "vizierPosition" && name != "dataFileName" &&
-         name != "lastDownloadKey";
+         name != "lastDownloadKey" && name != "catalogue";
 }
 
 // A number as JSON has it: a value that is no number (a factor computed
@@ -73,6 +84,53 @@ std::string indented(const std::string& text) {
     if (c == '\n') out += "    ";
   }
   return out;
+}
+
+// The controls of plate solving here: the File menu's two items, the fit
+// check's count, the solve's dialog and panel. A report lists them only
+// when they show something else than the window first shows (a solve made
+// or asked for, a fit check that warned), so that the report of a run that
+// uses none of them stays as it always was.
+bool listedOnlyWhenChanged(Control c) {
+  switch (c) {
+    case Control::SolvePlate1:
+    case Control::SavePlateSolution1:
+    case Control::fitCheck:
+    case Control::solveDialog:
+    case Control::solveHeaderHints:
+    case Control::solveNear:
+    case Control::solveScale:
+    case Control::solveIndex:
+    case Control::solveTime:
+    case Control::solvePanel:
+    case Control::solveHints:
+    case Control::solveStages:
+    case Control::solveCancel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The controls a report lists, in control order: every one but the grids
+// (the table has its own part), the Catalogue menu's own only while Gaia is
+// in play, and the plate solving's only when they show something else than
+// at the start.
+std::vector<Control> reportedControls(const CalibrationState& s, const HeadlessUi& ui) {
+  std::vector<Control> listed;
+  const bool catalogue = gaiaInPlay(s.settings, s.catalogue);
+  for (int i = 0; i < controlCount; ++i) {
+    const Control c = static_cast<Control>(i);
+    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+    if (isCatalogueControl(c) && !catalogue) continue;
+    if (listedOnlyWhenChanged(c)) {
+      const ControlDefault start = controlDefault(c);
+      if (ui.text(c) == start.text && ui.checked(c) == start.checked && ui.enabled(c) == start.enabled)
+        continue;
+    }
+    listed.push_back(c);
+  }
+  return listed;
 }
 
 }  // namespace
@@ -130,14 +188,26 @@ std::string jsonString(const std::string& text) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
-        if (c < 0x20) appendUnicodeEscape(out, c);
-        else out += static_cast<char>(c);
+        if (c < 0x20)
+          appendUnicodeEscape(out, c);
+        else
+          out += static_cast<char>(c);
     }
     ++i;
   }
@@ -153,14 +223,12 @@ void printTextReport(std::ostream& out, const CalibrationState& state, const Hea
     }
   }
   out << "\n[controls]\n";
-  for (int i = 0; i < controlCount; ++i) {
-    Control c = static_cast<Control>(i);
-    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+  for (Control c : reportedControls(state, ui)) {
     out << controlName(c) << ": \"" << indented(ui.text(c)) << "\"" << (ui.checked(c) ? " checked" : "")
         << (ui.enabled(c) ? "" : " disabled") << "\n";
   }
   out << "\n[state]\n";
-  for (const auto& [name, value] : stateMembers(state)) out << name << ": " << value << "\n";
+  for (const auto& [name, value] : reportedMembers(state)) out << name << ": " << value << "\n";
   out << "\n[table]\n";
   for (const auto& row : starTable(ui)) {
     for (size_t c = 0; c < row.size(); ++c) out << (c ? " | " : "") << row[c];
@@ -185,17 +253,16 @@ void printJsonReport(std::ostream& out, const CalibrationState& state, const Hea
   }
   out << "],\n  \"controls\": {";
   first = true;
-  for (int i = 0; i < controlCount; ++i) {
-    Control c = static_cast<Control>(i);
-    if (c == Control::StringGrid1 || c == Control::StringGrid2) continue;
+  for (Control c : reportedControls(state, ui)) {
     out << (first ? "\n" : ",\n") << "    " << jsonString(std::string(controlName(c)))
-        << ": {\"text\": " << jsonString(ui.text(c)) << ", \"checked\": " << (ui.checked(c) ? "true" : "false")
+        << ": {\"text\": " << jsonString(ui.text(c))
+        << ", \"checked\": " << (ui.checked(c) ? "true" : "false")
         << ", \"enabled\": " << (ui.enabled(c) ? "true" : "false") << "}";
     first = false;
   }
   out << "\n  },\n  \"state\": {";
   first = true;
-  for (const auto& [name, value] : stateMembers(state)) {
+  for (const auto& [name, value] : reportedMembers(state)) {
     out << (first ? "\n" : ",\n") << "    " << jsonString(name) << ": "
         << (isNumber(name) ? jsonNumberText(value) : jsonString(value));
     first = false;

@@ -1,7 +1,11 @@
 // What vellumar-cli prints at the end: every message and question in the
 // order shown, then the window — each control's text, check and enabled
-// state, the state members a user asks for, and the star table — as text or
-// as one JSON object.
+// state (the plate solving's controls only when they show something else
+// than at the start), the state members a user asks for, and the star table
+// — as text or as one JSON object. The Catalogue menu's controls and the
+// member "catalogue" are listed only while Gaia is chosen or its stars are in
+// hand (gaiaInPlay): with NOMAD alone a report is the same as before there
+// was a choice.
 #pragma once
 
 #include <ostream>

@@ -11,15 +11,32 @@ bool relaxedMethodInForce(const MenuSettings& settings) { return settings.calibr
 std::string defaultServerAddress(int serverIndex) {
   const char* host = nullptr;
   switch (serverIndex) {
-    case 2: host = "vizier.cds.unistra.fr"; break;       // Strasbourg, France
-    case 3: host = "vizier.hia.nrc.ca"; break;           // CADC, Canada
-    case 4: host = "vizier.ast.cam.ac.uk"; break;        // Cambridge, UK
-    case 5: host = "vizier.iucaa.in"; break;             // IUCAA, India
-    case 6: host = "vizier.idia.ac.za"; break;           // South Africa
-    case 7: host = "vizier.china-vo.org"; break;         // Beijing, China
-    case 8: host = "vizier.cfa.harvard.edu"; break;      // Cambridge, USA
-    case 9: host = "www.ukirt.jach.hawaii.edu"; break;   // UKIRT, Hawaii
-    default: return {};
+    case 2:
+      host = "vizier.cds.unistra.fr";
+      break;  // Strasbourg, France
+    case 3:
+      host = "vizier.hia.nrc.ca";
+      break;  // CADC, Canada
+    case 4:
+      host = "vizier.ast.cam.ac.uk";
+      break;  // Cambridge, UK
+    case 5:
+      host = "vizier.iucaa.in";
+      break;  // IUCAA, India
+    case 6:
+      host = "vizier.idia.ac.za";
+      break;  // South Africa
+    case 7:
+      host = "vizier.china-vo.org";
+      break;  // Beijing, China
+    case 8:
+      host = "vizier.cfa.harvard.edu";
+      break;  // Cambridge, USA
+    case 9:
+      host = "www.ukirt.jach.hawaii.edu";
+      break;  // UKIRT, Hawaii
+    default:
+      return {};
   }
   return std::string("http://") + host + "/viz-bin/asu-tsv?";
 }
@@ -37,8 +54,9 @@ std::string fileSetKey(const Ui& ui) {
 
 void resetResults(RunFlags& run, Measurements& measurements, Results& results, Ui& ui) {
   // rFact too: after a change of reference it shows a factor of its own.
-  for (Control c : {Control::Label33, Control::rFact, Control::gFact, Control::gStdDev, Control::bFact,
-                    Control::bStdDev, Control::gRMS, Control::bRMS, Control::starsUsed}) {
+  for (Control c :
+       {Control::Label33, Control::rFact, Control::gFact, Control::gStdDev, Control::bFact, Control::bStdDev,
+        Control::gRMS, Control::bRMS, Control::starsUsed, Control::catalogueLabel, Control::fitCheck}) {
     ui.setText(c, "");
   }
   run.pixelReadError = false;
@@ -46,6 +64,7 @@ void resetResults(RunFlags& run, Measurements& measurements, Results& results, U
   measurements.saturatedStars.clear();
   results.measuredRatios.clear();
   results.resultFileSet.clear();
+  results.fitCount.clear();
   for (int c = redIndex; c <= blueIndex; ++c) measurements.sexStars[c].clear();
   // With the table cleared no star is used: there is nothing to remove, and
   // no factors for the NOMAD switch to bring back.
@@ -63,9 +82,7 @@ void clearStarTable(Ui& ui) {
     for (int col = 0; col < columns; ++col) ui.setCell(Control::StringGrid1, col, row, " ");
 }
 
-void releaseImageData(LoadedPixels& pixels, int channel) {
-  pixels.imageData[channel].release();
-}
+void releaseImageData(LoadedPixels& pixels, int channel) { pixels.imageData[channel].release(); }
 
 void releaseUnkeptImageData(LoadedPixels& pixels, const ReuseKeys& reuse, const Ui& ui) {
   if (reuse.pixelFileSet == fileSetKey(ui)) return;

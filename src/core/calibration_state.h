@@ -2,7 +2,8 @@
 // shares, each a struct with one job (src/core/state/): the folders, the
 // settings the menus hold, the mirror addresses and measurement settings,
 // the run's flags and re-use keys, the chosen images, their pixels, the
-// plate solution, the catalogue stars, the measurements and the results.
+// plate solution, the catalogue stars, the measurements and the results,
+// and the plate solving here.
 // One instance per window (or per test), passed explicitly; an operation
 // takes the parts it uses.
 #pragma once
@@ -18,6 +19,7 @@
 #include "core/state/menu_settings.h"
 #include "core/state/notices_state.h"
 #include "core/state/plate_model.h"
+#include "core/state/plate_solving.h"
 #include "core/state/results.h"
 #include "core/state/reuse_keys.h"
 #include "core/state/run_flags.h"
@@ -43,6 +45,7 @@ struct CalibrationState {
   Results results;
   RunScratch scratch;
   NoticeState notices;
+  PlateSolving solving;
 };
 
 // sextractorMethodInForce: calibrationMethod is 2 ("SExtractor") or 3
@@ -58,11 +61,11 @@ bool relaxedMethodInForce(const MenuSettings& settings);
 std::string fileSetKey(const Ui& ui);
 
 // resetResults: the outcome of the previous run cleared: Label33, rFact,
-// gFact, gStdDev, bFact, bStdDev, gRMS, bRMS and starsUsed emptied,
-// pixelReadError false, saturatedStarCount 0 and saturatedStars empty,
-// measuredRatios empty, resultFileSet empty, sexStars emptied, the star table cleared
-// (clearStarTable), "Remove Outliers" (Button7) and the NOMAD switch
-// (nomadBtn) disabled.
+// gFact, gStdDev, bFact, bStdDev, gRMS, bRMS, starsUsed, catalogueLabel and
+// fitCheck emptied, pixelReadError false, saturatedStarCount 0 and
+// saturatedStars empty, measuredRatios, resultFileSet and fitCount empty,
+// sexStars emptied, the star table cleared (clearStarTable), "Remove
+// Outliers" (Button7) and the NOMAD switch (nomadBtn) disabled.
 void resetResults(RunFlags& run, Measurements& measurements, Results& results, Ui& ui);
 
 // clearStarTable: StringGrid1 with 10 rows, rows 1 to 9 holding one blank in

@@ -48,6 +48,8 @@ ControlDefault controlDefault(Control control) {
     case Control::SaveCalibratedImages1: return {"Save &Calibrated Images…", false, disabled};
     case Control::SaveStarTable1: return {"Save Star &Table…", false, disabled};
     case Control::Exit1: return {"Exit"};
+    case Control::SolvePlate1: return {"Solve &Plate…"};
+    case Control::SavePlateSolution1: return {"Save Plate &Solution…", false, disabled};
     case Control::GridSize1: return {"&GridSize"};
     case Control::Grid5x51: return {"5 x 5"};
     case Control::Grid7x71: return {"7 x 7"};
@@ -76,6 +78,9 @@ ControlDefault controlDefault(Control control) {
     case Control::BeijngChina1: return {"Beijng, China "};
     case Control::HiloHawaii1: return {"UKIRT, Hawaii"};
     case Control::TryOtherMirrors1: return {"Try Other Mirrors", checked};
+    case Control::Catalogue1: return {"Ca&talogue"};
+    case Control::NomadCatalogue1: return {"NOMAD", checked};
+    case Control::GaiaCatalogue1: return {"Gaia DR3 synthetic photometry"};
     case Control::StayOnTop1: return {"&StayOnTop"};
     case Control::TurnOn1: return {"Turn On"};
     case Control::TurnOff1: return {"Turn Off", checked};
@@ -95,6 +100,9 @@ ControlDefault controlDefault(Control control) {
     case Control::PhotometryMethod1: return {"&Photometry  Method", false, true, hidden};
     case Control::UseLocalBackground1: return {"Use Local Background", checked};
     case Control::StarCentersOnly1: return {"Star Centers Only"};
+    case Control::solveDialog: return {"Solve Plate", false, true, hidden};
+    case Control::solvePanel: return {"Solving the Plate", false, true, hidden};
+    case Control::solveCancel: return {"Cancel"};
     case Control::Form2:
     case Control::Form4:
     case Control::Form5: return {"", false, true, hidden};

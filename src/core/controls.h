@@ -32,7 +32,8 @@ namespace vellumar {
   X(StringGrid1)                                                              \
   /* results */                                                               \
   X(rFact) X(gFact) X(bFact) X(gStdDev) X(bStdDev) X(gRMS) X(bRMS)            \
-  X(starsUsed) X(Label33) X(Label20) X(Label21) X(Label22)                    \
+  X(starsUsed) X(Label33) X(Label20) X(Label21) X(Label22) X(fitCheck)        \
+  X(catalogueLabel)                                                           \
   /* commands */                                                              \
   X(Button3) X(Button7)                                                       \
   /* SExtractor progress panel */                                             \
@@ -44,6 +45,7 @@ namespace vellumar {
   X(messagePanel) X(Memo2) X(Button9)                                         \
   /* menu "&File" */                                                          \
   X(File1) X(SaveCalibratedImages1) X(SaveStarTable1) X(Exit1)               \
+  X(SolvePlate1) X(SavePlateSolution1)                                        \
   /* menu "&GridSize" */                                                      \
   X(GridSize1) X(Grid5x51) X(Grid7x71) X(Grid10x101) X(Grid14x141)            \
   X(Grid20x201)                                                               \
@@ -56,6 +58,8 @@ namespace vellumar {
   X(Server1) X(vizierFrance) X(CambridgeUSA1) X(CambridgeUK1)                 \
   X(VictoriaCanada1) X(PuneIndia1) X(MoscowRussia1) X(BeijngChina1)           \
   X(HiloHawaii1) X(TryOtherMirrors1)                                          \
+  /* menu "&Catalogue" */                                                     \
+  X(Catalogue1) X(NomadCatalogue1) X(GaiaCatalogue1)                          \
   /* menu "&StayOnTop" */                                                     \
   X(StayOnTop1) X(TurnOn1) X(TurnOff1)                                        \
   /* menu "&ViewFiles" */                                                     \
@@ -68,6 +72,10 @@ namespace vellumar {
   X(DisclaimersandCopyright1)                                                 \
   /* hidden menu "&Photometry  Method" */                                     \
   X(PhotometryMethod1) X(UseLocalBackground1) X(StarCentersOnly1)             \
+  /* the plate solve's dialog and its progress panel */                       \
+  X(solveDialog) X(solveHeaderHints) X(solveNear) X(solveScale)               \
+  X(solveIndex) X(solveTime)                                                  \
+  X(solvePanel) X(solveHints) X(solveStages) X(solveCancel)                   \
   /* credits, header viewer, about, disclaimer windows */                     \
   X(Form2) X(Form3) X(Form3_Memo1) X(Form4) X(Form5)                          \
   /* manual calculator */                                                     \

@@ -117,6 +117,9 @@ bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const M
     int64_t mirrorSum = int64_t(images.imageInfo[wcsIndex].naxis2) +
                         (wcsTransformGivesFitsPositions(settings, plate) ? 1 : -1);
     MessagePump pump(ui);
+    // The projected positions, in array positions from 0, for the fit check.
+    const double toArray = wcsTransformGivesFitsPositions(settings, plate) ? 1.0 : 0.0;
+    catalogue.projectedStars.clear();
     // The classic transforms' header values, looked up at the first star
     // rather than for every one.
     std::optional<CdeltProjection> cdelt;
@@ -152,6 +155,7 @@ bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const M
         continue;
       }
       star.onImage = true;
+      catalogue.projectedStars.push_back({px - toArray, row - toArray, star.vMag});
       if (sextractorMethod) {
         star.x = px;
         star.y = static_cast<int32_t>(row);

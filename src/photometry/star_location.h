@@ -73,7 +73,9 @@ bool sort_SDSS_By_gMag(CatalogueStars& catalogue, Ui& ui);
 //           its pinPointStar position (Classic) or its projection
 //           (SExtractor methods), the others keeping theirs; then only the
 //           on-image stars are kept, by ascending vMag, at most
-//           maxLocatedStars of them.
+//           maxLocatedStars of them; projectedStars := every on-image
+//           star's projection before refinement, in array positions from 0
+//           (rows mirrored when flipped), with its vMag.
 //   Fails:  false when no star is on the image (the no-useful-stars message;
 //           marks and positions written, nothing removed); when a pixel read
 //           or a projection fails (they have reported it, a failed read

@@ -126,14 +126,14 @@ std::string fitCountText(const FitCheck& check) {
          " bright catalogue stars lie on stars of the image.";
 }
 
-std::string fitWarningText(const FitCheck& check) {
+std::string fitWarningText(const FitCheck& check, bool flipped) {
   const std::string only = "Only " + std::to_string(check.onStars) + " of " + std::to_string(check.tested) +
                            " bright catalogue stars lie on stars of the image";
   switch (check.verdict) {
     case SolutionFit::mirrored:
       return only + ", " + std::to_string(check.onStarsMirrored) +
-             " with the rows mirrored: the images are mirrored against the plate solution.\nTry Flip The RGB "
-             "Data Vertically.";
+             " with the rows mirrored: the images are mirrored against the plate solution.\nTry " +
+             (flipped ? "clearing " : "") + "Flip The RGB Data Vertically.";
     case SolutionFit::otherField:
       return only +
              ": the plate solution seems to be of another field, or of an image of another size or "

@@ -75,14 +75,16 @@ FitCheck checkSolutionFit(const PixelArray& pixels, int32_t width, int32_t heigh
 std::string fitCountText(const FitCheck& check);
 
 // fitWarningText: the warning of a solution that does not fit, "" for fits
-// and undecided:
+// and undecided; `flipped`: "Flip The RGB Data Vertically" was ticked for
+// the positions checked:
 //   mirrored: "Only N of M bright catalogue stars lie on stars of the image,
 //   K with the rows mirrored: the images are mirrored against the plate
-//   solution.\nTry Flip The RGB Data Vertically."
+//   solution.\nTry Flip The RGB Data Vertically." ("\nTry clearing Flip The
+//   RGB Data Vertically." when flipped)
 //   otherField: "Only N of M bright catalogue stars lie on stars of the
 //   image: the plate solution seems to be of another field, or of an image
 //   of another size or scale.\nCheck the WCS File, or solve the plate here
 //   (File → Solve Plate…)."
-std::string fitWarningText(const FitCheck& check);
+std::string fitWarningText(const FitCheck& check, bool flipped = false);
 
 }  // namespace vellumar

@@ -12,7 +12,7 @@ void writeChannelSum(const std::vector<const PixelArray*>& channels, int32_t wid
   if (channels.empty() || width <= 0 || height <= 0)
     throw OperationError("The images to solve differ in size.");
   for (const PixelArray* channel : channels)
-    if (!channel || channel->size() != count) throw OperationError("The images to solve differ in size.");
+    if (!channel || channel->size() < count) throw OperationError("The images to solve differ in size.");
   FloatPlane sum;
   sum.width = width;
   sum.height = height;

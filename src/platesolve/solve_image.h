@@ -16,9 +16,11 @@ namespace vellumar {
 // into place, FreshFile) of width × height 32-bit floats, each the sum of that pixel in every
 // channel (column x and row y from 0 at x + y * width, rows as stored, so
 // the solution is in the channels' frame). No plate solution keywords.
-// Raises OperationError when a channel is not width × height ("The images
-// to solve differ in size.", also for no channel at all) or the file cannot
-// be written (writeFloatPlanes' "Cannot write file ...").
+// A channel may hold more values than width × height (a loader keeps the
+// file's padding after the image): they are left out.
+// Raises OperationError when a channel holds fewer ("The images to solve
+// differ in size.", also for no channel at all) or the file cannot be
+// written (writeFloatPlanes' "Cannot write file ...").
 void writeChannelSum(const std::vector<const PixelArray*>& channels, int32_t width, int32_t height,
                      const std::filesystem::path& path);
 

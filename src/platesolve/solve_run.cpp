@@ -57,7 +57,7 @@ std::string solveStageOf(const std::string& line) {
   return {};
 }
 
-SolveOutcome runSolveField(const SolveSetup& setup, const SolveControl& control) {
+SolveOutcome checkSolveSetup(const SolveSetup& setup) {
   const auto program = findOnPath("solve-field", setup.searchPath);
   if (!program)
     return failure(SolveFailure::programMissing,
@@ -88,6 +88,15 @@ SolveOutcome runSolveField(const SolveSetup& setup, const SolveControl& control)
                        "\u2033 a pixel its star patterns are " + quadRangeText(wanted.low, wanted.high) +
                        " across, the index files know patterns of " + quadRangeText(knownLow, knownHigh) +
                        ".\nInstall the index files for this field size, or check the pixel scale.");
+  return {};
+}
+
+SolveOutcome runSolveField(const SolveSetup& setup, const SolveControl& control) {
+  if (SolveOutcome refused = checkSolveSetup(setup); !refused.solved()) return refused;
+  const auto program = findOnPath("solve-field", setup.searchPath);
+  if (!program) return checkSolveSetup(setup);  // gone from the PATH since
+  const std::filesystem::path indexFolder =
+      setup.indexFolder.empty() ? std::filesystem::path(debianIndexFolder) : setup.indexFolder;
 
   const int seconds = static_cast<int>(std::max<long long>(1, setup.timeBound.count()));
   const std::filesystem::path config = setup.workFolder / configName;

@@ -75,8 +75,15 @@ struct SolveOutcome {
 // to the image rather than to the index files.
 inline constexpr int fewestStarsToSolve = 10;
 
+// checkSolveSetup: the checks runSolveField makes before anything runs
+// (below: solve-field on the PATH, index files in the folder, one for the
+// hinted scale), on `setup` without its image or work folder: an outcome
+// whose failure is none when they pass, else runSolveField's failure and
+// message. Reads only the index files' first headers. Never fails.
+SolveOutcome checkSolveSetup(const SolveSetup& setup);
+
 // runSolveField: solves `setup.image`.
-//   Checks first, before anything runs: solve-field on setup.searchPath
+//   Checks first, before anything runs (checkSolveSetup): solve-field on setup.searchPath
 //   (programMissing: "Plate solving needs astrometry.net, which is not
 //   installed: no solve-field was found on the PATH.\nInstall the Debian
 //   packages astrometry.net and astrometry-data-tycho2 (sudo apt install

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue/catalogue_name.h"
 #include "core/busy_cursor.h"
 #include "core/errors.h"
 #include "core/file_replace.h"
@@ -16,6 +17,7 @@
 #include "fits/header_editing.h"
 #include "run/calibrated_channels.h"
 #include "run/calibration_steps.h"
+#include "run/catalogue_choice.h"
 #include "run/result_commands.h"
 
 namespace vellumar {
@@ -71,8 +73,8 @@ struct Header {
 
 // The red image's cards with the plate solution in force, and the history
 // of the calibration.
-Header calibratedHeader(const ChosenImages& images, const Results& results, const Ui& ui,
-                        const CalibratedChannels& channels) {
+Header calibratedHeader(const ChosenImages& images, const CatalogueStars& catalogue, const Results& results,
+                        const Ui& ui, const CalibratedChannels& channels) {
   Header header;
   const auto& redHeader = images.fitsHeaders[redIndex];
   header.cards = carriedCards(redHeader ? *redHeader : std::vector<std::string>{});
@@ -110,8 +112,7 @@ Header calibratedHeader(const ChosenImages& images, const Results& results, cons
       "Factors in force: red " + twoDecimalText(f[redIndex]) + ", green " + twoDecimalText(f[greenIndex]) +
           ", blue " + twoDecimalText(f[blueIndex]),
       "Stars used: " + std::to_string(results.starsUsedCount),
-      "NOMAD constants: green " + twoDecimalText(results.greenNomadFactor) + ", blue " +
-          twoDecimalText(results.blueNomadFactor) + (nomadOn ? ", in force" : ", switched off"),
+      "Catalogue: " + photometryCatalogueName(catalogue),
       "Sky levels: red " + levelText(channels.sky[redIndex]) + ", green " +
           levelText(channels.sky[greenIndex]) + ", blue " + levelText(channels.sky[blueIndex]),
       "(" + channels.skyMethod + ")",
@@ -121,6 +122,13 @@ Header calibratedHeader(const ChosenImages& images, const Results& results, cons
           fileName(images.imageInfo[blueIndex].fileName),
       solutionNote,
   };
+  // The constants correct NOMAD's photographic bands: a Gaia result has none.
+  if (nomadAdjustmentApplies(catalogue)) {
+    header.history.insert(header.history.begin() + 5,
+                          "NOMAD constants: green " + twoDecimalText(results.greenNomadFactor) + ", blue " +
+                              twoDecimalText(results.blueNomadFactor) +
+                              (nomadOn ? ", in force" : ", switched off"));
+  }
   return header;
 }
 
@@ -218,8 +226,9 @@ std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redI
 }
 
 bool saveCalibratedImages(const MenuSettings& settings, const RunFlags& run, const ChosenImages& images,
-                          const PlateModel& plate, const Measurements& measurements, const Results& results,
-                          Ui& ui, const std::filesystem::path& folder) {
+                          const PlateModel& plate, const CatalogueStars& catalogue,
+                          const Measurements& measurements, const Results& results, Ui& ui,
+                          const std::filesystem::path& folder) {
   if (busy(run)) return false;
   std::optional<std::array<float, 4>> factors = shownFactors(ui);
   if (!factors) {
@@ -261,7 +270,7 @@ bool saveCalibratedImages(const MenuSettings& settings, const RunFlags& run, con
     // is surely no save in progress.
     for (const std::filesystem::path& target : targets) FreshFile::removeLeftovers(target);
     CalibratedChannels channels = readCalibratedChannels(images, plate, measurements, ui, *factors);
-    Header header = calibratedHeader(images, results, ui, channels);
+    Header header = calibratedHeader(images, catalogue, results, ui, channels);
     header.history.push_back("Set " + setIdentifier() + ": one of four files saved together");
     for (int c = redIndex; c <= blueIndex; ++c) calibratePlane(channels, c);
     writeCalibratedSet(folder, names, channels, header);
@@ -278,14 +287,15 @@ bool saveCalibratedImages(const MenuSettings& settings, const RunFlags& run, con
 }
 
 bool askAndSaveCalibratedImages(const MenuSettings& settings, const RunFlags& run, const ChosenImages& images,
-                                const PlateModel& plate, const Measurements& measurements,
-                                const Results& results, Ui& ui) {
+                                const PlateModel& plate, const CatalogueStars& catalogue,
+                                const Measurements& measurements, const Results& results, Ui& ui) {
   FileDialogRequest request;
   request.title = "Choose the folder for the calibrated images";
   request.kind = FileDialogRequest::Kind::folder;
   std::vector<std::string> chosen = ui.askForFiles(request);
   if (chosen.empty()) return false;
-  return saveCalibratedImages(settings, run, images, plate, measurements, results, ui, chosen.front());
+  return saveCalibratedImages(settings, run, images, plate, catalogue, measurements, results, ui,
+                              chosen.front());
 }
 
 }  // namespace vellumar

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/state/catalogue_stars.h"
 #include "core/state/chosen_images.h"
 #include "core/state/measurements.h"
 #include "core/state/menu_settings.h"
@@ -29,8 +30,9 @@ std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redI
 // plane in the mono files), its plate solution taken from the WCS image when
 // that has the red image's size (mirrored when "Flip The RGB Data
 // Vertically" is ticked), and HISTORY cards naming the program, the method
-// (Label33), the factors, the star count, the NOMAD constants and whether
-// they are in force, the sky levels, the files, and last the line "Set
+// (Label33), the factors, the star count, the catalogue ("Catalogue: NOMAD"
+// or "Catalogue: Gaia DR3"), for NOMAD's stars the NOMAD constants and
+// whether they are in force, the sky levels, the files, and last the line "Set
 // <16 hex digits>: one of four files saved together", the same in the four
 // files of one save and another in every save.
 // A chosen image that is no longer the file chosen (saved again since) is
@@ -53,15 +55,17 @@ std::array<std::string, 4> calibratedFileNames(const std::filesystem::path& redI
 // files were written. Refused without a message while a run is in progress.
 // Writes nothing of the state: it reads the chosen images (files, headers,
 // layouts), the method (for the red-file mode), the dead zone, the
-// background grid, the star count and the NOMAD constants.
+// background grid, the star count, the stars' catalogue and the NOMAD
+// constants.
 bool saveCalibratedImages(const MenuSettings& settings, const RunFlags& run, const ChosenImages& images,
-                          const PlateModel& plate, const Measurements& measurements, const Results& results,
-                          Ui& ui, const std::filesystem::path& folder);
+                          const PlateModel& plate, const CatalogueStars& catalogue,
+                          const Measurements& measurements, const Results& results, Ui& ui,
+                          const std::filesystem::path& folder);
 
 // The menu command: asks for a folder (a folder dialog) and saves into it;
 // cancelling the dialog does nothing. True when the files were written.
 bool askAndSaveCalibratedImages(const MenuSettings& settings, const RunFlags& run, const ChosenImages& images,
-                                const PlateModel& plate, const Measurements& measurements,
-                                const Results& results, Ui& ui);
+                                const PlateModel& plate, const CatalogueStars& catalogue,
+                                const Measurements& measurements, const Results& results, Ui& ui);
 
 }  // namespace vellumar

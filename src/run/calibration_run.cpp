@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "catalogue/catalogue_download.h"
 #include "core/busy_cursor.h"
 #include "core/errors.h"
 #include "photometry/star_location.h"
 #include "run/calibration_steps.h"
+#include "run/plate_fit.h"
 #include "selection/image_selection.h"
 #include "run/folder_turns.h"
 #include "sextractor/channel_preload.h"
@@ -32,13 +32,14 @@ class RunGuard {
   bool owner_;
 };
 
-// The steps from the previous result cleared to the new one shown. False
-// at the first step that fails; an error raised propagates.
-bool measureAndShow(CalibrationState& state, Ui& ui) {
-  if (!downloadVizier(state.run, state.reuse, state.catalogue, state.folders, state.settings, state.addresses,
-                      state.plate, ui) ||
+// The steps from the previous result cleared to the new one shown, with the
+// stars of `chosen`. False at the first step that fails; an error raised
+// propagates.
+bool measureAndShow(CalibrationState& state, Ui& ui, PhotometryCatalogue chosen) {
+  if (!downloadCatalogue(state.run, state.reuse, state.catalogue, state.folders, state.settings,
+                         state.addresses, state.plate, ui, chosen) ||
       !readCatalogueStars(state.pixels, state.catalogue, state.results, state.scratch, state.folders,
-                          state.reuse, ui))
+                          state.reuse, state.images, ui, chosen))
     return false;
   // Both methods load the pixels: the saturation levels and each star's
   // test against them need them.
@@ -51,12 +52,14 @@ bool measureAndShow(CalibrationState& state, Ui& ui) {
     return false;
   }
   if (!getCCDsoftXYstarLocations(state.run, state.catalogue, state.settings, state.images, state.pixels,
-                                 state.plate, ui) ||
-      !fillStarTable(state.run, state.measurements, state.results, state.settings, state.images, state.pixels,
+                                 state.plate, ui))
+    return false;
+  checkPlateFit(state.results, state.images, state.pixels, state.catalogue, ui);
+  if (!fillStarTable(state.run, state.measurements, state.results, state.settings, state.images, state.pixels,
                      state.catalogue, ui))
     return false;
   releaseUnkeptImageData(state.pixels, state.reuse, ui);
-  return showCalibration(state.results, state.settings, state.measurements, ui);
+  return showCalibration(state.results, state.settings, state.catalogue, state.measurements, ui);
 }
 
 // A run that fails before its work begins (the checks, the SExtractor
@@ -70,17 +73,20 @@ bool runSteps(CalibrationState& state, Ui& ui) {
       !checkImageSizes(state.settings, state.images, ui))
     return false;
   BusyCursor cursor(ui);
+  // The catalogue is taken once: the window runs during the download, and
+  // the answer read must be the one downloaded.
+  const PhotometryCatalogue catalogue = state.settings.catalogue;
   bool cleared = false;
   try {
     // The method is asked for at each branch: the window runs during the
     // download, and the run follows the menu as it stands at that point.
     if (sextractorMethodInForce(state.settings) &&
-        !prepareAndRunSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring,
-                                 state.images, ui))
+        !prepareAndRunSExtractor(state.run, state.reuse, state.pixels, state.folders, state.settings,
+                                 state.measuring, state.images, ui))
       return false;
     clearLastResults(state.run, state.measurements, state.results, state.scratch, ui);
     cleared = true;
-    if (measureAndShow(state, ui)) return true;
+    if (measureAndShow(state, ui, catalogue)) return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function Button3Click.");
   }

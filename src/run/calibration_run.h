@@ -8,12 +8,15 @@
 namespace vellumar {
 
 // calibrateImage ("Calibrate Image"): the whole calibration for the method in
-// force (calibrationMethod). Reads the chosen files, the settings in the
-// window and the catalogue mirror; writes catalogStars, the pixels and
+// force (calibrationMethod) with the catalogue chosen when it starts
+// (catalogue: NOMAD from the VizieR mirrors, Gaia DR3 from the TAP
+// services). Reads the chosen files, the settings in the window and the
+// catalogue's answer; writes catalogStars, the pixels and
 // their saturationLevels, the star table StringGrid1, the ratios,
 // colorFactors, stdDevs, starsUsedCount, saturatedStarCount and the result
 // captions; for the SExtractor methods first checks the typed settings and
-// runs SExtractor when the files changed since its last run.
+// runs SExtractor when the files changed since its last run; warns when the
+// plate solution does not fit the images (checkPlateFit) and goes on.
 // Fails: false at the first step that fails, after that step's message; an
 // error raised in a step shows its text followed by
 // "... in function Button3Click.". A run started while another one lets

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "calibration/colour_factors.h"
+#include "catalogue/catalogue_download.h"
+#include "catalogue/gaia_download.h"
+#include "catalogue/gaia_parser.h"
 #include "catalogue/nomad_parser.h"
 #include "core/calibration_state.h"
 #include "core/common_messages.h"
@@ -18,6 +21,7 @@
 #include "fits/saturation.h"
 #include "photometry/background.h"
 #include "photometry/star_table.h"
+#include "run/catalogue_choice.h"
 #include "selection/image_selection.h"
 #include "sextractor/channel_preload.h"
 #include "sextractor/sextractor_catalog.h"
@@ -91,10 +95,13 @@ bool checkChannelFiles(const MenuSettings& settings, const ChosenImages& images,
 }
 
 bool prepareAndRunSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels,
-                             const WorkFolders& folders, const MeasurementSettings& measuring,
-                             const ChosenImages& images, Ui& ui) {
-  // A bad or empty field is found now, not after the SExtractor runs.
-  if (!checkTypedSettings(ui)) return false;
+                             const WorkFolders& folders, const MenuSettings& settings,
+                             const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui) {
+  // A bad or empty field is found now, not after the SExtractor runs: those
+  // the chosen catalogue's parser reads.
+  const bool typedSettingsValid =
+      settings.catalogue == PhotometryCatalogue::gaia ? checkGaiaTypedSettings(ui) : checkTypedSettings(ui);
+  if (!typedSettingsValid) return false;
   // The catalogues on disk are taken over only for the same files, and only
   // as this window's last runs left them (another window or script working
   // in the same folder may have written its own since).
@@ -145,9 +152,21 @@ void clearLastResults(RunFlags& run, Measurements& measurements, Results& result
   ui.setEnabled(Control::Button8, false);
 }
 
+bool downloadCatalogue(RunFlags& run, ReuseKeys& reuse, CatalogueStars& catalogue, const WorkFolders& folders,
+                       const MenuSettings& settings, const SiteAddresses& addresses, const PlateModel& plate,
+                       Ui& ui, PhotometryCatalogue chosen) {
+  if (chosen == PhotometryCatalogue::gaia)
+    return downloadGaia(run, reuse, catalogue, folders, settings, plate, ui, addresses.gaiaTapServices);
+  return downloadVizier(run, reuse, catalogue, folders, settings, addresses, plate, ui);
+}
+
 bool readCatalogueStars(LoadedPixels& pixels, CatalogueStars& catalogue, Results& results,
-                        RunScratch& scratch, const WorkFolders& folders, const ReuseKeys& reuse, Ui& ui) {
-  bool parsed = loadAladinData(pixels, catalogue, results, scratch, folders, reuse, ui);
+                        RunScratch& scratch, const WorkFolders& folders, const ReuseKeys& reuse,
+                        const ChosenImages& images, Ui& ui, PhotometryCatalogue chosen) {
+  bool parsed =
+      chosen == PhotometryCatalogue::gaia
+          ? loadGaiaData(pixels, catalogue, results, scratch, folders, reuse, ui, imageEpoch(images))
+          : loadAladinData(pixels, catalogue, results, scratch, folders, reuse, ui);
   // The answer's lines are the largest thing in memory before the pixels.
   scratch.workList.clear();
   return parsed;
@@ -201,8 +220,8 @@ bool fillStarTable(RunFlags& run, Measurements& measurements, Results& results, 
   return false;
 }
 
-bool showCalibration(Results& results, const MenuSettings& settings, const Measurements& measurements,
-                     Ui& ui) {
+bool showCalibration(Results& results, const MenuSettings& settings, const CatalogueStars& catalogue,
+                     const Measurements& measurements, Ui& ui) {
   if (!computeCalibration(results, ui)) {
     ui.showMessage("Calibration calculation failed");
     return false;
@@ -210,7 +229,9 @@ bool showCalibration(Results& results, const MenuSettings& settings, const Measu
   ui.setBusyCursor(false);
   showMethodName(settings, ui);
   showStarsUsed(measurements, results, ui);
-  ui.setEnabled(Control::nomadBtn, true);
+  showResultCatalogue(catalogue, ui);
+  // The NOMAD constants are no part of a Gaia result.
+  ui.setEnabled(Control::nomadBtn, nomadAdjustmentApplies(catalogue));
   // Factors are shown only when at least one star was used.
   if (results.starsUsedCount <= 0) return false;
   results.resultFileSet = fileSetKey(ui);

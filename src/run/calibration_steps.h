@@ -4,9 +4,10 @@
 //
 // The order of a Classic run: checkChannelFiles, checkChosenFiles, checkBitsPerPixel,
 // checkImageSizes (selection/image_selection.h), clearLastResults,
-// downloadVizier (catalogue/catalogue_download.h), readCatalogueStars,
+// downloadCatalogue, readCatalogueStars,
 // loadChannelPixels, measureBackground, getCCDsoftXYstarLocations
-// (photometry/star_location.h), fillStarTable, releaseUnkeptImageData
+// (photometry/star_location.h), checkPlateFit (run/plate_fit.h),
+// fillStarTable, releaseUnkeptImageData
 // (core/calibration_state.h), showCalibration. The SExtractor methods run
 // prepareAndRunSExtractor before clearLastResults and read its catalogues in
 // place of measureBackground.
@@ -23,11 +24,13 @@
 #include "core/state/measurement_settings.h"
 #include "core/state/measurements.h"
 #include "core/state/menu_settings.h"
+#include "core/state/photometry_catalogue.h"
 #include "core/state/plate_model.h"
 #include "core/state/results.h"
 #include "core/state/reuse_keys.h"
 #include "core/state/run_flags.h"
 #include "core/state/run_scratch.h"
+#include "core/state/site_addresses.h"
 #include "core/state/work_folders.h"
 #include "core/ui.h"
 
@@ -55,17 +58,19 @@ bool checkChosenFiles(const MenuSettings& settings, const ChosenImages& images, 
 // "Bits/Pixel does not match in the three RGB files. " and gives false.
 bool checkBitsPerPixel(const ChosenImages& images, Ui& ui);
 
-// prepareAndRunSExtractor: the typed settings checked first
-// (checkTypedSettings: a bad or empty field is found before the runs, with
-// the parse's message); then, unless the catalogues on disk are those of the
-// chosen files (sextractorRunKey equals sexFileSet) as this window's last
-// runs left them (sextractorCataloguesUnchanged), for PixInsight data
-// (isPixInsight) of 32-bit floats the scaled copies (copyTimes40k), for
-// 32-bit integers the PixInsight integer message and false, and the three
-// SExtractor runs (runSExtractor). False as those report.
+// prepareAndRunSExtractor: the typed settings the chosen catalogue's parser
+// reads (settings.catalogue) checked first (checkTypedSettings for NOMAD,
+// checkGaiaTypedSettings for Gaia: a bad or empty field is found before the
+// runs, with the parse's message); then, unless the catalogues on disk are
+// those of the chosen files (sextractorRunKey equals sexFileSet) as this
+// window's last runs left them (sextractorCataloguesUnchanged), for
+// PixInsight data (isPixInsight) of 32-bit floats the scaled copies
+// (copyTimes40k), for 32-bit integers the PixInsight integer message and
+// false, and the three SExtractor runs (runSExtractor). False as those
+// report.
 bool prepareAndRunSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels,
-                             const WorkFolders& folders, const MeasurementSettings& measuring,
-                             const ChosenImages& images, Ui& ui);
+                             const WorkFolders& folders, const MenuSettings& settings,
+                             const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui);
 
 // readSExtractorCatalogues: "r.txt", "g.txt" and "b.txt" in the window's
 // private folder (sextractorCatalogueFile), each through workList (emptied after each) into sexStars of its
@@ -83,13 +88,25 @@ void readSExtractorCatalogues(Measurements& measurements, RunScratch& scratch, c
 void clearLastResults(RunFlags& run, Measurements& measurements, Results& results, RunScratch& scratch,
                       Ui& ui);
 
-// readCatalogueStars: the catalogue answer on disk into catalogStars, with
-// what the parse writes beside them (loadAladinData: the channels' pixels
-// released unless kept, minStarValue, the colour windows, the NOMAD
-// factors), then workList emptied whatever the outcome. False when no star
-// was accepted (reported by loadAladinData).
+// downloadCatalogue: the answer of `chosen` on disk: NOMAD's from the
+// VizieR mirrors (downloadVizier), Gaia's from the TAP services of
+// addresses.gaiaTapServices (downloadGaia); it writes what the download
+// writes (run.downloadCancel, reuse.answerFile and reuse.lastDownloadKey,
+// catalogue.dataFileName). False as they report.
+bool downloadCatalogue(RunFlags& run, ReuseKeys& reuse, CatalogueStars& catalogue, const WorkFolders& folders,
+                       const MenuSettings& settings, const SiteAddresses& addresses, const PlateModel& plate,
+                       Ui& ui, PhotometryCatalogue chosen);
+
+// readCatalogueStars: the answer of `chosen` on disk into catalogStars,
+// with what the parse writes beside them (the channels' pixels released
+// unless kept, minStarValue, the colour windows, starsCatalogue, for NOMAD
+// the NOMAD factors): loadAladinData for NOMAD; loadGaiaData for Gaia, the
+// positions carried to the images' epoch (imageEpoch); then workList
+// emptied whatever the outcome. False when no star was accepted (reported
+// by the parser).
 bool readCatalogueStars(LoadedPixels& pixels, CatalogueStars& catalogue, Results& results,
-                        RunScratch& scratch, const WorkFolders& folders, const ReuseKeys& reuse, Ui& ui);
+                        RunScratch& scratch, const WorkFolders& folders, const ReuseKeys& reuse,
+                        const ChosenImages& images, Ui& ui, PhotometryCatalogue chosen);
 
 // loadChannelPixels: the red, green and blue pixels by the loader of fileType
 // (loadAllImageDataByFormat: unsigned 16-bit, 32-bit float, 32-bit integer,
@@ -126,11 +143,12 @@ bool fillStarTable(RunFlags& run, Measurements& measurements, Results& results, 
 // showCalibration: the factors and statistics from the table
 // (computeCalibration), the normal cursor, the method's name, starsUsed as
 // "N star(s) used." or "N star(s) used, M saturated." with "Remove
-// Outliers" (Button7) enabled for more than one star (showStarsUsed), and
-// nomadBtn enabled; resultFileSet := the chosen files. False after
+// Outliers" (Button7) enabled for more than one star (showStarsUsed), the
+// catalogue's name (showResultCatalogue), and nomadBtn enabled for NOMAD's
+// stars, disabled for Gaia's; resultFileSet := the chosen files. False after
 // "Calibration calculation failed" when the factors could not be computed,
 // and false when no star was used (no factors are shown).
-bool showCalibration(Results& results, const MenuSettings& settings, const Measurements& measurements,
-                     Ui& ui);
+bool showCalibration(Results& results, const MenuSettings& settings, const CatalogueStars& catalogue,
+                     const Measurements& measurements, Ui& ui);
 
 }  // namespace vellumar

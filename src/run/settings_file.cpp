@@ -11,6 +11,8 @@
 #include "core/file_replace.h"
 #include "core/ini_file.h"
 #include "core/number_text.h"
+#include "run/catalogue_choice.h"
+#include "run/solve_settings.h"
 #include "run/window_commands.h"
 
 namespace vellumar {
@@ -68,9 +70,8 @@ constexpr int32_t largestGridSize = 100;
 constexpr int32_t largestApertureIndex = 5;
 
 template <size_t N>
-void applyMenuSize(Ui& ui, const IniFile& file, const char* key,
-                   const std::array<MenuChoice, N>& items, Control whenMissing, int32_t lowest,
-                   int32_t highest, int32_t& member) {
+void applyMenuSize(Ui& ui, const IniFile& file, const char* key, const std::array<MenuChoice, N>& items,
+                   Control whenMissing, int32_t lowest, int32_t highest, int32_t& member) {
   std::optional<std::string> text = storedValue(file, key);
   if (!text) {
     ui.setChecked(whenMissing, true);
@@ -97,7 +98,8 @@ void applyCalibrationMethod(MenuSettings& settings, Ui& ui, const IniFile& file)
     case 3:
       chooseSExtractorRelaxedMethod(settings, ui);
       break;
-    default: break;  // no method chosen; calibrationMethod keeps its value
+    default:
+      break;  // no method chosen; calibrationMethod keeps its value
   }
 }
 
@@ -148,6 +150,21 @@ void applyPositiveSetting(Ui& ui, const IniFile& file, const char* key, const ch
   setting = *value;
 }
 
+// "catalogue": nomad or gaia. Any other text is NOMAD after a message; the
+// key counts as a choice all the same, so the file holds a valid one after
+// the next close.
+void applyCatalogue(MenuSettings& settings, Ui& ui, const IniFile& file) {
+  std::optional<std::string> text = storedValue(file, "catalogue");
+  if (!text) return;
+  settings.catalogueChosen = true;
+  std::optional<PhotometryCatalogue> catalogue = catalogueOfSettingText(*text);
+  if (!catalogue) {
+    ui.showMessage("The catalogue \"" + *text + "\" in " + std::string(settingsFileName) +
+                   " is neither nomad nor gaia.\nThe NOMAD catalogue is used.");
+  }
+  settings.catalogue = catalogue.value_or(PhotometryCatalogue::nomad);
+}
+
 // The settings file as it is, or an empty one (every key missing) after the
 // message for a file that is there but is no file of settings.
 IniFile loadOrIgnore(const std::filesystem::path& path, Ui& ui) {
@@ -182,7 +199,7 @@ std::filesystem::path settingsFilePath(const WorkFolders& folders) {
 }
 
 bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSettings& measuring,
-                 CatalogueStars& catalogue, const WorkFolders& folders, Ui& ui) {
+                 CatalogueStars& catalogue, PlateSolving& solving, const WorkFolders& folders, Ui& ui) {
   try {
     std::filesystem::path path = settingsFilePath(folders);
     // Temporary files of writes killed half way (by a crash, a power cut)
@@ -219,6 +236,10 @@ bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSe
                          measuring.saturationLevelSetting);
     applyPositiveSetting(ui, file, "seeingFwhm", "The seeing is measured from the image.",
                          measuring.seeingFwhmSetting);
+    applyCatalogue(settings, ui, file);
+    for (size_t i = 0; i < addresses.gaiaTapServices.bases.size(); ++i)
+      applyText(file, ("gaiaTapService" + std::to_string(i + 1)).c_str(), addresses.gaiaTapServices.bases[i]);
+    readSolveSettings(solving, ui, file, settingsSection);
     return true;
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function readIniFile");
@@ -226,7 +247,8 @@ bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSe
   }
 }
 
-bool updateIniFile(const WorkFolders& folders, const MenuSettings& settings, Ui& ui) {
+bool updateIniFile(const WorkFolders& folders, const MenuSettings& settings, const PlateSolving& solving,
+                   Ui& ui) {
   try {
     // The file is found once: what is read is what is replaced, and only
     // while it is still there (PlacedFile).
@@ -260,6 +282,8 @@ bool updateIniFile(const WorkFolders& folders, const MenuSettings& settings, Ui&
     write("greenNomadConstant", ui.text(Control::grnConstant));
     write("blueNomadConstant", ui.text(Control::blueConstant));
     write("tryOtherMirrors", settings.tryOtherMirrors ? "1" : "0");
+    if (settings.catalogueChosen) write("catalogue", catalogueSettingText(settings.catalogue));
+    writeSolveSettings(solving, file, settingsSection);
     try {
       file.saveOver(found);
     } catch (const UnusableIniFile& e) {

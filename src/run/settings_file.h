@@ -10,6 +10,7 @@
 #include "core/state/measurement_settings.h"
 #include "core/state/menu_settings.h"
 #include "core/state/plate_model.h"
+#include "core/state/plate_solving.h"
 #include "core/state/site_addresses.h"
 #include "core/state/work_folders.h"
 #include "core/ui.h"
@@ -46,8 +47,14 @@ std::filesystem::path settingsFilePath(const WorkFolders& folders);
 // when present; "saturationLevel" saturationLevelSetting (a number above 0,
 // in the data's own units; empty or missing: automatic); "seeingFwhm"
 // seeingFwhmSetting (the stars' FWHM in pixels, a number above 0; empty or
-// missing: measured by a first SExtractor pass). These last keys are never
+// missing: measured by a first SExtractor pass); "catalogue" (nomad or gaia,
+// any letter case) the catalogue (catalogueChosen then true; the Catalogue
+// menu's check marks follow at start-up, showCatalogueChoice);
+// "gaiaTapService1" .. "gaiaTapService3" the TAP services' base addresses,
+// each only when present. Of these last keys only "catalogue" is ever
 // written.
+// "astrometryIndexFolder" and "solveSeconds" the plate solve's settings
+// (readSolveSettings).
 // Before reading, removes the fresh files of settings writes killed half way
 // and older than 5 minutes (FreshFile::removeLeftovers).
 // A file that is there but is no plain file (a named pipe, a device, a link
@@ -55,7 +62,9 @@ std::filesystem::path settingsFilePath(const WorkFolders& folders);
 // user's own) or is larger than 1 MB is not read: "The settings file "<path>" is
 // not a plain file: Vellumar does not read it and leaves it as it is." (or
 // "... is larger than 1 MB: ..."), and every key counts as missing.
-// Fails: a saturationLevel that is neither shows "The saturationLevel
+// Fails: a catalogue that is neither nomad nor gaia shows "The catalogue
+// "<text>" in VellNOMAD.ini is neither nomad nor gaia.\nThe NOMAD catalogue
+// is used." and NOMAD is chosen; a saturationLevel that is neither shows "The saturationLevel
 // "<text>" in VellNOMAD.ini is not a number above 0.\nThe saturation level
 // is found from the data.", a seeingFwhm that is neither "The seeingFwhm
 // "<text>" in VellNOMAD.ini is not a number above 0.\nThe seeing is
@@ -63,7 +72,7 @@ std::filesystem::path settingsFilePath(const WorkFolders& folders);
 // reading shows its text followed by "... in function readIniFile", ends the
 // reading (keys applied so far stay) and gives false.
 bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSettings& measuring,
-                 CatalogueStars& catalogue, const WorkFolders& folders, Ui& ui);
+                 CatalogueStars& catalogue, PlateSolving& solving, const WorkFolders& folders, Ui& ui);
 
 // updateIniFile: the settings at close.
 // Reads: the settings file as it is now; Edit1, grnConstant, blueConstant;
@@ -73,7 +82,11 @@ bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSe
 // folder, so the stored one stays), "PhotometricMethod" (always "1"),
 // "calibrationMethod", "serverLoc", "GridSize", "ApertureSize", "MinMag",
 // "MaxMag", "MinStarVal" (Classic), "MinMag2", "MaxMag2", "MinStarVal2"
-// (SExtractor), "greenNomadConstant", "blueNomadConstant". Every other
+// (SExtractor), "greenNomadConstant", "blueNomadConstant",
+// "tryOtherMirrors", "catalogue" ("nomad" or "gaia") once one was chosen
+// (catalogueChosen: by its menu or read from the file), and the plate
+// solve's two settings when the user changed them in the solve's dialog
+// (writeSolveSettings). Every other
 // section, key, comment and line stays as it was; the file found and read
 // is replaced in one step, never left half written, and only while it is
 // still the file read (IniFile::saveOver): a link or a device put at its
@@ -88,7 +101,8 @@ bool readIniFile(MenuSettings& settings, SiteAddresses& addresses, MeasurementSe
 // changed by someone else while it was saved: ..."); false then.
 // Fails: an error shows its text followed by "... in function updateIniFile"
 // and gives false; the old file is then unchanged.
-bool updateIniFile(const WorkFolders& folders, const MenuSettings& settings, Ui& ui);
+bool updateIniFile(const WorkFolders& folders, const MenuSettings& settings, const PlateSolving& solving,
+                   Ui& ui);
 
 // saveCurrentSettings: the texts of edMinMag, edMaxMag and minStar into the
 // family defaultSettings[currentSettings]; nothing when no family is current.

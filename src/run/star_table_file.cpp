@@ -3,9 +3,11 @@
 #include <charconv>
 #include <vector>
 
+#include "catalogue/catalogue_name.h"
 #include "core/errors.h"
 #include "core/file_replace.h"
 #include "core/number_text.h"
+#include "run/catalogue_choice.h"
 #include "run/table_stars.h"
 
 namespace vellumar {
@@ -55,6 +57,10 @@ std::string starTableCsv(const CatalogueStars& catalogue, const Measurements& me
   std::vector<std::string> columns = {"use",   "red_ratio", "green_ratio", "blue_ratio", "ra", "dec", "b_mag",
                                       "v_mag", "r_mag",     "b_v",         "v_r",        "x",  "y",   "aperture"};
   if (sextractor) columns.insert(columns.end(), {"flags_red", "flags_green", "flags_blue"});
+  // NOMAD's table is as it always was; another catalogue is named on every row.
+  const bool named = !nomadAdjustmentApplies(catalogue);
+  const std::string starsCatalogue = photometryCatalogueName(catalogue);
+  if (named) columns.push_back("catalogue");
   std::string out;
   auto line = [&](const std::vector<std::string>& fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -86,6 +92,7 @@ std::string starTableCsv(const CatalogueStars& catalogue, const Measurements& me
     if (sextractor)
       for (int c = redIndex; c <= blueIndex; ++c)
         fields.push_back(entry.flags[c] ? std::to_string(*entry.flags[c]) : "");
+    if (named) fields.push_back(starsCatalogue);
     line(fields);
   }
   return out;

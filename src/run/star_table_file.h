@@ -24,8 +24,9 @@ namespace vellumar {
 // columns and rows as the table shows them), aperture (the side of the
 // square aperture in pixels; empty for SExtractor's fluxes); after a
 // SExtractor method's run also flags_red, flags_green, flags_blue
-// (SExtractor's FLAGS of the matched detections). A field the program does
-// not know is empty.
+// (SExtractor's FLAGS of the matched detections); for stars of a catalogue
+// other than NOMAD last the column catalogue ("Gaia DR3" on every row). A
+// field the program does not know is empty.
 std::string starTableCsv(const CatalogueStars& catalogue, const Measurements& measurements,
                          const Results& results, const Ui& ui);
 

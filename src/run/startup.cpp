@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "photometry/star_table.h"
+#include "run/catalogue_choice.h"
 #include "run/folder_turns.h"
 #include "run/notices.h"
 #include "run/settings_file.h"
@@ -120,7 +121,8 @@ bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options) {
     nameTemporaryCopies(state.images);
     setStartValues(state.settings, state.reuse, ui);
     // A failed read has reported itself; start-up goes on with what it read.
-    readIniFile(state.settings, state.addresses, state.measuring, state.catalogue, state.folders, ui);
+    readIniFile(state.settings, state.addresses, state.measuring, state.catalogue, state.solving,
+                state.folders, ui);
     showCurrentSettings(state.settings, ui);
     showEmptyStarTable(state.scratch, ui);
     clearResultCaptions(state.run, state.measurements, state.results, ui);
@@ -131,6 +133,7 @@ bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options) {
         fetchNotices(state.notices, state.addresses, ui);
     }
     showCalibrationPanels(ui);
+    showCatalogueChoice(state.settings, state.catalogue, state.results, ui);
     ui.setVisible(Control::Form1, true);
     showParameters(ui, options.parameters);
     return true;
@@ -142,7 +145,7 @@ bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options) {
 }
 
 bool shutDown(MenuSettings& settings, ChosenImages& images, LoadedPixels& pixels, const WorkFolders& folders,
-              const ReuseKeys& reuse, Ui& ui, bool writeSettings) {
+              const ReuseKeys& reuse, const PlateSolving& solving, Ui& ui, bool writeSettings) {
   try {
     keepTypedLimits(settings, ui);
     // The copies and the settings file are shared with any other window
@@ -152,7 +155,7 @@ bool shutDown(MenuSettings& settings, ChosenImages& images, LoadedPixels& pixels
     FolderLock folder;
     if (holdFolderForClose(folders, ui, folder)) deleteTemporaryCopies(folders);
     // A failed write has reported itself.
-    if (writeSettings) updateIniFile(folders, settings, ui);
+    if (writeSettings) updateIniFile(folders, settings, solving, ui);
     folder.unlock();
     releaseImages(images, pixels, reuse, ui);
     return true;

@@ -43,8 +43,9 @@ struct StartupOptions {
 // images, both NOMAD factors 1.0) and then the settings read over them; the
 // controls (the settings, an empty star table in the NOMAD layout, empty
 // result and position captions, Label28 "WCS File", Button3 disabled,
-// bvPanel, gbPanel and nomadBtn "Turn NOMAD Adj OFF" shown, the notice
-// panels when a notice came, Form1 shown, the normal cursor).
+// bvPanel, gbPanel and nomadBtn "Turn NOMAD Adj OFF" shown, then the
+// chosen catalogue's controls (showCatalogueChoice), the notice panels when a
+// notice came, Form1 shown, the normal cursor).
 // Fails: an error raised on the way shows its text followed by
 // "... in procedure FormCreate.", ends the start-up, still shows Form1 and
 // gives false. A failed settings read reports itself and does not end it.
@@ -64,6 +65,6 @@ bool startUp(CalibrationState& state, Ui& ui, const StartupOptions& options = {}
 // "... in procedure FormClose." and gives false; the window closes all the
 // same. A failed settings write reports itself.
 bool shutDown(MenuSettings& settings, ChosenImages& images, LoadedPixels& pixels, const WorkFolders& folders,
-              const ReuseKeys& reuse, Ui& ui, bool writeSettings = true);
+              const ReuseKeys& reuse, const PlateSolving& solving, Ui& ui, bool writeSettings = true);
 
 }  // namespace vellumar

@@ -10,6 +10,7 @@
 #include "fits/header_cards.h"
 #include "fits/image_layout.h"
 #include "fits/pixel_format.h"
+#include "selection/solve_question.h"
 #include "selection/typed_file.h"
 
 #include <algorithm>
@@ -173,8 +174,8 @@ void showUnsupportedFormatMessage(Ui& ui) {
       "32-bit or 64-bit float files");
 }
 
-bool loadRedImage(ChosenImages& images, PlateModel& plate, const MenuSettings& settings, Ui& ui,
-                  const std::string& path) {
+bool loadRedImage(ChosenImages& images, PlateModel& plate, PlateSolving& solving,
+                  const MenuSettings& settings, Ui& ui, const std::string& path) {
   try {
     chooseFile(images, ui, redIndex, Control::Edit1, path);
     ui.setBusyCursor(true);
@@ -219,9 +220,10 @@ bool loadRedImage(ChosenImages& images, PlateModel& plate, const MenuSettings& s
     // image's size takes this one's.
     if (form == ImageForm::colourImage && wcsFieldEmpty(images, ui) &&
         holdsPlateSolutionKeywords(*images.fitsHeaders[redIndex])) {
-      loadWcsImage(images, plate, ui, path);
+      loadWcsImage(images, plate, solving, ui, path);
     } else {
       completePlateSolution(images, plate, settings, ui);
+      if (form == ImageForm::colourImage) askToSolvePlate(solving, images, ui, redIndex);
     }
     return true;
   } catch (const std::exception& e) {
@@ -257,15 +259,15 @@ namespace {
 // The choices of the four fields, whether the dialog or the user's typing
 // gave the path(s): the same checks and messages either way.
 
-void chooseRedFiles(ChosenImages& images, PlateModel& plate, const MenuSettings& settings, Ui& ui,
-                    const std::vector<std::string>& paths) {
+void chooseRedFiles(ChosenImages& images, PlateModel& plate, PlateSolving& solving,
+                    const MenuSettings& settings, Ui& ui, const std::vector<std::string>& paths) {
   if (paths.size() == 1) {
-    loadRedImage(images, plate, settings, ui, paths.front());
+    loadRedImage(images, plate, solving, settings, ui, paths.front());
   } else {
     for (const std::string& path : paths) {
       switch (filterColor(ui, path)) {
         case redIndex:
-          loadRedImage(images, plate, settings, ui, path);
+          loadRedImage(images, plate, solving, settings, ui, path);
           break;
         case greenIndex:
           loadGreenImage(images, ui, path);
@@ -295,8 +297,9 @@ void chooseBlueFile(ChosenImages& images, Ui& ui, const std::string& path) {
   chooseColourField(images, ui, blueIndex, false);
 }
 
-void chooseWcsFile(ChosenImages& images, PlateModel& plate, Ui& ui, const std::string& path) {
-  if (loadWcsImage(images, plate, ui, path) && isPixInsight(images, ui))
+void chooseWcsFile(ChosenImages& images, PlateModel& plate, PlateSolving& solving, Ui& ui,
+                   const std::string& path) {
+  if (loadWcsImage(images, plate, solving, ui, path) && isPixInsight(images, ui))
     ui.setChecked(Control::flipForPixInsight, ui.askYesNo(pixInsightQuestion));
 }
 
@@ -321,9 +324,11 @@ void runFieldCommand(Ui& ui, const std::string& suffix, bool showEnds, Command&&
 
 }  // namespace
 
-void askAndChooseRedImages(ChosenImages& images, PlateModel& plate, const MenuSettings& settings, Ui& ui) {
+void askAndChooseRedImages(ChosenImages& images, PlateModel& plate, PlateSolving& solving,
+                           const MenuSettings& settings, Ui& ui) {
   runFieldCommand(ui, "... in procedure Edit1DblClick.", false, [&] {
-    chooseRedFiles(images, plate, settings, ui, askForFits(ui, "Select Red or R,G & B FITS Image(s)", true));
+    chooseRedFiles(images, plate, solving, settings, ui,
+                   askForFits(ui, "Select Red or R,G & B FITS Image(s)", true));
   });
 }
 
@@ -345,7 +350,8 @@ void askAndChooseBlueImage(ChosenImages& images, Ui& ui) {
   });
 }
 
-bool loadWcsImage(ChosenImages& images, PlateModel& plate, Ui& ui, const std::string& path) {
+bool loadWcsImage(ChosenImages& images, PlateModel& plate, PlateSolving& solving, Ui& ui,
+                  const std::string& path) {
   try {
     for (Control label : {Control::raLabel, Control::decLabel, Control::searLabel, Control::deadZone}) {
       ui.setText(label, "");
@@ -377,6 +383,7 @@ bool loadWcsImage(ChosenImages& images, PlateModel& plate, Ui& ui, const std::st
       if (!loadWCS_KeyWords(plate, images, ui, wcsIndex)) {
         ui.showMessage("Function loadWCS_KeyWords failed for the " + ui.text(Control::Label28) +
                        ".\nDid you plate solve the image?");
+        if (!headerOnly) askToSolvePlate(solving, images, ui, wcsIndex);
         return false;
       }
       int32_t width = 0;
@@ -412,11 +419,11 @@ bool loadWcsImage(ChosenImages& images, PlateModel& plate, Ui& ui, const std::st
   }
 }
 
-void askAndChooseWcsFile(ChosenImages& images, PlateModel& plate, Ui& ui) {
+void askAndChooseWcsFile(ChosenImages& images, PlateModel& plate, PlateSolving& solving, Ui& ui) {
   runFieldCommand(ui, "... in procedure Edit5DblClick.", true, [&] {
     clearPixInsightChecks(ui);
     const std::vector<std::string> paths = askForFits(ui, "Select FITS file with WCS data", false);
-    if (paths.size() == 1) chooseWcsFile(images, plate, ui, paths.front());
+    if (paths.size() == 1) chooseWcsFile(images, plate, solving, ui, paths.front());
     ui.setBusyCursor(false);
     showFileNameEnds(ui);
   });
@@ -426,8 +433,8 @@ void disableCalibrateIfNoWcs(Ui& ui) {
   if (ui.text(Control::Edit5).empty()) ui.setEnabled(Control::Button3, false);
 }
 
-void takeTypedPath(ChosenImages& images, PlateModel& plate, const MenuSettings& settings, Ui& ui,
-                   Control field, const std::string& folder) {
+void takeTypedPath(ChosenImages& images, PlateModel& plate, PlateSolving& solving,
+                   const MenuSettings& settings, Ui& ui, Control field, const std::string& folder) {
   // The fields of the slots redIndex, greenIndex, blueIndex, wcsIndex.
   const Control fields[] = {Control::Edit1, Control::Edit2, Control::Edit3, Control::Edit5};
   const auto* found = std::find(std::begin(fields), std::end(fields), field);
@@ -458,7 +465,7 @@ void takeTypedPath(ChosenImages& images, PlateModel& plate, const MenuSettings& 
       return;
     }
     if (slot == redIndex) {
-      chooseRedFiles(images, plate, settings, ui, {chosen});
+      chooseRedFiles(images, plate, solving, settings, ui, {chosen});
       return;
     }
     if (slot == greenIndex) {
@@ -467,7 +474,7 @@ void takeTypedPath(ChosenImages& images, PlateModel& plate, const MenuSettings& 
       chooseBlueFile(images, ui, chosen);
     } else {
       clearPixInsightChecks(ui);
-      chooseWcsFile(images, plate, ui, chosen);
+      chooseWcsFile(images, plate, solving, ui, chosen);
     }
     ui.setBusyCursor(false);
     showFileNameEnds(ui);

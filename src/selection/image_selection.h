@@ -24,7 +24,9 @@
 // The choices write the chosen images (ChosenImages); those that may give the
 // plate solution (the red and the plate-solved image) also the plate model
 // (PlateModel), and the red choices read the method in force (MenuSettings)
-// for the red-file mode.
+// for the red-file mode. Those two also ask, for an image without a usable
+// plate solution, whether to solve its plate here (askToSolvePlate): a yes
+// is written into the plate solving's part (PlateSolving::asked).
 #pragma once
 
 #include <string>
@@ -32,6 +34,7 @@
 #include "core/state/chosen_images.h"
 #include "core/state/menu_settings.h"
 #include "core/state/plate_model.h"
+#include "core/state/plate_solving.h"
 #include "core/ui.h"
 
 namespace vellumar {
@@ -52,7 +55,8 @@ bool usingRedFile(const MenuSettings& settings, const Ui& ui);
 // FILTER keyword (filterColor; files naming no colour are skipped, the later
 // of two files of one colour stays chosen). Ends with the normal cursor and
 // the file fields showing their ends.
-void askAndChooseRedImages(ChosenImages& images, PlateModel& plate, const MenuSettings& settings, Ui& ui);
+void askAndChooseRedImages(ChosenImages& images, PlateModel& plate, PlateSolving& solving,
+                           const MenuSettings& settings, Ui& ui);
 
 // loadRedImage: chooses the red image.
 //   Writes: Edit1; images: imageInfo[redIndex].fileName := path,
@@ -63,11 +67,14 @@ void askAndChooseRedImages(ChosenImages& images, PlateModel& plate, const MenuSe
 //           (getSearchRadius). A colour image also fills the
 //           green and blue slots with its planes 2 and 3, and an empty WCS
 //           field as loadWcsImage would; a plate solution waiting for the red
-//           image's size gets it (centre, radius, Button3). A rejected file
-//           (its message shown) empties Edit1 and the file name. Leaves the
-//           busy cursor on (the handler resets it).
-bool loadRedImage(ChosenImages& images, PlateModel& plate, const MenuSettings& settings, Ui& ui,
-                  const std::string& path);
+//           image's size gets it (centre, radius, Button3). A colour image
+//           without a plate solution, while no WCS File is chosen, brings
+//           the question whether to solve its plate here (askToSolvePlate:
+//           a yes sets solving.asked). A rejected file (its message shown)
+//           empties Edit1 and the file name. Leaves the busy cursor on (the
+//           handler resets it).
+bool loadRedImage(ChosenImages& images, PlateModel& plate, PlateSolving& solving,
+                  const MenuSettings& settings, Ui& ui, const std::string& path);
 
 // loadGreenImage, loadBlueImage: as loadRedImage for the green and blue
 // slots (Edit2, Edit3, images.fileTypes[greenIndex], fileTypes[blueIndex]),
@@ -91,15 +98,18 @@ void askAndChooseBlueImage(ChosenImages& images, Ui& ui);
 //           enabled. Waiting for the red image's size (a header-only
 //           solution without IMAGEW/IMAGEH, no red image yet): its message,
 //           Edit5 kept, Button3 disabled. Rejected: Edit5 and the file name
-//           emptied, Button3 disabled.
-bool loadWcsImage(ChosenImages& images, PlateModel& plate, Ui& ui, const std::string& path);
+//           emptied, Button3 disabled; an image with pixels whose plate
+//           solution is refused then brings the question whether to solve
+//           its plate here (askToSolvePlate: a yes sets solving.asked).
+bool loadWcsImage(ChosenImages& images, PlateModel& plate, PlateSolving& solving, Ui& ui,
+                  const std::string& path);
 
 // askAndChooseWcsFile (a double-click on Edit5): clears flipForPixInsight and
 // forcePixInsight, asks for one file ("Select FITS file with WCS data"),
 // loads it (loadWcsImage), and for PixInsight data asks whether to flip the
 // data vertically (yes ticks flipForPixInsight). Ends with the normal cursor
 // and the file fields showing their ends.
-void askAndChooseWcsFile(ChosenImages& images, PlateModel& plate, Ui& ui);
+void askAndChooseWcsFile(ChosenImages& images, PlateModel& plate, PlateSolving& solving, Ui& ui);
 
 // disableCalibrateIfNoWcs (Edit5's text changed): an empty field disables
 // Button3.
@@ -120,8 +130,8 @@ void disableCalibrateIfNoWcs(Ui& ui);
 // field keeping what was typed. An unexpected
 // error is reported with "... in procedure <field>Exit.". Raises
 // std::invalid_argument for another control.
-void takeTypedPath(ChosenImages& images, PlateModel& plate, const MenuSettings& settings, Ui& ui,
-                   Control field, const std::string& folder);
+void takeTypedPath(ChosenImages& images, PlateModel& plate, PlateSolving& solving,
+                   const MenuSettings& settings, Ui& ui, Control field, const std::string& folder);
 
 // showFileNameEnds: puts the caret of each file field (Edit1, Edit2, Edit3,
 // Edit5) after its last character, so that the end of a long path shows.

@@ -134,7 +134,7 @@ AboutWindow::AboutWindow(QtUi& ui, const SiteAddresses& addresses, QWidget* cent
     return l;
   };
   text("Vellumar", 24, 34, true)->setObjectName("programName");
-  text("Colour calibration with NOMAD photometry", 70, 13, false);
+  text("Colour calibration with NOMAD or Gaia DR3 photometry", 70, 13, false);
   text("Version 1.0", 104, 16, true)->setObjectName("versionLabel");
   text("Released " VELLUMAR_RELEASE_DATE_TEXT, 128, 12, false)->setObjectName("releaseLabel");
   text("Made by the Vellumar developers", 160, 12, false)->setObjectName("makerLabel");
@@ -177,11 +177,14 @@ DisclaimerWindow::DisclaimerWindow(QtUi& ui, QWidget* centreOver)
       "NOMAD is the work of the U.S. Naval Observatory; VizieR is operated by the CDS, "
       "Strasbourg; SExtractor is the work of Emmanuel Bertin. Each remains its owners' "
       "property and is used under its own terms.\n\n"
+      "The Gaia DR3 photometry comes from the European Space Agency (ESA) mission Gaia "
+      "(https://www.cosmos.esa.int/gaia), processed by the Gaia Data Processing and Analysis "
+      "Consortium (DPAC, https://www.cosmos.esa.int/web/gaia/dpac/consortium).\n\n"
       "Copyright (C) 2026 the Vellumar developers.");
-  text->setGeometry(16, 14, 388, 190);
+  text->setGeometry(16, 14, 388, 236);
   text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  addReturnButton("Return To Program", 135, 214, 150);
-  setFixedSize(420, 254);
+  addReturnButton("Return To Program", 135, 260, 150);
+  setFixedSize(420, 300);
 }
 
 // --- menu commands ---

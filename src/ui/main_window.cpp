@@ -25,7 +25,9 @@
 #include "core/errors.h"
 #include "run/calibrated_images.h"
 #include "run/calibration_run.h"
+#include "run/catalogue_choice.h"
 #include "run/notices.h"
+#include "run/plate_solving.h"
 #include "run/result_commands.h"
 #include "run/settings_file.h"
 #include "run/star_table_file.h"
@@ -168,6 +170,7 @@ void MainWindow::bindCommands() {
   onClick(Control::Button4, [&s] { cancelSExtractorRuns(s.run); });
   onClick(Control::Button8, [&s, &u] { cancelDownload(s.run, u); });
   onClick(Control::Button9, [&u] { closeMessagePanel(u); });
+  onClick(Control::solveCancel, [&s] { cancelPlateSolve(s.run); });
   onClick(Control::Button5, [&s, &u] { openUpdateDownload(s.notices, u); });
   onClick(Control::Button6, [&u] { dismissUpdateNotice(u); });
 
@@ -177,14 +180,16 @@ void MainWindow::bindCommands() {
   connect(escape, &QShortcut::activated, this, [this] {
     if (ui_.visible(Control::progressPanel)) widget<QPushButton>(Control::Button4)->click();
     else if (ui_.visible(Control::ftpPanel)) widget<QPushButton>(Control::Button8)->click();
+    else if (ui_.visible(Control::solvePanel)) widget<QPushButton>(Control::solveCancel)->click();
   });
 
   // The file fields: a double-click opens the dialog; a typed path is taken
   // on Enter or when the field is left.
-  onDoubleClick(Control::Edit1, [&s, &u] { askAndChooseRedImages(s.images, s.plate, s.settings, u); });
+  onDoubleClick(Control::Edit1,
+                [&s, &u] { askAndChooseRedImages(s.images, s.plate, s.solving, s.settings, u); });
   onDoubleClick(Control::Edit2, [&s, &u] { askAndChooseGreenImage(s.images, u); });
   onDoubleClick(Control::Edit3, [&s, &u] { askAndChooseBlueImage(s.images, u); });
-  onDoubleClick(Control::Edit5, [&s, &u] { askAndChooseWcsFile(s.images, s.plate, u); });
+  onDoubleClick(Control::Edit5, [&s, &u] { askAndChooseWcsFile(s.images, s.plate, s.solving, u); });
   for (Control c : fileFields) {
     onFocusLeft(c, [this, c] { takeTypedFile(c); });
     connect(widget<QLineEdit>(c), &QLineEdit::returnPressed, this, [this, c] { takeTypedFile(c); });
@@ -226,10 +231,13 @@ void MainWindow::bindCommands() {
   // Menus.
   onAction(Control::Exit1, [this] { close(); });
   onAction(Control::SaveCalibratedImages1, [&s, &u] {
-    askAndSaveCalibratedImages(s.settings, s.run, s.images, s.plate, s.measurements, s.results, u);
+    askAndSaveCalibratedImages(s.settings, s.run, s.images, s.plate, s.catalogue, s.measurements, s.results,
+                               u);
   });
   onAction(Control::SaveStarTable1,
            [&s, &u] { askAndSaveStarTable(s.run, s.images, s.catalogue, s.measurements, s.results, u); });
+  onAction(Control::SolvePlate1, [this] { solvePlate(); });
+  onAction(Control::SavePlateSolution1, [&s, &u] { askAndSavePlateSolution(s.folders, s.images, u); });
   onAction(Control::FactorPlot1, [this] { showFactorPlot(); });
   onAction(Control::StarMap1, [this] { showStarMap(); });
   for (const MenuChoice& choice : gridSizeItems)
@@ -243,6 +251,15 @@ void MainWindow::bindCommands() {
   for (const MirrorEntry& entry : mirrorTable)
     onAction(entry.item, [&s, &u, item = entry.item] { selectServer(s.settings, s.catalogue, u, item); });
   onAction(Control::TryOtherMirrors1, [&s, &u] { toggleTryOtherMirrors(s.settings, u); });
+  // The NOMAD panel's title names the choice: it may take another line.
+  onAction(Control::NomadCatalogue1, [this, &s, &u] {
+    chooseNomadCatalogue(s.settings, s.catalogue, s.results, u);
+    placeNomadPanel();
+  });
+  onAction(Control::GaiaCatalogue1, [this, &s, &u] {
+    chooseGaiaCatalogue(s.settings, s.catalogue, s.results, u);
+    placeNomadPanel();
+  });
   onAction(Control::TurnOn1, [this] {
     turnStayOnTopOn(ui_);
     applyStayOnTop();
@@ -289,7 +306,9 @@ void MainWindow::calibrate() {
 bool MainWindow::start(const StartupOptions& options) {
   StartupOptions beside = options;
   if (beside.fetchNotices && !beside.startNoticeFetch) beside.startNoticeFetch = [this] { startNoticeFetch(); };
-  return startUp(state_, ui_, beside);
+  const bool started = startUp(state_, ui_, beside);
+  placeNomadPanel();  // for the title of the catalogue the settings chose
+  return started;
 }
 
 void MainWindow::startNoticeFetch() {
@@ -328,6 +347,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (state_.run.runInProgress) {
     state_.run.downloadCancel = true;
     state_.run.sexCancel = true;
+    state_.run.solveCancel = true;
     closeAfterRun_ = true;
     event->ignore();
     return;
@@ -337,7 +357,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A notice still on its way is not waited for.
     notices_.reset();
     noticesPending_ = false;
-    shutDown(state_.settings, state_.images, state_.pixels, state_.folders, state_.reuse, ui_);
+    shutDown(state_.settings, state_.images, state_.pixels, state_.folders, state_.reuse, state_.solving,
+             ui_);
   }
   headerViewer_->close();
   calculator_->hide();

@@ -21,6 +21,7 @@
 
 class QTableWidget;
 class QLineEdit;
+class QGroupBox;
 
 namespace vellumar::ui {
 
@@ -33,6 +34,7 @@ class AboutWindow;
 class DisclaimerWindow;
 class FactorPlotWindow;
 class StarMapWindow;
+class SolveDialog;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -93,6 +95,13 @@ class MainWindow : public QMainWindow {
   // application's general error report.
   void handle(const std::function<void()>& command);
   void calibrate();
+  // File -> "Solve Plate…": the dialog, then the solve; also after a yes to
+  // the question on an image without a usable plate solution, once the
+  // field's command is done (main_window_solve.cpp).
+  void solvePlate();
+  void solveAskedPlate();
+  // The solve's dialog and panel, made with the other panels.
+  void buildSolveControls(QGroupBox* panel);
   // The path typed into a file field, taken as chosen (once per typing); a
   // field whose prompt the user took away and left empty shows it again.
   void takeTypedFile(Control field);
@@ -121,6 +130,7 @@ class MainWindow : public QMainWindow {
   bool noticesPending_ = false;
   FactorPlotWindow* factorPlot_ = nullptr;
   StarMapWindow* starMap_ = nullptr;
+  SolveDialog* solveDialog_ = nullptr;
   // What the star map's picture was made from (files, factors, method), so
   // that it is read again only when that changes.
   std::string starMapPictureKey_;

@@ -54,7 +54,8 @@ void MainWindow::takeTypedFile(Control field) {
   if (!edit->isModified()) return;
   edit->setModified(false);
   handle([this, field] {
-    takeTypedPath(state_.images, state_.plate, state_.settings, ui_, field, ui_.dialogFolder());
+    takeTypedPath(state_.images, state_.plate, state_.solving, state_.settings, ui_, field,
+                  ui_.dialogFolder());
   });
   ui_.rememberFolderOf(ui_.text(field));
 }

@@ -43,6 +43,9 @@ QString caption(const char* text) { return QString::fromUtf8(text); }
 
 void MainWindow::buildMenus() {
   QMenuBar* bar = menuBar();
+  // Ten menus in the window's width: a little less space between them than
+  // the style's own, so that none goes behind the bar's overflow arrow.
+  bar->setStyleSheet("QMenuBar { spacing: 4px; }");
   auto menu = [&](Control c) {
     auto* m = new QMenu(bar);
     ui_.bind(c, m);
@@ -60,12 +63,14 @@ void MainWindow::buildMenus() {
   QMenu* file = menu(Control::File1);
   item(file, Control::SaveCalibratedImages1, false);
   item(file, Control::SaveStarTable1, false);
+  item(file, Control::SolvePlate1, false);
+  item(file, Control::SavePlateSolution1, false);
   file->addSeparator();
   item(file, Control::Exit1, false);
 
   QMenu* grid = menu(Control::GridSize1);
-  for (Control c : {Control::Grid5x51, Control::Grid7x71, Control::Grid10x101, Control::Grid14x141,
-                    Control::Grid20x201})
+  for (Control c :
+       {Control::Grid5x51, Control::Grid7x71, Control::Grid10x101, Control::Grid14x141, Control::Grid20x201})
     item(grid, c, true);
 
   QMenu* aperture = menu(Control::ApertureSize1);
@@ -74,8 +79,7 @@ void MainWindow::buildMenus() {
     item(aperture, c, true);
 
   QMenu* method = menu(Control::calibrationMethod);
-  for (Control c : {Control::Vellumar1, Control::SExtractor1, Control::SExtractor2})
-    item(method, c, true);
+  for (Control c : {Control::Vellumar1, Control::SExtractor1, Control::SExtractor2}) item(method, c, true);
   // "Manual" opens the calculator; it never carries a check of its own.
   item(method, Control::Manual1, false);
 
@@ -83,6 +87,10 @@ void MainWindow::buildMenus() {
   for (const MirrorEntry& entry : mirrorTable) item(server, entry.item, true);
   server->addSeparator();
   item(server, Control::TryOtherMirrors1, true);
+
+  QMenu* catalogue = menu(Control::Catalogue1);
+  item(catalogue, Control::NomadCatalogue1, true);
+  item(catalogue, Control::GaiaCatalogue1, true);
 
   QMenu* top = menu(Control::StayOnTop1);
   item(top, Control::TurnOn1, true);
@@ -101,9 +109,9 @@ void MainWindow::buildMenus() {
   bar->addAction(credits);
 
   QMenu* help = menu(Control::Help1);
-  for (Control c : {Control::UsingPixInsightData1, Control::ForcingPixInsightRoutines1,
-                    Control::About1, Control::GoToVellumarWebPage1,
-                    Control::SuggestionsReportingBugs1, Control::DisclaimersandCopyright1})
+  for (Control c :
+       {Control::UsingPixInsightData1, Control::ForcingPixInsightRoutines1, Control::About1,
+        Control::GoToVellumarWebPage1, Control::SuggestionsReportingBugs1, Control::DisclaimersandCopyright1})
     item(help, c, false);
 
   // Never shown: the photometric method comes from the settings file.
@@ -145,8 +153,7 @@ void MainWindow::buildControls() {
 
   // The field.
   label("RA", 8, 108, 24);
-  valueLabel(Control::raLabel, 34, 108, 120)
-      ->setToolTip(" Double click to put RA & DEC on the clipboard.  ");
+  valueLabel(Control::raLabel, 34, 108, 120)->setToolTip(" Double click to put RA & DEC on the clipboard.  ");
   label("Dec", 160, 108, 26);
   valueLabel(Control::decLabel, 188, 108, 120);
   label("Search Radius", 8, 126, 80);
@@ -174,6 +181,15 @@ void MainWindow::buildControls() {
   valueLabel(Control::bRMS, 160, 224, 48);
   valueLabel(Control::Label33, 220, 188, 200);
   valueLabel(Control::starsUsed, 220, 206, 200);
+  valueLabel(Control::catalogueLabel, 220, 224, 200);
+  // The fit check's count, shown only when the plate solution seems not to
+  // fit the images: two small lines above the method's name.
+  QLabel* fitCheck = valueLabel(Control::fitCheck, 220, 166, 204);
+  QFont small = fitCheck->font();
+  small.setPixelSize(10);
+  fitCheck->setFont(small);
+  fitCheck->setWordWrap(true);
+  fitCheck->setGeometry(220, 166, 204, 22);
   for (Control c : {Control::rFact, Control::gFact, Control::bFact, Control::gRMS, Control::bRMS,
                     Control::gStdDev, Control::bStdDev}) {
     QLabel* l = widget<QLabel>(c);
@@ -231,9 +247,12 @@ void MainWindow::buildControls() {
   // placed once the title is known (placeNomadPanel).
   auto* gb = new WrappingGroupBox(client_);
   named(Control::gbPanel, gb, 428, 232, 201, 52);
+  const QString nomadOnly = caption(" Applies to NOMAD data only: Gaia's photometry needs no adjustment. ");
   named(Control::grnConstant, new QLineEdit(gb), 14, 24, 80, 20)->setStyleSheet("color: green");
   named(Control::blueConstant, new QLineEdit(gb), 106, 24, 80, 20)->setStyleSheet("color: blue");
   button(Control::nomadBtn, 428, 290, 201, 26);
+  for (Control c : {Control::grnConstant, Control::blueConstant, Control::nomadBtn})
+    widget<QWidget>(c)->setToolTip(nomadOnly);
 
   // The commands.
   button(Control::Button3, 428, 330, 201, 34);
@@ -256,18 +275,17 @@ void MainWindow::buildPanels() {
     g->setAutoFillBackground(true);
     // The title inside the frame, so that the panel's background covers
     // everything beneath it, title line included.
-    g->setStyleSheet("QGroupBox { background: palette(window); border: 2px outset palette(mid); "
-                     "margin-top: 0px; padding-top: 16px; font-weight: bold } "
-                     "QGroupBox::title { subcontrol-origin: padding; subcontrol-position: top left; "
-                     "left: 8px; top: 3px }");
+    g->setStyleSheet(
+        "QGroupBox { background: palette(window); border: 2px outset palette(mid); "
+        "margin-top: 0px; padding-top: 16px; font-weight: bold } "
+        "QGroupBox::title { subcontrol-origin: padding; subcontrol-position: top left; "
+        "left: 8px; top: 3px }");
     g->resize(w, h);
     return g;
   };
   // Centred: (client - panel) / 2, integer division (followTheWindow keeps
   // them so in a larger window).
-  auto centre = [](QWidget* w) {
-    w->move((clientWidth - w->width()) / 2, (clientHeight - w->height()) / 2);
-  };
+  auto centre = [](QWidget* w) { w->move((clientWidth - w->width()) / 2, (clientHeight - w->height()) / 2); };
 
   QGroupBox* progress = panel(Control::progressPanel, 300, 104);
   auto* bar = new QProgressBar(progress);
@@ -304,6 +322,10 @@ void MainWindow::buildPanels() {
   cancelDownload->setGeometry(90, 96, 120, 22);
   centre(ftp);
 
+  QGroupBox* solving = panel(Control::solvePanel, 380, 250);
+  buildSolveControls(solving);
+  centre(solving);
+
   QGroupBox* update = panel(Control::updatePanel, 390, 250);
   update->move(noticePanelLeft, noticePanelTop);
   auto* version = new QLabel(update);
@@ -336,21 +358,26 @@ void MainWindow::followTheWindow() {
   const QWidget* table = widget<QWidget>(Control::StringGrid1);
   const QWidget* files[] = {widget<QWidget>(Control::Edit1), widget<QWidget>(Control::Edit2),
                             widget<QWidget>(Control::Edit3), widget<QWidget>(Control::Edit5)};
-  const QWidget* centred[] = {widget<QWidget>(Control::progressPanel), widget<QWidget>(Control::ftpPanel)};
+  const QWidget* centred[] = {widget<QWidget>(Control::progressPanel), widget<QWidget>(Control::ftpPanel),
+                              widget<QWidget>(Control::solvePanel)};
   for (QWidget* control : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (control == table) client_->follow(control, Follow::grow);
-    else if (std::ranges::find(files, control) != std::end(files)) client_->follow(control, Follow::widen);
-    else if (std::ranges::find(centred, control) != std::end(centred)) client_->follow(control, Follow::centre);
+    if (control == table)
+      client_->follow(control, Follow::grow);
+    else if (std::ranges::find(files, control) != std::end(files))
+      client_->follow(control, Follow::widen);
+    else if (std::ranges::find(centred, control) != std::end(centred))
+      client_->follow(control, Follow::centre);
     // The notice panels keep their place at the top left.
-    else if (control->x() >= rightColumnLeft) client_->follow(control, Follow::right);
+    else if (control->x() >= rightColumnLeft)
+      client_->follow(control, Follow::right);
   }
   // The star table's columns share its extra width.
   client_->afterFollowing = [this](QSize extra) {
     auto* grid = widget<QTableWidget>(Control::StringGrid1);
     const int columns = grid->columnCount();
     for (int c = 0; c < columns; ++c)
-      grid->setColumnWidth(c, starTableColumnWidth + extra.width() * (c + 1) / columns -
-                                  extra.width() * c / columns);
+      grid->setColumnWidth(
+          c, starTableColumnWidth + extra.width() * (c + 1) / columns - extra.width() * c / columns);
   };
 }
 

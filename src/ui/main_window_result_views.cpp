@@ -3,9 +3,11 @@
 #include "ui/main_window.h"
 
 #include <QTableWidget>
+#include <QTimer>
 #include <exception>
 
 #include "calibration/factor_plot_data.h"
+#include "run/plate_solving.h"
 #include "run/result_commands.h"
 #include "run/sky_orientation.h"
 #include "run/star_map_picture.h"
@@ -19,9 +21,12 @@ namespace vellumar::ui {
 void MainWindow::afterCommand() {
   if (closing_) return;
   showResultCommands(state_.results, ui_);
+  showPlateSolutionCommand(state_.folders, state_.images, ui_);
   // A run lets window messages run (a click on Cancel comes here); the
   // views wait for its result.
   if (state_.run.runInProgress) return;
+  // A yes to the question on an image without a usable plate solution.
+  if (state_.solving.asked) QTimer::singleShot(0, this, [this] { handle([this] { solveAskedPlate(); }); });
   try {
     if (factorPlot_->isVisible()) factorPlot_->draw(factorPlotData(state_.catalogue, state_.results, ui_));
     if (starMap_->isVisible()) refreshStarMap(false);

@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Data file not found.\nCalibrate again to download the Gaia answer afresh.", true},
         AnswerCase{"AnEmptyResult", header + "\n\n",
                    "No Gaia DR3 star with synthetic photometry lies in the search circle within the "
-                   "magnitude window.",
+                   "magnitude window.\nGaia's synthetic photometry holds only stars brighter than about "
+                   "V = 17.9.",
                    false},
         AnswerCase{"AnEmptyFile", "", "The Gaia answer is no table of Gaia DR3 stars: it has no column ra.",
                    true},

@@ -225,7 +225,7 @@ TEST_P(CalibratedImages, ArePlanesOfTheShownFactorsWithOneSkyAndAFittingPlateSol
     EXPECT_NEAR(y, star.rgbY + 1, 0.01);
   }
   std::vector<std::string> history = rgb.history();
-  ASSERT_GE(history.size(), 8u);
+  ASSERT_GE(history.size(), 9u);
   EXPECT_EQ(history[0].substr(0, 33), "Colour-calibrated by Vellumar 1.0");
   EXPECT_EQ(history[1].substr(0, 8 + jsonControlText(run.output, "Label33")->size()),
             "Method: " + *jsonControlText(run.output, "Label33"));
@@ -234,7 +234,8 @@ TEST_P(CalibratedImages, ArePlanesOfTheShownFactorsWithOneSkyAndAFittingPlateSol
   EXPECT_EQ(history[2].substr(0, factorLine.size()), factorLine);
   std::string stars = "Stars used: " + *jsonStateValue(run.output, "starsUsedCount");
   EXPECT_EQ(history[3].substr(0, stars.size()), stars);
-  EXPECT_EQ(history[4].rfind("NOMAD constants: green 0.93, blue 0.88", 0), 0u);
+  EXPECT_EQ(history[4], "Catalogue: NOMAD");
+  EXPECT_EQ(history[5].rfind("NOMAD constants: green 0.93, blue 0.88", 0), 0u);
   // The plate solution's line comes last but for the set's identifier.
   EXPECT_EQ(history.back().rfind("Set ", 0), 0u);
   std::string note = history[history.size() - 2];

@@ -130,17 +130,21 @@ std::string section(const std::string& json, const std::string& key, char open, 
 }  // namespace
 
 CatalogueServerProcess::CatalogueServerProcess(const std::filesystem::path& answerFile,
-                                               const std::filesystem::path& logFile)
+                                               const std::filesystem::path& logFile,
+                                               const std::vector<std::string>& moreOptions)
     : log_(logFile) {
   auto out = logFile.parent_path() / (logFile.filename().string() + ".out");
   auto err = logFile.parent_path() / (logFile.filename().string() + ".err");
-  pid_ = spawn({binary("vellumar-catalogue-server").string(), "--answer", answerFile.string(), "--port", "0",
-                "--log", logFile.string()},
-               out, err);
-  for (int i = 0; i < 200 && address_.empty(); ++i) {
+  std::vector<std::string> argv = {binary("vellumar-catalogue-server").string(), "--answer", answerFile.string(),
+                                   "--port", "0", "--log", logFile.string()};
+  argv.insert(argv.end(), moreOptions.begin(), moreOptions.end());
+  pid_ = spawn(argv, out, err);
+  // Both addresses come in one write.
+  for (int i = 0; i < 200 && tapBase_.empty(); ++i) {
     std::ifstream in(out);
     std::getline(in, address_);
-    if (address_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::getline(in, tapBase_);
+    if (tapBase_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   if (address_.empty()) throw std::runtime_error("the catalogue server did not start: " + readFile(err));
 }
@@ -218,12 +222,25 @@ std::optional<std::string> jsonControlText(const std::string& json, const std::s
   return strings.size() >= 3 ? std::optional<std::string>(strings[2]) : std::nullopt;
 }
 
-bool jsonControlEnabled(const std::string& json, const std::string& control) {
+namespace {
+
+// Whether the control's entry of the report has `flag` true.
+bool jsonControlFlag(const std::string& json, const std::string& control, const std::string& flag) {
   std::string controls = section(json, "controls", '{', '}');
   size_t at = controls.find("\"" + control + "\": {\"text\": ");
   if (at == std::string::npos) return false;
   const std::string entry = controls.substr(at, controls.find('}', at) - at);
-  return entry.find("\"enabled\": true") != std::string::npos;
+  return entry.find("\"" + flag + "\": true") != std::string::npos;
+}
+
+}  // namespace
+
+bool jsonControlEnabled(const std::string& json, const std::string& control) {
+  return jsonControlFlag(json, control, "enabled");
+}
+
+bool jsonControlChecked(const std::string& json, const std::string& control) {
+  return jsonControlFlag(json, control, "checked");
 }
 
 std::vector<std::vector<std::string>> jsonTable(const std::string& json) {

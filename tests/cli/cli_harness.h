@@ -14,23 +14,28 @@
 namespace vellumar::testing {
 
 // The local catalogue server tool, started on a free loopback port for the
-// life of the object, serving one answer file.
+// life of the object, serving one answer file (and what `moreOptions` ask
+// for: "--gaia-answer FILE", "--tap-error TEXT", ...).
 class CatalogueServerProcess {
  public:
   explicit CatalogueServerProcess(const std::filesystem::path& answerFile,
-                                  const std::filesystem::path& logFile);
+                                  const std::filesystem::path& logFile,
+                                  const std::vector<std::string>& moreOptions = {});
   ~CatalogueServerProcess();
   CatalogueServerProcess(const CatalogueServerProcess&) = delete;
   CatalogueServerProcess& operator=(const CatalogueServerProcess&) = delete;
 
   // "http://127.0.0.1:PORT/viz-bin/asu-tsv?"
   const std::string& mirrorAddress() const { return address_; }
+  // "http://127.0.0.1:PORT/tap", its TAP service's base address
+  const std::string& tapBase() const { return tapBase_; }
   // The requests logged so far, one line each.
   std::vector<std::string> requests() const;
 
  private:
   int pid_ = -1;
   std::string address_;
+  std::string tapBase_;
   std::filesystem::path log_;
 };
 
@@ -99,6 +104,9 @@ std::optional<std::string> jsonControlText(const std::string& json, const std::s
 // The "enabled" of a control in a --json report; false for a control the
 // report does not name.
 bool jsonControlEnabled(const std::string& json, const std::string& control);
+// The "checked" of a control in a --json report; false for a control the
+// report does not name.
+bool jsonControlChecked(const std::string& json, const std::string& control);
 // The rows of the star table in vellumar-cli's JSON report.
 std::vector<std::vector<std::string>> jsonTable(const std::string& json);
 // The messages of vellumar-cli's JSON report.

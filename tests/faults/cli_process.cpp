@@ -73,6 +73,10 @@ void CliProcess::killNow() {
   collect(status);
 }
 
+void CliProcess::interrupt() {
+  if (pid_ > 0) kill(-pid_, SIGINT);
+}
+
 bool CliProcess::waitFor(std::chrono::milliseconds deadline) {
   if (pid_ <= 0) return true;
   auto until = start_ + deadline;

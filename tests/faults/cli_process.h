@@ -30,6 +30,9 @@ class CliProcess {
   // killNow: kills the program at once (SIGKILL, as "kill -9" does) and
   // waits for it; exitStatus is then 128 + SIGKILL.
   void killNow();
+  // interrupt: SIGINT to the program's process group, as Ctrl-C in a
+  // terminal sends it (GNU time, around the program, ignores it).
+  void interrupt();
 
   int exitStatus = -1;
   std::string output;  // standard output

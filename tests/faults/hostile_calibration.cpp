@@ -48,8 +48,8 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
   startup.fetchNotices = false;
   startUp(state, ui, startup);
   std::string path = image.string();
-  loadWcsImage(state.images, state.plate, ui, path);
-  loadRedImage(state.images, state.plate, state.settings, ui, path);
+  loadWcsImage(state.images, state.plate, state.solving, ui, path);
+  loadRedImage(state.images, state.plate, state.solving, state.settings, ui, path);
   loadGreenImage(state.images, ui, path);
   loadBlueImage(state.images, ui, path);
   writeFile(programFolder / "vizier.tsv", answer);
@@ -59,7 +59,7 @@ CalibrationOutcome calibrateOnImage(const std::filesystem::path& programFolder,
   CalibrationOutcome outcome;
   outcome.calibrateEnabled = ui.enabled(Control::Button3);
   if (outcome.calibrateEnabled) outcome.calibrated = calibrateImage(state, ui);
-  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, false);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving, ui, false);
   outcome.messages = ui.messages();
   return outcome;
 }

@@ -239,10 +239,11 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
       win.ui.setText(Control::minStar, "50");
       selectServer(win.state.settings, win.state.catalogue, win.ui, *serverEntry(w + 1));
       const synthetic::SyntheticField& f = sky.fields[w];
-      loadRedImage(win.state.images, win.state.plate, win.state.settings, win.ui, f.red.string());
+      loadRedImage(win.state.images, win.state.plate, win.state.solving, win.state.settings, win.ui,
+                   f.red.string());
       loadGreenImage(win.state.images, win.ui, f.green.string());
       loadBlueImage(win.state.images, win.ui, f.blue.string());
-      loadWcsImage(win.state.images, win.state.plate, win.ui, f.wcs.string());
+      loadWcsImage(win.state.images, win.state.plate, win.state.solving, win.ui, f.wcs.string());
     }
     float first[2][2];
     size_t requestsBefore = sky.servers[0].requestCount();
@@ -267,7 +268,7 @@ TEST(TwoWindowsOnOneFolder, EachRunAgainAfterTheOtherKeepsItsOwnResult) {
     EXPECT_EQ(sky.servers[0].requestCount() - requestsBefore, 2u);
     for (Window& win : windows)
       shutDown(win.state.settings, win.state.images, win.state.pixels, win.state.folders, win.state.reuse,
-               win.ui, false);
+               win.state.solving, win.ui, false);
   }
 }
 

@@ -38,8 +38,8 @@ TEST_P(SpecialFiles, AreRefusedAtOnceWithTheHeaderReadersMessages) {
   state.folders.programFolder = folder.path();
 
   auto start = std::chrono::steady_clock::now();
-  loadWcsImage(state.images, state.plate, ui, path.string());
-  loadRedImage(state.images, state.plate, state.settings, ui, path.string());
+  loadWcsImage(state.images, state.plate, state.solving, ui, path.string());
+  loadRedImage(state.images, state.plate, state.solving, state.settings, ui, path.string());
   auto elapsed = std::chrono::steady_clock::now() - start;
 
   EXPECT_LT(elapsed, std::chrono::seconds(2));

@@ -1,7 +1,9 @@
-// The download fault matrix against a Gaia TAP service: the Gaia download
-// through loopback services that refuse, reset, fall silent, trickle, loop,
-// flood, send a TAP error document or an empty result. Every row records how
-// long it took (the test property elapsed_ms) and must end within its bound.
+// The download fault matrix against a Gaia TAP service, through the
+// "Calibrate Image" run with Gaia chosen: loopback services that refuse,
+// reset, fall silent, trickle, loop, flood, send a TAP error document or an
+// empty result. Each row ends with its one message and an empty result;
+// every row records how long it took (the test property elapsed_ms) and must
+// end within its bound.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,11 +14,14 @@
 #include <ostream>
 #include <string>
 
-#include "catalogue/gaia_download.h"
-#include "core/calibration_state.h"
 #include "core/headless_ui.h"
+#include "run/calibration_run.h"
+#include "run/catalogue_choice.h"
+#include "run/startup.h"
+#include "selection/image_selection.h"
 #include "support/http_server.h"
 #include "support/scratch_folder.h"
+#include "synthetic_sky/synthetic_sky.h"
 
 namespace vellumar {
 namespace {
@@ -26,9 +31,21 @@ using Clock = std::chrono::steady_clock;
 using testing::LoopbackHttpServer;
 using testing::ResettingServer;
 
-const std::string tapAnswer =
-    "source_id,ra,dec,pmra,pmdec,ref_epoch,b_jkc_mag,v_jkc_mag,r_jkc_mag\n"
-    "1,150.01,30.01,1.5,-2.5,2016.0,17.65,17.0,16.6\n";
+// One small field for every row, made once: its images are only read.
+const synthetic::SyntheticField& smallField() {
+  static testing::ScratchFolder folder;
+  static const synthetic::SyntheticField field = [] {
+    synthetic::FieldOptions o;
+    o.width = 320;
+    o.height = 240;
+    o.counts = {.solar = 25, .border = 2, .offImage = 2, .offColour = 3, .offMagnitude = 2, .crowded = 2};
+    o.gaiaAnswer = true;
+    return synthetic::generateField(o, folder.path());
+  }();
+  return field;
+}
+std::string fieldAnswer() { return testing::readFile(smallField().gaiaAnswer); }
+
 const std::string emptyResult = "source_id,ra,dec,pmra,pmdec,ref_epoch,b_jkc_mag,v_jkc_mag,r_jkc_mag\n";
 const std::string someRows = std::string(3000, 'r');
 
@@ -68,8 +85,11 @@ struct TapRow {
   int cancelAfterPieces = 0;                             // or once this many pieces arrived
   std::string message;                                   // the one message at the end; "" for success
   std::chrono::milliseconds bound;
-  std::optional<std::string> saved;    // what "gaia.csv" holds afterwards; nothing: no file
+  // What "gaia.csv" holds afterwards; nothing: no file (the field's answer
+  // when `downloaded`).
+  std::optional<std::string> saved;
   unsigned long long savedAtMost = 0;  // for answers too large to compare: the file's largest size
+  bool downloaded = false;             // the answer arrived (the message is the parser's)
 };
 void PrintTo(const TapRow& row, std::ostream* out) { *out << row.name; }
 
@@ -82,10 +102,18 @@ TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
   PieceCountingUi ui;
   Services services;
   state.folders.programFolder = folder.path();
-  state.plate.vizierPosition = "&-c=150.000000+30.000000&-c.rm=20.000";
-  ui.setText(Control::Edit5, "/images/field_wcs.fit");
-  GaiaTapServices tap;
-  tap.bases[0] = row.service(services);
+  StartupOptions options;
+  options.fetchNotices = false;
+  ASSERT_TRUE(startUp(state, ui, options));
+  chooseGaiaCatalogue(state.settings, state.catalogue, state.results, ui);
+  state.settings.tryOtherMirrors = false;
+  state.addresses.gaiaTapServices = {{row.service(services), "", ""}};
+  const synthetic::SyntheticField& field = smallField();
+  ui.queueFiles({field.red.string(), field.green.string(), field.blue.string()});
+  askAndChooseRedImages(state.images, state.plate, state.solving, state.settings, ui);
+  ui.queueFiles({field.wcs.string()});
+  askAndChooseWcsFile(state.images, state.plate, state.solving, ui);
+  ASSERT_EQ(ui.messages(), std::vector<std::string>{});
 
   const Clock::time_point start = Clock::now();
   ui.onProcessMessages = [&] {
@@ -93,8 +121,7 @@ TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
         (row.cancelAfterPieces > 0 && ui.pieces >= row.cancelAfterPieces))
       state.run.downloadCancel = true;
   };
-  const bool ok = downloadGaia(state.run, state.reuse, state.catalogue, state.folders, state.settings,
-                               state.plate, ui, tap);
+  const bool ok = calibrateImage(state, ui);
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   RecordProperty("elapsed_ms", std::to_string(elapsed.count()));
   std::cout << "[ elapsed  ] " << row.name << ": " << elapsed.count() << " ms\n";
@@ -102,18 +129,22 @@ TEST_P(TapFaults, EndWithTheirMessageWithinTheirBound) {
   EXPECT_EQ(ok, row.message.empty());
   EXPECT_EQ(ui.messages(),
             row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
-  EXPECT_EQ(state.reuse.lastDownloadKey == "failed", !row.message.empty());
+  EXPECT_EQ(state.reuse.lastDownloadKey == "failed", !row.message.empty() && !row.downloaded);
   EXPECT_LE(elapsed, row.bound);
   EXPECT_FALSE(ui.visible(Control::ftpPanel));
   EXPECT_FALSE(ui.animating(Control::Animate));
+  EXPECT_FALSE(ui.busyCursor());
+  if (!ok) {
+    EXPECT_EQ(ui.text(Control::gFact), "") << "a failed run shows no result";
+  }
 
   const std::filesystem::path saved = folder.file("gaia.csv");
   if (row.savedAtMost > 0) {
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_LE(std::filesystem::file_size(saved), row.savedAtMost);
-  } else if (row.saved) {
+  } else if (row.saved || row.downloaded) {
     ASSERT_TRUE(std::filesystem::exists(saved));
-    EXPECT_EQ(testing::readFile(saved), *row.saved);
+    EXPECT_EQ(testing::readFile(saved), row.saved.value_or(fieldAnswer()));
   } else {
     EXPECT_FALSE(std::filesystem::exists(saved));
   }
@@ -133,8 +164,28 @@ std::function<std::string(Services&)> answering(std::string body, int status = 2
 INSTANTIATE_TEST_SUITE_P(
     Matrix, TapFaults,
     ::testing::Values(
-        TapRow{"AnAnswer", answering(tapAnswer), {}, 0, "", 5s, tapAnswer},
-        TapRow{"AnEmptyResultIsAnAnswer", answering(emptyResult), {}, 0, "", 5s, emptyResult},
+        TapRow{"AnAnswer",
+               [](Services& s) {
+                 s.loopback().reply(fieldAnswer());
+                 return Services::base(s.loopback().port());
+               },
+               {},
+               0,
+               "",
+               5s,
+               std::nullopt,
+               0,
+               true},
+        TapRow{"AnEmptyResultIsAnAnswerWithoutStars",
+               answering(emptyResult),
+               {},
+               0,
+               "No Gaia DR3 star with synthetic photometry lies in the search circle within the magnitude "
+               "window.\nGaia's synthetic photometry holds only stars brighter than about V = 17.9.",
+               5s,
+               emptyResult,
+               0,
+               true},
         TapRow{"RefusedConnection",
                [](Services&) { return Services::base(testing::unusedLoopbackPort()); },
                {},

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   startUp(state, ui, startup);
 
   std::string path = fuzz::writeInput("image.fit", data, size).string();
-  loadWcsImage(state.images, state.plate, ui, path);
-  loadRedImage(state.images, state.plate, state.settings, ui, path);
+  loadWcsImage(state.images, state.plate, state.solving, ui, path);
+  loadRedImage(state.images, state.plate, state.solving, state.settings, ui, path);
   loadGreenImage(state.images, ui, path);
   loadBlueImage(state.images, ui, path);
   const std::string& answer = catalogueAnswer();
@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.reuse.lastDownloadKey = downloadKey(state.catalogue, ui);
   state.reuse.answerFile = fileIdentity(programFile(state.folders, "vizier.tsv"));
   if (ui.enabled(Control::Button3)) calibrateImage(state, ui);
-  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, false);
+  shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving, ui, false);
   return 0;
 }

@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     fuzz::World world;
     world.state.settings.calibrationMethod = 1;
-    loadWcsImage(world.state.images, world.state.plate, world.ui, path);
-    loadRedImage(world.state.images, world.state.plate, world.state.settings, world.ui, path);
+    loadWcsImage(world.state.images, world.state.plate, world.state.solving, world.ui, path);
+    loadRedImage(world.state.images, world.state.plate, world.state.solving, world.state.settings, world.ui,
+                 path);
     loadGreenImage(world.state.images, world.ui, path);
     loadBlueImage(world.state.images, world.ui, path);
   }
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::World world;
     world.state.settings.calibrationMethod = 1;
     world.ui.setText(Control::Edit5, "Using Red File");
-    loadRedImage(world.state.images, world.state.plate, world.state.settings, world.ui, path);
+    loadRedImage(world.state.images, world.state.plate, world.state.solving, world.state.settings, world.ui,
+                 path);
   }
   return 0;
 }

@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::World world;
   fuzz::writeInput(settingsFileName, data, size);
   readIniFile(world.state.settings, world.state.addresses, world.state.measuring, world.state.catalogue,
-              world.state.folders, world.ui);
-  updateIniFile(world.state.folders, world.state.settings, world.ui);
+              world.state.solving, world.state.folders, world.ui);
+  updateIniFile(world.state.folders, world.state.settings, world.state.solving, world.ui);
   fuzz::World again;
   readIniFile(again.state.settings, again.state.addresses, again.state.measuring, again.state.catalogue,
-              again.state.folders, again.ui);
+              again.state.solving, again.state.folders, again.ui);
   std::filesystem::current_path(workingFolder);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "fits/float_planes.h"
@@ -218,6 +219,9 @@ TEST(RealStars, AFieldOfTycho2StarsIsSolvedWithDebiansIndexFilesBlindAndFromItsH
     const testing::Placement placement = testing::solutionPlacement(result.solution, field.stars, false);
     EXPECT_GT(placement.stars, 100);
     EXPECT_LT(placement.rms, 0.3) << "worst " << placement.worst;
+    std::printf("tycho2 %-6s stars %4d  RMS %.4f px  worst %.4f px  solve %5.2f s  %s\n",
+                hinted ? "hinted" : "blind", placement.stars, placement.rms, placement.worst,
+                result.outcome.solveTime.count() / 1000.0, result.outcome.indexUsed.c_str());
   }
 }
 

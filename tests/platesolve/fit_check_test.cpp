@@ -54,13 +54,13 @@ void load(LoadedField& f, const std::vector<std::string>& options, const std::fi
   f.state.folders.programFolder = folder;
   HeadlessUi ui;
   const auto file = [&](const std::string& which) { return (folder / "fields" / ("field_" + which)).string(); };
-  ASSERT_TRUE(loadRedImage(f.state.images, f.state.plate, f.state.settings, ui, file(red)));
+  ASSERT_TRUE(loadRedImage(f.state.images, f.state.plate, f.state.solving, f.state.settings, ui, file(red)));
   if (red.find("_rgb") == std::string::npos) {
     const std::string ext = red.substr(red.find('.'));
     ASSERT_TRUE(loadGreenImage(f.state.images, ui, file("green" + ext)));
     ASSERT_TRUE(loadBlueImage(f.state.images, ui, file("blue" + ext)));
   }
-  ASSERT_TRUE(loadWcsImage(f.state.images, f.state.plate, ui, file(wcs)));
+  ASSERT_TRUE(loadWcsImage(f.state.images, f.state.plate, f.state.solving, ui, file(wcs)));
   if (f.state.images.fileType == formatFloat32 && isPixInsight(f.state.images, ui)) {
     ASSERT_TRUE(copyTimes40k(f.state.folders, f.state.images, ui));
   }
@@ -203,10 +203,10 @@ TEST(FitCheck, TakesMillisecondsOnTwentyFourMegapixels) {
   CalibrationState state;
   HeadlessUi ui;
   state.folders.programFolder = folder.path();
-  ASSERT_TRUE(loadRedImage(state.images, state.plate, state.settings, ui, field.red.string()));
+  ASSERT_TRUE(loadRedImage(state.images, state.plate, state.solving, state.settings, ui, field.red.string()));
   ASSERT_TRUE(loadGreenImage(state.images, ui, field.green.string()));
   ASSERT_TRUE(loadBlueImage(state.images, ui, field.blue.string()));
-  ASSERT_TRUE(loadWcsImage(state.images, state.plate, ui, field.wcs.string()));
+  ASSERT_TRUE(loadWcsImage(state.images, state.plate, state.solving, ui, field.wcs.string()));
   ASSERT_TRUE(loadChannelPixels(state.reuse, state.pixels, state.folders, state.measuring, state.images, ui));
   const std::vector<PlacedStar> stars = placed(field.stars, true);
   const auto start = std::chrono::steady_clock::now();

@@ -4,8 +4,6 @@
 // a second).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -53,23 +51,6 @@ class SolveFailures : public ::testing::Test {
     request.form = "plane 1";
     request.searchPath = testing::machinePath();
     return request;
-  }
-
-  // The process groups of the processes whose command line names `text`.
-  static std::set<pid_t> groupsNaming(const std::string& text) {
-    std::set<pid_t> groups;
-    DIR* proc = ::opendir("/proc");
-    while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
-      const std::string pid = entry->d_name;
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream cmdline("/proc/" + pid + "/cmdline");
-      std::string args((std::istreambuf_iterator<char>(cmdline)), {});
-      if (args.find(text) == std::string::npos) continue;
-      pid_t group = ::getpgid(std::stoi(pid));
-      if (group > 0) groups.insert(group);
-    }
-    if (proc) ::closedir(proc);
-    return groups;
   }
 
   ScratchFolder folder;
@@ -135,16 +116,7 @@ TEST_F(SolveFailures, FoundBeforeAnythingRunsWithWhatToDo) {
 }
 
 TEST_F(SolveFailures, AnImageWithoutStarsSaysSo) {
-  std::mt19937 random(3);
-  std::normal_distribution<double> noise(1000.0, 5.0);
-  std::vector<double> sky(800 * 600);
-  for (double& v : sky) v = noise(random);
-  testing::FitsImage image;
-  image.bitpix = -32;
-  image.width = 800;
-  image.height = 600;
-  image.stored = sky;
-  testing::writeFits(folder.file("sky.fit"), image);
+  testing::writeStarlessSky(folder.file("sky.fit"), 800, 600, 3);
   const PlateSolveResult result = solvePlate(requestFor(folder.file("sky.fit"), 800, 600), {});
   EXPECT_EQ(result.outcome.failure, SolveFailure::noStars);
   EXPECT_GE(result.outcome.starsFound, 0);
@@ -164,7 +136,7 @@ TEST_F(SolveFailures, TheTimeBoundEndsTheSolveWithItsMessage) {
             "limit).");
   EXPECT_GE(took, 2s);
   EXPECT_LT(took, 3500ms);
-  EXPECT_TRUE(groupsNaming(folder.path().string()).empty());
+  EXPECT_TRUE(testing::groupsNaming(folder.path().string()).empty());
 }
 
 TEST_F(SolveFailures, CancelEndsSolveFieldAndAllItsChildrenWithinASecond) {
@@ -181,7 +153,7 @@ TEST_F(SolveFailures, CancelEndsSolveFieldAndAllItsChildrenWithinASecond) {
       return false;
     if (asked == std::chrono::steady_clock::time_point{}) {
       // astrometry-engine is at work, started by solve-field.
-      groups = groupsNaming(folder.path().string());
+      groups = testing::groupsNaming(folder.path().string());
       asked = std::chrono::steady_clock::now();
     }
     return true;
@@ -194,7 +166,7 @@ TEST_F(SolveFailures, CancelEndsSolveFieldAndAllItsChildrenWithinASecond) {
   EXPECT_LT(stopped - asked, 1s);
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_FALSE(processGroupRunning(*groups.begin()));
-  EXPECT_TRUE(groupsNaming(folder.path().string()).empty());
+  EXPECT_TRUE(testing::groupsNaming(folder.path().string()).empty());
   EXPECT_TRUE(std::filesystem::is_empty(folder.file("program/plate-solve")));
 }
 

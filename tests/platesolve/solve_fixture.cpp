@@ -1,13 +1,19 @@
 #include "solve_fixture.h"
 
+#include <dirent.h>
 #include <fitsio.h>
+#include <unistd.h>
 #include <wcslib/wcs.h>
 #include <wcslib/wcshdr.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <stdexcept>
 
+#include "support/fits_writer.h"
 #include "support/process_run.h"
 
 namespace vellumar::testing {
@@ -40,6 +46,28 @@ void buildIndex(const std::filesystem::path& starTable, const std::filesystem::p
     ++built;
   }
   if (built == 0) throw std::runtime_error("no index preset suits the field");
+}
+
+synthetic::FieldOptions inventedTycho2Field() {
+  synthetic::FieldOptions options;
+  options.width = 1200;
+  options.height = 900;
+  options.pixelScale = 15.0;
+  options.withoutSolution = true;
+  options.starTable = true;
+  return options;
+}
+
+void writeStarlessSky(const std::filesystem::path& file, int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(1000.0, 5.0);
+  FitsImage sky;
+  sky.bitpix = -32;
+  sky.width = width;
+  sky.height = height;
+  sky.stored.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (double& v : sky.stored) v = noise(random);
+  writeFits(file, sky);
 }
 
 Placement solutionPlacement(const std::filesystem::path& solution, const std::vector<synthetic::SyntheticStar>& stars,
@@ -91,6 +119,22 @@ std::vector<std::string> readImageCards(const std::filesystem::path& file) {
   for (int i = 0; i < count; ++i) cards.emplace_back(header + 80 * i, 80);
   std::free(header);
   return cards;
+}
+
+std::set<pid_t> groupsNaming(const std::string& text) {
+  std::set<pid_t> groups;
+  DIR* proc = ::opendir("/proc");
+  while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
+    const std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline("/proc/" + pid + "/cmdline");
+    std::string args((std::istreambuf_iterator<char>(cmdline)), {});
+    if (args.find(text) == std::string::npos) continue;
+    pid_t group = ::getpgid(std::stoi(pid));
+    if (group > 0) groups.insert(group);
+  }
+  if (proc) ::closedir(proc);
+  return groups;
 }
 
 std::string machinePath() {

@@ -4,7 +4,10 @@
 // (read with wcslib, independently of the program's transforms).
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,15 @@ SolvingField makeSolvingField(synthetic::FieldOptions options, const std::filesy
 void buildIndex(const std::filesystem::path& starTable, const std::filesystem::path& indexFolder, int width,
                 int height, double scale);
 
+// A 1200 × 900 field of invented stars at 15 arc seconds a pixel, without
+// its plate solution: Debian's Tycho-2 index files suit its size but know
+// none of its stars, so their solve fails (or runs into the time bound).
+synthetic::FieldOptions inventedTycho2Field();
+
+// Writes a width × height image of 32-bit floats holding only sky (1000)
+// and Gaussian noise (sigma 5) of the seed: an image without stars.
+void writeStarlessSky(const std::filesystem::path& file, int width, int height, unsigned seed);
+
 // How a plate solution places the stars on the image: the RMS and the
 // largest distance, pixels, between each on-image star's position through
 // the solution (wcslib, SIP included) and where the generator drew it, in
@@ -49,6 +61,10 @@ std::vector<std::string> readImageCards(const std::filesystem::path& file);
 
 // The PATH of this process.
 std::string machinePath();
+
+// The process groups of the running processes whose command line names
+// `text` (a folder of a test's, say): none once a solve's children are gone.
+std::set<pid_t> groupsNaming(const std::string& text);
 
 // The Tycho-2 index file with the most stars of Debian's package
 // astrometry-data-tycho2-10-19.

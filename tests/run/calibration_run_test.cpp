@@ -29,11 +29,12 @@ class CalibrationRun : public testing::WindowTest {
     server.reply(testing::readFile(field.answer));
     for (int i = 2; i <= 9; ++i) state.addresses.serverAddress[i] = server.mirrorAddress();
     selectServer(state.settings, state.catalogue, ui, Control::vizierFrance);
-    ASSERT_TRUE(loadRedImage(state.images, state.plate, state.settings, ui, field.red.string()));
+    ASSERT_TRUE(
+        loadRedImage(state.images, state.plate, state.solving, state.settings, ui, field.red.string()));
     ASSERT_TRUE(loadGreenImage(state.images, ui, field.green.string()));
     ASSERT_TRUE(loadBlueImage(state.images, ui, field.blue.string()));
     ui.queueFiles({field.wcs.string()});
-    askAndChooseWcsFile(state.images, state.plate, ui);
+    askAndChooseWcsFile(state.images, state.plate, state.solving, ui);
     ASSERT_TRUE(ui.enabled(Control::Button3)) << ::testing::PrintToString(ui.messages());
     ui.clearEvents();
   }
@@ -166,8 +167,8 @@ TEST_F(CalibrationRun, AnImageSavedAgainAfterTheRunIsRefusedAtTheSave) {
   std::filesystem::copy_file(other.red, field.red, std::filesystem::copy_options::overwrite_existing);
   testing::ScratchFolder out;
   ui.clearEvents();
-  EXPECT_FALSE(saveCalibratedImages(state.settings, state.run, state.images, state.plate, state.measurements,
-                                    state.results, ui, out.path()));
+  EXPECT_FALSE(saveCalibratedImages(state.settings, state.run, state.images, state.plate, state.catalogue,
+                                    state.measurements, state.results, ui, out.path()));
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"The Red image \"" + field.red.string() +
                                                     "\" has changed since it was chosen.\nDouble-click its field "
                                                     "and choose it again."});

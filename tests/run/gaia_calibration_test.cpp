@@ -1,32 +1,36 @@
-// Calibrations with the Gaia DR3 catalogue on generated fields: stars that
-// move land on their image positions at the images' date, the factors are
-// the measured ones, and with each catalogue's errors Gaia's factors stay
-// near the truth where NOMAD's scatter.
+// Calibrations with the Gaia DR3 catalogue chosen, through the real "Calibrate
+// Image" run on generated fields: stars that move land on their image
+// positions at the images' date, the factors are the measured ones, the
+// answer is kept and shown like NOMAD's, the result files name it, and with
+// each catalogue's errors Gaia's factors stay near the truth where NOMAD's
+// scatter.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalogue/gaia_parser.h"
-#include "gaia_run.h"
+#include "catalogue_window.h"
 #include "photometry/star_location.h"
+#include "run/calibrated_images.h"
 #include "run/calibration_run.h"
+#include "run/catalogue_choice.h"
+#include "run/star_table_file.h"
+#include "run/viewers.h"
 #include "support/http_server.h"
 
 namespace vellumar::testing {
 namespace {
 
 using synthetic::FieldOptions;
-using synthetic::StarKind;
 using synthetic::SyntheticStar;
 
-GaiaTapServices servedBy(const LoopbackHttpServer& server) { return {{server.baseUrl() + "/tap", "", ""}}; }
-
 // The generated star a located catalogue star was made from: the one whose
-// Gaia V reads as its V.
+// Gaia V and B read as its own.
 const SyntheticStar* starOf(const synthetic::SyntheticField& field, const CatalogStar& located) {
   const SyntheticStar* found = nullptr;
   for (const SyntheticStar& s : field.stars)
@@ -47,55 +51,111 @@ TEST(GaiaCalibration, StarsThatMoveLandOnTheirImagePositionsAtTheImagesDate) {
   o.observationDate = "2031-06-15T22:30:00";
   o.properMotion = 5000.0;  // up to 77 arc seconds, 64 pixels, since 2016.0
   const auto field = synthetic::generateField(o, images.path());
+  LoopbackHttpServer server;
+  server.reply(readFile(field.gaiaAnswer));
 
-  for (const bool carried : {true, false}) {
-    SCOPED_TRACE(carried ? "carried to the date" : "left at 2016.0");
-    GaiaWindow w;
-    w.choose(field);
-    std::filesystem::copy_file(field.gaiaAnswer, w.folder.file(gaiaAnswerFileName));
-    w.state.settings.calibrationMethod = 2;  // the positions as projected, not refined on the pixels
-    ASSERT_TRUE(loadGaiaData(w.state.pixels, w.state.catalogue, w.state.results, w.state.scratch,
-                             w.state.folders, w.state.reuse, w.ui,
-                             carried ? imageEpoch(w.state.images) : gaiaDr3Epoch));
-    ASSERT_TRUE(getCCDsoftXYstarLocations(w.state.run, w.state.catalogue, w.state.settings, w.state.images,
-                                          w.state.pixels, w.state.plate, w.ui))
-        << ::testing::PrintToString(w.ui.messages());
-
-    int onTheirPlace = 0, far = 0;
-    for (const CatalogStar& located : w.state.catalogue.catalogStars) {
-      const SyntheticStar* star = starOf(field, located);
-      ASSERT_NE(star, nullptr);
-      const double miss = std::hypot(located.x - star->wcsX, located.y - star->wcsY);
-      if (miss <= 1.0) ++onTheirPlace;
-      if (miss > 5.0) ++far;
-    }
-    if (carried) {
-      EXPECT_EQ(onTheirPlace, static_cast<int>(w.state.catalogue.catalogStars.size()));
-      EXPECT_GE(onTheirPlace, o.counts.solar - 2);  // a few may move into the border
-    } else {
-      EXPECT_GT(far, static_cast<int>(w.state.catalogue.catalogStars.size()) * 3 / 4)
-          << "the test must see the motion";
-    }
+  // The run carries Gaia's 2016.0 positions to the images' DATE-OBS: each
+  // star is found where the images show it, and measured.
+  CatalogueWindow run(PhotometryCatalogue::gaia, server);
+  run.choose(field);
+  ASSERT_TRUE(calibrateImage(run.state, run.ui)) << ::testing::PrintToString(run.ui.messages());
+  int onTheirPlace = 0;
+  for (const CatalogStar& located : run.state.catalogue.catalogStars) {
+    const SyntheticStar* star = starOf(field, located);
+    ASSERT_NE(star, nullptr);
+    // Refined to the brightest pixel, counted from 0.
+    if (std::hypot(located.x - star->rgbX, located.y - star->rgbY) <= 1.0) ++onTheirPlace;
   }
+  EXPECT_EQ(onTheirPlace, static_cast<int>(run.state.catalogue.catalogStars.size()));
+  EXPECT_GE(run.state.results.starsUsedCount, o.counts.solar - 4);  // a few move into the border
+  EXPECT_NEAR(run.state.results.colorFactors[greenIndex] / field.trueGreen, 1.0, 0.01);
+
+  // Left at 2016.0 (the projected positions, not refined on the pixels) most
+  // stars lie far from their images: the field does show the motion.
+  CatalogueWindow still(PhotometryCatalogue::gaia, server);
+  still.choose(field);
+  std::filesystem::copy_file(field.gaiaAnswer, still.folder.file(gaiaAnswerFileName));
+  still.state.settings.calibrationMethod = 2;
+  ASSERT_TRUE(loadGaiaData(still.state.pixels, still.state.catalogue, still.state.results,
+                           still.state.scratch, still.state.folders, still.state.reuse, still.ui,
+                           gaiaDr3Epoch));
+  ASSERT_TRUE(getCCDsoftXYstarLocations(still.state.run, still.state.catalogue, still.state.settings,
+                                        still.state.images, still.state.pixels, still.state.plate, still.ui));
+  int far = 0;
+  for (const CatalogStar& located : still.state.catalogue.catalogStars) {
+    const SyntheticStar* star = starOf(field, located);
+    ASSERT_NE(star, nullptr);
+    far += std::hypot(located.x - star->wcsX, located.y - star->wcsY) > 5.0;
+  }
+  EXPECT_GT(far, static_cast<int>(still.state.catalogue.catalogStars.size()) * 3 / 4);
 }
 
-TEST(GaiaCalibration, GivesTheMeasuredFactorsWithoutTheNomadConstants) {
+TEST(GaiaCalibration, GivesTheMeasuredFactorsAndKeepsAndShowsItsAnswer) {
   ScratchFolder images;
   FieldOptions o;
   o.gaiaAnswer = true;
   const auto field = synthetic::generateField(o, images.path());
   LoopbackHttpServer server;
   server.reply(readFile(field.gaiaAnswer));
-  GaiaWindow w;
+  CatalogueWindow w(PhotometryCatalogue::gaia, server);
   w.choose(field);
-  ASSERT_TRUE(calibrateWithGaia(w.state, w.ui, servedBy(server)))
-      << ::testing::PrintToString(w.ui.messages());
+  // Constants NOMAD's parser would refuse are no part of a Gaia run.
+  w.ui.setText(Control::grnConstant, "2");
+  ASSERT_TRUE(calibrateImage(w.state, w.ui)) << ::testing::PrintToString(w.ui.messages());
+  EXPECT_EQ(w.ui.messages(), std::vector<std::string>{});
   EXPECT_NEAR(w.state.results.colorFactors[greenIndex] / field.trueGreen, 1.0, 0.01);
   EXPECT_NEAR(w.state.results.colorFactors[blueIndex] / field.trueBlue, 1.0, 0.01);
   EXPECT_EQ(w.state.results.greenNomadFactor, 1.0f);
   EXPECT_GE(w.state.results.starsUsedCount, 100);
+  EXPECT_EQ(w.ui.text(Control::catalogueLabel), "Catalogue: Gaia DR3");
+  EXPECT_FALSE(w.ui.enabled(Control::nomadBtn));
+  ASSERT_EQ(server.requestCount(), 1u);
+  EXPECT_EQ(server.requests()[0].target.rfind("/tap/sync?REQUEST=doQuery&LANG=ADQL&FORMAT=csv&QUERY=", 0),
+            0u);
+
+  // The star table's file and the calibrated images' HISTORY name the
+  // catalogue; the NOMAD constants' line is NOMAD's alone.
+  std::istringstream csv(starTableCsv(w.state.catalogue, w.state.measurements, w.state.results, w.ui));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line,
+            "use,red_ratio,green_ratio,blue_ratio,ra,dec,b_mag,v_mag,r_mag,b_v,v_r,x,y,aperture,catalogue");
+  while (std::getline(csv, line)) EXPECT_TRUE(line.ends_with(",Gaia DR3")) << line;
+  ScratchFolder out;
+  ASSERT_TRUE(saveCalibratedImages(w.state.settings, w.state.run, w.state.images, w.state.plate,
+                                   w.state.catalogue, w.state.measurements, w.state.results, w.ui,
+                                   out.path()))
+      << ::testing::PrintToString(w.ui.messages());
+  const std::string header = readFile(out.path() / calibratedFileNames(field.red)[1]).substr(0, 2880 * 4);
+  EXPECT_NE(header.find("HISTORY Catalogue: Gaia DR3"), std::string::npos);
+  EXPECT_EQ(header.find("NOMAD"), std::string::npos);
+
+  // The answer is kept as gaia.csv and the Last Data Download viewer shows it.
   EXPECT_EQ(w.state.catalogue.dataFileName, w.folder.file("gaia.csv").string());
+  showLastDownload(w.state.catalogue, w.ui);
+  EXPECT_EQ(w.ui.text(Control::Form3), w.folder.file("gaia.csv").string());
+  EXPECT_EQ(w.ui.text(Control::Form3_Memo1).rfind("source_id,ra,dec,pmra,pmdec,ref_epoch,", 0), 0u);
+
+  // The same field again takes the answer on disk; NOMAD then asks its mirror
+  // (an answer of another catalogue is never taken for NOMAD's) and gives the
+  // NOMAD result with its constants, and Gaia again downloads afresh.
+  ASSERT_TRUE(calibrateImage(w.state, w.ui));
   EXPECT_EQ(server.requestCount(), 1u);
+  server.reply(readFile(field.answer));
+  w.ui.setText(Control::grnConstant, "0.93");
+  chooseNomadCatalogue(w.state.settings, w.state.catalogue, w.state.results, w.ui);
+  ASSERT_TRUE(calibrateImage(w.state, w.ui)) << ::testing::PrintToString(w.ui.messages());
+  ASSERT_EQ(server.requestCount(), 2u);
+  EXPECT_EQ(server.requests()[1].target.rfind("/viz-bin/asu-tsv?-source=+NOMAD", 0), 0u);
+  EXPECT_NEAR(w.state.results.colorFactors[greenIndex] / field.expectedGreenFactor, 1.0, 0.03);
+  EXPECT_EQ(w.ui.text(Control::catalogueLabel), "Catalogue: NOMAD");
+  EXPECT_TRUE(w.ui.enabled(Control::nomadBtn));
+  server.reply(readFile(field.gaiaAnswer));
+  chooseGaiaCatalogue(w.state.settings, w.state.catalogue, w.state.results, w.ui);
+  EXPECT_TRUE(w.ui.enabled(Control::nomadBtn)) << "it still acts on the NOMAD result on screen";
+  ASSERT_TRUE(calibrateImage(w.state, w.ui));
+  EXPECT_EQ(server.requestCount(), 3u);
+  EXPECT_FALSE(w.ui.enabled(Control::nomadBtn));
 }
 
 // One seed's result of each catalogue: the green and blue factors' errors
@@ -115,9 +175,11 @@ Outcome outcomeOf(const CalibrationState& state, double green, double blue) {
 }
 
 // The catalogues' photometry against each other on fields whose catalogue
-// answers carry each catalogue's errors: NOMAD's through the run as it is
-// (its answer from a loopback mirror, its constants in force), Gaia's
-// through the Gaia steps. The table goes to the test's output.
+// answers carry each catalogue's errors, both through the run as the user
+// starts it: NOMAD chosen (its answer from a loopback mirror, its constants
+// in force, measured against the truth times the constants), then Gaia
+// chosen (its answer from the same server's TAP endpoint). The table goes to
+// the test's output.
 TEST(GaiaCalibration, StaysWithinOnePercentWhereNomadScatters) {
   constexpr int seeds = 20;
   double nomadSpread = 0, gaiaSpread = 0;
@@ -134,18 +196,17 @@ TEST(GaiaCalibration, StaysWithinOnePercentWhereNomadScatters) {
     const auto field = synthetic::generateField(o, images.path());
 
     LoopbackHttpServer server;
-    GaiaWindow nomad;
+    CatalogueWindow nomad(PhotometryCatalogue::nomad, server);
     server.reply(readFile(field.answer));
-    for (std::string& address : nomad.state.addresses.serverAddress) address = server.mirrorAddress();
     nomad.choose(field);
     ASSERT_TRUE(calibrateImage(nomad.state, nomad.ui)) << ::testing::PrintToString(nomad.ui.messages());
     const Outcome n = outcomeOf(nomad.state, field.expectedGreenFactor, field.expectedBlueFactor);
 
-    GaiaWindow gaia;
+    CatalogueWindow gaia(PhotometryCatalogue::gaia, server);
     server.reply(readFile(field.gaiaAnswer));
     gaia.choose(field);
-    ASSERT_TRUE(calibrateWithGaia(gaia.state, gaia.ui, servedBy(server)))
-        << ::testing::PrintToString(gaia.ui.messages());
+    ASSERT_TRUE(calibrateImage(gaia.state, gaia.ui)) << ::testing::PrintToString(gaia.ui.messages());
+    ASSERT_EQ(server.requests().back().target.rfind("/tap/sync?", 0), 0u);
     const Outcome g = outcomeOf(gaia.state, field.trueGreen, field.trueBlue);
 
     std::printf("%4d | %+13.2f%% %+9.2f%% %7.2f%% %7.2f%% %6d | %+12.2f%% %+9.2f%% %7.2f%% %7.2f%% %6d\n",

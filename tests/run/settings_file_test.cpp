@@ -281,11 +281,11 @@ TEST_F(LastPath, VanishedFolderIsIgnoredAndStaysInTheFileUntilARedImageIsChosen)
   EXPECT_EQ(std::filesystem::current_path(), before_);
   EXPECT_EQ(ui.messages(), Names{});
 
-  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, state.solving, ui));
   EXPECT_NE(readFile(settingsFile()).find("lastPath=" + stored + "\n"), std::string::npos);
 
   ui.setText(Control::Edit1, "/data/m31/red.fit");
-  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, state.solving, ui));
   std::string text = readFile(settingsFile());
   EXPECT_NE(text.find("lastPath=/data/m31/\n"), std::string::npos) << text;
   EXPECT_EQ(text.find(stored), std::string::npos) << text;
@@ -315,7 +315,7 @@ TEST_F(SettingsWrite, FreshFileHoldsEveryKeyInOrder) {
   selectServer(state.settings, state.catalogue, ui, Control::PuneIndia1);
   ui.setText(Control::Edit1, "/data/m 31/red.fit");
   ui.setText(Control::grnConstant, "0.91");
-  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, state.solving, ui));
   EXPECT_EQ(readFile(settingsFile()),
             "[Vellumar]\n"
             "lastPath=/data/m 31/\n"
@@ -347,7 +347,7 @@ TEST_F(SettingsWrite, KeepsUnknownSectionsKeysAndCommentsAndNeverWritesTheAddres
       "GridSize=7\n";
   start(before);
   chooseGridSize(state.settings, ui, Control::Grid14x141);
-  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, state.solving, ui));
   std::string after = readFile(settingsFile());
   EXPECT_EQ(after.rfind(
                 "; Vellumar settings, edited by hand\n[Display]\ntheme=dark\n\n[Vellumar]\n"
@@ -362,13 +362,13 @@ TEST_F(SettingsWrite, KeepsUnknownSectionsKeysAndCommentsAndNeverWritesTheAddres
 
 TEST_F(SettingsWrite, StoredStarCentersOnlyIsWrittenBackAsLocalBackground) {
   start("[Vellumar]\nPhotometricMethod=2\n");
-  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, state.solving, ui));
   EXPECT_NE(readFile(settingsFile()).find("PhotometricMethod=1\n"), std::string::npos);
 }
 
 TEST_F(SettingsWrite, MethodThatChoseNothingIsWrittenBackAsZero) {
   start("[Vellumar]\ncalibrationMethod=4\n");
-  ASSERT_TRUE(updateIniFile(state.folders, state.settings, ui));
+  ASSERT_TRUE(updateIniFile(state.folders, state.settings, state.solving, ui));
   EXPECT_NE(readFile(settingsFile()).find("calibrationMethod=0\n"), std::string::npos);
 }
 
@@ -382,7 +382,8 @@ TEST_F(SettingsWrite, WhatIsWrittenIsReadBackTheSame) {
   chooseApertureSize(state.settings, ui, Control::Aperture9x91);
   selectServer(state.settings, state.catalogue, ui, Control::HiloHawaii1);
   ui.setText(Control::blueConstant, "0.9");
-  ASSERT_TRUE(shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui));
+  ASSERT_TRUE(
+      shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving, ui));
 
   CalibrationState again;
   again.folders.programFolder = scratch.path();
@@ -403,7 +404,7 @@ TEST_F(SettingsWrite, WhatIsWrittenIsReadBackTheSame) {
 TEST_F(SettingsWrite, FailureIsReportedAndLeavesTheOldFile) {
   start("[Vellumar]\nGridSize=7\n");
   state.folders.programFolder = scratch.file("no such folder");
-  EXPECT_FALSE(updateIniFile(state.folders, state.settings, ui));
+  EXPECT_FALSE(updateIniFile(state.folders, state.settings, state.solving, ui));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0].rfind("Cannot write file \"", 0), 0u) << ui.messages()[0];
   EXPECT_TRUE(ui.messages()[0].ends_with("... in function updateIniFile")) << ui.messages()[0];
@@ -435,7 +436,8 @@ TEST_F(SettingsFamilies, DefaultsButtonFillsTheCurrentFamilyOnly) {
 TEST_F(SettingsFamilies, TypingSinceTheLastMethodChangeIsKeptAtClose) {
   start();
   ui.setText(Control::edMaxMag, "18.5");
-  ASSERT_TRUE(shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui));
+  ASSERT_TRUE(
+      shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving, ui));
   EXPECT_NE(readFile(settingsFile()).find("MaxMag=18.5\n"), std::string::npos);
   EXPECT_EQ(ui.text(Control::edMaxMag), "18.5");
 }

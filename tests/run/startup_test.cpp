@@ -99,7 +99,8 @@ TEST_F(Closing, DeletesTheTemporaryCopiesThatExistAndNothingElse) {
                            "blue_temp_Vell.FIT", "Red_Temp_Vell.FIT", "red_temp_Vell.FIT.bak",
                            "vizier.tsv"})
     writeFile(scratch.file(name), "x");
-  ASSERT_TRUE(shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui));
+  ASSERT_TRUE(
+      shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving, ui));
   EXPECT_EQ(ui.messages(), Names{});
   for (const char* gone : temporaryFileNames)
     EXPECT_FALSE(std::filesystem::exists(scratch.file(gone))) << gone;
@@ -112,7 +113,8 @@ TEST_F(Closing, ReleasesHeadersAndPixelsNotKeptForTheChosenFiles) {
   for (int c = redIndex; c <= wcsIndex; ++c) state.images.fitsHeaders[c] = std::vector<std::string>{"SIMPLE"};
   for (int c = redIndex; c <= blueIndex; ++c) state.pixels.imageData[c].assign(16, 7);
   state.reuse.pixelFileSet = "another set of files";
-  ASSERT_TRUE(shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui));
+  ASSERT_TRUE(
+      shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving, ui));
   for (int c = redIndex; c <= blueIndex; ++c) {
     EXPECT_FALSE(state.images.fitsHeaders[c].has_value()) << c;
     EXPECT_TRUE(state.pixels.imageData[c].empty()) << c;
@@ -123,13 +125,15 @@ TEST_F(Closing, ReleasesHeadersAndPixelsNotKeptForTheChosenFiles) {
 TEST_F(Closing, KeepsPixelsThatBelongToTheChosenFiles) {
   state.pixels.imageData[redIndex].assign(16, 7);
   state.reuse.pixelFileSet = fileSetKey(ui);
-  ASSERT_TRUE(shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui));
+  ASSERT_TRUE(
+      shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving, ui));
   EXPECT_EQ(state.pixels.imageData[redIndex].size(), 16u);
 }
 
 TEST_F(Closing, WritesNoSettingsWhenNotAsked) {
   writeFile(scratch.file("red_temp_Vell.FIT"), "x");
-  ASSERT_TRUE(shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui, false));
+  ASSERT_TRUE(shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving,
+                       ui, false));
   EXPECT_FALSE(std::filesystem::exists(settingsFile()));
   EXPECT_FALSE(std::filesystem::exists(scratch.file("red_temp_Vell.FIT")));
 }
@@ -137,7 +141,8 @@ TEST_F(Closing, WritesNoSettingsWhenNotAsked) {
 TEST_F(Startup, ClosingErrorIsReportedWithItsOwnSuffix) {
   ASSERT_TRUE(startUp(state, ui, options));
   ui.failOn = Control::edMinMag;
-  EXPECT_FALSE(shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, ui));
+  EXPECT_FALSE(
+      shutDown(state.settings, state.images, state.pixels, state.folders, state.reuse, state.solving, ui));
   EXPECT_EQ(ui.messages(), Names{"broken control... in procedure FormClose."});
 }
 

@@ -28,7 +28,7 @@ TEST(RedField, SeveralFilesAreSortedByFilterAndOthersIgnored) {
   const std::string green = w.write("g.fit", colourImage("Green"));
   w.choose({blue, lum, red, green});
 
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
 
   ASSERT_EQ(w.ui.fileDialogs().size(), 1u);
   EXPECT_EQ(w.ui.fileDialogs()[0].title, "Select Red or R,G & B FITS Image(s)");
@@ -54,7 +54,7 @@ TEST(RedField, LaterFileOfOneColourStaysChosen) {
   const std::string first = w.write("first.fit", colourImage("Green"));
   const std::string second = w.write("second.fit", colourImage("GREEN"));
   w.choose({first, second});
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.text(Control::Edit2), second);
   EXPECT_EQ(w.ui.text(Control::Edit1), promptText);
 }
@@ -63,7 +63,7 @@ TEST(RedField, OneFileIsTheRedImageWhateverItsFilter) {
   Window w;
   const std::string green = w.write("g.fit", colourImage("Green"));
   w.choose({green});
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.text(Control::Edit1), green);
   EXPECT_EQ(w.state.images.imageInfo[redIndex].fileName, green);
   EXPECT_EQ(w.ui.text(Control::Edit2), promptText);
@@ -132,7 +132,7 @@ const RejectCase unknownBitpixCases[] = {
     {"greenAmongSeveral",
      [](Window& w, const std::string& p) {
        w.choose({w.write("r.fit", colourImage("Red")), p});
-       askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+       askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
      },
      Control::Edit2,
      greenIndex,
@@ -234,7 +234,7 @@ TEST_P(RedFileMode, RedImageCarriesThePlateSolutionOnlyInTheClassicMethod) {
   const std::string red = w.write("r.fit", testing::plateSolvedImage());
   w.choose({red});
 
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
 
   EXPECT_EQ(w.ui.text(Control::Edit1), red);
   EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
@@ -266,7 +266,7 @@ TEST(RedFileMode, RedImageWithoutPlateSolutionIsRejected) {
   w.state.settings.calibrationMethod = 1;
   w.ui.setText(Control::Edit5, "Using Red File");
   w.choose({w.write("r.fit", colourImage("Red"))});
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"function loadWCS_KeyWords failed for RED image."});
   EXPECT_EQ(w.ui.text(Control::Edit1), "");
   EXPECT_EQ(w.state.images.imageInfo[redIndex].fileName, "");
@@ -286,7 +286,7 @@ TEST(RedFileMode, RedImageWithoutSizeShowsTheCentreFailure) {
                  testing::card("CRPIX2", "1"), testing::card("CD1_1", "0.001"), testing::card("CD1_2", "0"),
                  testing::card("CD2_1", "0"), testing::card("CD2_2", "0.001"), testing::card("END")}));
   w.choose({path});
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.messages(), (std::vector<std::string>{"Could not find the center of the image",
                                                        "function getCenterOfImage failed."}));
   EXPECT_EQ(w.ui.text(Control::Edit1), "");

@@ -32,7 +32,7 @@ TEST(ColourImage, InTheRedFieldGivesAllThreeChannelsAndFillsAnEmptyWcsField) {
   const std::string path = w.write("rgb.fit", colourCube());
   w.choose({path});
 
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
 
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_EQ(w.ui.text(Control::Edit1), path);
@@ -56,14 +56,15 @@ TEST(ColourImage, LeavesAChosenWcsFieldAndAnUnsolvedOneEmpty) {
   Window w;
   const std::string solved = w.write("solved.fit", plateSolvedImage());
   w.choose({solved});
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
   w.choose({w.write("rgb.fit", colourCube())});
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.text(Control::Edit5), solved);
 
   Window unsolved;
   unsolved.choose({unsolved.write("rgb.fit", colourCube(3, false))});
-  askAndChooseRedImages(unsolved.state.images, unsolved.state.plate, unsolved.state.settings, unsolved.ui);
+  askAndChooseRedImages(unsolved.state.images, unsolved.state.plate, unsolved.state.solving,
+                        unsolved.state.settings, unsolved.ui);
   EXPECT_EQ(unsolved.ui.text(Control::Edit5), testing::promptText);
   EXPECT_FALSE(unsolved.ui.enabled(Control::Button3));
   EXPECT_TRUE(unsolved.ui.messages().empty());
@@ -93,7 +94,7 @@ TEST(ColourImage, OfTwoOrFourPlanesIsRefusedInEveryField) {
     Window red;
     const std::string path = red.write("cube.fit", colourCube(planes));
     red.choose({path});
-    askAndChooseRedImages(red.state.images, red.state.plate, red.state.settings, red.ui);
+    askAndChooseRedImages(red.state.images, red.state.plate, red.state.solving, red.state.settings, red.ui);
     EXPECT_EQ(red.ui.messages(), std::vector<std::string>{"The file \"" + path + "\"" + message});
     EXPECT_EQ(red.ui.text(Control::Edit1), "");
     EXPECT_EQ(red.ui.text(Control::Edit5), testing::promptText);
@@ -108,7 +109,7 @@ TEST(ColourImage, OfTwoOrFourPlanesIsRefusedInEveryField) {
 
     Window sum;
     sum.choose({sum.write("cube.fit", colourCube(planes))});
-    askAndChooseWcsFile(sum.state.images, sum.state.plate, sum.ui);
+    askAndChooseWcsFile(sum.state.images, sum.state.plate, sum.state.solving, sum.ui);
     EXPECT_EQ(sum.ui.messages().size(), 1u);
     EXPECT_EQ(sum.ui.text(Control::Edit5), "");
   }
@@ -120,7 +121,7 @@ TEST(ColourImage, AHeaderWithoutPixelsIsNoColourImage) {
   testing::writeFile(path, testing::headerRecords({testing::card("SIMPLE", "T"), testing::card("BITPIX", "8"),
                                                    testing::card("NAXIS", "0"), testing::card("END")}));
   w.choose({path});
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.messages(),
             std::vector<std::string>{"The file \"" + path +
                                      "\" holds no image, only a header (NAXIS = 0). A plate solution without "
@@ -158,7 +159,7 @@ std::string headerOnlySolution(Window& w, bool sized) {
 TEST(HeaderOnlySolution, WithItsSizeGivesThePositionAtOnce) {
   Window w;
   w.choose({headerOnlySolution(w, true)});
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
@@ -170,7 +171,7 @@ TEST(HeaderOnlySolution, WithoutASizeWaitsForTheRedImageAndLosesNothing) {
   Window w;
   const std::string solution = headerOnlySolution(w, false);
   w.choose({solution});
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
   EXPECT_EQ(w.ui.messages(),
             std::vector<std::string>{"The plate solution in \"" + solution +
                                      "\" holds no image size (IMAGEW, IMAGEH). It takes the size of the red "
@@ -181,7 +182,7 @@ TEST(HeaderOnlySolution, WithoutASizeWaitsForTheRedImageAndLosesNothing) {
 
   // The red image (40 x 30) completes it.
   w.choose({w.write("red.fit", plateSolvedImage())});
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
   EXPECT_EQ(w.ui.messages().size(), 1u);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
@@ -191,9 +192,9 @@ TEST(HeaderOnlySolution, WithoutASizeWaitsForTheRedImageAndLosesNothing) {
 TEST(HeaderOnlySolution, WithoutASizeTakesTheRedImageChosenBefore) {
   Window w;
   w.choose({w.write("red.fit", plateSolvedImage())});
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
   w.choose({headerOnlySolution(w, false)});
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
   EXPECT_TRUE(w.ui.messages().empty()) << w.ui.messages().front();
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.state.plate.vizierPosition, testing::plateSolvedQuery);
@@ -227,9 +228,9 @@ TEST(ImageSizes, MustAgreeBetweenTheColourImagesAndThePlateSolution) {
     EXPECT_TRUE(
         checkImageSizes(w.state.settings, w.state.images, w.ui));  // nothing chosen yet: nothing to compare
     w.choose({w.write("wcs.fit", c.wcs)});
-    askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+    askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
     w.choose({w.write("red.fit", sized(40, 30))});
-    askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+    askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
     w.choose({w.write("green.fit", c.green)});
     askAndChooseGreenImage(w.state.images, w.ui);
     w.choose({w.write("blue.fit", sized(40, 30))});

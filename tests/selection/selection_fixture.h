@@ -40,11 +40,11 @@ struct Window {
 // uses: for the tables of cases that take a field's command as a value.
 using FieldCommand = void (*)(Window&);
 inline void askRed(Window& w) {
-  askAndChooseRedImages(w.state.images, w.state.plate, w.state.settings, w.ui);
+  askAndChooseRedImages(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui);
 }
 inline void askGreen(Window& w) { askAndChooseGreenImage(w.state.images, w.ui); }
 inline void askBlue(Window& w) { askAndChooseBlueImage(w.state.images, w.ui); }
-inline void askWcs(Window& w) { askAndChooseWcsFile(w.state.images, w.state.plate, w.ui); }
+inline void askWcs(Window& w) { askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui); }
 
 // An unsigned 16-bit image (BZERO 32768) of 8 x 6 pixels, with a FILTER
 // keyword unless the filter is empty.

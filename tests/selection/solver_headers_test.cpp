@@ -131,7 +131,7 @@ TEST_P(SolverHeaders, AreAcceptedWithAstropysCentreOrRefusedWithTheReason) {
   testing::writeFile(path, testing::headerRecords(cardsOf(c.file)));
   w.choose({path.string()});
 
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
 
   if (c.refusal.empty() && std::string(c.file) != "observatory_pointing_only.txt") {
     EXPECT_EQ(w.ui.messages(), c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});

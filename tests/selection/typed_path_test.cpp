@@ -121,7 +121,8 @@ TEST_P(TypedPath, ChoosesAsTheDialogDoes) {
   dialog.choose({path});
   c.askAndChoose(dialog);
   typed.ui.setText(c.field, path);
-  takeTypedPath(typed.state.images, typed.state.plate, typed.state.settings, typed.ui, c.field, "");
+  takeTypedPath(typed.state.images, typed.state.plate, typed.state.solving, typed.state.settings, typed.ui,
+                c.field, "");
 
   EXPECT_EQ(outcomeOf(typed), outcomeOf(dialog));
   EXPECT_TRUE(typed.ui.fileDialogs().empty());
@@ -155,18 +156,18 @@ TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
   // A rejected green image stays in its field: leaving it again repeats
   // neither the reading nor the message.
   w.ui.setText(Control::Edit2, writeOddBitpix(w, "odd.fit"));
-  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit2, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, Control::Edit2, "");
   ASSERT_EQ(w.ui.messages().size(), 1u);
-  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit2, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, Control::Edit2, "");
   EXPECT_EQ(w.ui.messages().size(), 1u);
 
   // A colour field showing its plane of a colour image chosen in the red
   // field is left alone.
   const std::string cube = w.write("rgb.fit", colourCube());
   w.ui.setText(Control::Edit1, cube);
-  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit1, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, Control::Edit1, "");
   ASSERT_EQ(w.ui.text(Control::Edit3), cube + " [plane 3 of 3]");
-  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit3, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, Control::Edit3, "");
   EXPECT_EQ(w.state.images.imageInfo[blueIndex].fileName, cube);
   EXPECT_EQ(w.state.images.imageLayouts[blueIndex].plane, 3);
   EXPECT_EQ(w.ui.messages().size(), 1u);
@@ -175,10 +176,10 @@ TEST(TypedPathFields, TheChosenPathAndTheRedFileWordAreTakenNoFurther) {
   // not a file: the plate-solved image stays chosen, Calibrate enabled.
   const std::string wcs = w.write("wcs.fit", plateSolvedImage());
   w.ui.setText(Control::Edit5, wcs);
-  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit5, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, Control::Edit5, "");
   ASSERT_TRUE(w.ui.enabled(Control::Button3));
   w.ui.setText(Control::Edit5, "Using Red File");
-  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit5, "");
+  takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, Control::Edit5, "");
   EXPECT_EQ(w.state.images.imageInfo[wcsIndex].fileName, wcs);
   EXPECT_TRUE(w.ui.enabled(Control::Button3));
   EXPECT_EQ(w.ui.messages().size(), 1u);
@@ -199,10 +200,10 @@ TEST(TypedPathFields, AnEmptiedFieldOrItsPromptLeavesNothingChosen) {
       SCOPED_TRACE(std::string(controlName(c.field)) + " \"" + text + "\"");
       Window w;
       w.ui.setText(c.field, w.write("image.fit", c.image));
-      takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, c.field, "");
+      takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, c.field, "");
       ASSERT_FALSE(w.state.images.imageInfo[c.slot].fileName.empty());
       w.ui.setText(c.field, text);
-      takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, c.field, "");
+      takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, c.field, "");
       EXPECT_EQ(w.state.images.imageInfo[c.slot].fileName, "");
       EXPECT_EQ(w.ui.text(c.field), text);
       EXPECT_EQ(w.ui.enabled(Control::Button3), false);
@@ -248,11 +249,11 @@ TEST(TypedPathFields, NoFileAtTheTypedPathIsOneMessageAndTheFieldKeepsIt) {
       SCOPED_TRACE(std::string(controlName(f.field)) + " " + t.name);
       Window w;
       w.ui.setText(f.field, w.write("chosen.fit", f.image));
-      takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, f.field, "");
+      takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, f.field, "");
       ASSERT_FALSE(w.state.images.imageInfo[f.slot].fileName.empty());
       const std::string typed = t.make(w);
       w.ui.setText(f.field, typed);
-      takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, f.field, "");
+      takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, f.field, "");
       std::string said = t.said;
       said.replace(said.find('@'), 1, typed);
       EXPECT_EQ(w.ui.messages(),
@@ -270,7 +271,7 @@ TEST(TypedPathFields, NoFileAtTheTypedPathIsOneMessageAndTheFieldKeepsIt) {
   Window w;
   w.ui.setText(Control::Label28, "Sum File");
   w.ui.setText(Control::Edit5, "sub/../wsc.fit");
-  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit5,
+  takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, Control::Edit5,
                 w.scratch.path().string());
   EXPECT_EQ(w.ui.messages(),
             std::vector<std::string>{"There is no file \"" + w.scratch.file("wsc.fit").string() +
@@ -283,12 +284,13 @@ TEST(TypedPathFields, ARelativePathIsTakenFromTheGivenFolderAndShownInFull) {
   Window w;
   const std::string red = w.write("r.fit", colourImage("Red"));
   w.ui.setText(Control::Edit1, "./sub/../r.fit");
-  takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::Edit1,
+  takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui, Control::Edit1,
                 w.scratch.path().string());
   EXPECT_EQ(w.ui.text(Control::Edit1), red);
   EXPECT_EQ(w.state.images.imageInfo[redIndex].fileName, red);
   EXPECT_TRUE(w.ui.messages().empty()) << ::testing::PrintToString(w.ui.messages());
-  EXPECT_THROW(takeTypedPath(w.state.images, w.state.plate, w.state.settings, w.ui, Control::deadZone, ""),
+  EXPECT_THROW(takeTypedPath(w.state.images, w.state.plate, w.state.solving, w.state.settings, w.ui,
+                             Control::deadZone, ""),
                std::invalid_argument);
 }
 

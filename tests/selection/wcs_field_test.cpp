@@ -38,7 +38,7 @@ TEST(WcsField, PlateSolvedImageGivesPositionRadiusAndEnablesCalibrate) {
   const std::string path = w.write("solved.fit", plateSolvedImage());
   w.choose({path});
 
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
 
   ASSERT_EQ(w.ui.fileDialogs().size(), 1u);
   EXPECT_EQ(w.ui.fileDialogs()[0].title, "Select FITS file with WCS data");
@@ -82,7 +82,7 @@ TEST_P(WcsFieldRejects, EmptiesTheFieldAndDisablesCalibrate) {
   w.ui.setText(Control::Label28, c.label28);
   w.choose({w.write("image.fit", c.image)});
 
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
 
   EXPECT_EQ(w.ui.messages(), c.messages);
   EXPECT_EQ(w.ui.text(Control::Edit5), "");
@@ -132,7 +132,7 @@ TEST(WcsField, UnreadableHeaderEmptiesTheField) {
   const std::string path = w.scratch.file("short.fit").string();
   testing::writeFile(path, std::string(100, ' '));
   w.choose({path});
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
   EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"function loadFitsheader failed the WCS image."});
   EXPECT_EQ(w.ui.text(Control::Edit5), "");
   EXPECT_FALSE(w.ui.enabled(Control::Button3));
@@ -143,7 +143,7 @@ TEST(WcsField, CancelledDialogStillClearsBothCheckBoxes) {
   w.ui.setChecked(Control::flipForPixInsight, true);
   w.ui.setChecked(Control::forcePixInsight, true);
   w.ui.setEnabled(Control::Button3, true);
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
   EXPECT_FALSE(w.ui.checked(Control::flipForPixInsight));
   EXPECT_FALSE(w.ui.checked(Control::forcePixInsight));
   EXPECT_EQ(w.ui.text(Control::Edit5), promptText);
@@ -158,6 +158,9 @@ struct FlipCase {
   bool answer;
   bool asked;
   bool calibrateEnabled;
+  // The plate solution is refused: the question whether to solve the plate
+  // here comes first (answered no).
+  bool solveAsked = false;
 };
 
 class PixInsightFlip : public ::testing::TestWithParam<FlipCase> {};
@@ -165,13 +168,20 @@ class PixInsightFlip : public ::testing::TestWithParam<FlipCase> {};
 TEST_P(PixInsightFlip, AsksWhetherToFlipAndKeepsTheForcedTreatment) {
   const FlipCase& c = GetParam();
   Window w;
+  if (c.solveAsked) w.ui.queueAnswer(false);
   w.ui.queueAnswer(c.answer);
-  w.choose({w.write("pi.fit", c.image)});
+  const std::string path = w.write("pi.fit", c.image);
+  w.choose({path});
 
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
 
-  EXPECT_EQ(w.ui.questions(),
-            c.asked ? std::vector<std::string>{pixInsightQuestion} : std::vector<std::string>{});
+  std::vector<std::string> questions;
+  if (c.solveAsked)
+    questions.push_back("The WCS File \"" + path +
+                        "\" has no usable plate solution (its plate solution keywords cannot be used).\nSolve "
+                        "its plate here with astrometry.net?");
+  if (c.asked) questions.push_back(pixInsightQuestion);
+  EXPECT_EQ(w.ui.questions(), questions);
   EXPECT_EQ(w.ui.checked(Control::flipForPixInsight), c.asked && c.answer);
   EXPECT_EQ(w.ui.checked(Control::forcePixInsight), c.asked);
   EXPECT_EQ(w.ui.enabled(Control::Button3), c.calibrateEnabled);
@@ -185,21 +195,24 @@ INSTANTIATE_TEST_SUITE_P(
                       // The question comes from the header just read, even
                       // when its plate solution is rejected.
                       FlipCase{"askedAlsoWhenThePlateSolutionIsRejected",
-                               testing::without(pixInsightImage(), {"CRVAL1"}), true, true, false},
+                               testing::without(pixInsightImage(), {"CRVAL1"}), true, true, false, true},
                       FlipCase{"noCdMatrixIsNotPixInsightData",
-                               testing::without(pixInsightImage(), {"CD1_1"}), true, false, false}),
+                               testing::without(pixInsightImage(), {"CD1_1"}), true, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WcsField, RejectionMessageComesBeforeTheFlipQuestion) {
   Window w;
   w.ui.queueAnswer(false);
   w.choose({w.write("pi.fit", testing::without(pixInsightImage(), {"CRVAL1"}))});
-  askAndChooseWcsFile(w.state.images, w.state.plate, w.ui);
-  // Why the solution cannot be used, the refusal, then the question.
-  ASSERT_EQ(w.ui.events().size(), 3u);
+  askAndChooseWcsFile(w.state.images, w.state.plate, w.state.solving, w.ui);
+  // Why the solution cannot be used, the refusal, the question whether to
+  // solve the plate here, then the flip question.
+  ASSERT_EQ(w.ui.events().size(), 4u);
   EXPECT_EQ(w.ui.events()[0].kind, HeadlessUi::Event::Kind::message);
   EXPECT_EQ(w.ui.events()[1].kind, HeadlessUi::Event::Kind::message);
   EXPECT_EQ(w.ui.events()[2].kind, HeadlessUi::Event::Kind::question);
+  EXPECT_EQ(w.ui.events()[2].text.rfind("The WCS File", 0), 0u);
+  EXPECT_EQ(w.ui.events()[3].kind, HeadlessUi::Event::Kind::question);
 }
 
 TEST(WcsField, EmptyTextDisablesCalibrate) {

@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, ShowsEveryControlUnderItsNameWithTheWindowsCaptions) {
   for (QAction* a : win().menuBar()->actions())
     if (a->isVisible()) titles.push_back(a->text().toStdString());
   EXPECT_EQ(titles, (Names{"&File", "&GridSize", "&ApertureSize", "&Calibration Method", "Server",
-                           "&StayOnTop", "&ViewFiles", "&Credits", "&Help"}));
+                           "Ca&talogue", "&StayOnTop", "&ViewFiles", "&Credits", "&Help"}));
   EXPECT_FALSE(w<QMenu>(Control::PhotometryMethod1)->menuAction()->isVisible());
   EXPECT_EQ(text(Control::SExtractor2), "    SExtractor Relaxed");
   // Captions are plain text, whatever they hold.

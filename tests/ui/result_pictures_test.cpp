@@ -405,8 +405,13 @@ double angleBetween(QPointF a, QPointF b) {
 }
 
 TEST_P(MapOrientation, NorthAndEastPointWhereTheStarsDeclinationAndRightAscensionGrow) {
+  // The flip ticked once the files are chosen (choosing the plate-solved
+  // image clears it): with it off, the mirrored colour images would not fit
+  // the plate solution, and the fit check would say so.
+  chooseTheField();
   if (GetParam().mirrored) w<QCheckBox>(Control::flipForPixInsight)->setChecked(true);
-  calibrateField();
+  QTest::mouseClick(w<QPushButton>(Control::Button3), Qt::LeftButton);
+  settle();
   ASSERT_EQ(dialogs->texts(), std::vector<std::string>{});
   StarMapView* view = openMap();
   ASSERT_EQ(view->stars().size(), state().catalogue.catalogStars.size());

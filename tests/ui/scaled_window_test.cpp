@@ -219,6 +219,33 @@ TEST_F(Scaled, EveryCaptionFitsItsWidget) {
   EXPECT_EQ(outsiders(&win()) + outsiders(calculator), "");
 }
 
+// The about and disclaimer windows name both catalogues and credit Gaia's
+// makers: every caption fits at the run's scale, the disclaimer's wrapped
+// paragraphs included (measured as they wrap, with no word cut).
+TEST_F(Scaled, TheAboutAndDisclaimerTextsFitTheirWindows) {
+  std::vector<Fit> fits;
+  for (Control item : {Control::About1, Control::DisclaimersandCopyright1}) {
+    w<QAction>(item)->trigger();
+    QWidget* window = qobject_cast<QWidget*>(port().object(item == Control::About1 ? Control::Form4 : Control::Form5));
+    ASSERT_NE(window, nullptr) << controlName(item);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (QLabel* l : widgetsOn<QLabel>(window)) {
+      if (!l->wordWrap()) {
+        fits.push_back(labelFit(l));
+        continue;
+      }
+      const QRect room = l->contentsRect();
+      const QRect lines = l->fontMetrics().boundingRect(room, Qt::TextWordWrap | int(l->alignment()), l->text());
+      fits.push_back({nameOf(l), l->text(), lines.width(), room.width(), lines.height(), room.height()});
+    }
+    for (QAbstractButton* b : widgetsOn<QAbstractButton>(window)) fits.push_back(buttonFit(b));
+    EXPECT_EQ(outsiders(window), "");
+    window->close();
+  }
+  EXPECT_GE(fits.size(), 8u);
+  EXPECT_EQ(misfits(fits), "") << "at scale " << scaleOfTheRun();
+}
+
 // The widths of the runs of `colour` along one line of device pixels of
 // `picture`, from `from` in steps of `step` to the picture's edge.
 std::vector<int> runsOf(const QImage& picture, QRgb colour, QPoint from, QPoint step) {

@@ -9,6 +9,7 @@
 
 #include "core/constants.h"
 #include "core/records.h"
+#include "core/state/photometry_catalogue.h"
 
 namespace vellumar {
 
@@ -30,6 +31,14 @@ struct MenuSettings {
   // mirrors. Off in a bare state; start-up's settings read turns it on
   // unless the settings file says "0".
   bool tryOtherMirrors = false;
+
+  // The Catalogue menu: the catalogue the next run asks and measures with
+  // (run/catalogue_choice). NOMAD unless the user or the settings file
+  // chose another.
+  PhotometryCatalogue catalogue = PhotometryCatalogue::nomad;
+  // A catalogue was chosen (its menu, --catalogue, or the settings file's
+  // "catalogue" key): only then does the settings file get the key.
+  bool catalogueChosen = false;
 };
 
 }  // namespace vellumar

@@ -32,6 +32,11 @@ struct Results {
   // a run shows them, empty while none are shown (resetResults). The
   // calibrated images are made only while those images are the chosen ones.
   std::string resultFileSet;
+  // The fit check of the plate solution against the images, when it found
+  // that the solution does not fit them: "3 of 40 bright catalogue stars lie
+  // on stars of the image." (run/plate_fit); empty when it fits or the
+  // check could not tell, and cleared with the result (resetResults).
+  std::string fitCount;
 };
 
 }  // namespace vellumar

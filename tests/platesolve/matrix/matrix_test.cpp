@@ -1,12 +1,15 @@
 // Every combination the plate solving must handle, each solved with hints
 // and blind from an index of the field's own stars: the solution places the
-// generator's stars within 0.3 pixels RMS.
+// generator's stars within 0.3 pixels RMS, and a calibration with it
+// (vellumar-cli, Classic, against the field's catalogue answer on loopback)
+// gives factors within 0.5 % of those with the generator's own solution.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "cli/cli_harness.h"
 #include "platesolve/plate_solve.h"
 #include "solve_fixture.h"
 #include "support/scratch_folder.h"
@@ -33,6 +36,24 @@ std::string caseName(const MatrixCase& c) {
 }
 
 void PrintTo(const MatrixCase& c, std::ostream* out) { *out << caseName(c); }
+
+struct Factors {
+  double green = 0, blue = 0;
+  int stars = 0;
+};
+
+// The factors vellumar-cli calibrates the field's colour images to with the
+// plate solution `wcs`.
+Factors calibratedFactors(const testing::SolvingField& f, const std::filesystem::path& program,
+                          const std::filesystem::path& wcs) {
+  const testing::CliResult run =
+      testing::runCli({"--folder", program.string(), "--red", f.field.red.string(), "--green",
+                       f.field.green.string(), "--blue", f.field.blue.string(), "--wcs", wcs.string(),
+                       "--calibrate", "--json"});
+  EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  return {testing::jsonNumber(run.output, "greenFactor"), testing::jsonNumber(run.output, "blueFactor"),
+          static_cast<int>(testing::jsonNumber(run.output, "starsUsedCount"))};
+}
 
 class SolvingMatrix : public ::testing::TestWithParam<MatrixCase> {};
 
@@ -64,8 +85,21 @@ TEST_P(SolvingMatrix, PlacesTheStarsWithinAThirdOfAPixel) {
   ASSERT_TRUE(result.solved()) << result.outcome.message;
   const testing::Placement placement = testing::solutionPlacement(result.solution, f.field.stars, false);
   EXPECT_LT(placement.rms, 0.3) << "worst " << placement.worst;
-  std::printf("matrix %-48s stars %5d  RMS %.4f px  worst %.4f px  solve %6.2f s\n", caseName(c).c_str(),
-              placement.stars, placement.rms, placement.worst, result.outcome.solveTime.count() / 1000.0);
+
+  testing::ScratchFolder program;
+  const testing::CatalogueServerProcess server(f.field.answer, program.file("requests.log"));
+  testing::writeMirrorSettings(program.path(), server.mirrorAddress());
+  const Factors truth = calibratedFactors(f, program.path(), f.field.truth);
+  const Factors solved = calibratedFactors(f, program.path(), result.solution);
+  const double greenOff = solved.green / truth.green - 1, blueOff = solved.blue / truth.blue - 1;
+  EXPECT_LE(std::abs(greenOff), 0.005) << solved.green << " against " << truth.green;
+  EXPECT_LE(std::abs(blueOff), 0.005) << solved.blue << " against " << truth.blue;
+  std::printf(
+      "matrix %-48s stars %5d  RMS %.4f px  worst %.4f px  solve %6.2f s  factors %.3f %.3f (%+.2f%% %+.2f%%, "
+      "%d stars; truth %d)\n",
+      caseName(c).c_str(), placement.stars, placement.rms, placement.worst,
+      result.outcome.solveTime.count() / 1000.0, solved.green, solved.blue, 100 * greenOff, 100 * blueOff,
+      solved.stars, truth.stars);
 }
 
 std::vector<MatrixCase> matrixCases() {
