@@ -5,16 +5,43 @@
 
 #include <gtest/gtest.h>
 
+#include "core/calibration_state.h"
+#include "core/headless_ui.h"
 #include "run/calibration_steps.h"
-#include "run/gaia_run.h"
+#include "run/startup.h"
 #include "selection/image_selection.h"
+#include "support/scratch_folder.h"
+#include "synthetic_sky/synthetic_sky.h"
 
 namespace vellumar {
 namespace {
 
 using synthetic::FieldOptions;
 using synthetic::PixelFormat;
-using testing::GaiaWindow;
+
+// A window started over its own program folder, the field's four images
+// chosen by double-clicking their fields.
+struct ChosenWindow {
+  testing::ScratchFolder folder;
+  CalibrationState state;
+  HeadlessUi ui;
+  ChosenWindow() {
+    state.folders.programFolder = folder.path();
+    StartupOptions options;
+    options.fetchNotices = false;
+    EXPECT_TRUE(startUp(state, ui, options)) << ::testing::PrintToString(ui.messages());
+  }
+  void choose(const synthetic::SyntheticField& field) {
+    ui.queueFiles({field.red.string()});
+    askAndChooseRedImages(state.images, state.plate, state.solving, state.settings, ui);
+    ui.queueFiles({field.green.string()});
+    askAndChooseGreenImage(state.images, ui);
+    ui.queueFiles({field.blue.string()});
+    askAndChooseBlueImage(state.images, ui);
+    ui.queueFiles({field.wcs.string()});
+    askAndChooseWcsFile(state.images, state.plate, state.solving, ui);
+  }
+};
 
 // A small field of the given pixel form.
 FieldOptions smallField(PixelFormat format = PixelFormat::Unsigned16) {
@@ -49,7 +76,7 @@ TEST(ChannelPreload, GivesWhatTheRunsOwnLoadGivesForEveryFormItTakes) {
     SCOPED_TRACE(static_cast<int>(format));
     testing::ScratchFolder images;
     const synthetic::SyntheticField field = synthetic::generateField(smallField(format), images.path());
-    GaiaWindow ahead, now;
+    ChosenWindow ahead, now;
     ahead.choose(field);
     now.choose(field);
     CalibrationState& s = ahead.state;
@@ -73,7 +100,7 @@ TEST(ChannelPreload, IsNotTakenForAnImageChosenMeanwhile) {
   brighter.baseName = "brighter";
   brighter.skyGreen = 2000;
   const synthetic::SyntheticField other = synthetic::generateField(brighter, images.path());
-  GaiaWindow window;
+  ChosenWindow window;
   window.choose(field);
   CalibrationState& s = window.state;
   startChannelPreload(s.pixels, s.folders, s.measuring, s.images, window.ui);
@@ -88,7 +115,7 @@ TEST(ChannelPreload, IsNotTakenForAnImageChosenMeanwhile) {
   window.ui.queueFiles({field.green.string()});
   askAndChooseGreenImage(s.images, window.ui);
   ASSERT_TRUE(loadChannelPixels(s.reuse, s.pixels, s.folders, s.measuring, s.images, window.ui));
-  GaiaWindow now;
+  ChosenWindow now;
   now.choose(field);
   ASSERT_TRUE(loadChannelPixels(now.state.reuse, now.state.pixels, now.state.folders, now.state.measuring,
                                 now.state.images, now.ui));
@@ -99,7 +126,7 @@ TEST(ChannelPreload, LeavesOutTheFloatingPointLoadsAndAFailedLoad) {
   testing::ScratchFolder images;
   FieldOptions options = smallField(PixelFormat::Float32);
   const synthetic::SyntheticField floats = synthetic::generateField(options, images.path());
-  GaiaWindow window;
+  ChosenWindow window;
   window.choose(floats);
   CalibrationState& s = window.state;
   startChannelPreload(s.pixels, s.folders, s.measuring, s.images, window.ui);
