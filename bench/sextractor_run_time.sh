@@ -7,7 +7,8 @@
 # the runs it starts, from a program folder with the shipped launcher and
 # configuration: the seeing pass on the detection image
 # (`extract <wcs> -CATALOG_NAME seeing.txt ... -PARAMETERS_NAME seeing.param`),
-# whose width the three channel runs need, and the three channel runs
+# which the program makes only when the image has too few stars for its own
+# measure of their width, and the three channel runs
 # (`extract <wcs>,<channel> -CATALOG_NAME r.txt`). Prints the medians, the
 # slowest channel run's median and the ratio of the whole run to it, and the
 # ratio to the seeing pass and the slowest channel run together, the least
@@ -48,7 +49,7 @@ while [ $# -gt 1 ]; do
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
-[ $# -eq 1 ] || { sed -n '19,27p' "$0" >&2; exit 2; }
+[ $# -eq 1 ] || { sed -n '20,28p' "$0" >&2; exit 2; }
 bin=$(cd "$1" && pwd)
 
 bench_name=sextractor-time

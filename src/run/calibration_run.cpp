@@ -9,6 +9,7 @@
 #include "run/plate_fit.h"
 #include "selection/image_selection.h"
 #include "run/folder_turns.h"
+#include "sextractor/channel_preload.h"
 #include "sextractor/sextractor_run.h"
 
 namespace vellumar {
@@ -90,6 +91,8 @@ bool runSteps(CalibrationState& state, Ui& ui) {
     reportError(ui, e, "... in function Button3Click.");
   }
   if (cleared) resetResults(state.run, state.measurements, state.results, ui);
+  // A load the SExtractor runs started and the run did not take.
+  dropChannelPreload(state.pixels);
   return false;
 }
 

@@ -23,6 +23,7 @@
 #include "photometry/star_table.h"
 #include "run/catalogue_choice.h"
 #include "selection/image_selection.h"
+#include "sextractor/channel_preload.h"
 #include "sextractor/sextractor_catalog.h"
 #include "sextractor/sextractor_run.h"
 
@@ -179,6 +180,8 @@ bool loadChannelPixels(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders
     showUnsupportedFormatMessage(ui);
     return false;
   }
+  // The SExtractor runs may have had them loaded while they worked.
+  if (takePreloadedChannels(reuse, pixels, images, ui)) return true;
   if (!loadAllImageDataByFormat(reuse, pixels, folders, images, ui)) return false;
   findSaturationLevels(pixels, measuring, images,
                        images.fileType == formatFloat32 && isPixInsight(images, ui));

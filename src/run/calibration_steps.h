@@ -111,9 +111,11 @@ bool readCatalogueStars(LoadedPixels& pixels, CatalogueStars& catalogue, Results
 // loadChannelPixels: the red, green and blue pixels by the loader of fileType
 // (loadAllImageDataByFormat: unsigned 16-bit, 32-bit float, 32-bit integer,
 // signed 16-bit, and the formats read through cfitsio), then each channel's
-// saturation level (findSaturationLevels). False as the loader reports; for
-// code 0 (image selection accepts none) after the message of the formats
-// Vellumar reads.
+// saturation level (findSaturationLevels); or the same load made while the
+// SExtractor runs worked (takePreloadedChannels, sextractor/channel_preload.h)
+// when it loaded these very images. False as the loader reports; for code 0
+// (image selection accepts none) after the message of the formats Vellumar
+// reads.
 bool loadChannelPixels(ReuseKeys& reuse, LoadedPixels& pixels, const WorkFolders& folders,
                        const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui);
 

@@ -19,7 +19,9 @@
 #include "fits/flipped_copy.h"
 #include "fits/pixel_format.h"
 #include "fits/saturation.h"
+#include "sextractor/channel_preload.h"
 #include "sextractor/image_paths.h"
+#include "sextractor/image_seeing.h"
 #include "sextractor/measurement_images.h"
 #include "sextractor/seeing_estimate.h"
 #include "sextractor/sextractor_setup.h"
@@ -168,6 +170,10 @@ RunsOutcome runAtOnce(const RunFlags& run, Ui& ui, unsigned atOnce, Next next) {
   return run.sexCancel ? RunsOutcome::cancelled : RunsOutcome::ended;
 }
 
+// A measured width as the command line gives it: three decimals are far
+// finer than the score's sensitivity.
+double roundedSeeing(double fwhm) { return std::round(fwhm * 1000.0) / 1000.0; }
+
 // Says why the first pass gave no width; the runs then go on with the width
 // SExtractor's configuration holds.
 void showSeeingNotMeasured(Ui& ui, const std::string& reason) {
@@ -220,8 +226,7 @@ RunsOutcome measureSeeing(const RunFlags& run, Ui& ui, const std::string& detect
     return RunsOutcome::ended;
   }
   std::optional<double> fwhm = seeingFromCatalogue(lines);
-  // Three decimals are far finer than the score's sensitivity.
-  if (fwhm) settings.seeingFwhm = std::round(*fwhm * 1000.0) / 1000.0;
+  if (fwhm) settings.seeingFwhm = roundedSeeing(*fwhm);
   return RunsOutcome::ended;
 }
 
@@ -412,14 +417,26 @@ bool runSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels, const 
     const fs::path& start = scope.startFolder();
     const std::string detection = detectionImage(ui, start, copies);
     SExtractorSettings settings = detectionSettings(measuring, images, pixels, ui, copies);
-    // A seeing the user set needs no first pass: the channels' runs start
-    // at once.
+    // A seeing the user set, or the one measured on the detection image
+    // itself (in milliseconds), needs no first pass: the channels' runs
+    // start at once. An image with too few stars to measure has SExtractor
+    // measure it first.
+    std::optional<double> measured;
     if (measuring.seeingFwhmSetting) {
       settings.seeingFwhm = *measuring.seeingFwhmSetting;
+      outcome = RunsOutcome::ended;
+    } else if ((measured = seeingFromImage(detection, settings.saturationLevel))) {
+      settings.seeingFwhm = roundedSeeing(*measured);
       outcome = RunsOutcome::ended;
     } else {
       outcome = measureSeeing(run, ui, detection, settings, catalogueFolder);
     }
+    // While the runs work, a worker thread loads the channels for the run's
+    // next steps, unless the copies SExtractor measures were loaded for.
+    const bool copiesLoaded = images.fileType == formatFloat32 ||
+                              std::any_of(copies.measurement.begin(), copies.measurement.end(),
+                                          [](const std::string& copy) { return !copy.empty(); });
+    if (outcome == RunsOutcome::ended && !copiesLoaded) startChannelPreload(pixels, folders, measuring, images, ui);
     // The three channels' runs, as many at once as there are processors;
     // each start moves the progress panel on as the runs one after the
     // other did.
@@ -438,6 +455,8 @@ bool runSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels, const 
       });
   }
   const bool launched = outcome != RunsOutcome::notStarted;
+  // Runs that did not all end leave nothing to load for.
+  if (outcome != RunsOutcome::ended || run.sexCancel) dropChannelPreload(pixels);
 
   ui.setVisible(Control::progressPanel, false);
   ui.setBusyCursor(false);
@@ -459,6 +478,7 @@ bool runSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels, const 
     for (int c = redIndex; c <= blueIndex; ++c)
       reuse.sextractorCatalogueFiles[c] = fileIdentity(sextractorCatalogueFile(reuse, c));
   } else {
+    dropChannelPreload(pixels);
     ui.showMessage(checkPathsText);
   }
   ui.processMessages();

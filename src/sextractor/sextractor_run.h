@@ -27,8 +27,9 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 // runSExtractor: runs SExtractor on the red, green and blue images
 // (sextractorCommandLine), in the program's folder as working folder, as
 // many of the three runs at once as there are processors (one after the
-// other on one), after a first pass on the detection image alone unless
-// the user set the seeing (seeingFwhmSetting).
+// other on one), all three at once when the user set the seeing
+// (seeingFwhmSetting) or the detection image gives it (seeingFromImage),
+// after a first SExtractor pass on the detection image alone otherwise.
 //   Reads:  the file fields Edit5 (detection) and Edit1, Edit2, Edit3
 //           (measurement), or tempFileNames for PixInsight 32-bit float data
 //           (fileType, isPixInsight), or the mono copies of planes of colour
@@ -52,7 +53,11 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           and starts no other.
 //   Writes: sexCancel := false at the start; the loaded pixels, their
 //           saturation levels and pixelFileSet as prepareSExtractorImages
-//           loads them for the copies; sextractorFolder := a fresh
+//           loads them for the copies; when it wrote no copy of a channel
+//           (and for data other than 32-bit floats), pixels.preload := the
+//           channels' load for the run's next steps on a worker thread
+//           while the channels' runs work (startChannelPreload), ended and
+//           dropped again when the runs do not all end well; sextractorFolder := a fresh
 //           private folder "sextractor-XXXXXX" (mode 0700) in the program's
 //           folder, the earlier one removed with the catalogues of earlier
 //           runs, and so are the folders of killed runs
@@ -68,9 +73,12 @@ inline constexpr const char* flippedDetectionName = "wcs_flip_vell.FIT";
 //           "rFlux_temp_vell.FIT", ...); with "Flip The RGB Data Vertically"
 //           ticked the row-reversed detection image flippedDetectionName, so
 //           that detection and measurement lie in one frame. SEEING_FWHM
-//           (with PIXEL_SCALE 1) is seeingFwhmSetting when the user set one,
-//           and the channels' runs then start at once with no first pass;
-//           otherwise it comes from the first pass (seeingFromCatalogue),
+//           (with PIXEL_SCALE 1) is seeingFwhmSetting when the user set one;
+//           otherwise the width seeingFromImage measures on the detection
+//           image (unsaturated stars by its SATUR_LEVEL; three decimals); either
+//           way the channels' runs start at once with no first pass. When
+//           the image gives no width (too few bright unsaturated stars) it
+//           comes from the first pass (seeingFromCatalogue, three decimals),
 //           left out (the width in default.sex stands) when that pass finds
 //           too few clean stars, and also, after the message "The stars'
 //           width could not be measured: <cause>.\nSExtractor scores the

@@ -68,18 +68,20 @@ TEST_P(SExtractorCalibration, FindsTheTrueFactors) {
   EXPECT_NEAR(testing::jsonNumber(run.output, "blueFactor"), field.expectedBlueFactor, 0.03 * field.expectedBlueFactor);
   EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 30);
 
-  // A first pass on the Sum image for the stars' width, then the three runs.
+  // The stars' width measured on the Sum image by the program itself: no
+  // first pass, only the three runs.
   std::vector<std::string> started = launches(program.path());
-  ASSERT_EQ(started.size(), 4u);
-  EXPECT_NE(started[0].find("-CATALOG_NAME sextractor-"), std::string::npos) << started[0];
-  EXPECT_NE(started[0].find("/seeing.txt "), std::string::npos) << started[0];
-  // A path with a blank cannot be handed to SExtractor: the program's copies are.
-  bool copies = started[1].find("wcs_temp_vell.FIT") != std::string::npos;
-  EXPECT_EQ(copies, GetParam().blankInPath) << started[1];
-  // The Sum image's own largest value, and the width found (3 pixels drawn).
-  const std::string level = GetParam().format == PixelFormat::Unsigned16 ? "65535" : "1e+20";
-  EXPECT_NE(started[1].find("-SATUR_LEVEL " + level + " -PIXEL_SCALE 1 -SEEING_FWHM 3."), std::string::npos)
-      << started[1];
+  ASSERT_EQ(started.size(), 3u);
+  for (const std::string& line : started) {
+    EXPECT_NE(line.find("-CATALOG_NAME sextractor-"), std::string::npos) << line;
+    EXPECT_EQ(line.find("seeing"), std::string::npos) << line;
+    // A path with a blank cannot be handed to SExtractor: the program's copies are.
+    bool copies = line.find("wcs_temp_vell.FIT") != std::string::npos;
+    EXPECT_EQ(copies, GetParam().blankInPath) << line;
+    // The Sum image's own largest value, and the width found (3 pixels drawn).
+    const std::string level = GetParam().format == PixelFormat::Unsigned16 ? "65535" : "1e+20";
+    EXPECT_NE(line.find("-SATUR_LEVEL " + level + " -PIXEL_SCALE 1 -SEEING_FWHM 3."), std::string::npos) << line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +113,14 @@ TEST(SExtractorFreshProfile, CalibratesWithTheFamilysDefaultLimits) {
   EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 30);
 }
 
+// One calibration by the SExtractor method with the family's limits typed.
+CliResult calibrateWithSExtractor(const std::filesystem::path& program, const synthetic::SyntheticField& field) {
+  return testing::runCli({"--folder", program.string(), "--method", "sextractor", "--set", "edMinMag=16.0", "--set",
+                          "edMaxMag=19.0", "--set", "minStar=50", "--red", field.red.string(), "--green",
+                          field.green.string(), "--blue", field.blue.string(), "--wcs", field.wcs.string(),
+                          "--calibrate", "--json"});
+}
+
 TEST(SExtractorSeeing, ASeeingInTheSettingsFileNeedsNoFirstPass) {
   // Stars of 7 pixels score as stars only when SExtractor is told their
   // width; here the settings file tells it, and no pass measures it.
@@ -123,10 +133,7 @@ TEST(SExtractorSeeing, ASeeingInTheSettingsFileNeedsNoFirstPass) {
   testing::writeMirrorSettings(program.path(), server.mirrorAddress(), {"seeingFwhm=7.25"});
   writeLoggingLauncher(program.path());
 
-  CliResult run = testing::runCli({"--folder", program.path().string(), "--method", "sextractor", "--set",
-                                   "edMinMag=16.0", "--set", "edMaxMag=19.0", "--set", "minStar=50", "--red",
-                                   field.red.string(), "--green", field.green.string(), "--blue",
-                                   field.blue.string(), "--wcs", field.wcs.string(), "--calibrate", "--json"});
+  CliResult run = calibrateWithSExtractor(program.path(), field);
   ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
   EXPECT_EQ(testing::jsonMessages(run.output), std::vector<std::string>{});
   EXPECT_NEAR(testing::jsonNumber(run.output, "greenFactor"), field.expectedGreenFactor, 0.03 * field.expectedGreenFactor);
@@ -142,10 +149,38 @@ TEST(SExtractorSeeing, ASeeingInTheSettingsFileNeedsNoFirstPass) {
   EXPECT_FALSE(std::filesystem::exists(program.file("seeing.txt")));
 }
 
+// A field of nine stars: too few for the program's own measure of their
+// width, so that a first SExtractor pass measures it. The catalogue answer
+// also lists stars beyond the image, as many as a real one would.
+FieldOptions nineStars() {
+  FieldOptions options;
+  options.counts = {.solar = 9, .offImage = 80};
+  return options;
+}
+
+TEST(SExtractorSeeing, AnImageWithTooFewStarsHasTheFirstPassMeasureThem) {
+  ScratchFolder images;
+  ScratchFolder program;
+  synthetic::SyntheticField field = synthetic::generateField(nineStars(), images.path());
+  CatalogueServerProcess server(field.answer, program.file("requests.log"));
+  testing::writeMirrorSettings(program.path(), server.mirrorAddress());
+  writeLoggingLauncher(program.path());
+  CliResult run = calibrateWithSExtractor(program.path(), field);
+  ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  EXPECT_EQ(testing::jsonMessages(run.output), std::vector<std::string>{});
+  std::vector<std::string> started = launches(program.path());
+  ASSERT_EQ(started.size(), 4u);
+  EXPECT_NE(started[0].find("/seeing.txt "), std::string::npos) << started[0];
+  for (size_t i = 1; i < started.size(); ++i)
+    EXPECT_NE(started[i].find(" -PIXEL_SCALE 1 -SEEING_FWHM 3."), std::string::npos) << started[i];
+  EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 5);
+}
+
 TEST(SExtractorSeeing, APassThatCannotMeasureSaysWhyAndTheRunsGoOnWithTheConfigurationsWidth) {
   // The user's own seeing.param in the program folder: one SExtractor
   // refuses, one without the width's columns, and a link to nothing (as an
-  // installed copy without the file had it).
+  // installed copy without the file had it). The image has too few stars
+  // for the program's own measure, so the first pass is made.
   struct Case {
     const char* name;
     const char* parameters;  // nullptr: a dangling link
@@ -158,7 +193,7 @@ TEST(SExtractorSeeing, APassThatCannotMeasureSaysWhyAndTheRunsGoOnWithTheConfigu
       {"missing", nullptr, "seeing.param is missing from"},
   };
   ScratchFolder images;
-  synthetic::SyntheticField field = synthetic::generateField(FieldOptions(), images.path());
+  synthetic::SyntheticField field = synthetic::generateField(nineStars(), images.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder program;
@@ -168,10 +203,7 @@ TEST(SExtractorSeeing, APassThatCannotMeasureSaysWhyAndTheRunsGoOnWithTheConfigu
     if (c.parameters) testing::writeFile(program.file("seeing.param"), c.parameters);
     else std::filesystem::create_symlink(program.file("no such file"), program.file("seeing.param"));
 
-    CliResult run = testing::runCli({"--folder", program.path().string(), "--method", "sextractor", "--set",
-                                     "edMinMag=16.0", "--set", "edMaxMag=19.0", "--set", "minStar=50", "--red",
-                                     field.red.string(), "--green", field.green.string(), "--blue",
-                                     field.blue.string(), "--wcs", field.wcs.string(), "--calibrate", "--json"});
+    CliResult run = calibrateWithSExtractor(program.path(), field);
     ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
     const std::vector<std::string> messages = testing::jsonMessages(run.output);
     ASSERT_EQ(messages.size(), 1u) << run.output;
@@ -188,7 +220,7 @@ TEST(SExtractorSeeing, APassThatCannotMeasureSaysWhyAndTheRunsGoOnWithTheConfigu
     for (size_t i = 1; i < started.size(); ++i) EXPECT_EQ(started[i].find("SEEING_FWHM"), std::string::npos);
     EXPECT_NEAR(testing::jsonNumber(run.output, "greenFactor"), field.expectedGreenFactor,
                 0.03 * field.expectedGreenFactor);
-    EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 30);
+    EXPECT_GE(testing::jsonNumber(run.output, "starsUsedCount"), 5);
   }
 }
 
@@ -213,7 +245,7 @@ TEST(SExtractorReuse, TheSameFilesReuseTheCataloguesAndANewBlueFileRunsAgain) {
   args.insert(args.end(), {"--calibrate", "--calibrate", "--json"});
   CliResult twice = testing::runCli(args);
   ASSERT_EQ(twice.exitStatus, 0) << twice.output;
-  EXPECT_EQ(launches(program.path()).size(), 4u);  // the width pass and three runs
+  EXPECT_EQ(launches(program.path()).size(), 3u);  // the three runs, once
   EXPECT_EQ(testing::jsonControlText(twice.output, "Label33"), "SExtractor Relaxed");
 
   args = {"--folder", program.path().string(), "--method", "relaxed"};
@@ -222,7 +254,7 @@ TEST(SExtractorReuse, TheSameFilesReuseTheCataloguesAndANewBlueFileRunsAgain) {
   args.insert(args.end(), {"--calibrate", "--blue", again.blue.string(), "--calibrate", "--json"});
   CliResult changed = testing::runCli(args);
   ASSERT_EQ(changed.exitStatus, 0) << changed.output;
-  EXPECT_EQ(launches(program.path()).size(), 12u);
+  EXPECT_EQ(launches(program.path()).size(), 9u);
 
   // Ticking the flip asks for catalogues of a flipped detection image: the
   // same files run again.
@@ -231,7 +263,7 @@ TEST(SExtractorReuse, TheSameFilesReuseTheCataloguesAndANewBlueFileRunsAgain) {
   args.insert(args.end(), files.begin(), files.end());
   args.insert(args.end(), {"--calibrate", "--check", "flipForPixInsight=on", "--calibrate", "--json"});
   testing::runCli(args);
-  EXPECT_EQ(launches(program.path()).size(), 20u);
+  EXPECT_EQ(launches(program.path()).size(), 15u);
   EXPECT_NE(launches(program.path()).back().find("wcs_flip_vell.FIT,"), std::string::npos);
 }
 

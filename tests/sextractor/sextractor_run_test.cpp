@@ -232,7 +232,11 @@ TEST_P(SExtractorNotThere, SaysSoOnceAndTheNextRunTriesAgain) {
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
   EXPECT_FALSE(ui.busyCursor());
-  EXPECT_EQ(labels, (std::vector<std::string>{"Running SExtractor on Red file"}));
+  // The width measured on the image, the three runs start at once, unless
+  // the first cannot be started at all.
+  const std::vector<std::string> all = {"Running SExtractor on Red file", "Running SExtractor on Green file",
+                                        "Running SExtractor on Blue file"};
+  EXPECT_EQ(labels, std::vector<std::string>(all.begin(), all.begin() + (GetParam().launcher ? 3 : 1)));
 
   ui.clearEvents();
   fs::remove(program.file("extract"));
@@ -296,6 +300,12 @@ TEST_F(SExtractorRun, TheRunsWorkAtOnceAsFarAsTheProcessorsAllow) {
 
 TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   writeImages(images.path(), 16);
+  // Unsigned 16-bit images as they are: their pixels load while the runs work.
+  state.images.fileType = formatUnsigned16;
+  for (int c = redIndex; c <= blueIndex; ++c) {
+    state.images.fileTypes[c] = formatUnsigned16;
+    state.images.imageInfo[c].fileName = ui.text(c == redIndex ? Control::Edit1 : c == greenIndex ? Control::Edit2 : Control::Edit3);
+  }
   state.reuse.sexFileSet = "earlier";
   // Runs that would take a minute end at the press of Cancel; their
   // catalogues are not left half written.
@@ -314,14 +324,16 @@ TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   EXPECT_EQ(state.reuse.sexFileSet, "earlier");
   EXPECT_EQ(fs::current_path(), startFolder);
   EXPECT_FALSE(ui.visible(Control::progressPanel));
+  EXPECT_EQ(state.pixels.preload, nullptr) << "no load is left working for a run that ends here";
 
-  // The next run clears the request.
+  // The next run clears the request, and leaves the load for the run's next step.
   whileRunning = nullptr;
   ui.clearEvents();
   fs::remove(program.file("extract"));
   EXPECT_TRUE(
       runSExtractor(state.run, state.reuse, state.pixels, state.folders, state.measuring, state.images, ui));
   EXPECT_FALSE(state.run.sexCancel);
+  EXPECT_NE(state.pixels.preload, nullptr);
 }
 
 TEST_F(SExtractorRun, EscBeforeTheRedRunStartsNoRunAndMakesNoCopy) {

@@ -6,12 +6,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "core/constants.h"
 #include "core/pixel_array.h"
 #include "core/records.h"
 
 namespace vellumar {
+
+class ChannelPreload;  // sextractor/channel_preload.h
 
 struct LoadedPixels {
   std::array<PixelArray, 4> imageData;  // channel pixels, x + y * naxis1
@@ -22,6 +25,9 @@ struct LoadedPixels {
                                           noSaturationLevel};
   // The range of each loaded channel's values, written by the loaders.
   std::array<ChannelRange, 4> channelRanges;
+  // The channels being loaded on a worker thread while SExtractor's runs
+  // work (sextractor), taken over by the run's load; none otherwise.
+  std::shared_ptr<ChannelPreload> preload;
 };
 
 }  // namespace vellumar
