@@ -163,7 +163,8 @@ TEST_F(SolveFailureWindow, EscCancelsTheSolveAndEndsItsProcessesWithinASecond) {
   });
   solveFromTheMenu(nullptr);
   const auto ended = std::chrono::steady_clock::now();
-  ASSERT_NE(pressed, std::chrono::steady_clock::time_point{}) << "the solve ended before Esc";
+  ASSERT_NE(pressed, std::chrono::steady_clock::time_point{})
+      << "the solve ended before Esc, saying: " << ::testing::PrintToString(dialogs->texts());
   EXPECT_LT(ended - pressed, 1s);
   EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"The plate solve was cancelled."});
   ASSERT_EQ(groups.size(), 1u);
