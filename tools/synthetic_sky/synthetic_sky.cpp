@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fitsio.h>
+
 #include "fits_output.h"
 #include "image_defects.h"
 #include "image_render.h"
@@ -191,6 +193,9 @@ SyntheticField generateField(const FieldOptions& options, const std::filesystem:
     const StoredPixels given = outside(channel, adu);
     writeFitsImage(path, format, options.width, options.height, {&adu}, keywords, {&given});
   };
+  // The images are written side by side; cfitsio sets itself up on its
+  // first file, unguarded, so it is set up here first.
+  fits_init_cfitsio();
   std::vector<std::future<void>> images;
   // The colour images' drawings and keywords, kept for the colour cube.
   std::vector<std::pair<SkyModel, std::vector<StarImage>>> colourDrawings;
