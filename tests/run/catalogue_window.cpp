@@ -21,7 +21,7 @@ CatalogueWindow::CatalogueWindow(PhotometryCatalogue catalogue, const LoopbackHt
     chooseNomadCatalogue(state.settings, state.catalogue, state.results, ui);
 }
 
-void CatalogueWindow::choose(const synthetic::SyntheticField& field) {
+void chooseFieldImages(CalibrationState& state, HeadlessUi& ui, const synthetic::SyntheticField& field) {
   ui.queueFiles({field.red.string()});
   askAndChooseRedImages(state.images, state.plate, state.solving, state.settings, ui);
   ui.queueFiles({field.green.string()});
@@ -31,5 +31,7 @@ void CatalogueWindow::choose(const synthetic::SyntheticField& field) {
   ui.queueFiles({field.wcs.string()});
   askAndChooseWcsFile(state.images, state.plate, state.solving, ui);
 }
+
+void CatalogueWindow::choose(const synthetic::SyntheticField& field) { chooseFieldImages(state, ui, field); }
 
 }  // namespace vellumar::testing

@@ -12,6 +12,10 @@
 
 namespace vellumar::testing {
 
+// The field's red, green, blue and plate-solved images chosen by
+// double-clicking their fields, in that order.
+void chooseFieldImages(CalibrationState& state, HeadlessUi& ui, const synthetic::SyntheticField& field);
+
 struct CatalogueWindow {
   ScratchFolder folder;
   CalibrationState state;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue_window.h"
 #include "core/calibration_state.h"
 #include "core/headless_ui.h"
 #include "run/calibration_steps.h"
@@ -31,16 +32,7 @@ struct ChosenWindow {
     options.fetchNotices = false;
     EXPECT_TRUE(startUp(state, ui, options)) << ::testing::PrintToString(ui.messages());
   }
-  void choose(const synthetic::SyntheticField& field) {
-    ui.queueFiles({field.red.string()});
-    askAndChooseRedImages(state.images, state.plate, state.solving, state.settings, ui);
-    ui.queueFiles({field.green.string()});
-    askAndChooseGreenImage(state.images, ui);
-    ui.queueFiles({field.blue.string()});
-    askAndChooseBlueImage(state.images, ui);
-    ui.queueFiles({field.wcs.string()});
-    askAndChooseWcsFile(state.images, state.plate, state.solving, ui);
-  }
+  void choose(const synthetic::SyntheticField& field) { testing::chooseFieldImages(state, ui, field); }
 };
 
 // A small field of the given pixel form.
