@@ -1,15 +1,15 @@
 #include "solve_fixture.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fitsio.h>
 #include <unistd.h>
 #include <wcslib/wcs.h>
 #include <wcslib/wcshdr.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -121,15 +121,34 @@ std::vector<std::string> readImageCards(const std::filesystem::path& file) {
   return cards;
 }
 
+namespace {
+
+// The whole of a /proc file, or what was read of it before the process went
+// away. A process reaped between the open and a read makes the read fail with
+// ESRCH (std::ifstream's buffer throws on it): here that is just the end.
+std::string procFileText(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR) break;
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
 std::set<pid_t> groupsNaming(const std::string& text) {
   std::set<pid_t> groups;
   DIR* proc = ::opendir("/proc");
   while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
     const std::string pid = entry->d_name;
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline("/proc/" + pid + "/cmdline");
-    std::string args((std::istreambuf_iterator<char>(cmdline)), {});
-    if (args.find(text) == std::string::npos) continue;
+    if (procFileText("/proc/" + pid + "/cmdline").find(text) == std::string::npos) continue;
     pid_t group = ::getpgid(std::stoi(pid));
     if (group > 0) groups.insert(group);
   }

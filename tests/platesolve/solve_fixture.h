@@ -64,6 +64,7 @@ std::string machinePath();
 
 // The process groups of the running processes whose command line names
 // `text` (a folder of a test's, say): none once a solve's children are gone.
+// Processes that end while it looks are passed over; it never throws.
 std::set<pid_t> groupsNaming(const std::string& text);
 
 // The Tycho-2 index file with the most stars of Debian's package
