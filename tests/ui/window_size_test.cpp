@@ -20,9 +20,7 @@
 #include "ui_harness.h"
 
 namespace vellumar::testing {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 }  // namespace vellumar::testing
 
 QT_BEGIN_NAMESPACE
@@ -109,7 +107,8 @@ TEST_F(WindowSize, ALargerWindowShowsMoreRowsAndTheDefaultSizeItsOwnPicture) {
     EXPECT_EQ(grown.at(left), atDefault.at(left)) << left;
   for (const char* panel : {"progressPanel", "ftpPanel"}) {
     const QRect at = grown.at(panel);
-    EXPECT_EQ(at.topLeft(), QPoint((client()->width() - at.width()) / 2, (client()->height() - at.height()) / 2))
+    EXPECT_EQ(at.topLeft(),
+              QPoint((client()->width() - at.width()) / 2, (client()->height() - at.height()) / 2))
         << panel;
   }
   // The right-hand column still ends 8 pixels inside the window.
@@ -148,10 +147,16 @@ TEST_F(WindowSize, TheWindowManagerMaySizeAndMaximiseTheWindow) {
   }
 
   win().showMaximized();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return win().isMaximized() && client()->height() > defaultClient.height() + 100; }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return win().isMaximized() && client()->height() > defaultClient.height() + 100; }));
   settle();
   const QRect available = win().screen()->availableGeometry();
-  EXPECT_TRUE(available.contains(win().frameGeometry()));
+  // The window manager's frame and place for the maximised window arrive
+  // after the size, later still on a loaded machine.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(win().frameGeometry()); }))
+      << "frame " << win().frameGeometry().x() << "," << win().frameGeometry().y() << " "
+      << win().frameGeometry().width() << "x" << win().frameGeometry().height() << " in " << available.width()
+      << "x" << available.height();
   EXPECT_GT(win().frameGeometry().width(), available.width() - 20);
   EXPECT_GE(wholeRowsShown(), rowsAtDefault + (client()->height() - defaultClient.height()) / 17 - 1);
 
