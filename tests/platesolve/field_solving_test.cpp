@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <string>
 
-#include "fits/float_planes.h"
 #include "platesolve/plate_solve.h"
 #include "platesolve/solution_cache.h"
 #include "platesolve/solve_hints.h"
@@ -24,15 +23,6 @@ namespace vellumar {
 namespace {
 
 using testing::ScratchFolder;
-
-PixelArray loadedChannel(const std::filesystem::path& file) {
-  const FloatPlane plane = readFloatPlane(file);
-  std::vector<int32_t> values(plane.values.size());
-  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(std::lround(plane.values[i]));
-  PixelArray array;
-  array = values;
-  return array;
-}
 
 PlateSolveRequest fileRequest(const testing::SolvingField& f, const std::filesystem::path& program) {
   PlateSolveRequest request;
@@ -53,11 +43,11 @@ struct FieldCase {
   const char* name;
   int width, height;
   double scale, rotation;
-  bool eastRight;     // the mirrored parity: right ascension grows to the right
-  double sip;         // SIP corner shift, pixels
-  bool mirrorRgb;     // the colour images stored with their rows reversed
-  bool hinted;        // position and scale given; else blind
-  bool channels;      // the sum of the colour channels; else the plate-solved image's file
+  bool eastRight;  // the mirrored parity: right ascension grows to the right
+  double sip;      // SIP corner shift, pixels
+  bool mirrorRgb;  // the colour images stored with their rows reversed
+  bool hinted;     // position and scale given; else blind
+  bool channels;   // the sum of the colour channels; else the plate-solved image's file
 };
 
 class SolvesGeneratedFields : public ::testing::TestWithParam<FieldCase> {};
@@ -65,28 +55,23 @@ class SolvesGeneratedFields : public ::testing::TestWithParam<FieldCase> {};
 TEST_P(SolvesGeneratedFields, PlacingTheStarsWithinAThirdOfAPixel) {
   const FieldCase& c = GetParam();
   ScratchFolder folder;
-  synthetic::FieldOptions options = c.width > 4000 ? synthetic::benchmarkField() : synthetic::FieldOptions{};
-  options.width = c.width;
-  options.height = c.height;
-  options.pixelScale = c.scale;
-  options.rotation = c.rotation;
-  options.eastLeft = !c.eastRight;
-  options.sipCornerShift = c.sip;
+  synthetic::FieldOptions options =
+      testing::solvingFieldOptions(c.width, c.height, c.scale, c.rotation, c.eastRight, c.sip);
   options.mirrorRgb = c.mirrorRgb;
-  options.plateSolution = synthetic::PlateSolution::CdMatrix;
   const testing::SolvingField f = testing::makeSolvingField(options, folder.path());
 
   PlateSolveRequest request = fileRequest(f, folder.file("program"));
   PixelArray red, green, blue;
   if (c.channels) {
-    red = loadedChannel(f.field.red);
-    green = loadedChannel(f.field.green);
-    blue = loadedChannel(f.field.blue);
+    red = testing::loadedChannel(f.field.red);
+    green = testing::loadedChannel(f.field.green);
+    blue = testing::loadedChannel(f.field.blue);
     request.channels = {&red, &green, &blue};
     request.width = c.width;
     request.height = c.height;
     request.imageFile.clear();
-    request.identities = {*fileIdentity(f.field.red), *fileIdentity(f.field.green), *fileIdentity(f.field.blue)};
+    request.identities = {*fileIdentity(f.field.red), *fileIdentity(f.field.green),
+                          *fileIdentity(f.field.blue)};
     request.form = "sum";
   }
   if (c.hinted) {
@@ -110,14 +95,15 @@ TEST_P(SolvesGeneratedFields, PlacingTheStarsWithinAThirdOfAPixel) {
             << placement.worst << " px, solve " << result.outcome.solveTime.count() << " ms\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, SolvesGeneratedFields,
-    ::testing::Values(
-        FieldCase{"small_1_5arcsec_37deg_sip_hinted_file", 1200, 900, 1.5, 37, false, 15, false, true, false},
-        FieldCase{"small_5arcsec_180deg_east_right_mirrored_blind_channels", 1200, 900, 5.0, 180, true, 0, true,
-                  false, true},
-        FieldCase{"large_0_5arcsec_hinted_channels", 6000, 4000, 0.5, 0, false, 0, false, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, SolvesGeneratedFields,
+                         ::testing::Values(FieldCase{"small_1_5arcsec_37deg_sip_hinted_file", 1200, 900, 1.5,
+                                                     37, false, 15, false, true, false},
+                                           FieldCase{
+                                               "small_5arcsec_180deg_east_right_mirrored_blind_channels",
+                                               1200, 900, 5.0, 180, true, 0, true, false, true},
+                                           FieldCase{"large_0_5arcsec_hinted_channels", 6000, 4000, 0.5, 0,
+                                                     false, 0, false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SolutionCache, TheSameImageIsSolvedOnceAndAChangedOneAgain) {
   ScratchFolder folder;
@@ -166,7 +152,8 @@ TEST(SolutionCache, TheSameImageIsSolvedOnceAndAChangedOneAgain) {
 
   // The image saved again (another identity) is another key.
   PlateSolveRequest touched = request;
-  std::filesystem::last_write_time(f.field.wcs, std::filesystem::last_write_time(f.field.wcs) + std::chrono::seconds(5));
+  std::filesystem::last_write_time(f.field.wcs,
+                                   std::filesystem::last_write_time(f.field.wcs) + std::chrono::seconds(5));
   touched.identities = {*fileIdentity(f.field.wcs)};
   EXPECT_NE(solutionKey(touched.identities, touched.form), solutionKey(request.identities, request.form));
   EXPECT_FALSE(findCachedSolution(folder.file("program/plate-solutions"),

@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "fits/float_planes.h"
 #include "support/fits_writer.h"
 #include "support/process_run.h"
 
@@ -40,8 +41,8 @@ void buildIndex(const std::filesystem::path& starTable, const std::filesystem::p
     if (quadHigh < low || quadLow > high) continue;
     const std::string out = (indexFolder / ("index-" + std::to_string(preset) + ".fits")).string();
     RunResult run = runProgram({"/usr/bin/build-astrometry-index", "-i", starTable.string(), "-o", out, "-P",
-                                std::to_string(preset), "-S", "MAG", "-E", "-I", std::to_string(9000 + preset),
-                                "-t", indexFolder.string()});
+                                std::to_string(preset), "-S", "MAG", "-E", "-I",
+                                std::to_string(9000 + preset), "-t", indexFolder.string()});
     if (run.status != 0) throw std::runtime_error("build-astrometry-index failed: " + run.output);
     ++built;
   }
@@ -70,8 +71,8 @@ void writeStarlessSky(const std::filesystem::path& file, int width, int height, 
   writeFits(file, sky);
 }
 
-Placement solutionPlacement(const std::filesystem::path& solution, const std::vector<synthetic::SyntheticStar>& stars,
-                            bool rgbFrame) {
+Placement solutionPlacement(const std::filesystem::path& solution,
+                            const std::vector<synthetic::SyntheticStar>& stars, bool rgbFrame) {
   fitsfile* file = nullptr;
   int status = 0;
   if (fits_open_diskfile(&file, solution.c_str(), READONLY, &status))
@@ -133,14 +134,38 @@ std::string procFileText(const std::string& path) {
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) text.append(buffer, static_cast<size_t>(n));
-    else if (n == 0 || errno != EINTR) break;
+    if (n > 0)
+      text.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      break;
   }
   ::close(fd);
   return text;
 }
 
 }  // namespace
+
+synthetic::FieldOptions solvingFieldOptions(int width, int height, double scale, double rotation,
+                                            bool eastRight, double sip) {
+  synthetic::FieldOptions options = width > 4000 ? synthetic::benchmarkField() : synthetic::FieldOptions{};
+  options.width = width;
+  options.height = height;
+  options.pixelScale = scale;
+  options.rotation = rotation;
+  options.eastLeft = !eastRight;
+  options.sipCornerShift = sip;
+  options.plateSolution = synthetic::PlateSolution::CdMatrix;
+  return options;
+}
+
+PixelArray loadedChannel(const std::filesystem::path& file) {
+  const FloatPlane plane = readFloatPlane(file);
+  std::vector<int32_t> values(plane.values.size());
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(std::lround(plane.values[i]));
+  PixelArray array;
+  array = values;
+  return array;
+}
 
 std::set<pid_t> groupsNaming(const std::string& text) {
   std::set<pid_t> groups;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pixel_array.h"
 #include "synthetic_sky/synthetic_sky.h"
 
 namespace vellumar::testing {
@@ -20,6 +21,17 @@ struct SolvingField {
   synthetic::SyntheticField field;
   std::filesystem::path indexFolder;  // the index files of the field's own stars
 };
+
+// A field to solve: width x height at `scale` arc seconds a pixel, rotated
+// by `rotation` degrees, right ascension growing to the right when
+// `eastRight` (the mirrored parity), SIP distortion moving the corners by
+// `sip` pixels, the plate solution a CD matrix; the benchmark field's stars
+// above 4000 pixels of width.
+synthetic::FieldOptions solvingFieldOptions(int width, int height, double scale, double rotation,
+                                            bool eastRight, double sip);
+
+// The channel in `file` as the program holds it (whole numbers, rounded).
+PixelArray loadedChannel(const std::filesystem::path& file);
 
 // Generates the field (without its solution, with its star table) into
 // folder/"field" and builds its index into folder/"index": one index file per
@@ -52,8 +64,8 @@ struct Placement {
   double worst = 0;
   int stars = 0;
 };
-Placement solutionPlacement(const std::filesystem::path& solution, const std::vector<synthetic::SyntheticStar>& stars,
-                            bool rgbFrame);
+Placement solutionPlacement(const std::filesystem::path& solution,
+                            const std::vector<synthetic::SyntheticStar>& stars, bool rgbFrame);
 
 // The header cards (80 characters each, END left out) of a FITS file's
 // primary header, read with cfitsio.

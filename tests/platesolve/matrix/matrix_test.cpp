@@ -46,10 +46,9 @@ struct Factors {
 // plate solution `wcs`.
 Factors calibratedFactors(const testing::SolvingField& f, const std::filesystem::path& program,
                           const std::filesystem::path& wcs) {
-  const testing::CliResult run =
-      testing::runCli({"--folder", program.string(), "--red", f.field.red.string(), "--green",
-                       f.field.green.string(), "--blue", f.field.blue.string(), "--wcs", wcs.string(),
-                       "--calibrate", "--json"});
+  const testing::CliResult run = testing::runCli(
+      {"--folder", program.string(), "--red", f.field.red.string(), "--green", f.field.green.string(),
+       "--blue", f.field.blue.string(), "--wcs", wcs.string(), "--calibrate", "--json"});
   EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
   return {testing::jsonNumber(run.output, "greenFactor"), testing::jsonNumber(run.output, "blueFactor"),
           static_cast<int>(testing::jsonNumber(run.output, "starsUsedCount"))};
@@ -60,15 +59,9 @@ class SolvingMatrix : public ::testing::TestWithParam<MatrixCase> {};
 TEST_P(SolvingMatrix, PlacesTheStarsWithinAThirdOfAPixel) {
   const MatrixCase& c = GetParam();
   testing::ScratchFolder folder;
-  synthetic::FieldOptions options = c.width > 4000 ? synthetic::benchmarkField() : synthetic::FieldOptions{};
-  options.width = c.width;
-  options.height = c.height;
-  options.pixelScale = c.scale;
-  options.rotation = c.rotation;
-  options.eastLeft = !c.eastRight;
-  options.sipCornerShift = c.sip;
-  options.plateSolution = synthetic::PlateSolution::CdMatrix;
-  const testing::SolvingField f = testing::makeSolvingField(options, folder.path());
+  const testing::SolvingField f = testing::makeSolvingField(
+      testing::solvingFieldOptions(c.width, c.height, c.scale, c.rotation, c.eastRight, c.sip),
+      folder.path());
   PlateSolveRequest request;
   request.programFolder = folder.file("program");
   request.imageFile = f.field.wcs;
@@ -95,7 +88,8 @@ TEST_P(SolvingMatrix, PlacesTheStarsWithinAThirdOfAPixel) {
   EXPECT_LE(std::abs(greenOff), 0.005) << solved.green << " against " << truth.green;
   EXPECT_LE(std::abs(blueOff), 0.005) << solved.blue << " against " << truth.blue;
   std::printf(
-      "matrix %-48s stars %5d  RMS %.4f px  worst %.4f px  solve %6.2f s  factors %.3f %.3f (%+.2f%% %+.2f%%, "
+      "matrix %-48s stars %5d  RMS %.4f px  worst %.4f px  solve %6.2f s  factors %.3f %.3f (%+.2f%% "
+      "%+.2f%%, "
       "%d stars; truth %d)\n",
       caseName(c).c_str(), placement.stars, placement.rms, placement.worst,
       result.outcome.solveTime.count() / 1000.0, solved.green, solved.blue, 100 * greenOff, 100 * blueOff,
@@ -114,7 +108,8 @@ std::vector<MatrixCase> matrixCases() {
   for (auto [w, h] : sizes)
     for (double scale : {0.5, 1.5, 5.0})
       for (const auto& form : forms)
-        for (bool hinted : {true, false}) cases.push_back({w, h, scale, form.rotation, form.eastRight, form.sip, hinted});
+        for (bool hinted : {true, false})
+          cases.push_back({w, h, scale, form.rotation, form.eastRight, form.sip, hinted});
   return cases;
 }
 

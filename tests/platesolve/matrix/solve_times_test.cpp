@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "fits/float_planes.h"
 #include "platesolve/plate_solve.h"
 #include "platesolve/solve_command.h"
 #include "platesolve/solve_image.h"
@@ -33,15 +32,6 @@ double median(std::vector<double> values) {
 // Each time is the median of this many runs.
 constexpr int runs = 3;
 
-PixelArray loaded(const std::filesystem::path& file) {
-  const FloatPlane plane = readFloatPlane(file);
-  std::vector<int32_t> values(plane.values.size());
-  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(std::lround(plane.values[i]));
-  PixelArray array;
-  array = values;
-  return array;
-}
-
 TEST(SolveTimes, TheProgramsPartIsSmallBesideSolveFieldByHand) {
   // own part: the program's whole solve less the solve-field run inside it.
   std::printf("%-24s %-7s %10s %10s %10s %8s\n", "field", "hints", "program s", "by hand s", "own part s",
@@ -54,14 +44,16 @@ TEST(SolveTimes, TheProgramsPartIsSmallBesideSolveFieldByHand) {
     options.pixelScale = large ? 0.5 : 1.5;
     options.rotation = 37;
     const testing::SolvingField f = testing::makeSolvingField(options, folder.path());
-    PixelArray red = loaded(f.field.red), green = loaded(f.field.green), blue = loaded(f.field.blue);
+    PixelArray red = testing::loadedChannel(f.field.red), green = testing::loadedChannel(f.field.green),
+               blue = testing::loadedChannel(f.field.blue);
     for (bool hinted : {true, false}) {
       PlateSolveRequest request;
       request.programFolder = folder.file(hinted ? "program-hinted" : "program-blind");
       request.channels = {&red, &green, &blue};
       request.width = options.width;
       request.height = options.height;
-      request.identities = {*fileIdentity(f.field.red), *fileIdentity(f.field.green), *fileIdentity(f.field.blue)};
+      request.identities = {*fileIdentity(f.field.red), *fileIdentity(f.field.green),
+                            *fileIdentity(f.field.blue)};
       request.form = "sum";
       request.indexFolder = f.indexFolder;
       request.searchPath = testing::machinePath();
