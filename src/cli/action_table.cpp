@@ -8,8 +8,8 @@
 #include "calibration/star_table_interaction.h"
 #include "catalogue/server_menu.h"
 #include "cli/session.h"
-#include "run/calibrated_images.h"
 #include "platesolve/solve_hints.h"
+#include "run/calibrated_images.h"
 #include "run/calibration_run.h"
 #include "run/catalogue_choice.h"
 #include "run/plate_solving.h"
@@ -98,7 +98,8 @@ std::string checkTyping(const std::string& value) {
 
 // The two values of a pair of fields typed with one option ("MIN:MAX",
 // "G,B"): the texts on either side of its one separator.
-std::string pairProblem(const std::string& value, char separator, const std::string& option, const char* form) {
+std::string pairProblem(const std::string& value, char separator, const std::string& option,
+                        const char* form) {
   if (std::count(value.begin(), value.end(), separator) == 1) return {};
   return option + " needs " + form + ", not \"" + value + "\"";
 }
@@ -293,11 +294,6 @@ std::string checkScale(const std::string& value) {
   return "--solve-scale needs the arc seconds a pixel, a number above 0 and at most 3600";
 }
 
-template <Control Field>
-void typeSolveField(Session& s, const Action& a) {
-  s.ui.setText(Field, a.values[0]);
-}
-
 void solvePlate(Session& s, const Action&) { solvePlateNow(s); }
 
 // --- settings of the run ---
@@ -338,8 +334,7 @@ std::vector<ActionRow> makeTable() {
       {"--min-flux", text("FLUX", nullptr), "type FLUX into the Min. Flux field (minStar)",
        typeField<Control::minStar>},
       {"--dead-zone", text("PIXELS", nullptr),
-       "type PIXELS into the Dead Zone Border field (deadZone), then leave it",
-       typeField<Control::deadZone>},
+       "type PIXELS into the Dead Zone Border field (deadZone), then leave it", typeField<Control::deadZone>},
       {"--bv", text("MIN:MAX", checkBv), "type the b-v window's MIN and MAX (bvMin, bvMax)",
        typeFields<Control::bvMin, Control::bvMax, ':'>},
       {"--vr", text("MIN:MAX", checkVr), "type the v-r window's MIN and MAX (vrMin, vrMax)",
@@ -349,13 +344,12 @@ std::vector<ActionRow> makeTable() {
        typeFields<Control::grnConstant, Control::blueConstant, ','>},
       {"--red-field", text("TEXT", nullptr), "type TEXT into the Red field (Edit1) without choosing a file",
        typeField<Control::Edit1>},
-      {"--green-field", text("TEXT", nullptr), "type TEXT into the Green field (Edit2) without choosing a file",
-       typeField<Control::Edit2>},
+      {"--green-field", text("TEXT", nullptr),
+       "type TEXT into the Green field (Edit2) without choosing a file", typeField<Control::Edit2>},
       {"--blue-field", text("TEXT", nullptr), "type TEXT into the Blue field (Edit3) without choosing a file",
        typeField<Control::Edit3>},
       {"--wcs-field", text("TEXT", nullptr),
-       "type TEXT into the WCS File field (Edit5) without choosing a file",
-       typeField<Control::Edit5>},
+       "type TEXT into the WCS File field (Edit5) without choosing a file", typeField<Control::Edit5>},
       {"--use-red-file", nothing(),
        "type \"Using Red File\" into the WCS File field: the red image's plate solution (Classic)",
        typeUsingRedFile},
@@ -385,9 +379,9 @@ std::vector<ActionRow> makeTable() {
        solvePlate},
       {"--solve-near", text("RA,DEC[,R]", checkPosition),
        "the solve's position: degrees, or hours and degrees; R the radius searched, degrees",
-       typeSolveField<Control::solveNear>},
+       typeField<Control::solveNear>},
       {"--solve-scale", text("ARCSEC", checkScale), "the solve's pixel scale, arc seconds a pixel",
-       typeSolveField<Control::solveScale>},
+       typeField<Control::solveScale>},
       {"--save-solution", path("FILE"), "File -> Save Plate Solution as FILE",
        saveThrough<Control::SavePlateSolution1, saveSolution>},
       {"--json", nothing(), "print the final window as JSON instead of text", nullptr,

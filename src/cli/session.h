@@ -16,7 +16,8 @@ struct SessionResult {
   bool lastCalibrationSucceeded = false;
   // The window shows factors at the end (gFact and bFact are not empty).
   bool factorsShown = false;
-  // A save asked for (--save-calibrated, --save-table) did not write its files.
+  // A save asked for (--save-calibrated, --save-table, --save-solution) did not
+  // write its files.
   bool saveFailed = false;
   // A plate solve asked for (--solve, a yes to the question) failed.
   bool solveFailed = false;

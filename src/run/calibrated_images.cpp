@@ -219,10 +219,11 @@ void writeCalibratedSet(const std::filesystem::path& folder, const std::array<st
       files[k]->putInPlace();
     } catch (const OperationError& e) {
       if (k == 0) throw;
-      std::string replaced;
-      for (size_t done = 0; done < k; ++done) replaced += "\n" + names[done];
+      std::string replacedNames;
+      for (size_t done = 0; done < k; ++done) replacedNames += "\n" + names[done];
       openFolder->sync();
-      throw OperationError(std::string(e.what()) + "\nThese files of the set were replaced all the same:" + replaced);
+      throw OperationError(std::string(e.what()) +
+                           "\nThese files of the set were replaced all the same:" + replacedNames);
     }
   }
   openFolder->sync();
@@ -272,8 +273,8 @@ bool saveCalibratedImages(const MenuSettings& settings, const RunFlags& run, con
       existing += target.filename().string();
     }
   }
-  if (!existing.empty() &&
-      !ui.askYesNo("These files exist already in \"" + folder.string() + "\":" + existing + "\n\nReplace them?"))
+  if (!existing.empty() && !ui.askYesNo("These files exist already in \"" + folder.string() +
+                                        "\":" + existing + "\n\nReplace them?"))
     return false;
 
   BusyCursor cursor(ui);

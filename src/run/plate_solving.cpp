@@ -17,6 +17,7 @@
 #include "platesolve/solve_run.h"
 #include "run/calibration_steps.h"
 #include "run/folder_turns.h"
+#include "run/replace_question.h"
 #include "run/solve_settings.h"
 #include "selection/image_selection.h"
 
@@ -279,7 +280,7 @@ bool solvePlateOfChosenImages(RunFlags& run, ReuseKeys& reuse, ChosenImages& ima
   request.indexFolder = solving.indexFolder;
   const char* path = std::getenv("PATH");
   request.searchPath = path ? path : "";
-  request.timeBound = std::chrono::seconds(solving.solveSeconds.value_or(defaultSolveSeconds));
+  request.timeBound = std::chrono::seconds(solveSecondsInForce(solving));
   std::vector<std::string> files = {subject->file};
   if (subject->colourImages) {
     request.form = subject->colourImage ? "sum of planes" : "sum";
@@ -336,10 +337,7 @@ bool askAndSavePlateSolution(const WorkFolders& folders, const ChosenImages& ima
   const std::vector<std::string> chosen = ui.askForFiles(request);
   if (chosen.empty()) return false;
   const std::filesystem::path target = chosen.front();
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(target, error)) &&
-      !ui.askYesNo(quotedPath(target.string()) + " exists already.\n\nReplace it?"))
-    return false;
+  if (!mayReplaceFile(ui, target)) return false;
   try {
     saveSolutionCopy(images.imageInfo[wcsIndex].fileName, target);
   } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include "core/number_text.h"
 #include "platesolve/solve_command.h"
 #include "platesolve/solve_run.h"
+#include "run/settings_file.h"
 
 namespace vellumar {
 
@@ -20,9 +21,11 @@ std::optional<int> solveSecondsOf(const std::string& text) {
   return seconds;
 }
 
-int secondsInForce(const PlateSolving& solving) { return solving.solveSeconds.value_or(defaultSolveSeconds); }
-
 }  // namespace
+
+int solveSecondsInForce(const PlateSolving& solving) {
+  return solving.solveSeconds.value_or(defaultSolveSeconds);
+}
 
 void readSolveSettings(PlateSolving& solving, Ui& ui, const IniFile& file, const char* section) {
   const auto stored = [&](const char* key) -> std::optional<std::string> {
@@ -36,8 +39,8 @@ void readSolveSettings(PlateSolving& solving, Ui& ui, const IniFile& file, const
   if (std::optional<std::string> text = stored(solveSecondsKey)) {
     solving.solveSeconds = solveSecondsOf(*text);
     if (!solving.solveSeconds)
-      ui.showMessage("The solveSeconds \"" + *text +
-                     "\" in VellNOMAD.ini is not a whole number of seconds from 1 to 3600.\nA plate solve is "
+      ui.showMessage("The solveSeconds \"" + *text + "\" in " + std::string(settingsFileName) +
+                     " is not a whole number of seconds from 1 to 3600.\nA plate solve is "
                      "given " +
                      std::to_string(defaultSolveSeconds) + " seconds.");
   }
@@ -46,7 +49,7 @@ void readSolveSettings(PlateSolving& solving, Ui& ui, const IniFile& file, const
 void writeSolveSettings(const PlateSolving& solving, IniFile& file, const char* section) {
   if (!solving.settingsChanged) return;
   file.writeString(section, indexFolderKey, solving.indexFolder);
-  file.writeString(section, solveSecondsKey, std::to_string(secondsInForce(solving)));
+  file.writeString(section, solveSecondsKey, std::to_string(solveSecondsInForce(solving)));
 }
 
 bool checkIndexFolder(Ui& ui, const std::string& folder) {
@@ -62,7 +65,7 @@ bool checkIndexFolder(Ui& ui, const std::string& folder) {
 
 void fillSolveSettingsFields(const PlateSolving& solving, Ui& ui) {
   ui.setText(Control::solveIndex, solving.indexFolder);
-  ui.setText(Control::solveTime, std::to_string(secondsInForce(solving)));
+  ui.setText(Control::solveTime, std::to_string(solveSecondsInForce(solving)));
 }
 
 bool takeSolveSettingsFields(PlateSolving& solving, Ui& ui) {
@@ -74,7 +77,7 @@ bool takeSolveSettingsFields(PlateSolving& solving, Ui& ui) {
     ui.showMessage("The time limit \"" + timeText + "\" is not a whole number of seconds from 1 to 3600.");
     return false;
   }
-  if (folder != solving.indexFolder || *seconds != secondsInForce(solving)) {
+  if (folder != solving.indexFolder || *seconds != solveSecondsInForce(solving)) {
     solving.indexFolder = folder;
     solving.solveSeconds = *seconds;
     solving.settingsChanged = true;

@@ -16,6 +16,10 @@ namespace vellumar {
 // The most seconds a solve may be given.
 inline constexpr int longestSolveSeconds = 3600;
 
+// solveSecondsInForce: the plate solve's time limit in seconds, the
+// settings file's solveSeconds or, without one, 120.
+int solveSecondsInForce(const PlateSolving& solving);
+
 // readSolveSettings: section "Vellumar" of `file` into `solving`:
 // "astrometryIndexFolder" (its text; empty or missing: Debian's folder) into
 // indexFolder, "solveSeconds" (a whole number 1..3600; missing: the default

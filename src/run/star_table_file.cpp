@@ -8,6 +8,7 @@
 #include "core/file_replace.h"
 #include "core/number_text.h"
 #include "run/catalogue_choice.h"
+#include "run/replace_question.h"
 #include "run/table_stars.h"
 
 namespace vellumar {
@@ -16,7 +17,9 @@ namespace {
 
 std::string quoted(const std::filesystem::path& path) { return '"' + path.string() + '"'; }
 
-std::string fixed(double value, int decimals) { return std::string(trimBlanks(formatFixed(value, 1, decimals))); }
+std::string fixed(double value, int decimals) {
+  return std::string(trimBlanks(formatFixed(value, 1, decimals)));
+}
 
 // A ratio as the fill measured it: the shortest text that reads back as
 // the same 32-bit float.
@@ -54,8 +57,9 @@ std::string csvField(std::string_view text) {
 std::string starTableCsv(const CatalogueStars& catalogue, const Measurements& measurements,
                          const Results& results, const Ui& ui) {
   const bool sextractor = tableFromSExtractor(ui);
-  std::vector<std::string> columns = {"use",   "red_ratio", "green_ratio", "blue_ratio", "ra", "dec", "b_mag",
-                                      "v_mag", "r_mag",     "b_v",         "v_r",        "x",  "y",   "aperture"};
+  std::vector<std::string> columns = {"use", "red_ratio", "green_ratio", "blue_ratio", "ra",
+                                      "dec", "b_mag",     "v_mag",       "r_mag",      "b_v",
+                                      "v_r", "x",         "y",           "aperture"};
   if (sextractor) columns.insert(columns.end(), {"flags_red", "flags_green", "flags_blue"});
   // NOMAD's table is as it always was; another catalogue is named on every row.
   const bool named = !nomadAdjustmentApplies(catalogue);
@@ -82,8 +86,8 @@ std::string starTableCsv(const CatalogueStars& catalogue, const Measurements& me
     }
     if (entry.catalogIndex >= 0) {
       const CatalogStar& star = catalogue.catalogStars[static_cast<size_t>(entry.catalogIndex)];
-      fields.insert(fields.end(), {fixed(star.ra, 6), fixed(star.dec, 6), fixed(star.bMag, 3), fixed(star.vMag, 3),
-                                   fixed(star.rMag, 3), fixed(star.bvIndex, 3),
+      fields.insert(fields.end(), {fixed(star.ra, 6), fixed(star.dec, 6), fixed(star.bMag, 3),
+                                   fixed(star.vMag, 3), fixed(star.rMag, 3), fixed(star.bvIndex, 3),
                                    fixed(static_cast<double>(star.vMag - star.rMag), 3)});
     } else {
       fields.insert(fields.end(), 7, "");
@@ -106,17 +110,15 @@ bool saveStarTable(const RunFlags& run, const CatalogueStars& catalogue, const M
     ui.showMessage("The star table holds no stars: calibrate the images first.");
     return false;
   }
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
-      !ui.askYesNo(quoted(file) + " exists already.\n\nReplace it?"))
-    return false;
+  if (!mayReplaceFile(ui, file)) return false;
   try {
     writeFileAfresh(file, starTableCsv(catalogue, measurements, results, ui));
   } catch (const std::exception& e) {
     ui.showMessage(e.what());
     return false;
   }
-  ui.showMessage("The star table (" + std::to_string(rows.size()) + " stars) is saved in " + quoted(file) + ".");
+  ui.showMessage("The star table (" + std::to_string(rows.size()) + " stars) is saved in " + quoted(file) +
+                 ".");
   return true;
 }
 

@@ -2,10 +2,10 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <filesystem>
 
 #include "core/errors.h"
 #include "core/file_replace.h"
+#include "run/replace_question.h"
 #include "ui/qt_ui.h"
 
 namespace vellumar::ui {
@@ -19,7 +19,8 @@ void writePng(const QPixmap& picture, const std::string& path) {
   writeFileAfresh(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
-bool savePicture(QtUi& ui, const QPixmap& picture, const std::string& title, const std::string& suggestedName) {
+bool savePicture(QtUi& ui, const QPixmap& picture, const std::string& title,
+                 const std::string& suggestedName) {
   FileDialogRequest request;
   request.title = title;
   request.filter = "PNG pictures (*.png)";
@@ -28,9 +29,7 @@ bool savePicture(QtUi& ui, const QPixmap& picture, const std::string& title, con
   std::vector<std::string> chosen = ui.askForFiles(request);
   if (chosen.empty()) return false;
   const std::string& path = chosen.front();
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !ui.askYesNo("\"" + path + "\" exists already.\n\nReplace it?"))
-    return false;
+  if (!mayReplaceFile(ui, path)) return false;
   try {
     writePng(picture, path);
   } catch (const std::exception& e) {

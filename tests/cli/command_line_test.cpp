@@ -43,8 +43,10 @@ TEST(CommandLine, BadUsageIsExitStatusTwoBeforeAnyAction) {
       {{"--rgb", "--calibrate"}, "--rgb needs PATH..."},
       {{"--set", "noEquals"}, "--set needs CONTROL=TEXT"},
       {{"--set", "rFact=2"}, "--set: rFact is not an edit field"},
-      {{"--check", "forcePixInsight=maybe"}, "--check needs flipForPixInsight, forcePixInsight or TryOtherMirrors1 =on|off"},
-      {{"--check", "Edit1=on"}, "--check needs flipForPixInsight, forcePixInsight or TryOtherMirrors1 =on|off"},
+      {{"--check", "forcePixInsight=maybe"},
+       "--check needs flipForPixInsight, forcePixInsight or TryOtherMirrors1 =on|off"},
+      {{"--check", "Edit1=on"},
+       "--check needs flipForPixInsight, forcePixInsight or TryOtherMirrors1 =on|off"},
       {{"--folder", "/no/such/dir"}, "--folder /no/such/dir is not a folder"},
       {{"--min-mag"}, "--min-mag needs MAG"},
       {{"--bv", "0.6"}, "--bv needs MIN:MAX, not \"0.6\""},
@@ -53,8 +55,8 @@ TEST(CommandLine, BadUsageIsExitStatusTwoBeforeAnyAction) {
       {{"--calibrate", "--folder", "/tmp"}, "--folder must come before every action"},
   };
   for (const BadUsage& c : cases) {
-    std::vector<std::string> args = {"--folder", program.path().string(), "--save-settings",
-                                     "--set", "edMinMag=12"};
+    std::vector<std::string> args = {"--folder", program.path().string(), "--save-settings", "--set",
+                                     "edMinMag=12"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     CliResult run = testing::runCli(args);
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -69,8 +71,8 @@ TEST(CommandLine, BadUsageIsExitStatusTwoBeforeAnyAction) {
 TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndStopThere) {
   ScratchFolder program;
   // Whatever follows --help or --version is not read, and no window starts.
-  CliResult help = testing::runCli({"--folder", program.path().string(), "--help", "--grid", "12",
-                                    "--save-settings"});
+  CliResult help =
+      testing::runCli({"--folder", program.path().string(), "--help", "--grid", "12", "--save-settings"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.errors, "");
   EXPECT_EQ(help.output.rfind("usage: vellumar-cli", 0), 0u) << help.output;
@@ -107,8 +109,11 @@ TEST(CommandLine, EveryOptionOfTheActionTableIsInHelpAndInTheManualPage) {
     // then its help.
     const size_t tag = options.find("\n       " + cli::optionSynopsis(row));
     ASSERT_NE(tag, std::string::npos);
+    // The help's first word within this option's paragraph, before the next
+    // option's tag (help lines are indented further).
     const std::string firstWord = row.help.substr(0, row.help.find(' '));
-    EXPECT_NE(options.find(firstWord, tag + row.name.size()), std::string::npos);
+    const size_t next = options.find("\n       -", tag + 1);
+    EXPECT_LT(options.find(firstWord, tag + row.name.size()), next);
   }
 }
 
@@ -134,7 +139,9 @@ TEST(CommandLine, TheFieldOptionsTypeAsSetDoes) {
       {"bv", {"--bv", "0.55:0.75"}, {"--set", "bvMin=0.55", "--set", "bvMax=0.75"}, false},
       {"bvWithoutMin", {"--bv", ":0.75"}, {"--set", "bvMin=", "--set", "bvMax=0.75"}, false},
       {"vr", {"--vr", "0.1:0.7"}, {"--set", "vrMin=0.1", "--set", "vrMax=0.7"}, false},
-      {"nomadConstants", {"--nomad-constants", "0.9,0.8"}, {"--set", "grnConstant=0.9", "--set", "blueConstant=0.8"},
+      {"nomadConstants",
+       {"--nomad-constants", "0.9,0.8"},
+       {"--set", "grnConstant=0.9", "--set", "blueConstant=0.8"},
        false},
       {"redField", {"--red-field", "/nowhere/r.fit"}, {"--set", "Edit1=/nowhere/r.fit"}, true},
       {"greenField", {"--green-field", ""}, {"--set", "Edit2="}, true},
@@ -169,14 +176,10 @@ struct Accepted {
 // the Server menu in its own order (the last entry is UKIRT, serverIndex 9).
 TEST(CommandLine, TheEndsOfEachRangeReachTheWindow) {
   const std::vector<Accepted> cases = {
-      {{"--mirror", "1"}, "serverIndex", "2"},
-      {{"--mirror", "8"}, "serverIndex", "9"},
-      {{"--mirror", "4"}, "serverLoc", "4"},
-      {{"--grid", "20"}, "GridSize", "20"},
-      {{"--aperture", "11"}, "ApertureSize", "5"},
-      {{"--toggle", "2147483647"}, "starsUsedCount", "0"},
-      {{"--toggle", "0"}, "starsUsedCount", "0"},
-      {{"--sort", "8"}, "starsUsedCount", "0"},
+      {{"--mirror", "1"}, "serverIndex", "2"},     {{"--mirror", "8"}, "serverIndex", "9"},
+      {{"--mirror", "4"}, "serverLoc", "4"},       {{"--grid", "20"}, "GridSize", "20"},
+      {{"--aperture", "11"}, "ApertureSize", "5"}, {{"--toggle", "2147483647"}, "starsUsedCount", "0"},
+      {{"--toggle", "0"}, "starsUsedCount", "0"},  {{"--sort", "8"}, "starsUsedCount", "0"},
   };
   for (const Accepted& c : cases) {
     ScratchFolder program;
