@@ -71,13 +71,17 @@ struct Transfer {
   bool cancelled = false;
   MirrorStall stall = MirrorStall::none;  // why the mirror was given up on
   // Bytes received since windowStart; the window starts again each time
-  // they reach slowWindowBytes, so a mirror fast enough never reaches its end.
+  // they reach slowBytes, so a mirror fast enough never reaches its end.
   unsigned long long windowBytes = 0;
   std::optional<std::string> fileError;   // the file could not be created or written
   std::optional<std::string> otherError;  // anything else raised inside a callback
   Clock::time_point lastWindowRun = Clock::now();
   Clock::time_point lastByte = Clock::now();
   Clock::time_point windowStart = Clock::now();
+  // The limits as they hold in this run, read once a transfer (not at each
+  // piece of the answer).
+  const Clock::duration silence = silenceLimit();
+  const unsigned long long slowBytes = slowWindowBytes();
 
   // The answer's file: a fresh file beside the name, created exclusively
   // (never a link, a pipe or a device someone put at the name, and none
@@ -101,9 +105,9 @@ struct Transfer {
 
   // The mirror has gone silent, or trickles too slowly to bring an answer.
   bool stalled(Clock::time_point now) {
-    if (now - lastByte >= silenceLimit()) {
+    if (now - lastByte >= silence) {
       stall = MirrorStall::silent;
-    } else if (now - windowStart >= silenceLimit() && windowBytes < slowWindowBytes()) {
+    } else if (now - windowStart >= silence && windowBytes < slowBytes) {
       stall = MirrorStall::trickling;
     }
     return stall != MirrorStall::none;
@@ -134,7 +138,7 @@ struct Transfer {
     received += size;
     lastByte = Clock::now();
     windowBytes += size;
-    if (windowBytes >= slowWindowBytes()) {
+    if (windowBytes >= slowBytes) {
       windowStart = lastByte;
       windowBytes = 0;
     }
@@ -219,9 +223,8 @@ class ProgressPanel {
   Ui& ui_;
 };
 
-// The answer on disk is the one this window downloaded last: unchanged
-// since, or gone (the parser then reports the missing file). One that another
-// window or script in the same folder wrote since is not taken over.
+}  // namespace
+
 bool answerStillThisWindows(const ReuseKeys& reuse, const std::filesystem::path& file) {
   std::optional<FileIdentity> now = fileIdentity(file);
   std::error_code ec;
@@ -229,16 +232,8 @@ bool answerStillThisWindows(const ReuseKeys& reuse, const std::filesystem::path&
   return now && reuse.answerFile && *now == *reuse.answerFile;
 }
 
-}  // namespace
-
 std::string downloadKey(const CatalogueStars& catalogue, const Ui& ui) {
   return ui.text(Control::Edit5) + std::to_string(catalogue.serverIndex) + "3";
-}
-
-std::string vizierQueryUrl(const SiteAddresses& addresses, const PlateModel& plate,
-                           const CatalogueStars& catalogue) {
-  return serverBaseAddress(addresses, catalogue.serverIndex) + nomadSourcePart + nomadOutputPart +
-         plate.vizierPosition;
 }
 
 bool downloadUrlToFile(RunFlags& run, Ui& ui, const std::string& url, const std::filesystem::path& fileName,
@@ -255,7 +250,8 @@ bool downloadUrlToFile(RunFlags& run, Ui& ui, const std::string& url, const std:
   CURLcode result = CURLE_OK;
   long status = 0;
   {
-    WebRequest request = openWebRequest(url, {"Vellumar", maxRedirects, connectTimeoutSeconds, onBody, &transfer});
+    WebRequest request =
+        openWebRequest(url, {"Vellumar", maxRedirects, connectTimeoutSeconds, onBody, &transfer});
     if (!request) return false;
     CURL* easy = request.get();
     std::string bypass = proxyBypassList();

@@ -29,12 +29,12 @@ inline constexpr const char* nomadOutputPart =
 // magnitude settings are no part of it. Never fails.
 std::string downloadKey(const CatalogueStars& catalogue, const Ui& ui);
 
-// vizierQueryUrl: the base address of catalogue.serverIndex
-// (serverBaseAddress of `addresses`; empty outside 2..9), nomadSourcePart,
-// nomadOutputPart and plate.vizierPosition, joined without separators. Never
-// fails.
-std::string vizierQueryUrl(const SiteAddresses& addresses, const PlateModel& plate,
-                           const CatalogueStars& catalogue);
+// answerStillThisWindows: the answer at `file` may be taken again: it is
+// the one this window downloaded last (its identity is reuse.answerFile,
+// unchanged since), or nothing is at the name (the parser then reports the
+// missing file). One that another window or script in the same folder wrote
+// since is not taken over. Never fails.
+bool answerStillThisWindows(const ReuseKeys& reuse, const std::filesystem::path& file);
 
 // A mirror that sends no byte for this many seconds, from the start of the
 // transfer or between two pieces, is given up on; so is one that sends fewer

@@ -70,6 +70,13 @@ std::optional<MagnitudeLimits> typedMagnitudeLimits(Ui& ui) {
   return limits;
 }
 
+void startStars(CatalogueStars& catalogue, const CatalogueWindows& windows, PhotometryCatalogue source) {
+  catalogue.lastCatalogIndex = -1;
+  catalogue.catalogStars.clear();
+  catalogue.starsCatalogue = source;
+  catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
+}
+
 std::optional<CatalogueWindows> readCatalogueWindows(CatalogueStars& catalogue, Ui& ui) {
   CatalogueWindows w;
   if (!typedNumberInto(ui, Control::bvMin, w.bvMin, "Min b-v is not a number")) return std::nullopt;

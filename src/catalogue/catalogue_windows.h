@@ -20,6 +20,11 @@ struct CatalogueWindows {
   float minMag = 0, maxMag = 0;
 };
 
+// startStars: the start of a parse once its settings are read: no star yet
+// (catalogStars empty, lastCatalogIndex -1), starsCatalogue := `source`, and
+// the colour windows the stars come through. Never fails.
+void startStars(CatalogueStars& catalogue, const CatalogueWindows& windows, PhotometryCatalogue source);
+
 // readCatalogueWindows: bvMin, bvMax, vrMin, vrMax, edMaxMag, edMinMag
 // (decimal numbers with "." whatever the locale, no trailing blank, within
 // the 32-bit float range) and minStar (a whole number, 0 or more), converted

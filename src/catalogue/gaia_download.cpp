@@ -31,15 +31,6 @@ bool somethingAt(const std::filesystem::path& file) {
   return std::filesystem::exists(std::filesystem::symlink_status(file, ec));
 }
 
-// The answer on disk may be taken again: it is the file this window wrote
-// (not one another window or script in the folder put there since), or it
-// is gone, which the parser then reports.
-bool answerKept(const ReuseKeys& reuse, const std::filesystem::path& file) {
-  if (std::optional<FileIdentity> identity = fileIdentity(file))
-    return reuse.answerFile.has_value() && *identity == *reuse.answerFile;
-  return !somethingAt(file);
-}
-
 // What the last service tried did wrong.
 struct Failure {
   bool received = false;  // the transfer ended with an answer status
@@ -94,7 +85,7 @@ bool downloadGaia(RunFlags& run, ReuseKeys& reuse, CatalogueStars& catalogue, co
     // Taken now: the window runs during the transfer, and a field chosen
     // meanwhile must not be credited with this answer.
     const std::string key = gaiaDownloadKey(ui, *query);
-    if (key == reuse.lastDownloadKey && answerKept(reuse, file)) return true;
+    if (key == reuse.lastDownloadKey && answerStillThisWindows(reuse, file)) return true;
 
     // Whatever lies at the name goes, a link too (never what it links to).
     if (somethingAt(file)) {

@@ -99,10 +99,7 @@ bool isBlankLine(std::string_view line) { return trimBlanks(line).empty(); }
 // The rows after the header line into catalogStars.
 bool acceptStars(CatalogueStars& catalogue, Ui& ui, TextLineFile& answer, const Columns& columns,
                  const CatalogueWindows& windows, double epoch) {
-  catalogue.lastCatalogIndex = -1;
-  catalogue.catalogStars.clear();
-  catalogue.starsCatalogue = PhotometryCatalogue::gaia;
-  catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
+  startStars(catalogue, windows, PhotometryCatalogue::gaia);
   MessagePump pump(ui);
   std::string line;
   std::vector<std::string_view> fields;

@@ -82,15 +82,6 @@ void splitTabFields(std::string_view row, std::vector<std::string_view>& fields,
 
 namespace {
 
-// The start of a parse once its settings are read: no star yet, the
-// catalogue and the colour windows they come through.
-void startStars(CatalogueStars& catalogue, const CatalogueWindows& windows) {
-  catalogue.lastCatalogIndex = -1;
-  catalogue.catalogStars.clear();
-  catalogue.starsCatalogue = PhotometryCatalogue::nomad;
-  catalogue.colourWindow = {windows.bvMin, windows.bvMax, windows.vrMin, windows.vrMax};
-}
-
 // The end of a parse: the caption when a star was kept, else the advice.
 bool showParseOutcome(CatalogueStars& catalogue, Ui& ui) {
   catalogue.catalogStars.shrink_to_fit();
@@ -108,7 +99,7 @@ bool showParseOutcome(CatalogueStars& catalogue, Ui& ui) {
 template <class NextLine>
 bool acceptStars(CatalogueStars& catalogue, Ui& ui, const CatalogueWindows& windows, size_t lineCount,
                  NextLine nextLine) {
-  startStars(catalogue, windows);
+  startStars(catalogue, windows, PhotometryCatalogue::nomad);
   MessagePump pump(ui);
   std::vector<std::string_view> fields;
   fields.reserve(fieldsNeeded);
@@ -162,7 +153,7 @@ bool parseAnswerFile(CatalogueStars& catalogue, Results& results, Ui& ui, const 
   try {
     std::optional<CatalogueWindows> windows = readSettings(catalogue, results, ui);
     if (!windows) return false;
-    startStars(catalogue, *windows);
+    startStars(catalogue, *windows, PhotometryCatalogue::nomad);
     MessagePump pump(ui);
     const size_t runCount = static_cast<size_t>(answer.size() / runBytes) + 1;
     // At most eight threads: more gain little on a large answer (the reads

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "fits/saturation.h"
+#include "photometry/background.h"
 #include "photometry/pixel_access.h"
 
 namespace vellumar {
@@ -82,20 +83,6 @@ bool levelOf(const Measurements& measurements, int channel, const GridIndex& cel
   return true;
 }
 
-// The first cell that holds (x, y), i outer and j inner, as
-// getBackGroundGrid finds it.
-bool cellHolding(const Measurements& measurements, int32_t x, int32_t y, GridIndex& cell) {
-  for (size_t i = 0; i < measurements.bgGrid.size(); ++i)
-    for (size_t j = 0; j < measurements.bgGrid[i].size(); ++j) {
-      const GridCell& c = measurements.bgGrid[i][j];
-      if (c.firstCol <= x && x <= c.lastCol && c.firstRow <= y && y <= c.lastRow) {
-        cell = {static_cast<int32_t>(i), static_cast<int32_t>(j)};
-        return true;
-      }
-    }
-  return false;
-}
-
 }  // namespace
 
 int32_t clampToInt32(int64_t value) {
@@ -140,7 +127,9 @@ bool ringFlux(RunFlags& run, const ChosenImages& images, const LoadedPixels& pix
 int32_t apertureHalfWidth(RunFlags& run, const ChosenImages& images, const LoadedPixels& pixels, Ui& ui,
                           int32_t x, int32_t y, int32_t background, bool& readFailed, int32_t* lastRing) {
   return searchHalfWidth(
-      [&](int32_t r, int32_t& flux) { return ringFlux(run, images, pixels, ui, redIndex, x, y, r, background, flux); },
+      [&](int32_t r, int32_t& flux) {
+        return ringFlux(run, images, pixels, ui, redIndex, x, y, r, background, flux);
+      },
       readFailed, lastRing);
 }
 
@@ -165,7 +154,7 @@ ApertureMeasure measureAhead(const ChosenImages& images, const LoadedPixels& pix
                              const Measurements& measurements, int32_t x, int32_t y, int32_t apertureSetting,
                              bool local, bool blanks) noexcept {
   ApertureMeasure made;
-  if (local && !cellHolding(measurements, x, y, made.cell)) return made;
+  if (local && !findGridCell(measurements, x, y, made.cell)) return made;
   // Every square the measurement reads lies inside the one of the widest
   // ring the Auto aperture may read.
   const int32_t reach = apertureSetting == 0 ? maxHalfWidth + 1 : apertureSetting;
@@ -178,7 +167,8 @@ ApertureMeasure measureAhead(const ChosenImages& images, const LoadedPixels& pix
   made.halfWidth = apertureSetting;
   if (apertureSetting == 0) {
     int32_t background = 0;
-    if (!measurements.bgLevels.empty() && !levelOf(measurements, redIndex, made.cell, background)) return made;
+    if (!measurements.bgLevels.empty() && !levelOf(measurements, redIndex, made.cell, background))
+      return made;
     bool readFailed = false;
     made.halfWidth = searchHalfWidth(
         [&](int32_t r, int32_t& flux) {
@@ -198,8 +188,8 @@ ApertureMeasure measureAhead(const ChosenImages& images, const LoadedPixels& pix
     made.flux[channel] = value;
   }
   made.readsBlank = blanks && measurementReadsBlank(images, pixels, x, y, hw, made.searched);
-  made.saturated = squareSaturated(images, pixels, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw,
-                                   int64_t(y) + hw);
+  made.saturated =
+      squareSaturated(images, pixels, int64_t(x) - hw, int64_t(y) - hw, int64_t(x) + hw, int64_t(y) + hw);
   made.ready = true;
   return made;
 }

@@ -70,6 +70,11 @@ bool getBackGroundLevel(RunFlags& run, Measurements& measurements, const MenuSet
 //          value may be too high." and returns false.
 bool QuickSort(Ui& ui, std::vector<int32_t>& values, int32_t lo, int32_t hi);
 
+// findGridCell: the first cell that holds pixel (x, y) (columns and rows
+// from 0), i outer and j inner, into `cell`; false, `cell` unchanged, when
+// no cell holds it. Never fails.
+bool findGridCell(const Measurements& measurements, int32_t x, int32_t y, GridIndex& cell);
+
 // getBackGroundGrid: the cell that holds pixel (x, y) (columns and rows
 // from 0).
 //   Reads:  bgGrid.

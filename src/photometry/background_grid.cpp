@@ -53,16 +53,21 @@ bool createGrids(Measurements& measurements, const MenuSettings& settings, const
   }
 }
 
+bool findGridCell(const Measurements& measurements, int32_t x, int32_t y, GridIndex& cell) {
+  for (size_t i = 0; i < measurements.bgGrid.size(); ++i)
+    for (size_t j = 0; j < measurements.bgGrid[i].size(); ++j) {
+      const GridCell& c = measurements.bgGrid[i][j];
+      if (c.firstCol <= x && x <= c.lastCol && c.firstRow <= y && y <= c.lastRow) {
+        cell = {static_cast<int32_t>(i), static_cast<int32_t>(j)};
+        return true;
+      }
+    }
+  return false;
+}
+
 void getBackGroundGrid(const Measurements& measurements, Ui& ui, int32_t x, int32_t y, GridIndex& cell) {
   try {
-    for (size_t i = 0; i < measurements.bgGrid.size(); ++i)
-      for (size_t j = 0; j < measurements.bgGrid[i].size(); ++j) {
-        const GridCell& c = measurements.bgGrid[i][j];
-        if (c.firstCol <= x && x <= c.lastCol && c.firstRow <= y && y <= c.lastRow) {
-          cell = {static_cast<int32_t>(i), static_cast<int32_t>(j)};
-          return;
-        }
-      }
+    findGridCell(measurements, x, y, cell);
   } catch (const std::exception& e) {
     reportError(ui, e, "... in function getBackGroundGrid.");
   }

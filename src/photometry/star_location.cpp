@@ -43,8 +43,9 @@ bool wcsTransformGivesFitsPositions(const MenuSettings& settings, const PlateMod
 // The 11 x 11 window of pinPointStar around (x, y) in the red channel, when
 // it lies wholly inside the channel's pixels.
 PixelBlock pinPointWindow(const ChosenImages& images, const LoadedPixels& pixels, int32_t x, int32_t y) {
-  return checkPixelBlock(images, pixels, redIndex, int64_t(x) - pinPointHalfWidth, int64_t(y) - pinPointHalfWidth,
-                         int64_t(x) + pinPointHalfWidth, int64_t(y) + pinPointHalfWidth);
+  return checkPixelBlock(images, pixels, redIndex, int64_t(x) - pinPointHalfWidth,
+                         int64_t(y) - pinPointHalfWidth, int64_t(x) + pinPointHalfWidth,
+                         int64_t(y) + pinPointHalfWidth);
 }
 
 // pinPointStar's answer for a window inside the channel: reads nothing
@@ -78,7 +79,7 @@ class Refinements {
   // The star at (x, y), its window `block` (every window inside the channel
   // is the channel itself).
   void add(size_t star, const PixelBlock& block, int32_t x, int32_t y) {
-    block_ = block;
+    if (!block_.inside()) block_ = block;
     pending_.push_back({star, x, y});
   }
 
@@ -147,8 +148,8 @@ PixelPosition pinPointStar(RunFlags& run, const ChosenImages& images, const Load
     PixelPosition bestPosition{x, y};
     for (int64_t cx = int64_t(x) - pinPointHalfWidth; cx <= int64_t(x) + pinPointHalfWidth; ++cx)
       for (int64_t cy = int64_t(y) - pinPointHalfWidth; cy <= int64_t(y) + pinPointHalfWidth; ++cy) {
-        int32_t v = getPixelValues(run, images, pixels, ui, static_cast<int32_t>(cx), static_cast<int32_t>(cy),
-                                   redIndex);
+        int32_t v = getPixelValues(run, images, pixels, ui, static_cast<int32_t>(cx),
+                                   static_cast<int32_t>(cy), redIndex);
         if (v == pixelReadFailed) return {pinPointFailed, pinPointFailed};
         if (v > best) {
           best = v;
@@ -206,10 +207,10 @@ bool getCCDsoftXYstarLocations(RunFlags& run, CatalogueStars& catalogue, const M
     // is taken against the WCS image's height Hw: Hw - 1 - y for array
     // positions, Hw + 1 - y for FITS positions.
     bool flip = ui.checked(Control::flipForPixInsight);
-    int64_t mirrorSum = int64_t(images.imageInfo[wcsIndex].naxis2) +
-                        (wcsTransformGivesFitsPositions(settings, plate) ? 1 : -1);
+    const bool fitsPositions = wcsTransformGivesFitsPositions(settings, plate);
+    int64_t mirrorSum = int64_t(images.imageInfo[wcsIndex].naxis2) + (fitsPositions ? 1 : -1);
     // The projected positions, in array positions from 0, for the fit check.
-    const double toArray = wcsTransformGivesFitsPositions(settings, plate) ? 1.0 : 0.0;
+    const double toArray = fitsPositions ? 1.0 : 0.0;
     catalogue.projectedStars.clear();
     // The classic transforms' header values, looked up at the first star
     // rather than for every one.

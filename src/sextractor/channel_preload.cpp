@@ -18,7 +18,8 @@ namespace {
 
 // The controls whose state a load reads: the file fields (fileSetKey) and
 // the PixInsight check (isPixInsight).
-constexpr std::array<Control, 4> fieldsRead = {Control::Edit5, Control::Edit1, Control::Edit2, Control::Edit3};
+constexpr std::array<Control, 4> fieldsRead = {Control::Edit5, Control::Edit1, Control::Edit2,
+                                               Control::Edit3};
 
 struct ControlsRead {
   std::array<std::string, 4> fields;
@@ -105,8 +106,8 @@ class ChannelPreload {
   std::thread thread_;
 };
 
-void startChannelPreload(LoadedPixels& pixels, const WorkFolders& folders, const MeasurementSettings& measuring,
-                         const ChosenImages& images, Ui& ui) {
+void startChannelPreload(LoadedPixels& pixels, const WorkFolders& folders,
+                         const MeasurementSettings& measuring, const ChosenImages& images, Ui& ui) {
   dropChannelPreload(pixels);
   if (images.fileType == formatUnsupported || images.fileType == formatFloat32) return;
   if (images.fileType == formatInteger32 && isPixInsight(images, ui)) return;
@@ -119,7 +120,6 @@ void startChannelPreload(LoadedPixels& pixels, const WorkFolders& folders, const
 
 bool takePreloadedChannels(ReuseKeys& reuse, LoadedPixels& pixels, const ChosenImages& images, const Ui& ui) {
   std::shared_ptr<ChannelPreload> preload = std::move(pixels.preload);
-  pixels.preload.reset();
   if (!preload) return false;
   preload->wait();
   if (!preload->loadedFor(images, ui)) return false;

@@ -1,5 +1,5 @@
-// The stars' width measured by the program itself on the detection image, in
-// milliseconds, so that the three channels' SExtractor runs need no first
+// The stars' width measured by the program itself on the detection image (in pixels,
+// within milliseconds), so that the three channels' SExtractor runs need no first
 // pass and start at once: twice the median half-light radius of the image's
 // bright, unsaturated, isolated stars, the measure the first pass takes from
 // SExtractor's FLUX_RADIUS (seeing_estimate.h).

@@ -418,7 +418,7 @@ bool runSExtractor(RunFlags& run, ReuseKeys& reuse, LoadedPixels& pixels, const 
     const std::string detection = detectionImage(ui, start, copies);
     SExtractorSettings settings = detectionSettings(measuring, images, pixels, ui, copies);
     // A seeing the user set, or the one measured on the detection image
-    // itself (in milliseconds), needs no first pass: the channels' runs
+    // itself (within milliseconds), needs no first pass: the channels' runs
     // start at once. An image with too few stars to measure has SExtractor
     // measure it first.
     std::optional<double> measured;

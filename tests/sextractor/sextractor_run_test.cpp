@@ -86,7 +86,10 @@ class SExtractorRun : public ::testing::Test {
   size_t matchDrawnStars() {
     for (int c = redIndex; c <= blueIndex; ++c) {
       state.scratch.workList = lines(sextractorCatalogueFile(state.reuse, c));
-      EXPECT_GE(state.scratch.workList.size(), 11u);
+      if (state.scratch.workList.size() < 11) {
+        ADD_FAILURE() << "the catalogue of channel " << c << " is too short";
+        return 0;
+      }
       state.measurements.sexStars[c].assign(state.scratch.workList.size() - 11, tSexStar{});
       readSExtractorCatalog(state.measurements, state.settings, state.scratch, c);
       sortRGBData(state.measurements.sexStars[c]);
@@ -304,7 +307,9 @@ TEST_F(SExtractorRun, CancelWhileTheRunsWorkStopsEveryRunAtOnce) {
   state.images.fileType = formatUnsigned16;
   for (int c = redIndex; c <= blueIndex; ++c) {
     state.images.fileTypes[c] = formatUnsigned16;
-    state.images.imageInfo[c].fileName = ui.text(c == redIndex ? Control::Edit1 : c == greenIndex ? Control::Edit2 : Control::Edit3);
+    state.images.imageInfo[c].fileName = ui.text(c == redIndex     ? Control::Edit1
+                                                 : c == greenIndex ? Control::Edit2
+                                                                   : Control::Edit3);
   }
   state.reuse.sexFileSet = "earlier";
   // Runs that would take a minute end at the press of Cancel; their
