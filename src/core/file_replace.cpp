@@ -16,9 +16,11 @@
 
 namespace vellumar {
 
-namespace {
+namespace {}  // namespace
 
-}  // namespace
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 std::string randomHexText() {
   uint64_t value = 0;
@@ -26,18 +28,20 @@ std::string randomHexText() {
   auto* bytes = reinterpret_cast<unsigned char*>(&value);
   while (got < sizeof value) {
     ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
-    if (n > 0) got += static_cast<size_t>(n);
-    else if (errno != EINTR) break;
+    if (n > 0)
+      got += static_cast<size_t>(n);
+    else if (errno != EINTR)
+      break;
   }
-  if (got < sizeof value) value ^= static_cast<uint64_t>(::clock()) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(::time(nullptr));
+  if (got < sizeof value)
+    value ^=
+        static_cast<uint64_t>(::clock()) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(::time(nullptr));
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
   return text;
 }
 
 namespace {
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // "<name>.tmp-<digits>-<letters or digits>": the fresh names of this and of
 // earlier versions ("-<counter>").
@@ -105,7 +109,8 @@ OpenFolder::~OpenFolder() {
 void OpenFolder::sync() const { (void)::fsync(fd_); }
 
 FreshFile::FreshFile(const std::filesystem::path& target)
-    : FreshFile(std::make_shared<const OpenFolder>(target.parent_path(), target), target.filename().string()) {}
+    : FreshFile(std::make_shared<const OpenFolder>(target.parent_path(), target),
+                target.filename().string()) {}
 
 FreshFile::FreshFile(std::shared_ptr<const OpenFolder> folder, std::string name)
     : folder_(std::move(folder)), name_(std::move(name)) {
@@ -134,7 +139,8 @@ FreshFile::~FreshFile() {
 // Removes the fresh name only while it is still the file created there.
 void FreshFile::removeFresh() noexcept {
   struct stat now {};
-  if (::fstatat(folder_->descriptor(), freshName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, created_))
+  if (::fstatat(folder_->descriptor(), freshName_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      sameFile(now, created_))
     ::unlinkat(folder_->descriptor(), freshName_.c_str(), 0);
 }
 
@@ -192,8 +198,8 @@ bool FreshFile::putInPlaceOf(const std::optional<struct stat>& expected) {
   }
   // The old entry now stands at the fresh name.
   struct stat swapped {};
-  bool expectedOne = ::fstatat(dir, freshName_.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) == 0 &&
-                     sameFile(swapped, *expected);
+  bool expectedOne =
+      ::fstatat(dir, freshName_.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(swapped, *expected);
   if (!expectedOne) {
     // Something else was put at the name meanwhile: it goes back there.
     ::renameat2(dir, freshName_.c_str(), dir, name_.c_str(), RENAME_EXCHANGE);

@@ -126,6 +126,9 @@ class FreshFile {
   bool placed_ = false;
 };
 
+// sameFile: a and b describe the same file (device and inode). Never fails.
+bool sameFile(const struct stat& a, const struct stat& b);
+
 // What stands at a name in an open folder, not following a link: nothing
 // (no such entry) or its lstat. Raises OperationError (naming `shown`) when
 // it cannot be looked at for another reason.

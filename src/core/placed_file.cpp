@@ -13,8 +13,6 @@ namespace vellumar {
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The file a link leads to, all links on the way followed; nothing for a
 // dangling link.
 std::optional<std::filesystem::path> linkedFile(const std::filesystem::path& link) {

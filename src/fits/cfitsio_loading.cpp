@@ -35,8 +35,7 @@ CfitsioPlane::CfitsioPlane(const std::filesystem::path& fileName, const ChosenId
   if (file_.currentIsCompressed()) {
     tiles_ = std::make_unique<CompressedTilesCheck>(file_);
     // A tile holds this many rows of the image (1 for a tile of one axis).
-    const FITSfile& f = *file_.get()->Fptr;
-    const size_t tileRows = f.zndim > 1 && f.tilesize[1] > 0 ? static_cast<size_t>(f.tilesize[1]) : 1;
+    const size_t tileRows = static_cast<size_t>(std::max<long long>(1, tiles_->tileRows()));
     rows = std::max<size_t>(1, rows / tileRows) * tileRows;
   }
   perRead_ = std::max<size_t>(1, std::min(values_, rows * width));
@@ -45,8 +44,8 @@ CfitsioPlane::CfitsioPlane(const std::filesystem::path& fileName, const ChosenId
 void CfitsioPlane::read(CfitsioFile& handle, size_t first, size_t count, double* out) const {
   const LONGLONG planeStart = static_cast<LONGLONG>(layout_.plane - 1) * static_cast<LONGLONG>(values_);
   int status = 0, anyNull = 0;
-  fits_read_img(handle.get(), TDOUBLE, planeStart + static_cast<LONGLONG>(first) + 1, static_cast<LONGLONG>(count),
-                nullptr, out, &anyNull, &status);
+  fits_read_img(handle.get(), TDOUBLE, planeStart + static_cast<LONGLONG>(first) + 1,
+                static_cast<LONGLONG>(count), nullptr, out, &anyNull, &status);
   handle.check(status, "Cannot read the pixels of");
 }
 

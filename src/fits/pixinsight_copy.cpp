@@ -50,7 +50,8 @@ bool withinUnitRange(const std::vector<float>& values) {
 }
 
 void showOutsideUnitRange(Ui& ui, int channel) {
-  ui.showMessage(std::string(channelName(channel)) + " data are not within the floating-point range of 0.0 to 1.00.");
+  ui.showMessage(std::string(channelName(channel)) +
+                 " data are not within the floating-point range of 0.0 to 1.00.");
 }
 
 // What one channel's copy reads and writes, taken from the state before the
@@ -140,8 +141,8 @@ bool copyTimes40k(const WorkFolders& folders, const ChosenImages& images, Ui& ui
       job.source = set.files[c];
       job.chosen = set.chosen[c];
       job.copy = programFile(folders, images.tempFileNames[c]);
-      job.asStored = readAsStored(images, c, formatFloat32);
-      job.layout = images.imageLayouts[c];
+      job.asStored = set.asStored[c];
+      job.layout = set.layouts[c];
       if (!job.asStored) job.cards = *images.fitsHeaders[c];
     }
     // The three copies at once, the window breathing meanwhile; then their

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/parallel_work.h"
 #include "fits/cfitsio_file.h"
+#include "fits/pixel_chunks.h"
 
 namespace vellumar {
 
@@ -42,11 +43,9 @@ std::vector<PlaneRead> readFloatPlanesAtOnce(const std::vector<PlaneRequest>& re
       FloatPlane& plane = reads[r].plane;
       plane.width = layout.width;
       plane.height = layout.height;
-      try {
-        plane.values.resize(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height));
-      } catch (const std::bad_alloc&) {
-        throw OperationError("Not enough memory for the pixels of \"" + requests[r].path.string() + "\"");
-      }
+      loading::growFor(plane.values, requests[r].path, [&](auto& v) {
+        v.resize(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height));
+      });
       layouts[r] = layout;
       files[r].emplace(std::move(file));
     } catch (...) {

@@ -223,7 +223,10 @@ bool loadRedImage(ChosenImages& images, PlateModel& plate, PlateSolving& solving
       loadWcsImage(images, plate, solving, ui, path);
     } else {
       completePlateSolution(images, plate, settings, ui);
-      if (form == ImageForm::colourImage) askToSolvePlate(solving, images, ui, redIndex);
+      // A colour image without a plate solution: asked about only while no
+      // WCS File is chosen.
+      if (form == ImageForm::colourImage && wcsFieldEmpty(images, ui))
+        askToSolvePlate(solving, images, ui, redIndex);
     }
     return true;
   } catch (const std::exception& e) {

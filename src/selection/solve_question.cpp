@@ -1,17 +1,10 @@
 #include "selection/solve_question.h"
 
-#include "core/control_defaults.h"
 #include "fits/header_cards.h"
 
 namespace vellumar {
 
 void askToSolvePlate(PlateSolving& solving, const ChosenImages& images, Ui& ui, int slot) {
-  if (slot == redIndex) {
-    const std::string shown = ui.text(Control::Edit5);
-    if (!images.imageInfo[wcsIndex].fileName.empty() ||
-        (!shown.empty() && shown != controlDefault(Control::Edit5).text))
-      return;
-  }
   const std::string& path = images.imageInfo[slot].fileName;
   static const std::vector<std::string> noCards;
   const std::vector<std::string>& cards = images.fitsHeaders[slot] ? *images.fitsHeaders[slot] : noCards;

@@ -12,8 +12,8 @@ namespace vellumar {
 // askToSolvePlate: the image of `slot`, just found without a usable plate
 // solution: the WCS (or Sum) File with pixels whose plate solution was
 // refused (wcsIndex), or a colour image (NAXIS3 = 3) chosen in the Red
-// field, carrying none (redIndex): asked about only while no WCS File is
-// chosen (no file in the slot, Edit5 empty or showing its prompt).
+// field, carrying none (redIndex; the caller asks only while no WCS File is
+// chosen).
 //   Asks: "The WCS File "PATH" has no usable plate solution (REASON).\nSolve
 //   its plate here with astrometry.net?" ("The Sum File ..." by Label28;
 //   "The Red image ..." for redIndex), REASON "its header holds no plate

@@ -8,7 +8,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <string>
 
+#include "platesolve/solve_command.h"
+#include "platesolve/solve_run.h"
+#include "run/solve_settings.h"
 #include "ui/qt_ui.h"
 
 namespace vellumar::ui {
@@ -24,21 +28,24 @@ SolveDialog::SolveDialog(QtUi& ui, QWidget* owner) : QDialog(owner), ui_(ui) {
   layout->addWidget(subject);
 
   auto* form = new QFormLayout();
-  const auto field = [&](Control control, const char* label, const char* placeholder, const char* tip) {
+  const auto field = [&](Control control, const char* label, const std::string& placeholder,
+                         const std::string& tip) {
     auto* edit = new QLineEdit(this);
-    edit->setPlaceholderText(QString::fromUtf8(placeholder));
-    edit->setToolTip(QString::fromUtf8(tip));
+    edit->setPlaceholderText(QString::fromStdString(placeholder));
+    edit->setToolTip(QString::fromStdString(tip));
     ui_.bind(control, edit);
     form->addRow(QString::fromUtf8(label), edit);
   };
-  field(Control::solveNear, "Position (optional)", "from the header, or RA,DEC: 83.82,-5.39 or 5:35:17,-5:23:28",
+  field(Control::solveNear, "Position (optional)",
+        "from the header, or RA,DEC: 83.82,-5.39 or 5:35:17,-5:23:28",
         " Where the field is: RA,DEC in degrees, or RA in hours and DEC in degrees; a third number is the "
         "radius searched, degrees. ");
   field(Control::solveScale, "Pixel scale (optional)", "from the header, or arc seconds a pixel: 1.52",
         " How large a pixel is on the sky, arc seconds; tried 10 % either side. ");
-  field(Control::solveIndex, "Index files", "/usr/share/astrometry (Debian's)",
+  field(Control::solveIndex, "Index files", std::string(debianIndexFolder) + " (Debian's)",
         " The folder of astrometry.net's index files; empty for Debian's. ");
-  field(Control::solveTime, "Time limit, seconds", "120", " The solve ends after this many seconds (1 to 3600). ");
+  field(Control::solveTime, "Time limit, seconds", std::to_string(defaultSolveSeconds),
+        " The solve ends after this many seconds (1 to " + std::to_string(longestSolveSeconds) + "). ");
   layout->addLayout(form);
 
   auto* buttons = new QDialogButtonBox(this);

@@ -9,9 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QGraphicsLineItem>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
@@ -61,8 +61,10 @@ std::vector<AxisLabel> axisLabels(QChart& chart, Qt::Orientation orientation) {
     const double value = text->toPlainText().toDouble(&number);
     if (!number) continue;
     const QPointF centre = text->sceneBoundingRect().center();
-    const bool below = centre.y() > area.bottom() && centre.x() > area.left() - 30 && centre.x() < area.right() + 30;
-    const bool left = centre.x() < area.left() && centre.y() > area.top() - 15 && centre.y() < area.bottom() + 15;
+    const bool below =
+        centre.y() > area.bottom() && centre.x() > area.left() - 30 && centre.x() < area.right() + 30;
+    const bool left =
+        centre.x() < area.left() && centre.y() > area.top() - 15 && centre.y() < area.bottom() + 15;
     if (orientation == Qt::Horizontal ? below : left) labels.push_back({value, text->toPlainText(), centre});
   }
   return labels;
@@ -77,9 +79,11 @@ std::vector<double> gridLines(QChart& chart, Qt::Orientation orientation) {
     auto* line = qgraphicsitem_cast<QGraphicsLineItem*>(item);
     if (!line || !line->isVisible()) continue;
     const QLineF l(line->mapToScene(line->line().p1()), line->mapToScene(line->line().p2()));
-    if (orientation == Qt::Horizontal && std::abs(l.dx()) < 1e-6 && std::abs(std::abs(l.dy()) - area.height()) < 1)
+    if (orientation == Qt::Horizontal && std::abs(l.dx()) < 1e-6 &&
+        std::abs(std::abs(l.dy()) - area.height()) < 1)
       at.push_back(l.x1());
-    if (orientation == Qt::Vertical && std::abs(l.dy()) < 1e-6 && std::abs(std::abs(l.dx()) - area.width()) < 1)
+    if (orientation == Qt::Vertical && std::abs(l.dy()) < 1e-6 &&
+        std::abs(std::abs(l.dx()) - area.width()) < 1)
       at.push_back(l.y1());
   }
   return at;
@@ -94,14 +98,16 @@ void expectLabelsAreGridValues(QChart& chart, Qt::Orientation orientation) {
   const std::vector<double> lines = gridLines(chart, orientation);
   ASSERT_GE(labels.size(), 3u);
   auto valueAt = [&](double scene) {
-    QPointF point = orientation == Qt::Horizontal ? QPointF(scene, area.center().y()) : QPointF(area.center().x(), scene);
+    QPointF point =
+        orientation == Qt::Horizontal ? QPointF(scene, area.center().y()) : QPointF(area.center().x(), scene);
     QPointF value = chart.mapToValue(point);
     return orientation == Qt::Horizontal ? value.x() : value.y();
   };
   for (const AxisLabel& label : labels) {
     const double labelAt = orientation == Qt::Horizontal ? label.centre.x() : label.centre.y();
-    auto nearest = std::min_element(lines.begin(), lines.end(),
-                                    [&](double a, double b) { return std::abs(a - labelAt) < std::abs(b - labelAt); });
+    auto nearest = std::min_element(lines.begin(), lines.end(), [&](double a, double b) {
+      return std::abs(a - labelAt) < std::abs(b - labelAt);
+    });
     ASSERT_NE(nearest, lines.end());
     EXPECT_LT(std::abs(*nearest - labelAt), 3) << label.text.toStdString() << " stands at no grid line";
     EXPECT_NEAR(valueAt(*nearest), label.value, 1e-7) << label.text.toStdString();
@@ -119,8 +125,8 @@ void expectLabelsAreGridValues(QChart& chart, Qt::Orientation orientation) {
 
 struct AxisCase {
   const char* name;
-  float bvMin, bvMax;        // the colour window
-  double pointBv[2];         // two stars
+  float bvMin, bvMax;  // the colour window
+  double pointBv[2];   // two stars
   double green[2], blue[2];
 };
 void PrintTo(const AxisCase& c, std::ostream* out) { *out << c.name; }
@@ -157,8 +163,9 @@ TEST(RoundTicks, StepsAreOneTwoOrFiveTimesAPowerOfTenWithTheirDecimals) {
     double interval;
     const char* format;
   };
-  for (const Case& c : {Case{0.595, 0.705, 0.02, "%.2f"}, Case{-0.4, 1.9, 0.5, "%.1f"}, Case{0.9, 1.5, 0.1, "%.1f"},
-                        Case{0.6475, 0.6525, 0.001, "%.3f"}, Case{0, 40, 10, "%.0f"}, Case{2.1, 2.1, 0.2, "%.1f"}}) {
+  for (const Case& c :
+       {Case{0.595, 0.705, 0.02, "%.2f"}, Case{-0.4, 1.9, 0.5, "%.1f"}, Case{0.9, 1.5, 0.1, "%.1f"},
+        Case{0.6475, 0.6525, 0.001, "%.3f"}, Case{0, 40, 10, "%.0f"}, Case{2.1, 2.1, 0.2, "%.1f"}}) {
     QValueAxis axis;
     ui::setRoundTicks(axis, c.min, c.max, 6, false);
     SCOPED_TRACE(std::to_string(c.min) + " .. " + std::to_string(c.max));
@@ -272,21 +279,25 @@ TEST_F(ResultPictures, SortingKeepsTheSelectedStarSelectedInTheTableAndOnTheMap)
   calibrateField();
   StarMapView* view = openMap();
   const int row = 7;
-  QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, table()->visualItemRect(table()->item(row - 1, 4)).center());
+  QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
+                    table()->visualItemRect(table()->item(row - 1, 4)).center());
   settle();
   ASSERT_EQ(port().currentRow(Control::StringGrid1), row);
-  const std::array<std::string, 4> star = {port().cell(Control::StringGrid1, 4, row), port().cell(Control::StringGrid1, 5, row),
-                                           port().cell(Control::StringGrid1, 6, row), port().cell(Control::StringGrid1, 7, row)};
+  const std::array<std::string, 4> star = {
+      port().cell(Control::StringGrid1, 4, row), port().cell(Control::StringGrid1, 5, row),
+      port().cell(Control::StringGrid1, 6, row), port().cell(Control::StringGrid1, 7, row)};
   ASSERT_EQ(view->highlightedRow(), row);
   // A double-click on the blue column's title sorts by it.
   QHeaderView* header = table()->horizontalHeader();
-  QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(3) + 5, header->height() / 2));
+  QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
+                     QPoint(header->sectionPosition(3) + 5, header->height() / 2));
   settle();
   const int now = port().currentRow(Control::StringGrid1);
   ASSERT_GT(now, 0);
   EXPECT_NE(now, row) << "the sort moved the star";
-  EXPECT_EQ((std::array<std::string, 4>{port().cell(Control::StringGrid1, 4, now), port().cell(Control::StringGrid1, 5, now),
-                                        port().cell(Control::StringGrid1, 6, now), port().cell(Control::StringGrid1, 7, now)}),
+  EXPECT_EQ((std::array<std::string, 4>{
+                port().cell(Control::StringGrid1, 4, now), port().cell(Control::StringGrid1, 5, now),
+                port().cell(Control::StringGrid1, 6, now), port().cell(Control::StringGrid1, 7, now)}),
             star);
   EXPECT_EQ(view->highlightedRow(), now);
   // The ring is on the same star: its mark at the star's X and Y.
@@ -302,26 +313,27 @@ TEST_F(ResultPictures, TheWheelZoomsAboutThePointerADragPansAndAClickStillChoose
   StarMapView* view = openMap();
   const std::vector<MapStar>& marks = view->stars();
   ASSERT_GE(marks.size(), 30u);
-  const MapStar& a = marks[2];
+  // The zoom about the brightest star, which stays under the pointer.
+  const MapStar& a = marks.front();
   const MapStar& b = marks[5];
   const QPointF anchor = view->viewPosition(a.x, a.y);
   const double apart = QLineF(anchor, view->viewPosition(b.x, b.y)).length();
   auto wheel = [&](QPointF at, int notches) {
-    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &event);
     settle();
   };
 
   wheel(anchor, 2);
   EXPECT_DOUBLE_EQ(view->zoom(), 1.25 * 1.25);
-  EXPECT_LT(QLineF(view->viewPosition(a.x, a.y), anchor).length(), 0.01) << "the star under the pointer stays";
-  EXPECT_NEAR(QLineF(view->viewPosition(a.x, a.y), view->viewPosition(b.x, b.y)).length(), apart * 1.5625, 0.01);
+  EXPECT_LT(QLineF(view->viewPosition(a.x, a.y), anchor).length(), 0.01)
+      << "the star under the pointer stays";
+  EXPECT_NEAR(QLineF(view->viewPosition(a.x, a.y), view->viewPosition(b.x, b.y)).length(), apart * 1.5625,
+              0.01);
   // The picture is drawn at the zoom: the brightest star's light lies in
   // its mark.
-  const MapStar& brightest = marks.front();
-  const QPointF bright = view->viewPosition(brightest.x, brightest.y);
-  if (view->rect().contains(bright.toPoint())) EXPECT_GT(qGray(view->grab().toImage().pixel(bright.toPoint())), 150);
+  EXPECT_GT(qGray(view->grab().toImage().pixel(anchor.toPoint())), 150);
   // The scale bar follows the zoom.
   EXPECT_FALSE(view->scaleBarText().isEmpty());
 
@@ -332,8 +344,8 @@ TEST_F(ResultPictures, TheWheelZoomsAboutThePointerADragPansAndAClickStillChoose
   const QPoint press(view->width() / 2, view->height() / 2);
   QTest::mousePress(view, Qt::LeftButton, {}, press);
   for (int step = 1; step <= 4; ++step) {
-    QMouseEvent move(QEvent::MouseMove, press + QPoint(-10 * step, -6 * step), view->mapToGlobal(press), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, press + QPoint(-10 * step, -6 * step), view->mapToGlobal(press),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
   }
   QTest::mouseRelease(view, Qt::LeftButton, {}, press + QPoint(-40, -24));
@@ -344,7 +356,8 @@ TEST_F(ResultPictures, TheWheelZoomsAboutThePointerADragPansAndAClickStillChoose
   // A click on a mark chooses its star.
   const MapStar* shown = nullptr;
   for (const MapStar& mark : marks)
-    if (mark.row > 0 && view->rect().adjusted(20, 20, -20, -20).contains(view->viewPosition(mark.x, mark.y).toPoint()))
+    if (mark.row > 0 &&
+        view->rect().adjusted(20, 20, -20, -20).contains(view->viewPosition(mark.x, mark.y).toPoint()))
       shown = &mark;
   ASSERT_NE(shown, nullptr);
   QTest::mouseClick(view, Qt::LeftButton, {}, view->viewPosition(shown->x, shown->y).toPoint());
@@ -441,11 +454,12 @@ TEST_P(MapOrientation, NorthAndEastPointWhereTheStarsDeclinationAndRightAscensio
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, MapOrientation,
-    ::testing::Values(OrientationCase{"NorthUpEastLeft", synthetic::PlateSolution::CdeltCrota, 0, true, false},
-                      OrientationCase{"Rotated30EastRight", synthetic::PlateSolution::CdeltCrota, 30, false, false},
-                      OrientationCase{"CdMatrixRotated", synthetic::PlateSolution::CdMatrix, -70, true, false},
-                      OrientationCase{"PcMatrixThroughWcslib", synthetic::PlateSolution::PcMatrix, 120, true, false},
-                      OrientationCase{"MirroredColourImages", synthetic::PlateSolution::CdeltCrota, 15, true, true}),
+    ::testing::Values(
+        OrientationCase{"NorthUpEastLeft", synthetic::PlateSolution::CdeltCrota, 0, true, false},
+        OrientationCase{"Rotated30EastRight", synthetic::PlateSolution::CdeltCrota, 30, false, false},
+        OrientationCase{"CdMatrixRotated", synthetic::PlateSolution::CdMatrix, -70, true, false},
+        OrientationCase{"PcMatrixThroughWcslib", synthetic::PlateSolution::PcMatrix, 120, true, false},
+        OrientationCase{"MirroredColourImages", synthetic::PlateSolution::CdeltCrota, 15, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- placement ---
@@ -472,17 +486,50 @@ TEST_P(Placement, BesideTheOwnerAndInsideTheAvailableArea) {
 
 // The main window's frame (653 x 511) centred on the screen; the plot's and
 // the map's frames about as large as they are.
-INSTANTIATE_TEST_SUITE_P(
-    Screens, Placement,
-    ::testing::Values(
-        PlaceCase{"RoomOnThePreferredSide", {100, 100, 653, 511}, {760, 620}, {0, 0, 1920, 1080}, ui::Side::right, {765, 100}},
-        PlaceCase{"RoomOnTheOtherSideOnly", {1200, 100, 653, 511}, {760, 620}, {0, 0, 1920, 1080}, ui::Side::right, {428, 100}},
-        PlaceCase{"Screen1280x800Plot", {313, 144, 653, 511}, {760, 620}, {0, 0, 1280, 800}, ui::Side::right, {520, 144}},
-        PlaceCase{"Screen1280x800Map", {313, 144, 653, 511}, {920, 700}, {0, 0, 1280, 800}, ui::Side::left, {360, 100}},
-        PlaceCase{"Screen1600x1000Plot", {473, 244, 653, 511}, {760, 620}, {0, 0, 1600, 1000}, ui::Side::right, {840, 244}},
-        PlaceCase{"Screen1600x1000PanelOnTheRight", {473, 244, 653, 511}, {760, 620}, {0, 0, 1536, 1000}, ui::Side::right, {0, 244}},
-        PlaceCase{"LargerThanTheScreen", {313, 144, 653, 511}, {1400, 900}, {0, 0, 1280, 800}, ui::Side::right, {0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, Placement,
+                         ::testing::Values(PlaceCase{"RoomOnThePreferredSide",
+                                                     {100, 100, 653, 511},
+                                                     {760, 620},
+                                                     {0, 0, 1920, 1080},
+                                                     ui::Side::right,
+                                                     {765, 100}},
+                                           PlaceCase{"RoomOnTheOtherSideOnly",
+                                                     {1200, 100, 653, 511},
+                                                     {760, 620},
+                                                     {0, 0, 1920, 1080},
+                                                     ui::Side::right,
+                                                     {428, 100}},
+                                           PlaceCase{"Screen1280x800Plot",
+                                                     {313, 144, 653, 511},
+                                                     {760, 620},
+                                                     {0, 0, 1280, 800},
+                                                     ui::Side::right,
+                                                     {520, 144}},
+                                           PlaceCase{"Screen1280x800Map",
+                                                     {313, 144, 653, 511},
+                                                     {920, 700},
+                                                     {0, 0, 1280, 800},
+                                                     ui::Side::left,
+                                                     {360, 100}},
+                                           PlaceCase{"Screen1600x1000Plot",
+                                                     {473, 244, 653, 511},
+                                                     {760, 620},
+                                                     {0, 0, 1600, 1000},
+                                                     ui::Side::right,
+                                                     {840, 244}},
+                                           PlaceCase{"Screen1600x1000PanelOnTheRight",
+                                                     {473, 244, 653, 511},
+                                                     {760, 620},
+                                                     {0, 0, 1536, 1000},
+                                                     ui::Side::right,
+                                                     {0, 244}},
+                                           PlaceCase{"LargerThanTheScreen",
+                                                     {313, 144, 653, 511},
+                                                     {1400, 900},
+                                                     {0, 0, 1280, 800},
+                                                     ui::Side::right,
+                                                     {0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vellumar::testing
