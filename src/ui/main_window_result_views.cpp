@@ -57,14 +57,19 @@ void MainWindow::refreshStarMap(bool newPicture) {
   // factors or the method changed; the marks follow every command.
   std::string key = fileSetKey(ui_) + "|" + ui_.text(Control::rFact) + ui_.text(Control::gFact) +
                     ui_.text(Control::bFact) + "|" + ui_.text(Control::Label33);
+  // A picture read again that came out the same keeps the user's zoom.
+  bool pictureChanged = false;
   if (newPicture || key != starMapPictureKey_) {
     const QSize limit = starMapPictureLimit(this);
-    starMapPicture_ =
+    MapPicture fresh =
         starMapPicture(state_.images, state_.plate, state_.measurements, ui_, limit.width(), limit.height());
+    pictureChanged = fresh.width != starMapPicture_.width || fresh.height != starMapPicture_.height ||
+                     fresh.step != starMapPicture_.step || fresh.rgb != starMapPicture_.rgb;
+    starMapPicture_ = std::move(fresh);
     starMapPictureKey_ = key;
   }
-  starMap_->setContent(starMapPicture_, starMapStars(state_.catalogue, state_.measurements, ui_),
-                       state_.plate.deadZoneWidth,
+  starMap_->setContent(starMapPicture_, pictureChanged,
+                       starMapStars(state_.catalogue, state_.measurements, ui_), state_.plate.deadZoneWidth,
                        skyOrientation(state_.settings, state_.images, state_.plate, ui_));
   auto* table = widget<QTableWidget>(Control::StringGrid1);
   if (table->currentRow() >= 0) starMap_->showRow(table->currentRow() + 1);

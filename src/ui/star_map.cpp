@@ -30,20 +30,28 @@ constexpr double arrowLength = 42.0;
 
 QColor markColour(StarMark mark) {
   switch (mark) {
-    case StarMark::used: return QColor(60, 230, 60);
-    case StarMark::unused: return QColor(255, 140, 0);
-    case StarMark::saturated: return QColor(255, 60, 255);
-    case StarMark::notFound: return QColor(170, 170, 170);
+    case StarMark::used:
+      return QColor(60, 230, 60);
+    case StarMark::unused:
+      return QColor(255, 140, 0);
+    case StarMark::saturated:
+      return QColor(255, 60, 255);
+    case StarMark::notFound:
+      return QColor(170, 170, 170);
   }
   return Qt::white;
 }
 
 const char* markName(StarMark mark) {
   switch (mark) {
-    case StarMark::used: return "used";
-    case StarMark::unused: return "not used";
-    case StarMark::saturated: return "saturated";
-    case StarMark::notFound: return "not found";
+    case StarMark::used:
+      return "used";
+    case StarMark::unused:
+      return "not used";
+    case StarMark::saturated:
+      return "saturated";
+    case StarMark::notFound:
+      return "not found";
   }
   return "";
 }
@@ -59,7 +67,8 @@ void drawMark(QPainter& painter, StarMark mark, const QPointF& at) {
       break;
     case StarMark::unused: {
       const double d = r * 1.3;
-      const QPointF corners[] = {at + QPointF(0, -d), at + QPointF(d, 0), at + QPointF(0, d), at + QPointF(-d, 0)};
+      const QPointF corners[] = {at + QPointF(0, -d), at + QPointF(d, 0), at + QPointF(0, d),
+                                 at + QPointF(-d, 0)};
       painter.drawPolygon(corners, 4);
       break;
     }
@@ -97,9 +106,9 @@ struct BarLength {
   const char* caption;
 };
 constexpr BarLength barLengths[] = {
-    {1, "1\u2033"},     {2, "2\u2033"},     {5, "5\u2033"},      {10, "10\u2033"},  {20, "20\u2033"},
-    {30, "30\u2033"},   {60, "1\u2032"},    {120, "2\u2032"},    {300, "5\u2032"},  {600, "10\u2032"},
-    {1200, "20\u2032"}, {1800, "30\u2032"}, {3600, "1\u00b0"},   {7200, "2\u00b0"}, {18000, "5\u00b0"},
+    {1, "1\u2033"},      {2, "2\u2033"},      {5, "5\u2033"},       {10, "10\u2033"},  {20, "20\u2033"},
+    {30, "30\u2033"},    {60, "1\u2032"},     {120, "2\u2032"},     {300, "5\u2032"},  {600, "10\u2032"},
+    {1200, "20\u2032"},  {1800, "30\u2032"},  {3600, "1\u00b0"},    {7200, "2\u00b0"}, {18000, "5\u00b0"},
     {36000, "10\u00b0"}, {72000, "20\u00b0"}, {180000, "50\u00b0"},
 };
 
@@ -127,12 +136,10 @@ StarMapView::StarMapView(QWidget* parent) : QWidget(parent) {
 
 QSize StarMapView::sizeHint() const { return fitted_.isNull() ? QSize(400, 300) : fitted_.size(); }
 
-void StarMapView::setContent(const MapPicture& picture, std::vector<MapStar> stars, int deadZone,
-                             std::optional<SkyOrientation> orientation, QSize viewSize) {
+void StarMapView::setContent(const MapPicture& picture, bool pictureChanged, std::vector<MapStar> stars,
+                             int deadZone, std::optional<SkyOrientation> orientation, QSize viewSize) {
   // The same picture again (only the marks changed) keeps the user's zoom.
-  const bool samePicture = !image_.isNull() && picture.width == geometry_.width &&
-                           picture.height == geometry_.height && picture.step == geometry_.step &&
-                           picture.rgb == geometry_.rgb && viewSize == viewSize_;
+  const bool samePicture = !pictureChanged && !image_.isNull() && viewSize == viewSize_;
   stars_ = std::move(stars);
   deadZone_ = deadZone;
   orientation_ = orientation;
@@ -145,6 +152,7 @@ void StarMapView::setContent(const MapPicture& picture, std::vector<MapStar> sta
       for (int32_t y = 0; y < picture.height; ++y)
         std::copy_n(picture.rgb.data() + static_cast<size_t>(y) * picture.width * 3, picture.width * 3,
                     image_.scanLine(y));
+    geometry_.rgb = {};  // the picture's pixels are in image_ now
     const double fit = std::min(static_cast<double>(std::max(viewSize.width(), 1)) / image_.width(),
                                 static_cast<double>(std::max(viewSize.height(), 1)) / image_.height());
     const QSize fittedSize(std::max(1, static_cast<int>(std::lround(image_.width() * fit))),
@@ -271,9 +279,9 @@ void StarMapView::drawOrientation(QPainter& painter) {
     drawOutlinedLine(painter, from, to, Qt::white);
     drawOutlinedLine(painter, from + QPointF(0, -4), from + QPointF(0, 4), Qt::white);
     drawOutlinedLine(painter, to + QPointF(0, -4), to + QPointF(0, 4), Qt::white);
-    drawOutlinedText(painter,
-                     QPointF((from.x() + to.x() - metrics.horizontalAdvance(scaleBarText_)) / 2, from.y() - 8),
-                     scaleBarText_);
+    drawOutlinedText(
+        painter, QPointF((from.x() + to.x() - metrics.horizontalAdvance(scaleBarText_)) / 2, from.y() - 8),
+        scaleBarText_);
   }
 }
 
@@ -413,9 +421,10 @@ StarMapWindow::StarMapWindow(QtUi& ui, std::function<QString(int)> rowText, QWid
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void StarMapWindow::setContent(const MapPicture& picture, std::vector<MapStar> stars, int deadZone,
-                               std::optional<SkyOrientation> orientation) {
-  view_->setContent(picture, std::move(stars), deadZone, orientation, starMapViewLimit(owner_));
+void StarMapWindow::setContent(const MapPicture& picture, bool pictureChanged, std::vector<MapStar> stars,
+                               int deadZone, std::optional<SkyOrientation> orientation) {
+  view_->setContent(picture, pictureChanged, std::move(stars), deadZone, orientation,
+                    starMapViewLimit(owner_));
   info_->setText(view_->stars().empty() ? "No star table yet."
                                         : "Point at a star to see its row; the wheel zooms, a drag pans.");
 }

@@ -37,8 +37,9 @@ class StarMapView : public QWidget {
  public:
   explicit StarMapView(QWidget* parent);
 
-  // The view takes `viewSize` at most, the picture's shape kept.
-  void setContent(const MapPicture& picture, std::vector<MapStar> stars, int deadZone,
+  // The view takes `viewSize` at most, the picture's shape kept;
+  // `pictureChanged` false (only the marks changed) keeps the user's zoom.
+  void setContent(const MapPicture& picture, bool pictureChanged, std::vector<MapStar> stars, int deadZone,
                   std::optional<SkyOrientation> orientation, QSize viewSize);
   // Rings the star of the table row (0: none), panning a zoomed view to it
   // when it lies outside.
@@ -111,8 +112,9 @@ class StarMapWindow : public OwnedWindow {
   StarMapWindow(QtUi& ui, std::function<QString(int row)> rowText, QWidget* owner);
 
   // Shows a picture anew with its marks; the plate solution's orientation
-  // (skyOrientation) gives the arrows and the scale bar.
-  void setContent(const MapPicture& picture, std::vector<MapStar> stars, int deadZone,
+  // (skyOrientation) gives the arrows and the scale bar; `pictureChanged`
+  // false keeps the user's zoom.
+  void setContent(const MapPicture& picture, bool pictureChanged, std::vector<MapStar> stars, int deadZone,
                   std::optional<SkyOrientation> orientation);
   // Shows the star of the table row and its row text.
   void showRow(int row);

@@ -151,12 +151,12 @@ TEST_F(WindowSize, TheWindowManagerMaySizeAndMaximiseTheWindow) {
       [this] { return win().isMaximized() && client()->height() > defaultClient.height() + 100; }));
   settle();
   const QRect available = win().screen()->availableGeometry();
-  // The window manager's frame and place for the maximised window arrive
-  // after the size, later still on a loaded machine.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(win().frameGeometry()); }))
-      << "frame " << win().frameGeometry().x() << "," << win().frameGeometry().y() << " "
-      << win().frameGeometry().width() << "x" << win().frameGeometry().height() << " in " << available.width()
-      << "x" << available.height();
+  // The window itself within the available area (the window manager may
+  // leave a maximised window's one-pixel border beyond the screen's edge,
+  // and its place arrives after the size, later still on a loaded machine).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(win().geometry()); }))
+      << "window " << win().geometry().x() << "," << win().geometry().y() << " " << win().geometry().width()
+      << "x" << win().geometry().height() << " in " << available.width() << "x" << available.height();
   EXPECT_GT(win().frameGeometry().width(), available.width() - 20);
   EXPECT_GE(wholeRowsShown(), rowsAtDefault + (client()->height() - defaultClient.height()) / 17 - 1);
 
