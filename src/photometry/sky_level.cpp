@@ -4,18 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/median.h"
 #include "core/parallel_work.h"
 
 namespace vellumar {
 
 namespace {
-
-// The median (the upper one of an even count) of the values; reorders them.
-float medianOf(std::vector<float>& values) {
-  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
 
 constexpr size_t maxSampled = size_t(1) << 22;
 constexpr double madToSigma = 1.4826;

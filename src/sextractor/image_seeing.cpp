@@ -5,6 +5,7 @@
 #include <exception>
 #include <tuple>
 
+#include "core/median.h"
 #include "core/parallel_work.h"
 #include "fits/image_rows.h"
 
@@ -36,13 +37,6 @@ struct BandLevels {
   double median = 0;
   double threshold = 0;
 };
-
-double medianOf(std::vector<float>& values) {
-  if (values.empty()) return 0;
-  const size_t middle = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
-  return values[middle];
-}
 
 // The sky (the median) of a tile of a band and the level a peak must pass
 // there, from a sample of its pixels with a value: tiles follow a sky that
@@ -83,7 +77,9 @@ BandLevels tileLevels(const ImageBand& band, long tx, long ty) {
 struct TileLevels {
   long across = 0;
   std::vector<BandLevels> tiles;
-  const BandLevels& at(long x, long y) const { return tiles[static_cast<size_t>(y / tileSide * across + x / tileSide)]; }
+  const BandLevels& at(long x, long y) const {
+    return tiles[static_cast<size_t>(y / tileSide * across + x / tileSide)];
+  }
 };
 
 TileLevels bandLevels(const ImageBand& band) {
