@@ -57,22 +57,41 @@ std::string solveStageOf(const std::string& line) {
   return {};
 }
 
-SolveOutcome checkSolveSetup(const SolveSetup& setup) {
+namespace {
+
+// The checks before a run, and what they found: solve-field's path and the
+// index folder.
+struct CheckedSetup {
+  SolveOutcome outcome;
+  std::filesystem::path program;
+  std::filesystem::path indexFolder;
+};
+
+CheckedSetup checkedSetup(const SolveSetup& setup) {
+  CheckedSetup checked;
   const auto program = findOnPath("solve-field", setup.searchPath);
-  if (!program)
-    return failure(SolveFailure::programMissing,
-                   "Plate solving needs astrometry.net, which is not installed: no solve-field was found on "
-                   "the PATH.\nInstall the Debian packages astrometry.net and astrometry-data-tycho2 (sudo apt "
-                   "install astrometry.net astrometry-data-tycho2).");
+  if (!program) {
+    checked.outcome =
+        failure(SolveFailure::programMissing,
+                "Plate solving needs astrometry.net, which is not installed: no solve-field was found on "
+                "the PATH.\nInstall the Debian packages astrometry.net and astrometry-data-tycho2 (sudo apt "
+                "install astrometry.net astrometry-data-tycho2).");
+    return checked;
+  }
+  checked.program = *program;
 
   const std::filesystem::path indexFolder =
       setup.indexFolder.empty() ? std::filesystem::path(debianIndexFolder) : setup.indexFolder;
+  checked.indexFolder = indexFolder;
   const std::vector<IndexFile> indexes = listIndexFiles(indexFolder);
-  if (indexes.empty())
-    return failure(SolveFailure::noIndexFiles,
-                   "No astrometry.net index files were found in " + indexFolder.string() +
-                       ".\nInstall the Debian package astrometry-data-tycho2, or name a folder of index files as "
-                       "astrometryIndexFolder in the settings file.");
+  if (indexes.empty()) {
+    checked.outcome = failure(
+        SolveFailure::noIndexFiles,
+        "No astrometry.net index files were found in " + indexFolder.string() +
+            ".\nInstall the Debian package astrometry-data-tycho2, or name a folder of index files as "
+            "astrometryIndexFolder in the settings file.");
+    return checked;
+  }
   const QuadRange wanted = imageQuadRange(setup.width, setup.height, setup.hints.scale);
   bool anySuits = false;
   double knownLow = indexes.front().quadLow, knownHigh = indexes.front().quadHigh;
@@ -82,28 +101,31 @@ SolveOutcome checkSolveSetup(const SolveSetup& setup) {
     knownHigh = std::max(knownHigh, index.quadHigh);
   }
   if (!anySuits)
-    return failure(SolveFailure::noIndexForScale,
-                   "None of the index files in " + indexFolder.string() + " suits this image: at " +
-                       scaleText(setup.hints.scale->low) + " to " + scaleText(setup.hints.scale->high) +
-                       "\u2033 a pixel its star patterns are " + quadRangeText(wanted.low, wanted.high) +
-                       " across, the index files know patterns of " + quadRangeText(knownLow, knownHigh) +
-                       ".\nInstall the index files for this field size, or check the pixel scale.");
-  return {};
+    checked.outcome =
+        failure(SolveFailure::noIndexForScale,
+                "None of the index files in " + indexFolder.string() + " suits this image: at " +
+                    scaleText(setup.hints.scale->low) + " to " + scaleText(setup.hints.scale->high) +
+                    "\u2033 a pixel its star patterns are " + quadRangeText(wanted.low, wanted.high) +
+                    " across, the index files know patterns of " + quadRangeText(knownLow, knownHigh) +
+                    ".\nInstall the index files for this field size, or check the pixel scale.");
+  return checked;
 }
 
+}  // namespace
+
+SolveOutcome checkSolveSetup(const SolveSetup& setup) { return checkedSetup(setup).outcome; }
+
 SolveOutcome runSolveField(const SolveSetup& setup, const SolveControl& control) {
-  if (SolveOutcome refused = checkSolveSetup(setup); !refused.solved()) return refused;
-  const auto program = findOnPath("solve-field", setup.searchPath);
-  if (!program) return checkSolveSetup(setup);  // gone from the PATH since
-  const std::filesystem::path indexFolder =
-      setup.indexFolder.empty() ? std::filesystem::path(debianIndexFolder) : setup.indexFolder;
+  const CheckedSetup checked = checkedSetup(setup);
+  if (!checked.outcome.solved()) return checked.outcome;
+  const std::filesystem::path& indexFolder = checked.indexFolder;
 
   const int seconds = static_cast<int>(std::max<long long>(1, setup.timeBound.count()));
   const std::filesystem::path config = setup.workFolder / configName;
   writeFileAfresh(config, indexConfigText(indexFolder, seconds));
 
   SolveFieldCall call;
-  call.program = *program;
+  call.program = checked.program;
   call.image = setup.image;
   call.workFolder = setup.workFolder;
   call.configFile = config;
@@ -124,7 +146,8 @@ SolveOutcome runSolveField(const SolveSetup& setup, const SolveControl& control)
   options.captureOutput = true;
   const auto started = Clock::now();
   if (int error = startProgram(solveFieldArguments(call), options, process); error != 0)
-    return failure(SolveFailure::failed, "solve-field could not be started: " + std::string(std::strerror(error)));
+    return failure(SolveFailure::failed,
+                   "solve-field could not be started: " + std::string(std::strerror(error)));
 
   bool cpuLimitReached = false;
   std::string pending;
@@ -150,8 +173,10 @@ SolveOutcome runSolveField(const SolveSetup& setup, const SolveControl& control)
     process.waitForOutputOrEnd(lookInterval);
     process.readOutput(pending);
     takeLines();
-    if (control.cancelRequested && control.cancelRequested()) stopReason = SolveFailure::cancelled;
-    else if (Clock::now() >= deadline) stopReason = SolveFailure::timeBound;
+    if (control.cancelRequested && control.cancelRequested())
+      stopReason = SolveFailure::cancelled;
+    else if (Clock::now() >= deadline)
+      stopReason = SolveFailure::timeBound;
     if (stopReason != SolveFailure::none) {
       process.stopGroup(stopGrace);
       stopped = true;
@@ -183,19 +208,20 @@ SolveOutcome runSolveField(const SolveSetup& setup, const SolveControl& control)
   } else if (outcome.starsFound >= 0 && outcome.starsFound < fewestStarsToSolve) {
     outcome.failure = SolveFailure::noStars;
     outcome.message = "Too few stars were found in the image to solve it: astrometry.net found " +
-                      std::to_string(outcome.starsFound) + " (at least " + std::to_string(fewestStarsToSolve) +
-                      " are needed).";
+                      std::to_string(outcome.starsFound) + " (at least " +
+                      std::to_string(fewestStarsToSolve) + " are needed).";
   } else if (status != 0) {
     outcome.failure = SolveFailure::failed;
     outcome.message = "solve-field failed (exit status " + std::to_string(status) + ")" +
                       (outcome.log.empty() ? std::string(".") : ": " + outcome.log.back());
   } else {
     outcome.failure = SolveFailure::notSolved;
-    outcome.message = "astrometry.net found no plate solution for the image (" +
-                      (outcome.starsFound >= 0 ? std::to_string(outcome.starsFound) : std::string("no")) +
-                      " stars found, index files in " + indexFolder.string() +
-                      ").\nGive the field's position and pixel scale, or install the index files for its field "
-                      "size.";
+    outcome.message =
+        "astrometry.net found no plate solution for the image (" +
+        (outcome.starsFound >= 0 ? std::to_string(outcome.starsFound) : std::string("no")) +
+        " stars found, index files in " + indexFolder.string() +
+        ").\nGive the field's position and pixel scale, or install the index files for its field "
+        "size.";
   }
   return outcome;
 }
