@@ -222,6 +222,29 @@ used=$(sed -n 's/^starsUsed: "\([0-9]*\) star(s) used.*/\1/p' "$work/wide.out")
 [ -n "$used" ] && [ "$used" -ge 30 ] || fail "the wide stars' calibration used ${used:-no} stars, not 30 or more"
 echo "wide stars: $used star(s) used"
 
+# --- a plate solve by the installed program: astrometry.net run in a folder
+# of the user's cache folder (removed at the end), the solution kept there,
+# the index files from the folder the settings name
+step "plate solve"
+"$bin/vellumar-synthetic-sky" --out "$user/fields" --name nosol --no-solution --star-table --header-hints >/dev/null
+mkdir -p "$user/index"
+for preset in 0 1 2 3 4 5 6; do
+  build-astrometry-index -i "$user/fields/nosol_stars.fits" -o "$user/index/index-$preset.fits" -P "$preset" \
+    -S MAG -E -I "$((9000 + preset))" -t "$user/index" >/dev/null 2>&1 || fail "build-astrometry-index failed"
+done
+echo "astrometryIndexFolder=$user/index" >>"$ini"
+cp "$user/fields/nosol_nomad.tsv" "$answer"
+f=$user/fields/nosol
+status=0
+run_installed --red "${f}_red.fit" --green "${f}_green.fit" --blue "${f}_blue.fit" --solve --calibrate \
+  >"$work/solve.out" 2>"$work/solve.err" || status=$?
+[ "$status" = 0 ] || { cat "$work/solve.out" "$work/solve.err"; fail "the installed plate solve exits $status"; }
+grep -q "Plate solve: Solved with index" "$work/solve.out" || { cat "$work/solve.out"; fail "the installed plate solve did not solve"; }
+grep -q "star(s) used." "$work/solve.out" || fail "the calibration with the solved plate shows no result"
+[ -z "$(ls -A "$user/cache/vellumar/plate-solve" 2>/dev/null)" ] || fail "the solve's run folder was left behind"
+ls "$user/cache/vellumar/plate-solutions/"*.wcs >/dev/null 2>&1 || fail "the solution is not kept in the user's cache folder"
+echo "plate solve: $(sed -n 's/^starsUsed: "\(.*\)"$/\1/p' "$work/solve.out")"
+
 leftovers=$(find "$root/usr/bin" -mindepth 1 ! -name vellumar ! -name vellumar-cli)
 [ -z "$leftovers" ] || fail "the program wrote into its own folder: $leftovers"
 echo "settings: $ini"
